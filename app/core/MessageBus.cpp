@@ -1,0 +1,220 @@
+#include "core/MessageBus.h"
+
+#include <chrono>
+#include <cstring>
+
+std::int32_t BusMessage::Type() const {
+    if (payload == nullptr || length < BUS_PAYLOAD_HEADER_SIZE) {
+        return 0;
+    }
+    BusPayloadHeader header;
+    std::memcpy(&header, payload, sizeof(header));
+    return header.type;
+}
+
+const std::uint8_t* BusMessage::Data() const {
+    return payload == nullptr ? nullptr : payload + BUS_PAYLOAD_HEADER_SIZE;
+}
+
+std::int32_t BusMessage::DataLength() const {
+    return length > BUS_PAYLOAD_HEADER_SIZE ? length - BUS_PAYLOAD_HEADER_SIZE : 0;
+}
+
+CMessageBus::CMessageBus() {
+    for (std::int32_t i = 0; i < MAILBOX_COUNT; ++i) {
+        mailboxes_[i].number = i;
+    }
+}
+
+CMessageBus::~CMessageBus() {
+    Clear();
+}
+
+bool CMessageBus::Init() {
+    for (std::int32_t i = 0; i < MAILBOX_COUNT; ++i) {
+        std::lock_guard guard(mailboxes_[i].lock);
+        mailboxes_[i].number = i;
+    }
+    return true;
+}
+
+void CMessageBus::Clear() {
+    for (Mailbox& box : mailboxes_) {
+        std::lock_guard guard(box.lock);
+        for (BusMessage& message : box.messages) {
+            delete[] message.payload;
+        }
+        box.messages.clear();
+    }
+}
+
+CMessageBus::Mailbox* CMessageBus::MailboxFor(std::int32_t number) {
+    if (number < 0 || number >= MAILBOX_COUNT) {
+        return nullptr;
+    }
+    return &mailboxes_[number];
+}
+
+void CMessageBus::Push(const BusMessage& message) {
+    Mailbox* box = MailboxFor(message.target);
+    if (box == nullptr) {
+        // Nobody reads such a mailbox: drop the message rather than leak it.
+        delete[] message.payload;
+        return;
+    }
+    {
+        std::lock_guard guard(box->lock);
+        box->messages.push_back(message);
+        ++box->generation;
+    }
+    box->changed.notify_all();
+}
+
+bool CMessageBus::Pop(BusMessage& message) {
+    Mailbox* box = MailboxFor(message.target);
+    if (box == nullptr) {
+        return false;
+    }
+    std::lock_guard guard(box->lock);
+    if (box->messages.empty()) {
+        return false;
+    }
+    message = box->messages.front();
+    box->messages.pop_front();
+    return true;
+}
+
+BusMessage CMessageBus::BuildMessage(std::int32_t source, std::int32_t target,
+                                     std::int32_t correlation, std::int32_t parameter,
+                                     std::int32_t type, const void* data, std::int32_t dataLength) {
+    if (data == nullptr || dataLength < 0) {
+        dataLength = 0;
+    }
+    BusMessage message;
+    message.source = source;
+    message.target = target;
+    message.correlation = correlation;
+    message.parameter = parameter;
+    message.length = BUS_PAYLOAD_HEADER_SIZE + dataLength;
+    message.payload = new std::uint8_t[static_cast<std::size_t>(message.length)];
+    BusPayloadHeader header{type, dataLength, BUS_PAYLOAD_MARKER};
+    std::memcpy(message.payload, &header, sizeof(header));
+    if (dataLength > 0) {
+        std::memcpy(message.payload + BUS_PAYLOAD_HEADER_SIZE, data,
+                    static_cast<std::size_t>(dataLength));
+    }
+    return message;
+}
+
+void CMessageBus::PostMessageRecord(std::int32_t source, std::int32_t target,
+                                    std::int32_t /*correlation*/, std::int32_t parameter,
+                                    std::int32_t type, const void* data, std::int32_t dataLength) {
+    Push(BuildMessage(source, target, BUS_NO_REPLY, parameter, type, data, dataLength));
+}
+
+bool CMessageBus::TakeAnswer(Mailbox& box, std::int32_t correlation, std::int32_t type,
+                             BusMessage& answer) {
+    for (auto it = box.messages.begin(); it != box.messages.end();) {
+        if (it->correlation != correlation) {
+            ++it;
+            continue;
+        }
+        if (it->Type() != type) {
+            delete[] it->payload;
+            it = box.messages.erase(it);
+            continue;
+        }
+        answer.correlation = it->correlation;
+        answer.parameter = it->parameter;
+        answer.payload = it->payload;
+        answer.length = it->length;
+        box.messages.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void CMessageBus::SendAndWait(std::int32_t source, std::int32_t target,
+                              std::int32_t /*correlation*/, std::int32_t parameter,
+                              std::int32_t type, const void* data, std::int32_t dataLength,
+                              BusMessage& answer) {
+    std::int32_t correlation = 0;
+    {
+        std::lock_guard guard(correlation_lock_);
+        correlation = next_correlation_;
+        next_correlation_ = next_correlation_ == INT32_MAX ? 1 : next_correlation_ + 1;
+    }
+    answer = BuildMessage(source, target, correlation, parameter, type, data, dataLength);
+    Push(answer);
+    answer.payload = nullptr;
+    answer.length = 0;
+
+    Mailbox* box = MailboxFor(source);
+    if (box == nullptr) {
+        return;
+    }
+    WaitHook hook;
+    {
+        std::lock_guard guard(hook_lock_);
+        hook = wait_hook_;
+    }
+    for (;;) {
+        std::uint64_t seen_generation = 0;
+        {
+            std::lock_guard guard(box->lock);
+            if (TakeAnswer(*box, correlation, type, answer)) {
+                return;
+            }
+            seen_generation = box->generation;
+        }
+        auto arrived = [box, seen_generation] {
+            std::lock_guard guard(box->lock);
+            return box->generation != seen_generation;
+        };
+        if (hook && hook(arrived, kAnswerPollMs)) {
+            continue;
+        }
+        std::unique_lock guard(box->lock);
+        box->changed.wait_for(guard, std::chrono::milliseconds(kAnswerPollMs),
+                              [&] { return box->generation != seen_generation; });
+    }
+}
+
+void CMessageBus::FreeMessage(BusMessage& message) {
+    Mailbox* box = MailboxFor(message.target);
+    if (box == nullptr) {
+        delete[] message.payload;
+        message.payload = nullptr;
+        return;
+    }
+    std::lock_guard guard(box->lock);
+    delete[] message.payload;
+    message.payload = nullptr;
+}
+
+void CMessageBus::Reply(const BusMessage& request, const void* data, std::int32_t dataLength) {
+    if (request.correlation == BUS_NO_REPLY) {
+        return;
+    }
+    Push(BuildMessage(request.target, MAILBOX_UI, request.correlation, 0, request.Type(), data,
+                      dataLength));
+}
+
+void CMessageBus::SetWaitHook(WaitHook hook) {
+    std::lock_guard guard(hook_lock_);
+    wait_hook_ = std::move(hook);
+}
+
+std::size_t CMessageBus::QueuedCount(std::int32_t mailbox) {
+    Mailbox* box = MailboxFor(mailbox);
+    if (box == nullptr) {
+        return 0;
+    }
+    std::lock_guard guard(box->lock);
+    return box->messages.size();
+}
+
+CMessageBus& GetMessageBus() {
+    static CMessageBus bus;
+    return bus;
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+// Mailbox numbers: workers read their own, every answer goes to MAILBOX_UI.
+enum : std::int32_t {
+    MAILBOX_UI = 0,
+    MAILBOX_SEARCH = 2,
+    MAILBOX_PLAYBACK = 3,
+    MAILBOX_DOWNLOAD = 4,
+    MAILBOX_PTZ = 6,
+    MAILBOX_LIVE = 7,
+    MAILBOX_COUNT = 8,
+};
+
+// Correlation of a request posted without waiting: its worker sends no answer.
+constexpr std::int32_t BUS_NO_REPLY = -1;
+
+constexpr std::int32_t BUS_PAYLOAD_MARKER = 0x40001;
+constexpr std::int32_t BUS_PAYLOAD_HEADER_SIZE = 12;
+
+// The first 12 bytes of every payload.
+struct BusPayloadHeader {
+    std::int32_t type;
+    std::int32_t dataLength;
+    std::int32_t marker;
+};
+static_assert(sizeof(BusPayloadHeader) == BUS_PAYLOAD_HEADER_SIZE);
+
+// The envelope copied into and out of a mailbox. The payload is a heap block of `length`
+// bytes starting with a BusPayloadHeader; whoever pops a message owns it and frees it
+// with CMessageBus::FreeMessage.
+struct BusMessage {
+    std::int32_t source = 0;
+    std::int32_t target = 0;
+    std::int32_t correlation = 0;
+    std::int32_t parameter = 0;
+    std::uint8_t* payload = nullptr;
+    std::int32_t length = 0;
+
+    // The request or reply type in the payload's header, 0 without a payload.
+    std::int32_t Type() const;
+    // The data after the header and its length.
+    const std::uint8_t* Data() const;
+    std::int32_t DataLength() const;
+};
+
+// Eight numbered mailboxes, each a FIFO with its own lock.
+class CMessageBus {
+public:
+    CMessageBus();
+    ~CMessageBus();
+    CMessageBus(const CMessageBus&) = delete;
+    CMessageBus& operator=(const CMessageBus&) = delete;
+
+    bool Init();
+    // Frees every queued message; called at shutdown once the workers have stopped.
+    void Clear();
+
+    // Appends the record to the mailbox named by its target.
+    void Push(const BusMessage& message);
+    // Takes the oldest record of the mailbox named by `message.target`; false at once
+    // when it is empty (the record is then left unchanged).
+    bool Pop(BusMessage& message);
+
+    // Builds {type, length, marker} + a copy of the data and pushes it without waiting.
+    // The request is marked BUS_NO_REPLY whatever correlation is passed, so its answer
+    // never lingers in mailbox 0 for a later waiter.
+    void PostMessageRecord(std::int32_t source, std::int32_t target, std::int32_t correlation,
+                           std::int32_t parameter, std::int32_t type, const void* data,
+                           std::int32_t dataLength);
+
+    // Pushes the request and blocks until its answer arrives in mailbox `source`, with no
+    // time-out. Each call gets a correlation of its own, so threads waiting at once never
+    // take each other's answers. The answer's correlation, parameter, payload and length
+    // land in `answer`; the caller frees it with FreeMessage.
+    void SendAndWait(std::int32_t source, std::int32_t target, std::int32_t correlation,
+                     std::int32_t parameter, std::int32_t type, const void* data,
+                     std::int32_t dataLength, BusMessage& answer);
+
+    // Frees the payload of a popped or answered message and clears the pointer.
+    void FreeMessage(BusMessage& message);
+
+    // A worker's answer to `request`: {request type, dataLength, marker} + data into
+    // mailbox 0 with the request's correlation. Nothing is sent for a request posted
+    // without waiting.
+    void Reply(const BusMessage& request, const void* data, std::int32_t dataLength);
+
+    // A hook that waits on the GUI thread while keeping it responsive. It is called
+    // instead of a plain sleep between polls; it returns false when the calling thread is
+    // not one it serves, and otherwise serves window work until `answered()` is true or
+    // `maxWaitMs` has passed.
+    using WaitHook = std::function<bool(const std::function<bool()>& answered, int maxWaitMs)>;
+    void SetWaitHook(WaitHook hook);
+
+    // Messages queued in a mailbox (for diagnostics and tests).
+    std::size_t QueuedCount(std::int32_t mailbox);
+
+    static constexpr int kAnswerPollMs = 40;
+
+private:
+    struct Mailbox {
+        std::int32_t number = 0;
+        std::mutex lock;  // guards messages and generation
+        std::condition_variable changed;
+        std::deque<BusMessage> messages;
+        std::uint64_t generation = 0;  // bumped on every push
+    };
+
+    Mailbox* MailboxFor(std::int32_t number);
+    static BusMessage BuildMessage(std::int32_t source, std::int32_t target,
+                                   std::int32_t correlation, std::int32_t parameter,
+                                   std::int32_t type, const void* data, std::int32_t dataLength);
+    // Takes the answer of (correlation, type) out of `box`; frees answers of that
+    // correlation with another type on the way. Call with box.lock held.
+    static bool TakeAnswer(Mailbox& box, std::int32_t correlation, std::int32_t type,
+                           BusMessage& answer);
+
+    Mailbox mailboxes_[MAILBOX_COUNT];
+    std::mutex correlation_lock_;  // guards next_correlation_
+    std::int32_t next_correlation_ = 1;
+    std::mutex hook_lock_;  // guards wait_hook_
+    WaitHook wait_hook_;
+};
+
+CMessageBus& GetMessageBus();

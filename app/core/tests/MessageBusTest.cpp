@@ -1,0 +1,238 @@
+#include "core/BusTypes.h"
+#include "core/MessageBus.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+BusPayloadHeader HeaderOf(const BusMessage& message) {
+    BusPayloadHeader header{};
+    std::memcpy(&header, message.payload, sizeof(header));
+    return header;
+}
+
+// A worker on one mailbox that answers every request with its data plus one byte, after
+// an optional delay.
+class EchoWorker {
+public:
+    EchoWorker(CMessageBus& bus, std::int32_t mailbox, int delayMs = 0)
+        : bus_(bus), mailbox_(mailbox), delay_ms_(delayMs), thread_([this] { Run(); }) {}
+    ~EchoWorker() {
+        running_ = false;
+        thread_.join();
+    }
+    int Handled() const { return handled_; }
+
+private:
+    void Run() {
+        while (running_) {
+            BusMessage request;
+            request.target = mailbox_;
+            if (!bus_.Pop(request)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            if (delay_ms_ > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms_));
+            }
+            std::vector<std::uint8_t> reply(request.Data(), request.Data() + request.DataLength());
+            reply.push_back(0xEE);
+            bus_.Reply(request, reply.data(), static_cast<std::int32_t>(reply.size()));
+            bus_.FreeMessage(request);
+            ++handled_;
+        }
+    }
+
+    CMessageBus& bus_;
+    std::int32_t mailbox_;
+    int delay_ms_;
+    std::atomic<bool> running_{true};
+    std::atomic<int> handled_{0};
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST(MessageBus, MailboxesAreFifoAndIndependent) {
+    CMessageBus bus;
+    ASSERT_TRUE(bus.Init());
+    for (std::int32_t i = 0; i < 5; ++i) {
+        bus.PostMessageRecord(0, MAILBOX_SEARCH, 0, i, BUS_SEARCH_FILES, &i, sizeof(i));
+        bus.PostMessageRecord(0, MAILBOX_PTZ, 0, 100 + i, BUS_PTZ_CONTROL, nullptr, 0);
+    }
+    for (std::int32_t i = 0; i < 5; ++i) {
+        BusMessage message;
+        message.target = MAILBOX_SEARCH;
+        ASSERT_TRUE(bus.Pop(message));
+        EXPECT_EQ(message.parameter, i);
+        std::int32_t value = -1;
+        std::memcpy(&value, message.Data(), sizeof(value));
+        EXPECT_EQ(value, i);
+        bus.FreeMessage(message);
+        EXPECT_EQ(message.payload, nullptr);
+    }
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_PTZ), 5u);
+    BusMessage message;
+    message.target = MAILBOX_PTZ;
+    ASSERT_TRUE(bus.Pop(message));
+    EXPECT_EQ(message.parameter, 100);
+    bus.FreeMessage(message);
+}
+
+TEST(MessageBus, EmptyPopReturnsAtOnceAndLeavesTheRecord) {
+    CMessageBus bus;
+    BusMessage message;
+    message.target = MAILBOX_LIVE;
+    message.parameter = 77;
+    message.correlation = 5;
+    EXPECT_FALSE(bus.Pop(message));
+    EXPECT_EQ(message.parameter, 77);
+    EXPECT_EQ(message.correlation, 5);
+    EXPECT_EQ(message.payload, nullptr);
+    message.target = 99;
+    EXPECT_FALSE(bus.Pop(message));
+}
+
+TEST(MessageBus, PayloadStartsWithHeaderAlsoWithoutData) {
+    CMessageBus bus;
+    const std::uint8_t data[3] = {1, 2, 3};
+    const struct {
+        const void* data;
+        std::int32_t length;
+        std::int32_t expected;
+    } cases[] = {{nullptr, 8, 0}, {data, 0, 0}, {data, 3, 3}};
+    for (const auto& c : cases) {
+        bus.PostMessageRecord(0, MAILBOX_DOWNLOAD, 0, 0, BUS_DOWNLOAD_PROGRESS, c.data, c.length);
+        BusMessage message;
+        message.target = MAILBOX_DOWNLOAD;
+        ASSERT_TRUE(bus.Pop(message));
+        BusPayloadHeader header = HeaderOf(message);
+        EXPECT_EQ(header.type, BUS_DOWNLOAD_PROGRESS);
+        EXPECT_EQ(header.dataLength, c.expected);
+        EXPECT_EQ(header.marker, 0x40001);
+        EXPECT_EQ(message.length, 12 + c.expected);
+        EXPECT_EQ(message.DataLength(), c.expected);
+        if (c.expected > 0) {
+            EXPECT_EQ(std::memcmp(message.Data(), data, 3), 0);
+        }
+        bus.FreeMessage(message);
+    }
+}
+
+TEST(MessageBus, SendAndWaitReturnsTheAnswerAndKeepsSourceAndTarget) {
+    CMessageBus bus;
+    EchoWorker worker(bus, MAILBOX_LIVE, 5);
+    std::int32_t key = 42;
+    BusMessage answer;
+    bus.SendAndWait(MAILBOX_UI, MAILBOX_LIVE, 0, 9, BUS_LIVE_QUERY, &key, sizeof(key), answer);
+    ASSERT_NE(answer.payload, nullptr);
+    EXPECT_EQ(answer.source, MAILBOX_UI);
+    EXPECT_EQ(answer.target, MAILBOX_LIVE);
+    EXPECT_EQ(answer.Type(), BUS_LIVE_QUERY);
+    ASSERT_EQ(answer.DataLength(), 5);
+    std::int32_t echoed = 0;
+    std::memcpy(&echoed, answer.Data(), sizeof(echoed));
+    EXPECT_EQ(echoed, 42);
+    EXPECT_EQ(answer.Data()[4], 0xEE);
+    bus.FreeMessage(answer);
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
+}
+
+TEST(MessageBus, ThreadsWaitingAtOnceEachGetTheirOwnAnswer) {
+    CMessageBus bus;
+    EchoWorker live(bus, MAILBOX_LIVE, 2);
+    constexpr int kThreads = 4;
+    constexpr int kRequests = 25;
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t) {
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < kRequests; ++i) {
+                std::int32_t tag = t * 1000 + i;
+                BusMessage answer;
+                // Every sender passes correlation 0, as the windows do.
+                bus.SendAndWait(MAILBOX_UI, MAILBOX_LIVE, 0, 0, BUS_VIDEO_EFFECT_GET, &tag,
+                                sizeof(tag), answer);
+                std::int32_t echoed = -1;
+                if (answer.DataLength() >= 4) {
+                    std::memcpy(&echoed, answer.Data(), sizeof(echoed));
+                }
+                if (echoed != tag) {
+                    ++mismatches;
+                }
+                bus.FreeMessage(answer);
+            }
+        });
+    }
+    for (std::thread& sender : senders) {
+        sender.join();
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(live.Handled(), kThreads * kRequests);
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
+}
+
+TEST(MessageBus, PostedRequestsLeaveNoAnswerForALaterWaiter) {
+    CMessageBus bus;
+    EchoWorker playback(bus, MAILBOX_PLAYBACK);
+    PlaybackControlRequest posted{5, 1, 111};
+    bus.PostMessageRecord(MAILBOX_UI, MAILBOX_PLAYBACK, 0, 0, BUS_PLAYBACK_CONTROL, &posted,
+                          sizeof(posted));
+    while (playback.Handled() < 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
+    PlaybackControlRequest waited{5, 2, 222};
+    BusMessage answer;
+    bus.SendAndWait(MAILBOX_UI, MAILBOX_PLAYBACK, 0, 0, BUS_PLAYBACK_CONTROL, &waited,
+                    sizeof(waited), answer);
+    PlaybackControlRequest echoed{};
+    ASSERT_GE(answer.DataLength(), static_cast<std::int32_t>(sizeof(echoed)));
+    std::memcpy(&echoed, answer.Data(), sizeof(echoed));
+    EXPECT_EQ(echoed.value, 222u);
+    bus.FreeMessage(answer);
+}
+
+TEST(MessageBus, WaitHookServesTheWaitAndWakesOnTheAnswer) {
+    CMessageBus bus;
+    EchoWorker ptz(bus, MAILBOX_PTZ, 60);
+    std::atomic<int> hook_calls{0};
+    bus.SetWaitHook([&](const std::function<bool()>& answered, int maxWaitMs) {
+        ++hook_calls;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxWaitMs);
+        while (!answered() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    });
+    PtzRequest request{1, 0, 15, 3, 0};
+    BusMessage answer;
+    bus.SendAndWait(MAILBOX_UI, MAILBOX_PTZ, 0, 0, BUS_PTZ_CONTROL, &request, sizeof(request),
+                    answer);
+    EXPECT_GE(hook_calls, 1);
+    EXPECT_EQ(answer.Type(), BUS_PTZ_CONTROL);
+    bus.FreeMessage(answer);
+}
+
+TEST(MessageBus, ClearFreesWhatNobodyRead) {
+    CMessageBus bus;
+    for (std::int32_t mailbox : {MAILBOX_UI, MAILBOX_SEARCH, MAILBOX_LIVE}) {
+        std::uint8_t data[64] = {};
+        bus.PostMessageRecord(0, mailbox, 0, 0, BUS_LIVE_OPEN, data, sizeof(data));
+    }
+    bus.Clear();
+    for (std::int32_t mailbox = 0; mailbox < MAILBOX_COUNT; ++mailbox) {
+        EXPECT_EQ(bus.QueuedCount(mailbox), 0u);
+    }
+    // The leak checker of the address-sanitizer run reports a payload Clear missed.
+}
+
+TEST(MessageBus, GetMessageBusIsOneInstance) {
+    EXPECT_EQ(&GetMessageBus(), &GetMessageBus());
+}
