@@ -1,0 +1,242 @@
+#pragma once
+
+// The recorder SDK: sessions with recorders over the recorder protocol (PROTOCOL.md),
+// configuration, PTZ, live video and alarms. Flat functions with small-integer handles;
+// failures are return codes, the reason is kept per thread for CORVANE_GetLastError.
+//
+// Result conventions: handles and login ids are 1 or more, 0 or below is a failure; calls
+// that answer a yes/no return nonzero for success unless their comment says otherwise.
+
+#include <cstdint>
+
+#include "corvane/RecorderProtocol.h"
+
+namespace CORVANE {
+
+// Recorder date and time: the recorder's wall clock, no zone.
+struct _qv_time_ {
+    std::uint8_t second;
+    std::uint8_t minute;
+    std::uint8_t hour;
+    std::uint8_t reserved;
+    std::uint8_t day;    // 1-31
+    std::uint8_t month;  // 0-11
+    std::uint16_t year;  // years since 1900
+};
+static_assert(sizeof(_qv_time_) == 8);
+
+// A date on which the recorder has recordings.
+struct _qv_date_ {
+    std::uint16_t year;  // full year
+    std::uint8_t month;  // 1-12
+    std::uint8_t day;    // 1-31
+};
+static_assert(sizeof(_qv_date_) == 4);
+
+struct _corvane_clientinfo {
+    std::int32_t channel;     // 0-based
+    std::int32_t streamKind;  // 0 main stream, 1 sub stream
+    std::int32_t reserved;
+};
+static_assert(sizeof(_corvane_clientinfo) == 12);
+
+struct _corvane_rec_file {
+    std::uint32_t channel;
+    std::uint32_t locked;
+    _qv_time_ start;
+    _qv_time_ end;
+    std::uint32_t fileIndex;  // 24
+    std::uint32_t sizeBytes;  // 28
+    std::uint32_t kind;       // 32
+};
+static_assert(sizeof(_corvane_rec_file) == 36);
+
+struct _corvane_rec_time {
+    std::uint32_t channel;
+    _qv_time_ start;
+    _qv_time_ end;
+};
+static_assert(sizeof(_corvane_rec_time) == 20);
+
+struct _corvane_rec_event {
+    std::uint32_t channel;
+    _qv_time_ start;
+    _qv_time_ end;
+    std::uint32_t eventType;
+};
+static_assert(sizeof(_corvane_rec_event) == 24);
+
+using _corvane_deviceinfo = corvane::RecDeviceInfo;
+
+// Handed by value to the frame callbacks: fourteen 32-bit words.
+struct _corvane_frame_info {
+    std::uint32_t size;          // word 0: 56
+    std::uint32_t channel;       // word 1
+    std::uint32_t frameType;     // word 2: corvane::RecFrameType
+    std::uint32_t dataLength;    // word 3
+    std::uint32_t keyFrame;      // word 4
+    std::uint32_t width;         // word 5
+    std::uint32_t height;        // word 6
+    std::uint32_t frameRate;     // word 7, passed on to the decoder
+    std::uint32_t streamFlags;   // word 8: 0x40 main stream, 0x80 sub stream
+    std::uint32_t reserved9;     // word 9
+    std::uint32_t timestampLow;  // words 10-11: microseconds, low word first
+    std::uint32_t timestampHigh;
+    std::uint32_t reserved12;
+    std::uint32_t reserved13;
+};
+static_assert(sizeof(_corvane_frame_info) == 56);
+static_assert(offsetof(_corvane_frame_info, channel) == 4);
+static_assert(offsetof(_corvane_frame_info, timestampLow) == 40);
+
+// One point of a PTZ cruise.
+struct _qv_cruise_point_info {
+    std::int32_t preset;  // 0-based
+    std::int32_t speed;   // 1-8
+    std::int32_t dwellSeconds;
+};
+static_assert(sizeof(_qv_cruise_point_info) == corvane::kCruisePointBytes);
+
+// Device types of CORVANE_CreateDeviceHandle.
+inline constexpr int CORVANE_DEVICE_RECORDER = 0;
+inline constexpr int CORVANE_DEVICE_IPCAMERA = 1;
+
+// CORVANE_GetLastError codes.
+enum CorvaneError {
+    CORVANE_ERR_NONE = 0,
+    CORVANE_ERR_NOT_INITIALISED = 1,
+    CORVANE_ERR_INVALID_HANDLE = 2,
+    CORVANE_ERR_INVALID_PARAMETER = 3,
+    CORVANE_ERR_CONNECT_FAILED = 4,
+    CORVANE_ERR_BAD_LOGIN = 5,
+    CORVANE_ERR_REFUSED = 6,
+    CORVANE_ERR_TIMEOUT = 7,
+    CORVANE_ERR_PROTOCOL = 8,
+    CORVANE_ERR_NOT_CONNECTED = 9,  // the device dropped; a reconnect may bring it back
+    CORVANE_ERR_NO_RIGHT = 10,
+    CORVANE_ERR_NOT_FOUND = 11,
+    CORVANE_ERR_BUFFER_TOO_SMALL = 12,
+    CORVANE_ERR_OLD_PASSWORD = 13,
+    CORVANE_ERR_UNSUPPORTED = 14,  // device type not served yet (IP cameras)
+    CORVANE_ERR_FILE = 15,
+    CORVANE_ERR_BUSY = 31,
+};
+
+// Runs on an SDK thread, one per stream; never after CORVANE_StopLivePlay has returned.
+using LiveDataCallBack = void (*)(int playHandle, _corvane_frame_info info, const char* data,
+                                  void* user);
+// Runs on an SDK thread of the login's session. command 0: alarm entries of 16 bytes;
+// command 1: record-status entries of 8 bytes. Returns 1.
+using DVRMessageCallBack = int (*)(int command, int loginId, char* buffer, unsigned int length,
+                                   void* user);
+
+// ---- lifetime and sessions -------------------------------------------------------------
+
+int CORVANE_Init();
+// Logs every session out, stops every stream and joins every SDK thread. Harmless without
+// CORVANE_Init.
+void CORVANE_Cleanup();
+// Connect wait per attempt and number of attempts of a login.
+int CORVANE_SetConnectTime(unsigned int waitMs, unsigned int tryTimes);
+// enable nonzero: a session that loses its connection logs in again every intervalMs, and
+// its live streams and alarm channels resume.
+int CORVANE_SetReconnect(unsigned int intervalMs, int enable);
+int CORVANE_CreateDeviceHandle(int deviceType);
+int CORVANE_Login(int deviceHandle, const char* address, std::uint16_t port, const char* user,
+                  const char* password, _corvane_deviceinfo* info);
+// Also harmless with a failed login's result.
+int CORVANE_Logout(int deviceHandle, int loginId);
+int CORVANE_GetLastError();
+// 0 recorder, 1 IP camera.
+int CORVANE_Get_Device_Type(int deviceHandle, int loginId);
+// Nonzero while the session is connected.
+int CORVANE_GetDeviceStatus(int deviceHandle, int loginId);
+int CORVANE_GetDeviceInfo(int deviceHandle, int loginId, _corvane_deviceinfo* info);
+
+// ---- configuration ---------------------------------------------------------------------
+
+// -1 someone else is editing, -2 no right, -3 no connection, -4 invalid parameter; 1 opened.
+int CORVANE_EnterDVRConfig(int deviceHandle, int loginId);
+int CORVANE_ExitDVRConfig(int deviceHandle, int loginId);
+// channel -1: the whole block with its 12-byte header; 0..: that channel's item. flag 0
+// current values, 1 factory defaults. 1 with *bytesReturned set, else 0.
+int CORVANE_GetDVRConfig(int deviceHandle, int loginId, unsigned int configId, int channel,
+                         void* buffer, unsigned int size, unsigned int* bytesReturned, int flag);
+int CORVANE_SetDVRConfig(int deviceHandle, int loginId, unsigned int configId, int channel,
+                         const void* buffer, unsigned int size);
+// Bytes read (1 or more), 0 on failure.
+int CORVANE_IPCGetIPCConfig(int deviceHandle, int loginId, unsigned int configId, void* buffer,
+                            unsigned int size);
+int CORVANE_IPCSetIPCConfig(int deviceHandle, int loginId, unsigned int configId,
+                            const void* buffer, unsigned int size);
+int CORVANE_GetConfigFile(int deviceHandle, int loginId, const char* path);
+int CORVANE_SetConfigFile(int deviceHandle, int loginId, const char* path);
+// record: old password[36], new password[36]. 0 changed, 13 old password wrong, -1 failed.
+int CORVANE_ModifyPassword(int loginId, unsigned int configId, int channel, const void* record,
+                           unsigned int size);
+// 92-byte account records {char user[32], char password[32], u32 level, u32 rights,
+// u8 reserved[20]}; the buffer holds 64 of them. Nonzero with the byte count on success.
+int CORVANE_GetAllUserInfo(int loginId, void* buffer, unsigned int* bytesReturned);
+int CORVANE_SetAllUserInfo(int loginId, const void* records, int count);
+int CORVANE_SyncTime(int deviceHandle, int loginId, const char* server, unsigned int size);
+int CORVANE_ChangTime(int deviceHandle, int loginId, std::uint64_t unixSeconds);
+// condition: 52 bytes; results: room for 1024 entries of 76 bytes. Entries written, 0 none,
+// -1 failed.
+int CORVANE_FindDVRLog(int deviceHandle, int loginId, const char* condition, char* results);
+// 968 bytes; 0 on success.
+int CORVANE_GetHardDiskInfo(int deviceHandle, int loginId, char* buffer);
+// 16-byte format record; 0 when the format started.
+int CORVANE_HardDiskFormat(int deviceHandle, int loginId, const char* record);
+// 8-byte buffer; the progress in percent (100 done), -1 failed.
+int CORVANE_HardDiskFormatStatus(int deviceHandle, int loginId, char* buffer);
+
+int CORVANE_GetVideoEffect(int deviceHandle, int loginId, int channel, unsigned int* brightness,
+                           unsigned int* contrast, unsigned int* saturation, unsigned int* hue,
+                           unsigned int* sharpness);
+int CORVANE_GetDefaultVideoEffect(int deviceHandle, int loginId, unsigned int* brightness,
+                                  unsigned int* contrast, unsigned int* saturation,
+                                  unsigned int* hue, unsigned int* sharpness);
+int CORVANE_SetVideoEffect(int deviceHandle, int loginId, int channel, unsigned int brightness,
+                           unsigned int contrast, unsigned int saturation, unsigned int hue,
+                           unsigned int sharpness);
+int CORVANE_SaveVideoEffect(int deviceHandle, int loginId, int channel, unsigned int brightness,
+                            unsigned int contrast, unsigned int saturation, unsigned int hue,
+                            unsigned int sharpness);
+
+// ---- PTZ: 0 done, -1 refused or no connection, -4 invalid parameter ----------------------
+
+int CORVANE_PTZControl_Other(int deviceHandle, int loginId, int channel, int command, int speed);
+int CORVANE_PTZPreset_Other(int deviceHandle, int loginId, int channel, int command, int number);
+int CORVANE_PTZCruise_Other(int deviceHandle, int loginId, int channel, int command,
+                            std::uint8_t number);
+// Nonzero when the recorder stored the cruise.
+int CORVANE_PTZSetCruise_Other(int deviceHandle, int loginId, int channel, std::uint8_t cruise,
+                               const _qv_cruise_point_info* points, std::uint16_t count);
+// Speed of the next track or auto-scan command of this device handle.
+int CORVANE_PTZAutoSpeed(int deviceHandle, int speed);
+int CORVANE_PTZTrack_Other(int deviceHandle, int loginId, int channel, int command);
+int CORVANE_PTZAutoScan_Other(int deviceHandle, int loginId, int channel, int command);
+
+// ---- live ------------------------------------------------------------------------------
+
+// Play handle (1 or more); -2 when the recorder has no free stream, -1 on other failures.
+int CORVANE_LivePlay(int deviceHandle, int loginId, _corvane_clientinfo info,
+                     LiveDataCallBack callback, void* user);
+// 0 stopped; -1 unknown handle. No callback of the stream runs after it returns.
+int CORVANE_StopLivePlay(int deviceHandle, int playHandle);
+// Records the channel's live stream (streamKind 0 main, 1 sub) to AVI files in `folder`,
+// starting a new file every packSeconds (0: one file). 1 started, -1 failed.
+int CORVANE_StartLiveRecord(int deviceHandle, int loginId, int channel, unsigned int streamKind,
+                            unsigned int reserved, unsigned int packSeconds, const char* folder,
+                            const char* name);
+// 1 stopped, 0 nothing was recording. `deviceRef` is the caller's own number of the device.
+int CORVANE_StopLiveRecord(int deviceHandle, int deviceRef, int channel, int loginId);
+
+// ---- alarms ----------------------------------------------------------------------------
+
+int CORVANE_SetDVRMessageCallBack(int deviceHandle, DVRMessageCallBack callback, void* user);
+// Alarm channel handle (1 or more), 0 on failure.
+int CORVANE_SetupAlarmChan(int deviceHandle, int loginId);
+int CORVANE_CloseAlarmChan(int deviceHandle, int alarmHandle);
+
+}  // namespace CORVANE

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "corvane/RecorderProtocol.h"
+
+namespace corvane {
+
+// One received message, fragments joined.
+struct RecMessage {
+    RecMsgHeader header{};
+    std::vector<std::uint8_t> payload;
+};
+
+enum class IoStatus {
+    Ok,
+    Closed,     // the peer closed the connection between messages
+    Timeout,    // nothing arrived within the wait
+    Malformed,  // a header or fragment broke the framing rules; the connection is unusable
+    Error,      // socket failure, or the peer closed inside a message
+};
+
+const char* IoStatusName(IoStatus status);
+
+// Connects a TCP socket to a dotted IPv4 address within `timeoutMs`; -1 with `error` set on
+// failure.
+int ConnectTcp(const std::string& address, std::uint16_t port, int timeoutMs, std::string* error);
+
+// A listening socket on `address`:`port` (0 = ephemeral); -1 on failure. `boundPort` gets the
+// port in use.
+int ListenTcp(const std::string& address, std::uint16_t port, std::uint16_t* boundPort,
+              std::string* error);
+
+// One framed connection. Sends may come from several threads (serialised by a lock); one
+// thread receives. Shutdown may be called from any thread and unblocks both sides; the
+// descriptor is closed by the destructor, once no thread uses the channel any more.
+class MessageChannel {
+public:
+    explicit MessageChannel(int fd);
+    ~MessageChannel();
+    MessageChannel(const MessageChannel&) = delete;
+    MessageChannel& operator=(const MessageChannel&) = delete;
+
+    // Sends one message, split into fragments when it is longer than one payload. False when
+    // the socket failed, the peer did not take the bytes within the send wait, or `size`
+    // exceeds kRecMaxMessageBytes.
+    bool Send(std::uint16_t command, std::uint16_t subId, std::uint32_t sequence,
+              std::uint8_t result, const void* data, std::size_t size);
+    bool Send(std::uint16_t command, std::uint32_t sequence, std::uint8_t result,
+              const std::vector<std::uint8_t>& payload) {
+        return Send(command, 0, sequence, result, payload.data(), payload.size());
+    }
+    // Writes raw bytes as they are (fault injection in the simulator).
+    bool SendRaw(const void* data, std::size_t size);
+
+    // Receives one whole message. `idleTimeoutMs` bounds the wait for its first byte and
+    // for every later read (a peer that stalls inside a message is an error); `maxBytes`
+    // bounds the joined payload. On any status but Ok and Timeout the channel is unusable.
+    IoStatus Receive(RecMessage& out, int idleTimeoutMs, std::size_t maxBytes, std::string* error);
+
+    void Shutdown();
+    bool IsShutDown() const { return shutDown_.load(); }
+    void SetSendTimeoutMs(int milliseconds) { sendTimeoutMs_.store(milliseconds); }
+    int fd() const { return fd_; }
+
+private:
+    IoStatus ReadExact(std::uint8_t* out, std::size_t size, int timeoutMs, bool atBoundary,
+                       std::string* error);
+    bool WriteAll(const std::uint8_t* data, std::size_t size);
+
+    int fd_;
+    std::mutex sendLock_;
+    std::atomic<bool> shutDown_{false};
+    std::atomic<int> sendTimeoutMs_{5000};
+};
+
+}  // namespace corvane

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include "corvane/ByteOrder.h"
+#include "corvane/MessageChannel.h"
+
+using namespace corvane;
+
+namespace {
+
+struct Pair {
+    Pair() {
+        int fds[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        reader = std::make_unique<MessageChannel>(fds[0]);
+        writer = fds[1];
+    }
+    ~Pair() {
+        if (writer >= 0) {
+            close(writer);
+        }
+    }
+    void Write(const std::vector<std::uint8_t>& bytes) {
+        ASSERT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void CloseWriter() {
+        close(writer);
+        writer = -1;
+    }
+    std::unique_ptr<MessageChannel> reader;
+    int writer = -1;
+};
+
+std::vector<std::uint8_t> Header(std::uint16_t command, std::uint32_t length,
+                                 std::uint8_t flags = 0, std::uint16_t reserved = 0,
+                                 std::uint32_t sequence = 7) {
+    RecMsgHeader header{};
+    header.command = command;
+    header.payloadLength = length;
+    header.flags = flags;
+    header.reserved = reserved;
+    header.sequence = sequence;
+    std::vector<std::uint8_t> out(kRecHeaderBytes);
+    EncodeHeader(header, out.data());
+    return out;
+}
+
+std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> out;
+    for (const auto& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(RecorderHeader, EncodesLittleEndianFieldsAtTheirOffsets) {
+    RecMsgHeader header{};
+    header.command = 0xC103;
+    header.subId = 0x0201;
+    header.payloadLength = 0x00020000;
+    header.result = 5;
+    header.flags = kRecFlagMore;
+    header.sequence = 0xA1B2C3D4;
+    std::uint8_t raw[16];
+    EncodeHeader(header, raw);
+    const std::uint8_t expected[16] = {0x03, 0xC1, 0x01, 0x02, 0x00, 0x00, 0x02, 0x00,
+                                       5,    1,    0,    0,    0xD4, 0xC3, 0xB2, 0xA1};
+    EXPECT_EQ(std::memcmp(raw, expected, 16), 0);
+    RecMsgHeader back = DecodeHeader(raw);
+    EXPECT_EQ(back.command, header.command);
+    EXPECT_EQ(back.sequence, header.sequence);
+    EXPECT_EQ(CheckHeader(back), nullptr);
+}
+
+TEST(MessageChannel, LongMessageTravelsAsFragmentsAndIsJoined) {
+    Pair pair;
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    MessageChannel sender(fds[0]);
+    MessageChannel receiver(fds[1]);
+    std::vector<std::uint8_t> payload(300000);
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+        payload[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    std::thread writer([&] {
+        EXPECT_TRUE(sender.Send(REC_DATA_FRAME, 3, 42, 0, payload.data(), payload.size()));
+    });
+    RecMessage message;
+    std::string error;
+    ASSERT_EQ(receiver.Receive(message, 2000, kRecMaxMessageBytes, &error), IoStatus::Ok) << error;
+    writer.join();
+    EXPECT_EQ(message.header.command, REC_DATA_FRAME);
+    EXPECT_EQ(message.header.subId, 3);
+    EXPECT_EQ(message.header.sequence, 42u);
+    EXPECT_EQ(message.payload, payload);
+    EXPECT_FALSE(sender.Send(REC_DATA_FRAME, 0, 1, 0, payload.data(), kRecMaxMessageBytes + 1));
+}
+
+TEST(MessageChannel, EmptyPayloadIsExactlyTheHeader) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    MessageChannel sender(fds[0]);
+    ASSERT_TRUE(sender.Send(REC_CMD_HEARTBEAT, 9, 0, {}));
+    std::uint8_t raw[32];
+    ASSERT_EQ(read(fds[1], raw, sizeof(raw)), 16);
+    EXPECT_EQ(DecodeHeader(raw).payloadLength, 0u);
+    close(fds[1]);
+}
+
+struct BadInput {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool closeAfter;
+    IoStatus expected;
+};
+
+TEST(MessageChannel, BadInputClosesCleanly) {
+    std::vector<std::uint8_t> body(100, 0xAB);
+    const BadInput cases[] = {
+        {"payload above 131072", Header(REC_CMD_LOGIN, kRecMaxPayloadBytes + 1), false,
+         IoStatus::Malformed},
+        {"huge length", Header(REC_CMD_LOGIN, 0xFFFFFFFF), false, IoStatus::Malformed},
+        {"unknown flag", Header(REC_CMD_LOGIN, 0, 0x80), false, IoStatus::Malformed},
+        {"reserved bytes", Header(REC_CMD_LOGIN, 0, 0, 1), false, IoStatus::Malformed},
+        {"camera command", Header(0xA001, 0), false, IoStatus::Malformed},
+        {"fragment of another command",
+         Concat({Header(REC_CMD_GET_CONFIG, 100, kRecFlagMore), body,
+                 Header(REC_CMD_SET_CONFIG, 100), body}),
+         false, IoStatus::Malformed},
+        {"fragment of another sequence",
+         Concat({Header(REC_CMD_GET_CONFIG, 100, kRecFlagMore, 0, 1), body,
+                 Header(REC_CMD_GET_CONFIG, 100, 0, 0, 2), body}),
+         false, IoStatus::Malformed},
+        {"header cut short", std::vector<std::uint8_t>(10, 0), true, IoStatus::Error},
+        {"payload cut short", Concat({Header(REC_CMD_LOGIN, 100), std::vector<std::uint8_t>(40)}),
+         true, IoStatus::Error},
+        {"closed between messages", {}, true, IoStatus::Closed},
+        {"nothing sent", {}, false, IoStatus::Timeout},
+        {"stalled inside a message",
+         Concat({Header(REC_CMD_LOGIN, 100), std::vector<std::uint8_t>(4)}), false,
+         IoStatus::Error},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        Pair pair;
+        if (!test.bytes.empty()) {
+            pair.Write(test.bytes);
+        }
+        if (test.closeAfter) {
+            pair.CloseWriter();
+        }
+        RecMessage message;
+        std::string error;
+        EXPECT_EQ(pair.reader->Receive(message, 100, kRecMaxMessageBytes, &error), test.expected);
+        if (test.expected != IoStatus::Timeout) {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
+TEST(MessageChannel, JoinedMessageAboveTheCallersLimitIsRefused) {
+    Pair pair;
+    std::vector<std::uint8_t> chunk(1000, 1);
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 5; ++i) {
+        auto header = Header(REC_DATA_FRAME, 1000, kRecFlagMore);
+        bytes.insert(bytes.end(), header.begin(), header.end());
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    }
+    pair.Write(bytes);
+    RecMessage message;
+    std::string error;
+    EXPECT_EQ(pair.reader->Receive(message, 500, 4500, &error), IoStatus::Malformed);
+    EXPECT_NE(error.find("longer"), std::string::npos);
+}
+
+TEST(WireReader, ShortBufferFailsWithoutReadingPastIt) {
+    std::uint8_t data[6] = {1, 0, 0, 0, 2, 0};
+    WireReader r(data, sizeof(data));
+    EXPECT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.remaining(), 0u);
+    char text[4];
+    WireReader t(data, 2);
+    EXPECT_FALSE(t.Bytes(text, 4));
+}
