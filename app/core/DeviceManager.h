@@ -1,0 +1,186 @@
+#pragma once
+
+// The one owner of the device registry (regions, devices, the 4096-entry channel table and
+// the channel groups) and of the devices' sessions. Devices are addressed by their node id,
+// channels by their key (index in the channel table). Every operation runs under one
+// recursive lock; lookups hand out copies, never pointers into the registry. Every edit
+// rewrites "config/rgn_dev.bin" before it returns, and an edit whose save fails is undone
+// and reported as failed, so the registry in memory always matches the file.
+//
+// The recorder gateway (the operations that call the recorder SDK for a device) and the
+// auto-login thread are members of this class as well, kept in files of their own; they
+// use registryLock_, FindDevice and the nodes' sessions.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "core/RegistryRecords.h"
+#include "core/TreeNode.h"
+#include "core/Utilities.h"
+
+// How CDeviceManager::LoadFile ended.
+enum class RegistryLoadStatus {
+    Loaded,          // the file was read
+    CreatedDefault,  // there was no file: an empty one was written
+    Damaged,         // the file was unsound: kept aside as "rgn_dev.bin.damaged", an empty
+                     // file written in its place, the registry left empty
+    Failed,          // nothing read and no file touched (not readable, or the save failed)
+};
+
+class CDeviceManager {
+public:
+    // No tree, no groups, every channel entry zero, id counter 100000.
+    CDeviceManager();
+    // Frees the sessions and the tree as well.
+    ~CDeviceManager();
+    CDeviceManager(const CDeviceManager&) = delete;
+    CDeviceManager& operator=(const CDeviceManager&) = delete;
+
+    // Reads the registry file into a new tree (a previous one is discarded first). True
+    // when the file was read or, when there was none, an empty one was created. False when
+    // the file is damaged (it is then kept aside and the registry starts empty and
+    // editable) and when it cannot be read at all (then no tree is loaded and every edit
+    // fails). New ids start above every id of the file.
+    bool Load();
+    // Frees every session (no logout is sent) and the whole tree, and empties the group
+    // list; the channel table keeps its contents until the next Load.
+    void Clear();
+
+    // The device whose remote configuration window is open; 0 before any was set.
+    void SetCurrentDeviceId(std::int32_t id) { currentDeviceId_ = id; }
+    std::int32_t GetCurrentDeviceId() const { return currentDeviceId_; }
+
+    // ---- the registry file -------------------------------------------------------------
+
+    // Rewrites the whole file from a tree, a group list and a channel table; the previous
+    // file is kept when anything fails. False when an argument is missing or the save
+    // failed.
+    bool SaveFile(const CTreeNode* root, const std::vector<GroupRecord>* groups,
+                  const ChannelRecord* table, int channelRecordCount);
+    // Reads the file into `root` (emptied first), `groups` (emptied first) and the table.
+    // `idCounter` ends at the largest id of the file (at least 100000), or at 1000000 when
+    // an empty file had to be created. True for Loaded and CreatedDefault; `status` (when
+    // given) tells which, or why it failed.
+    bool LoadFile(CTreeNode* root, std::vector<GroupRecord>* groups, ChannelRecord* table,
+                  int channelCapacity, std::int32_t* idCounter,
+                  RegistryLoadStatus* status = nullptr);
+    // Creates the "config" folder and an empty registry file. Ends the process with exit
+    // code 1 when the folder cannot be created.
+    bool CreateDefaultFile();
+
+    // ---- lookups -------------------------------------------------------------------------
+
+    // A copy of the first table entry whose key is `key`, in use or not.
+    bool GetChannelRecord(std::int32_t key, ChannelRecord& record);
+    // Copies each entry of the device to channels[its channel number] (numbers at or above
+    // `capacity` are skipped) and returns the highest copied number + 1; 1 when none.
+    int GetDeviceChannels(std::int32_t deviceId, ChannelRecord* channels, int capacity);
+    // False when the id is not a device.
+    bool GetDeviceRecord(std::int32_t id, DeviceRecord& record);
+    // TREE_NODE_REGION, TREE_NODE_DEVICE, or TREE_NODE_ROOT for the root, an unknown id or
+    // while no tree is loaded.
+    std::int32_t GetNodeType(std::int32_t id);
+    // Some device has exactly this host text and port.
+    bool HostPortExists(const char* host, std::uint16_t port);
+    // The node (0 = root) has a direct child device / region of this name.
+    bool DeviceNameExists(std::int32_t regionId, const char* name);
+    bool RegionNameExists(std::int32_t regionId, const char* name);
+    // The id of the last device in tree order with this host text and port; 0 when none.
+    std::int32_t FindDeviceByAddress(const char* host, std::uint16_t port);
+    // The id of the last logged-in device in tree order whose session has this login id.
+    std::int32_t FindDeviceByLoginId(std::int32_t loginId);
+    // Appends every region and device, depth first, a parent before its children; false
+    // (nothing appended) while no tree is loaded.
+    bool EnumDeviceTree(std::vector<DeviceTreeEntry>& entries);
+    // Appends a copy of every group in creation order.
+    bool GetGroups(std::vector<GroupRecord>& groups);
+    // Copies the entries named by the group's non-empty slots, in slot order, at most
+    // `maxCount`; returns how many; 0 for an unknown group.
+    int GetGroupChannels(std::int32_t groupId, ChannelRecord* channels, int maxCount);
+    bool GroupNameExists(const char* name);
+
+    // ---- edits: each saves the file; a failed save undoes the edit and reports failure --
+
+    // The new id, or 0: no tree, parent (0 = root) not a region or the root, a sibling
+    // region has the name. The id is used up also when the add fails. New regions list
+    // before the parent's devices.
+    std::int32_t AddRegion(std::int32_t parentId, const char* name);
+    // The new id, or 0: no tree, parent not a region, channel count outside 1-255, the
+    // region has a device of that name, some device has this host and port, or the channel
+    // table is full. Claims up to `channelCount` free entries in table order, numbered 0, 1,
+    // ... and named "channel 01", "channel 02", ...
+    std::int32_t AddDevice(std::int32_t parentId, const char* name, const char* host,
+                           std::uint16_t port, const char* user, const char* password,
+                           int channelCount, std::int32_t deviceType);
+    // Channel count and device type stay. A new name must be free in the region; a new host
+    // text with this port must be free among all devices. A changed host, port, user or
+    // password drops the session so that the device logs in again.
+    bool ModifyDevice(std::int32_t deviceId, const char* name, const char* host, std::uint16_t port,
+                      const char* user, const char* password);
+    bool RenameRegion(std::int32_t regionId, const char* name);
+    // `key` must be 0-4095 and the entry at that index must carry it.
+    bool RenameChannel(std::int32_t key, const char* name);
+    // Frees the device's channel entries (and empties every group slot holding their keys)
+    // and its session, then removes it; DeleteRegion does so for every device below.
+    bool DeleteDevice(std::int32_t deviceId);
+    bool DeleteRegion(std::int32_t regionId);
+    // The new id (all slots empty), or 0: no tree or a group has the name.
+    std::int32_t AddGroup(const char* name);
+    // False when any group (this one included) has the name or no group has the id.
+    bool RenameGroup(std::int32_t groupId, const char* name);
+    // True also when no group has the id.
+    bool DeleteGroup(std::int32_t groupId);
+    // False when the entry with that key is free or absent, the group does not exist,
+    // already holds the key or is full.
+    bool AddChannelToGroup(std::int32_t key, std::int32_t groupId);
+    // Empties the group's first slot holding the key; true also when there is none.
+    bool RemoveChannelFromGroup(std::int32_t key, std::int32_t groupId);
+
+    // ---- sessions ------------------------------------------------------------------------
+
+    // Attaches a copy of `session` to the device (freeing one it had); false when the id is
+    // not a device any more, and the caller then logs the login out again.
+    bool AttachSession(std::int32_t deviceId, const DeviceSession& session);
+
+private:
+    // What an edit may have to put back when its save fails.
+    struct EditSnapshot {
+        std::unique_ptr<CTreeNode> root;
+        std::vector<GroupRecord> groups;
+        std::unique_ptr<std::array<ChannelRecord, kChannelTableSize>> channels;
+        // Sessions the edit took off nodes; freed once the save succeeded.
+        std::vector<std::pair<std::int32_t, DeviceSession*>> droppedSessions;
+    };
+
+    // All of these expect registryLock_ held.
+    CTreeNode* FindNode(std::int32_t id) const;
+    CRegionNode* FindRegion(std::int32_t id) const;
+    CDeviceNode* FindDevice(std::int32_t id) const;
+    GroupRecord* FindGroup(std::int32_t id);
+    std::int32_t TakeNextId();
+    bool BeginEdit(EditSnapshot& before) const;
+    bool CommitEdit(EditSnapshot& before);
+    void RollBack(EditSnapshot& before);
+    void DropSession(CDeviceNode* device, EditSnapshot& edit);
+    void ReleaseChannels(CDeviceNode* device, EditSnapshot& edit);
+    void DiscardTree();
+
+    // Guards the tree, the groups, the channel table, the id counter, the sessions and
+    // every recorder SDK call made for a device. Recursive: operations call one another.
+    mutable std::recursive_mutex registryLock_;
+    std::unique_ptr<CTreeNode> root_;  // id 0; null while no registry is loaded
+    std::vector<GroupRecord> groups_;  // in creation order
+    std::array<ChannelRecord, kChannelTableSize> channels_{};
+    std::int32_t nextId_ = 100000;  // next id for a region, device or group
+    WorkerThreadHandle autoLoginThread_ = nullptr;
+    std::atomic<bool> autoLoginRunning_{false};
+    std::atomic<std::int32_t> currentDeviceId_{0};
+};
+
+// The process-wide device manager, built on first use.
+CDeviceManager& GetDeviceManager();
