@@ -129,6 +129,24 @@ void MessageChannel::Shutdown() {
     }
 }
 
+void MessageChannel::Abort() {
+    if (shutDown_.exchange(true) || fd_ < 0) {
+        return;
+    }
+    linger hard{1, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
+    // Closing the last reference with a zero linger sends the reset; a placeholder socket
+    // takes the descriptor number so that threads still using it fail instead of touching
+    // an unrelated file.
+    int placeholder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (placeholder >= 0) {
+        dup2(placeholder, fd_);
+        close(placeholder);
+    } else {
+        shutdown(fd_, SHUT_RDWR);
+    }
+}
+
 bool MessageChannel::WriteAll(const std::uint8_t* data, std::size_t size) {
     auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(sendTimeoutMs_.load());

@@ -64,6 +64,8 @@ public:
     IoStatus Receive(RecMessage& out, int idleTimeoutMs, std::size_t maxBytes, std::string* error);
 
     void Shutdown();
+    // Ends the connection with a reset instead of an orderly close (fault injection).
+    void Abort();
     bool IsShutDown() const { return shutDown_.load(); }
     void SetSendTimeoutMs(int milliseconds) { sendTimeoutMs_.store(milliseconds); }
     int fd() const { return fd_; }

@@ -187,8 +187,8 @@ inline constexpr std::size_t kRecFrameHeaderBytes = 40;
 
 inline constexpr std::size_t kBitmapInfoHeaderBytes = 40;
 inline constexpr std::uint32_t kFourccH264 = 0x34363248;  // "H264"
-inline constexpr std::size_t kWaveFormatBytes = 18;
-inline constexpr std::uint16_t kWaveFormatAlaw = 6;
+inline constexpr std::size_t kRecWaveFormatBytes = 18;
+inline constexpr std::uint16_t kRecWaveFormatAlaw = 6;
 
 // ---- alarms ----------------------------------------------------------------------------
 

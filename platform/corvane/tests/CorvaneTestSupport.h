@@ -1,0 +1,59 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "corvane/Corvane.h"
+#include "corvane/CorvaneSettings.h"
+#include "devsim/RecorderServer.h"
+
+// A recorder of devsim on an ephemeral loopback port and an initialised SDK.
+class RecorderFixture : public ::testing::Test {
+protected:
+    virtual devsim::RecorderOptions Options() {
+        devsim::RecorderOptions options;
+        options.accounts.push_back({"viewer", "look", 3, 1, false});
+        return options;
+    }
+
+    void SetUp() override {
+        server = std::make_unique<devsim::RecorderServer>(Options());
+        std::string error;
+        ASSERT_TRUE(server->Start("127.0.0.1", 0, &error)) << error;
+        CORVANE::CORVANE_Init();
+        CORVANE::CORVANE_SetConnectTime(2000, 1);
+        CORVANE::CORVANE_SetReconnect(15000, 0);
+        corvane::SetHeartbeatIntervalMs(5000);
+        corvane::SetRequestTimeoutMs(5000);
+        corvane::SetStreamStallTimeoutMs(5000);
+    }
+
+    void TearDown() override {
+        CORVANE::CORVANE_Cleanup();
+        server->Stop();
+    }
+
+    // Logs in as `user`; the device handle goes to *handle.
+    int Login(int* handle, const char* user = "admin", const char* password = "admin") {
+        *handle = CORVANE::CORVANE_CreateDeviceHandle(CORVANE::CORVANE_DEVICE_RECORDER);
+        return CORVANE::CORVANE_Login(*handle, "127.0.0.1", server->Port(), user, password, &info);
+    }
+
+    static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < until) {
+            if (condition()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return condition();
+    }
+
+    std::unique_ptr<devsim::RecorderServer> server;
+    CORVANE::_corvane_deviceinfo info{};
+};

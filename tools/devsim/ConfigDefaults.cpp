@@ -1,0 +1,210 @@
+#include "devsim/ConfigDefaults.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "corvane/ByteOrder.h"
+
+namespace devsim {
+
+using corvane::ConfigCount;
+using corvane::StoreU16;
+using corvane::StoreU32;
+
+namespace {
+
+std::uint32_t CountOf(ConfigCount count, const RecorderOptions& options) {
+    switch (count) {
+        case ConfigCount::One:
+            return 1;
+        case ConfigCount::AllChannels:
+            return static_cast<std::uint32_t>(options.channels + options.extraChannels);
+        case ConfigCount::Channels:
+            return static_cast<std::uint32_t>(options.channels);
+        case ConfigCount::AlarmInputs:
+            return static_cast<std::uint32_t>(options.alarmInputs);
+        case ConfigCount::AlarmOutputs:
+            return static_cast<std::uint32_t>(options.alarmOutputs);
+        case ConfigCount::AudioChannels:
+            return static_cast<std::uint32_t>(options.audioChannels);
+        case ConfigCount::Users:
+            return corvane::kDvrUserSlots;
+    }
+    return 0;
+}
+
+void Text(std::uint8_t* at, std::size_t room, const char* text) {
+    std::snprintf(reinterpret_cast<char*>(at), room, "%s", text);
+}
+
+}  // namespace
+
+std::uint32_t BlockItemCount(const corvane::DvrConfigGeometry& geometry,
+                             const RecorderOptions& options) {
+    return CountOf(geometry.count, options);
+}
+
+std::uint32_t BlockItemBytes(const corvane::DvrConfigGeometry& geometry,
+                             const RecorderOptions& options) {
+    return geometry.itemBytes * CountOf(geometry.itemTimes, options);
+}
+
+std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
+    const RecorderOptions& options) {
+    std::map<std::uint32_t, std::vector<std::uint8_t>> blocks;
+    const std::uint32_t all = static_cast<std::uint32_t>(options.channels + options.extraChannels);
+    for (const auto& geometry : corvane::kDvrConfigTable) {
+        std::uint32_t count = BlockItemCount(geometry, options);
+        std::uint32_t size = BlockItemBytes(geometry, options);
+        std::vector<std::uint8_t> block(static_cast<std::size_t>(count) * size, 0);
+        for (std::uint32_t j = 0; j < count; ++j) {
+            std::uint8_t* item = block.data() + static_cast<std::size_t>(j) * size;
+            char name[40];
+            switch (geometry.id) {
+                case corvane::DVR_CFG_DEVICE:
+                    StoreU32(item, size);
+                    Text(item + 72, 33, options.name.c_str());
+                    item[456] = static_cast<std::uint8_t>(options.audioChannels);
+                    item[457] = static_cast<std::uint8_t>(options.channels);
+                    item[458] = static_cast<std::uint8_t>(options.extraChannels);
+                    item[459] = static_cast<std::uint8_t>(options.alarmInputs);
+                    item[460] = static_cast<std::uint8_t>(options.alarmOutputs);
+                    break;
+                case corvane::DVR_CFG_SYSTEM:
+                    StoreU32(item, 52);
+                    StoreU32(item + 4, 1);   // PAL
+                    StoreU32(item + 12, 1);  // CVBS
+                    StoreU32(item + 36, 3);  // NTSC and PAL
+                    StoreU32(item + 44, 89);
+                    break;
+                case corvane::DVR_CFG_DATE_TIME:
+                    StoreU32(item, 272);
+                    item[4] = 3;
+                    item[5] = 12;
+                    item[6] = 14;
+                    StoreU16(item + 8, 50);
+                    Text(item + 12, 128, "time.invalid");
+                    break;
+                case corvane::DVR_CFG_MAIN_OUTPUT:
+                    if (j == 0) {
+                        StoreU16(item, 55);
+                        StoreU16(item + 2, static_cast<std::uint16_t>(all));
+                        StoreU32(item + 4, 0x00800003);
+                        for (std::uint32_t k = 0; k < 128; ++k) {
+                            item[8 + k] = k < all ? static_cast<std::uint8_t>(k) : 255;
+                        }
+                    }
+                    break;
+                case corvane::DVR_CFG_CHANNEL:
+                    StoreU32(item, size);
+                    std::snprintf(name, sizeof(name), "CAMERA %02u", j + 1);
+                    Text(item + 8, 64, name);
+                    break;
+                case corvane::DVR_CFG_VIDEO_COLOR:
+                    StoreU32(item, size);
+                    StoreU32(item + 4, 1);
+                    std::memset(item + 12, 128, 4);
+                    break;
+                case corvane::DVR_CFG_ENCODE_SCHEDULE:
+                case corvane::DVR_CFG_ENCODE_NETWORK:
+                    StoreU32(item, 16);
+                    StoreU16(item + 4, 2);
+                    StoreU16(item + 6, 25);
+                    StoreU16(item + 8, 2);
+                    StoreU16(item + 10, 4);
+                    StoreU16(item + 12, 128);
+                    StoreU16(item + 14, 1024);
+                    break;
+                case corvane::DVR_CFG_RECORD_CHANNEL:
+                    StoreU32(item, 16);
+                    item[4] = 1;
+                    item[6] = static_cast<std::uint8_t>(j);
+                    break;
+                case corvane::DVR_CFG_RECORD_PLAN_TIMED:
+                    std::memset(item, 0xFF, size);
+                    break;
+                case corvane::DVR_CFG_NETWORK:
+                    StoreU32(item, 296);
+                    StoreU32(item + 4, 1);
+                    StoreU32(item + 8, 0x7F000001);
+                    StoreU32(item + 12, 0xFF000000);
+                    break;
+                case corvane::DVR_CFG_NETWORK_PORTS:
+                    StoreU32(item, 32);
+                    StoreU16(item + 8, 80);
+                    StoreU16(item + 10, 6036);
+                    break;
+                case corvane::DVR_CFG_USERS:
+                    StoreU32(item, size);
+                    if (j < options.accounts.size()) {
+                        StoreU32(item + 4, 1);
+                        StoreU32(item + 12, options.accounts[j].level);
+                        Text(item + 24, 32, options.accounts[j].user.c_str());
+                    }
+                    break;
+                case corvane::DVR_CFG_SENSOR:
+                    StoreU32(item, size);
+                    item[4] = 1;
+                    item[5] = 1;
+                    StoreU16(item + 6, 10);
+                    std::snprintf(name, sizeof(name), "SENSOR %02u", j + 1);
+                    Text(item + 8, 64, name);
+                    break;
+                case corvane::DVR_CFG_MOTION:
+                case corvane::DVR_CFG_AREA_ALARM:
+                    StoreU32(item, size);
+                    item[4] = 1;
+                    StoreU16(item + 6, 10);
+                    StoreU32(item + 8, 6);
+                    StoreU16(item + 12, 44);
+                    StoreU16(item + 14, 30);
+                    std::memset(item + 16, 0xFF, size - 16);
+                    break;
+                case corvane::DVR_CFG_ALARM_OUT:
+                    StoreU16(item + 2, 10);
+                    std::snprintf(name, sizeof(name), "ALARMOUT %02u", j + 1);
+                    Text(item + 4, 64, name);
+                    break;
+                case corvane::DVR_CFG_PTZ_SERIAL:
+                    StoreU32(item, size);
+                    StoreU32(item + 12, 9600);
+                    break;
+                case corvane::DVR_CFG_PTZ_PRESETS:
+                case corvane::DVR_CFG_PTZ_CRUISES:
+                    StoreU32(item, size);
+                    StoreU32(item + 8, j);
+                    break;
+                case corvane::DVR_CFG_PTZ_PROTOCOLS:
+                    StoreU32(item, j);
+                    break;
+                case corvane::DVR_CFG_SNAPSHOT_CAPS:
+                    StoreU32(item, 2);
+                    StoreU32(item + 4, 2);
+                    StoreU32(item + 8, 4);
+                    StoreU32(item + 28, 3);
+                    StoreU32(item + 32, 2);
+                    StoreU32(item + 36, 4);
+                    StoreU32(item + 40, 6);
+                    StoreU32(item + 56, 2);
+                    StoreU32(item + 60, 1);
+                    StoreU32(item + 64, 3);
+                    StoreU32(item + 84, 2);
+                    StoreU32(item + 88, 1);
+                    StoreU32(item + 92, 5);
+                    break;
+                case corvane::DVR_CFG_SNAPSHOT:
+                    StoreU32(item, 2);
+                    StoreU32(item + 4, 4);
+                    StoreU32(item + 8, 1);
+                    StoreU32(item + 12, 5);
+                    break;
+                default:
+                    break;
+            }
+        }
+        blocks[geometry.id] = std::move(block);
+    }
+    return blocks;
+}
+
+}  // namespace devsim

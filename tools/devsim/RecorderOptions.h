@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "corvane/DvrConfig.h"
+
+namespace devsim {
+
+struct Account {
+    std::string user;
+    std::string password;
+    std::uint32_t level = 1;
+    std::uint32_t rights = 0xFFFFFFFF;
+    bool mayConfigure = true;
+};
+
+// What a simulated recorder is made of.
+struct RecorderOptions {
+    std::string name = "devsim recorder";
+    int channels = 4;       // C
+    int extraChannels = 0;  // E
+    int audioChannels = 0;  // A: channels 0..A-1 carry audio
+    int alarmInputs = 4;    // S
+    int alarmOutputs = 2;   // O
+    std::uint8_t deviceTypeCode = 10;
+    int maxStreams = 256;  // live streams served at once
+    std::vector<Account> accounts = {{"admin", "admin", 1, 0xFFFFFFFF, true}};
+};
+
+// Item count and item size of a block on a recorder with these options.
+std::uint32_t BlockItemCount(const corvane::DvrConfigGeometry& geometry,
+                             const RecorderOptions& options);
+std::uint32_t BlockItemBytes(const corvane::DvrConfigGeometry& geometry,
+                             const RecorderOptions& options);
+
+}  // namespace devsim

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "corvane/MessageChannel.h"
+#include "devsim/RecorderModel.h"
+
+namespace devsim {
+
+enum class ConnectionKind { Control, Live, Any };
+
+enum class Fault {
+    Drop,       // orderly close
+    Reset,      // close with a TCP reset
+    Malformed,  // a header that breaks the framing rules
+    Oversized,  // a header announcing more than one payload may hold
+};
+
+// A simulated recorder on a TCP port: logins, configuration, PTZ, alarms and live streams
+// over the recorder protocol, one thread a connection. The test-facing members below it are
+// the control interface (faults, alarms, counters). Start and Stop are called by the owner;
+// Stop closes every connection and joins every thread.
+class RecorderServer {
+public:
+    explicit RecorderServer(RecorderOptions options);
+    ~RecorderServer();
+    RecorderServer(const RecorderServer&) = delete;
+    RecorderServer& operator=(const RecorderServer&) = delete;
+
+    bool Start(const std::string& address = "127.0.0.1", std::uint16_t port = 0,
+               std::string* error = nullptr);
+    void Stop();
+    std::uint16_t Port() const { return port_; }
+    RecorderModel& Model() { return model_; }
+    void SetVerbose(bool verbose) { verbose_ = verbose; }
+
+    // Alarms: replaces the active alarms (or record status) and pushes the list to every
+    // login with an alarm channel.
+    void SetAlarms(std::vector<AlarmEntry> alarms);
+    void SetRecordStatus(std::vector<RecordStatusEntry> status);
+
+    void SetRefuseLogins(bool refuse) { refuseLogins_ = refuse; }
+    void Inject(Fault fault, ConnectionKind target);
+    // A stalled recorder keeps its connections open but neither reads nor sends.
+    void SetStalled(bool stalled) { stalled_ = stalled; }
+    // Extra pause before every video frame.
+    void SetFrameDelayMs(int milliseconds) { frameDelayMs_ = milliseconds; }
+    // Unpaced: frames go out as fast as the client takes them (benchmarks).
+    void SetPaced(bool paced) { paced_ = paced; }
+
+    int ConnectionCount(ConnectionKind kind);
+    int LoginCount() const { return logins_.load(); }
+    std::uint64_t FramesSent() const { return framesSent_.load(); }
+
+private:
+    struct Connection {
+        std::shared_ptr<corvane::MessageChannel> channel;
+        std::thread thread;
+        std::atomic<bool> done{false};
+        std::atomic<int> kind{static_cast<int>(ConnectionKind::Any)};
+        std::atomic<std::uint32_t> linkId{0};
+        std::atomic<bool> alarms{false};
+        std::atomic<int> pendingFault{-1};
+    };
+
+    void AcceptLoop();
+    void Serve(Connection& connection);
+    void ServeControl(Connection& connection, const corvane::RecMessage& login);
+    void ServeLive(Connection& connection, const corvane::RecMessage& request);
+    bool ApplyPendingFault(Connection& connection);
+    void PushAlarms(std::uint16_t which);
+    void EndLinkData(std::uint32_t linkId);
+    bool LinkIsLoggedIn(std::uint32_t linkId);
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    RecorderModel model_;
+    std::atomic<bool> verbose_{false};
+    std::atomic<bool> running_{false};
+    std::atomic<bool> refuseLogins_{false};
+    std::atomic<bool> stalled_{false};
+    std::atomic<bool> paced_{true};
+    std::atomic<int> frameDelayMs_{0};
+    std::atomic<int> logins_{0};
+    std::atomic<int> liveStreams_{0};
+    std::atomic<std::uint64_t> framesSent_{0};
+    std::atomic<std::uint32_t> nextLink_{0};
+    int listenFd_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread acceptThread_;
+    std::mutex lock_;  // connections_, links_
+    std::list<std::unique_ptr<Connection>> connections_;
+    std::set<std::uint32_t> links_;
+};
+
+}  // namespace devsim

@@ -1,0 +1,117 @@
+// devsim: simulated recorders for trying the client by hand.
+//
+//   devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--channels N] [--audio N]
+//          [--user NAME] [--password TEXT]
+//
+// Recorder i listens on PORT + i. It runs until interrupted and logs what it serves.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devsim/RecorderServer.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void OnSignal(int) {
+    stopRequested = 1;
+}
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--channels N]\n"
+                 "              [--audio N] [--user NAME] [--password TEXT]\n"
+                 "defaults: --listen 127.0.0.1 --port 6036 --recorders 1 --channels 4 --audio 1\n"
+                 "          --user admin --password admin\n");
+}
+
+bool ParseNumber(const char* text, int minimum, int maximum, int* out) {
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (!text[0] || *end || value < minimum || value > maximum) {
+        return false;
+    }
+    *out = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string address = "127.0.0.1";
+    int port = 6036;
+    int recorders = 1;
+    devsim::RecorderOptions options;
+    options.audioChannels = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = value != nullptr;
+        if (option == "--help" || option == "-h") {
+            Usage();
+            return 0;
+        } else if (option == "--listen" && ok) {
+            address = value;
+        } else if (option == "--port" && ok) {
+            ok = ParseNumber(value, 0, 65535, &port);
+        } else if (option == "--recorders" && ok) {
+            ok = ParseNumber(value, 1, 64, &recorders);
+        } else if (option == "--channels" && ok) {
+            ok = ParseNumber(value, 1, 128, &options.channels);
+        } else if (option == "--audio" && ok) {
+            ok = ParseNumber(value, 0, 128, &options.audioChannels);
+        } else if (option == "--user" && ok) {
+            ok = std::strlen(value) < 32;
+            options.accounts[0].user = value;
+        } else if (option == "--password" && ok) {
+            ok = std::strlen(value) < 32;
+            options.accounts[0].password = value;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "devsim: bad or incomplete option %s\n", option.c_str());
+            Usage();
+            return 2;
+        }
+        ++i;
+    }
+    if (port != 0 && port + recorders - 1 > 65535) {
+        std::fprintf(stderr, "devsim: port range past 65535\n");
+        return 2;
+    }
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::vector<std::unique_ptr<devsim::RecorderServer>> servers;
+    for (int i = 0; i < recorders; ++i) {
+        devsim::RecorderOptions own = options;
+        own.name = "devsim recorder " + std::to_string(i + 1);
+        auto server = std::make_unique<devsim::RecorderServer>(own);
+        server->SetVerbose(true);
+        std::string error;
+        if (!server->Start(address, static_cast<std::uint16_t>(port == 0 ? 0 : port + i), &error)) {
+            std::fprintf(stderr, "devsim: cannot listen on %s:%d: %s\n", address.c_str(), port + i,
+                         error.c_str());
+            return 1;
+        }
+        std::printf("recorder %d: %s:%u, %d channels, user %s\n", i + 1, address.c_str(),
+                    server->Port(), own.channels, own.accounts[0].user.c_str());
+        std::fflush(stdout);
+        servers.push_back(std::move(server));
+    }
+    while (!stopRequested) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (auto& server : servers) {
+        server->Stop();
+    }
+    return 0;
+}
