@@ -400,15 +400,16 @@ TEST(RegistryFile, FailedSaveKeepsThePreviousFileAndUndoesTheEdit) {
 
 TEST(RegistryFileDeathTest, ConfigFolderThatCannotBeMadeEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    RegistryTestFolder folder;
-    std::string missingFolder = folder.Folder() + "/missing/";  // "config" cannot go in it
+    // A program folder that does not exist: "config" cannot be made in it, even by root.
+    // Nothing is created on disk, since the child process never cleans up after itself.
     EXPECT_EXIT(
         {
-            SetProgramFolderOverride(missingFolder);
+            SetProgramFolderOverride("/proc/registry-test-missing/");
             CDeviceManager manager;
             manager.Load();
         },
         ::testing::ExitedWithCode(1), "");
+    SetProgramFolderOverride("");
 }
 
 }  // namespace
