@@ -177,9 +177,10 @@ bool CDeviceManager::SaveFile(const CTreeNode* root, const std::vector<GroupReco
 bool CDeviceManager::CreateDefaultFile() {
     std::string folder = GetProgramFolder() + "config";
     if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+        // Reported to the caller: the program goes on without a registry file.
         std::printf("Could not create new directory.\n");
         std::fflush(stdout);
-        std::exit(1);
+        return false;
     }
     CTreeNode emptyRoot(0);
     std::vector<ChannelRecord> zeroTable(kChannelTableSize, ChannelRecord{});

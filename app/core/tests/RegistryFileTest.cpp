@@ -398,17 +398,16 @@ TEST(RegistryFile, FailedSaveKeepsThePreviousFileAndUndoesTheEdit) {
     EXPECT_EQ(manager.FindDeviceByLoginId(77), 0);
 }
 
-TEST(RegistryFileDeathTest, ConfigFolderThatCannotBeMadeEndsTheProgram) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST(RegistryFile, ConfigFolderThatCannotBeMadeFailsTheLoad) {
     // A program folder that does not exist: "config" cannot be made in it, even by root.
-    // Nothing is created on disk, since the child process never cleans up after itself.
-    EXPECT_EXIT(
-        {
-            SetProgramFolderOverride("/proc/registry-test-missing/");
-            CDeviceManager manager;
-            manager.Load();
-        },
-        ::testing::ExitedWithCode(1), "");
+    SetProgramFolderOverride("/proc/registry-test-missing/");
+    CDeviceManager manager;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(manager.Load());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Could not create new directory.\n");
+    std::vector<DeviceTreeEntry> entries;
+    EXPECT_FALSE(manager.EnumDeviceTree(entries));
+    EXPECT_FALSE(std::filesystem::exists("/proc/registry-test-missing"));
     SetProgramFolderOverride("");
 }
 
