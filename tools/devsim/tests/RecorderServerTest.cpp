@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "corvane/ByteOrder.h"
+#include "corvane/MessageChannel.h"
+#include "devsim/RecorderServer.h"
+#include "devsim/VideoClip.h"
+
+using namespace corvane;
+
+namespace {
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = std::make_unique<devsim::RecorderServer>(devsim::RecorderOptions{});
+        std::string error;
+        ASSERT_TRUE(server->Start("127.0.0.1", 0, &error)) << error;
+    }
+    void TearDown() override { server->Stop(); }
+
+    std::unique_ptr<MessageChannel> Connect() {
+        std::string error;
+        int fd = ConnectTcp("127.0.0.1", server->Port(), 2000, &error);
+        EXPECT_GE(fd, 0) << error;
+        return std::make_unique<MessageChannel>(fd);
+    }
+
+    // What the server answers to `bytes`, then whether it closed the connection.
+    IoStatus Exchange(MessageChannel& channel, const std::vector<std::uint8_t>& bytes,
+                      RecMessage* reply) {
+        EXPECT_TRUE(channel.SendRaw(bytes.data(), bytes.size()));
+        std::string error;
+        return channel.Receive(*reply, 3000, kRecMaxMessageBytes, &error);
+    }
+
+    static std::vector<std::uint8_t> Message(std::uint16_t command, std::uint32_t length,
+                                             const std::vector<std::uint8_t>& payload,
+                                             std::uint8_t flags = 0) {
+        RecMsgHeader header{};
+        header.command = command;
+        header.payloadLength = length;
+        header.flags = flags;
+        header.sequence = 1;
+        std::vector<std::uint8_t> out(kRecHeaderBytes);
+        EncodeHeader(header, out.data());
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
+    }
+
+    static std::vector<std::uint8_t> LoginPayload(const char* user, const char* password) {
+        std::vector<std::uint8_t> payload;
+        WireWriter w(payload);
+        w.Text(user, 32);
+        w.Text(password, 32);
+        w.U32(kRecProtocolVersion);
+        w.U32(0);
+        return payload;
+    }
+
+    std::unique_ptr<devsim::RecorderServer> server;
+};
+
+}  // namespace
+
+TEST_F(ServerTest, BadClientsAreAnsweredOrClosedAndTheServerGoesOn) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int expectedResult;  // -1: the connection is closed without an answer
+    };
+    std::vector<std::uint8_t> junk(64, 0xEE);
+    const Case cases[] = {
+        {"garbage", junk, -1},
+        {"oversized header", Message(REC_CMD_LOGIN, kRecMaxPayloadBytes + 1, {}), -1},
+        {"unknown flags", Message(REC_CMD_LOGIN, 0, {}, 0x40), -1},
+        {"short login", Message(REC_CMD_LOGIN, 10, std::vector<std::uint8_t>(10)),
+         REC_ERR_BAD_PARAMETER},
+        {"command before login", Message(REC_CMD_GET_DEVICE_INFO, 0, {}), REC_ERR_NOT_LOGGED_IN},
+        {"unknown link id", Message(REC_DATA_OPEN, 4, {1, 2, 3, 4}), REC_ERR_NOT_LOGGED_IN},
+        {"wrong password", Message(REC_CMD_LOGIN, 72, LoginPayload("admin", "x")),
+         REC_ERR_BAD_LOGIN},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto channel = Connect();
+        RecMessage reply;
+        IoStatus status = Exchange(*channel, test.bytes, &reply);
+        if (test.expectedResult < 0) {
+            EXPECT_NE(status, IoStatus::Ok);
+        } else {
+            ASSERT_EQ(status, IoStatus::Ok);
+            EXPECT_EQ(reply.header.result, test.expectedResult);
+            EXPECT_TRUE(reply.payload.empty());
+            std::string error;
+            EXPECT_NE(channel->Receive(reply, 3000, kRecMaxMessageBytes, &error), IoStatus::Ok);
+        }
+    }
+    auto channel = Connect();
+    RecMessage reply;
+    ASSERT_EQ(
+        Exchange(*channel, Message(REC_CMD_LOGIN, 72, LoginPayload("admin", "admin")), &reply),
+        IoStatus::Ok);
+    EXPECT_EQ(reply.header.result, REC_OK);
+    EXPECT_EQ(reply.payload.size(), kRecLoginReplyBytes);
+}
+
+TEST_F(ServerTest, LoggedInConnectionClosesOnABadMessageButKeepsOthers) {
+    auto first = Connect();
+    auto second = Connect();
+    RecMessage reply;
+    auto login = Message(REC_CMD_LOGIN, 72, LoginPayload("admin", "admin"));
+    ASSERT_EQ(Exchange(*first, login, &reply), IoStatus::Ok);
+    ASSERT_EQ(Exchange(*second, login, &reply), IoStatus::Ok);
+    // A config write announcing more data than it carries, and a fragment chain past the
+    // limit, both leave the recorder intact.
+    std::vector<std::uint8_t> lying;
+    WireWriter w(lying);
+    w.U32(0x102);
+    w.I32(-1);
+    w.U32(100000);
+    w.Zeros(52);
+    ASSERT_EQ(Exchange(*first,
+                       Message(REC_CMD_SET_CONFIG, static_cast<std::uint32_t>(lying.size()), lying),
+                       &reply),
+              IoStatus::Ok);
+    EXPECT_EQ(reply.header.result, REC_ERR_BAD_PARAMETER);
+    EXPECT_NE(Exchange(*first, Message(REC_CMD_GET_CONFIG, 12, {}, 0x80), &reply), IoStatus::Ok);
+    ASSERT_EQ(Exchange(*second, Message(REC_CMD_GET_DEVICE_INFO, 0, {}), &reply), IoStatus::Ok);
+    EXPECT_EQ(reply.payload.size(), kDeviceInfoBytes);
+}
+
+TEST(VideoClip, LoopStartsWithKeyFramesCarryingParameterSets) {
+    std::string error;
+    auto clip = devsim::GetVideoClip(352, 288, 5, &error);
+    ASSERT_NE(clip, nullptr) << error;
+    EXPECT_EQ(clip.get(), devsim::GetVideoClip(352, 288, 5, &error).get());
+    ASSERT_EQ(clip->frames.size(), 50u);
+    for (std::size_t i = 0; i < clip->frames.size(); ++i) {
+        const auto& frame = clip->frames[i];
+        ASSERT_GE(frame.data.size(), 5u);
+        EXPECT_EQ(std::memcmp(frame.data.data(), "\0\0\0\1", 4), 0);
+        EXPECT_EQ(frame.key, i % 25 == 0) << i;
+        if (frame.key) {
+            EXPECT_EQ(frame.data[4] & 0x1F, 7);  // SPS first
+        }
+    }
+}
