@@ -11,6 +11,7 @@
 #include "corvane/ByteOrder.h"
 #include "corvane/CorvaneRegistry.h"
 #include "corvane/CorvaneSettings.h"
+#include "corvane/LiveRecorder.h"
 #include "corvane/LiveStream.h"
 #include "corvane/RecorderSession.h"
 
@@ -671,6 +672,44 @@ int CORVANE_StopLivePlay(int deviceHandle, int playHandle) {
     }
     stream->Stop();
     return 0;
+}
+
+int CORVANE_StartLiveRecord(int deviceHandle, int loginId, int channel, unsigned int streamKind,
+                            unsigned int reserved, unsigned int packSeconds, const char* folder,
+                            const char* name) {
+    (void)reserved;
+    auto session = FindSession(deviceHandle, loginId);
+    if (!session) {
+        return -1;
+    }
+    if (!folder || !*folder || channel < 0 || channel > 255 || streamKind > 1) {
+        return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
+    }
+    auto recorder = std::make_shared<corvane::LiveRecorder>(
+        session, channel, static_cast<int>(streamKind), packSeconds, folder, name ? name : "");
+    int error = recorder->Start();
+    if (error != CORVANE_ERR_NONE) {
+        return Fail(error, -1);
+    }
+    if (!corvane::CorvaneRegistry::Instance().AddRecording(loginId, channel, recorder)) {
+        recorder->Stop();
+        return Fail(CORVANE_ERR_BUSY, -1);  // already recording this channel
+    }
+    lastError = CORVANE_ERR_NONE;
+    return 1;
+}
+
+int CORVANE_StopLiveRecord(int deviceHandle, int deviceRef, int channel, int loginId) {
+    (void)deviceRef;
+    if (!FindSession(deviceHandle, loginId)) {
+        return 0;
+    }
+    auto recorder = Registry().RemoveRecording(loginId, channel);
+    if (!recorder) {
+        return Fail(CORVANE_ERR_NOT_FOUND, 0);
+    }
+    recorder->Stop();
+    return 1;
 }
 
 // ---- alarms ----------------------------------------------------------------------------

@@ -478,6 +478,10 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
         if (audio && !send(REC_FRAME_AUDIO, AudioToneFrame(), false)) {
             break;
         }
+        int limit = streamFrameLimit_;
+        if (limit > 0 && index + 1 >= static_cast<std::size_t>(limit)) {
+            break;
+        }
     }
     Log("live channel %d stream ended", number);
 }

@@ -52,6 +52,8 @@ public:
     void SetStalled(bool stalled) { stalled_ = stalled; }
     // Extra pause before every video frame.
     void SetFrameDelayMs(int milliseconds) { frameDelayMs_ = milliseconds; }
+    // Live streams end (the recorder closes them) after this many video frames; 0 never.
+    void SetStreamFrameLimit(int frames) { streamFrameLimit_ = frames; }
     // Unpaced: frames go out as fast as the client takes them (benchmarks).
     void SetPaced(bool paced) { paced_ = paced; }
 
@@ -87,6 +89,7 @@ private:
     std::atomic<bool> stalled_{false};
     std::atomic<bool> paced_{true};
     std::atomic<int> frameDelayMs_{0};
+    std::atomic<int> streamFrameLimit_{0};
     std::atomic<int> logins_{0};
     std::atomic<int> liveStreams_{0};
     std::atomic<std::uint64_t> framesSent_{0};

@@ -1,0 +1,129 @@
+#include "corvane/LiveRecorder.h"
+
+#include <ctime>
+#include <filesystem>
+
+#include "corvane/ByteOrder.h"
+#include "corvane/Corvane.h"
+
+namespace corvane {
+
+std::string SafeFileName(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name) {
+        bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || c >= 0x80;
+        out += safe ? static_cast<char>(c) : '_';
+        if (out.size() >= 64) {
+            break;
+        }
+    }
+    return out.empty() ? "recorder" : out;
+}
+
+LiveRecorder::LiveRecorder(std::shared_ptr<RecorderSession> session, int channel, int streamKind,
+                           unsigned int packSeconds, std::string folder, std::string name)
+    : session_(std::move(session)),
+      channel_(channel),
+      streamKind_(streamKind),
+      packSeconds_(packSeconds),
+      folder_(std::move(folder)),
+      name_(SafeFileName(name)) {}
+
+LiveRecorder::~LiveRecorder() {
+    Stop();
+}
+
+int LiveRecorder::Start() {
+    std::error_code failure;
+    std::filesystem::create_directories(folder_, failure);
+    if (!std::filesystem::is_directory(folder_)) {
+        CorvaneLog("local recording: no folder %s", folder_.c_str());
+        return CORVANE::CORVANE_ERR_FILE;
+    }
+    stream_ = std::make_shared<LiveStream>(
+        session_, channel_, streamKind_,
+        [this](const RecFrameHeader& frame, const std::uint8_t* data) { OnFrame(frame, data); });
+    int error = stream_->Start();
+    if (error != CORVANE::CORVANE_ERR_NONE) {
+        stream_->Stop();
+        stream_.reset();
+    }
+    return error;
+}
+
+void LiveRecorder::Stop() {
+    if (stream_) {
+        stream_->Stop();
+        stream_.reset();
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    CloseFile();
+}
+
+std::vector<std::string> LiveRecorder::Files() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return files_;
+}
+
+void LiveRecorder::CloseFile() {
+    if (writer_.IsOpen() && !writer_.Close()) {
+        CorvaneLog("local recording: closing %s failed",
+                   files_.empty() ? "?" : files_.back().c_str());
+    }
+}
+
+void LiveRecorder::OnFrame(const RecFrameHeader& frame, const std::uint8_t* data) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (frame.frameType == REC_FRAME_AUDIO_FORMAT) {
+        WireReader r(data, frame.dataLength);
+        audio_.formatTag = r.U16();
+        audio_.channels = r.U16();
+        audio_.samplesPerSecond = r.U32();
+        audio_.averageBytesPerSecond = r.U32();
+        audio_.blockAlign = r.U16();
+        audio_.bitsPerSample = r.U16();
+        haveAudio_ = r.ok();
+        return;
+    }
+    if (frame.frameType == REC_FRAME_AUDIO) {
+        if (writer_.IsOpen() && haveAudio_) {
+            writer_.WriteAudio(data, frame.dataLength);
+        }
+        return;
+    }
+    if (frame.frameType != REC_FRAME_VIDEO) {
+        return;
+    }
+    bool split = packSeconds_ > 0 && frame.timestampUs - fileStartUs_ >=
+                                         static_cast<std::uint64_t>(packSeconds_) * 1000000;
+    if (frame.keyFrame && (!writer_.IsOpen() || split)) {
+        CloseFile();
+        std::time_t now = std::time(nullptr);
+        struct tm fields {};
+        localtime_r(&now, &fields);
+        char stamp[32];
+        std::strftime(stamp, sizeof(stamp), "%Y%m%d%H%M%S", &fields);
+        char file[160];
+        std::snprintf(file, sizeof(file), "%s_CH%02d_%s_%03d.avi", name_.c_str(), channel_ + 1,
+                      stamp, ++fileNumber_);
+        std::string path = (std::filesystem::path(folder_) / file).string();
+        std::string error;
+        if (!writer_.Open(path,
+                          frame.frameRate > 0 && frame.frameRate <= 240
+                              ? static_cast<int>(frame.frameRate)
+                              : 25,
+                          haveAudio_ ? &audio_ : nullptr, &error)) {
+            CorvaneLog("local recording: %s", error.c_str());
+            return;
+        }
+        files_.push_back(path);
+        fileStartUs_ = frame.timestampUs;
+    }
+    if (writer_.IsOpen() && !writer_.WriteVideo(data, frame.dataLength, frame.keyFrame != 0)) {
+        CorvaneLog("local recording: writing %s failed; the file is closed", files_.back().c_str());
+        CloseFile();
+    }
+}
+
+}  // namespace corvane
