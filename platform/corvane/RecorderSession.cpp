@@ -146,8 +146,9 @@ int RecorderSession::Login(RecDeviceInfo* info) {
     if (info) {
         *info = received;
     }
-    receiver_ = std::thread([this] { ReceiveLoop(); });
-    eventThread_ = std::thread([this] { EventLoop(); });
+    auto self = shared_from_this();
+    receiver_ = std::thread([self] { self->ReceiveLoop(); });
+    eventThread_ = std::thread([self] { self->EventLoop(); });
     return CORVANE_ERR_NONE;
 }
 
@@ -173,7 +174,11 @@ void RecorderSession::Stop() {
         receiver_.join();
     }
     if (eventThread_.joinable()) {
-        eventThread_.join();
+        if (eventThread_.get_id() == std::this_thread::get_id()) {
+            eventThread_.detach();  // logged out from inside the message callback
+        } else {
+            eventThread_.join();
+        }
     }
     connected_ = false;
     std::lock_guard<std::mutex> guard(lock_);

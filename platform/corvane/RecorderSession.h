@@ -26,8 +26,10 @@ struct SessionTarget {
 
 // One login with a recorder: the control connection, its receive thread (replies,
 // heartbeats, reconnects) and the thread that hands pushed messages to the owner. The
-// owner starts it with Login and ends it with Stop, which joins both threads.
-class RecorderSession {
+// owner starts it with Login and ends it with Stop, which joins both threads (a Stop from
+// inside the message callback lets the event thread end on its own). Create it with
+// std::make_shared: the threads keep it alive.
+class RecorderSession : public std::enable_shared_from_this<RecorderSession> {
 public:
     // Pushed messages (alarms), on the session's event thread.
     using PushSink = std::function<void(std::int32_t command, std::vector<std::uint8_t>& data)>;

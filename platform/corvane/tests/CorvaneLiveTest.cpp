@@ -305,3 +305,29 @@ TEST_F(LiveTest, PtzCallsAreCarriedOutAndRecorded) {
     EXPECT_EQ(corvane::LoadU32(line + 8), 2u);
     EXPECT_EQ(corvane::LoadU32(line + 48 + 12), 5u);  // second point's preset
 }
+
+TEST_F(LiveTest, LogoutFromInsideTheMessageCallbackEndsTheSession) {
+    struct Target {
+        int handle;
+        int login;
+        std::atomic<int> result{-1};
+    };
+    int handle = 0;
+    int login = Login(&handle);
+    ASSERT_GE(login, 1);
+    Target target{handle, login};
+    auto callback = [](int, int, char*, unsigned int, void* user) {
+        auto* self = static_cast<Target*>(user);
+        if (self->result < 0) {
+            self->result = CORVANE_Logout(self->handle, self->login);
+        }
+        return 1;
+    };
+    ASSERT_EQ(CORVANE_SetDVRMessageCallBack(handle, callback, &target), 1);
+    ASSERT_GE(CORVANE_SetupAlarmChan(handle, login), 1);
+    ASSERT_TRUE(WaitFor([&] { return target.result >= 0; }));
+    EXPECT_EQ(target.result.load(), 1);
+    EXPECT_EQ(CORVANE_GetDeviceStatus(handle, login), 0);
+    EXPECT_TRUE(
+        WaitFor([&] { return server->ConnectionCount(devsim::ConnectionKind::Control) == 0; }));
+}
