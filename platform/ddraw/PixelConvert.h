@@ -1,0 +1,27 @@
+#pragma once
+
+// Stretching copies between pixel buffers, with nearest-pixel sampling: YUY2 into the
+// display's 32-bit RGB, and 32-bit RGB with an optional source colour key.
+
+#include <cstdint>
+
+#include "ddraw/Types.h"
+
+namespace ddraw {
+
+struct PixelView {
+    std::uint8_t* bits = nullptr;
+    std::int32_t pitch = 0;  // bytes from one row to the next
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// Maps srcRect (inside src) onto dstRect and writes the part of dstRect that lies inside
+// clip and inside dst. Rectangles must not be empty.
+void StretchYuy2ToRgb32(const PixelView& src, const RECT& srcRect, const PixelView& dst,
+                        const RECT& dstRect, const RECT& clip);
+// Source pixels whose RGB lies within the key's range are skipped when key is given.
+void StretchRgb32(const PixelView& src, const RECT& srcRect, const PixelView& dst,
+                  const RECT& dstRect, const RECT& clip, const DDCOLORKEY* key);
+
+}  // namespace ddraw

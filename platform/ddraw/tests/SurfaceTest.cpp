@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "ddraw/DirectDraw.h"
+#include "ddraw/Window.h"
+
+using namespace ddraw;
+
+namespace {
+
+struct Yuv {
+    std::uint8_t y, u, v;
+};
+
+// Studio-range BT.601, the inverse of what the blit computes.
+Yuv YuvOf(int r, int g, int b) {
+    auto clamp = [](double value) {
+        return static_cast<std::uint8_t>(std::clamp(static_cast<int>(value + 0.5), 0, 255));
+    };
+    return Yuv{clamp(16 + (65.738 * r + 129.057 * g + 25.064 * b) / 256),
+               clamp(128 + (-37.945 * r - 74.494 * g + 112.439 * b) / 256),
+               clamp(128 + (112.439 * r - 94.154 * g - 18.285 * b) / 256)};
+}
+
+ComPtr<IDirectDraw7> CreateDirectDraw() {
+    ComPtr<IDirectDraw7> directDraw;
+    EXPECT_EQ(DirectDrawCreateEx(nullptr, directDraw.ReleaseAndGetAddressOf()), DD_OK);
+    return directDraw;
+}
+
+ComPtr<IDirectDrawSurface7> CreatePlain(IDirectDraw7* directDraw, int width, int height,
+                                        bool yuy2 = false, bool keyed = false) {
+    DDSURFACEDESC2 description;
+    description.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    description.dwWidth = static_cast<DWORD>(width);
+    description.dwHeight = static_cast<DWORD>(height);
+    if (yuy2) {
+        description.dwFlags |= DDSD_PIXELFORMAT;
+        description.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
+        description.ddpfPixelFormat.dwFourCC = FOURCC_YUY2;
+    }
+    if (keyed) {
+        description.dwFlags |= DDSD_CKSRCBLT;
+    }
+    ComPtr<IDirectDrawSurface7> surface;
+    EXPECT_EQ(directDraw->CreateSurface(&description, surface.ReleaseAndGetAddressOf(), nullptr),
+              DD_OK);
+    return surface;
+}
+
+// Fills a YUY2 surface with one colour per quadrant: top-left, top-right, bottom-left,
+// bottom-right.
+void FillQuadrants(IDirectDrawSurface7* surface, int width, int height, const Yuv (&colours)[4]) {
+    DDSURFACEDESC2 locked;
+    ASSERT_EQ(surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    auto* bits = static_cast<std::uint8_t*>(locked.lpSurface);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; x += 2) {
+            const Yuv& c = colours[(y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0)];
+            std::uint8_t* pair = bits + y * locked.lPitch + x * 2;
+            pair[0] = c.y;
+            pair[1] = c.u;
+            pair[2] = c.y;
+            pair[3] = c.v;
+        }
+    }
+    ASSERT_EQ(surface->Unlock(nullptr), DD_OK);
+}
+
+std::uint32_t PixelAt(IDirectDrawSurface7* surface, int x, int y) {
+    DDSURFACEDESC2 locked;
+    EXPECT_EQ(surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    const std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(
+        static_cast<const std::uint8_t*>(locked.lpSurface) + y * locked.lPitch)[x];
+    surface->Unlock(nullptr);
+    return pixel & 0x00FFFFFFu;
+}
+
+void ExpectNear(std::uint32_t pixel, int r, int g, int b, const char* what) {
+    const int pr = (pixel >> 16) & 0xFF, pg = (pixel >> 8) & 0xFF, pb = pixel & 0xFF;
+    EXPECT_NEAR(pr, r, 3) << what;
+    EXPECT_NEAR(pg, g, 3) << what;
+    EXPECT_NEAR(pb, b, 3) << what;
+}
+
+const Yuv kQuadrants[4] = {YuvOf(255, 0, 0), YuvOf(0, 255, 0), YuvOf(0, 0, 255),
+                           YuvOf(255, 255, 255)};
+
+TEST(DirectDrawBlit, Yuy2IsConvertedAndStretchedQuadrantByQuadrant) {
+    auto directDraw = CreateDirectDraw();
+    auto picture = CreatePlain(directDraw.Get(), 64, 48, true);
+    FillQuadrants(picture.Get(), 64, 48, kQuadrants);
+    auto target = CreatePlain(directDraw.Get(), 100, 100);
+    const RECT dst{10, 20, 31, 41};  // 21 x 21: down and uneven
+    ASSERT_EQ(target->Blt(&dst, picture.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    ExpectNear(PixelAt(target.Get(), 10, 20), 255, 0, 0, "top-left corner");
+    ExpectNear(PixelAt(target.Get(), 30, 20), 0, 255, 0, "top-right corner");
+    ExpectNear(PixelAt(target.Get(), 10, 40), 0, 0, 255, "bottom-left corner");
+    ExpectNear(PixelAt(target.Get(), 30, 40), 255, 255, 255, "bottom-right corner");
+    EXPECT_EQ(PixelAt(target.Get(), 9, 20), 0u) << "left of the rectangle untouched";
+    EXPECT_EQ(PixelAt(target.Get(), 31, 40), 0u) << "right of the rectangle untouched";
+    EXPECT_EQ(PixelAt(target.Get(), 10, 41), 0u) << "below the rectangle untouched";
+
+    const RECT up{0, 0, 100, 100};  // and up again
+    ASSERT_EQ(target->Blt(&up, picture.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    ExpectNear(PixelAt(target.Get(), 49, 49), 255, 0, 0, "last pixel of the first quadrant");
+    ExpectNear(PixelAt(target.Get(), 50, 50), 255, 255, 255, "first pixel of the last");
+}
+
+TEST(DirectDrawBlit, TargetOutsideTheSurfaceIsClipped) {
+    auto directDraw = CreateDirectDraw();
+    auto picture = CreatePlain(directDraw.Get(), 4, 4, true);
+    FillQuadrants(picture.Get(), 4, 4, kQuadrants);
+    auto target = CreatePlain(directDraw.Get(), 10, 10);
+    const RECT dst{-10, -10, 10, 10};  // only the bottom-right quadrant lands
+    ASSERT_EQ(target->Blt(&dst, picture.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    ExpectNear(PixelAt(target.Get(), 0, 0), 255, 255, 255, "clipped corner");
+    ExpectNear(PixelAt(target.Get(), 9, 9), 255, 255, 255, "clipped corner");
+}
+
+TEST(DirectDrawBlit, ColourKeyLeavesKeyPixelsOut) {
+    auto directDraw = CreateDirectDraw();
+    auto overlay = CreatePlain(directDraw.Get(), 4, 4, false, true);
+    auto target = CreatePlain(directDraw.Get(), 4, 4);
+    DeviceContext* context = nullptr;
+    ASSERT_EQ(target->GetDC(&context), DD_OK);
+    for (int i = 0; i < 16; ++i) {
+        context->SetPixel(i % 4, i / 4, Rgb(1, 2, 3));
+    }
+    ASSERT_EQ(target->ReleaseDC(context), DD_OK);
+
+    // Nothing drawn on the overlay yet: a keyed blit changes nothing.
+    ASSERT_EQ(target->Blt(nullptr, overlay.Get(), nullptr, DDBLT_WAIT | DDBLT_KEYSRC, nullptr),
+              DD_OK);
+    EXPECT_EQ(PixelAt(target.Get(), 0, 0), 0x010203u);
+
+    ASSERT_EQ(overlay->GetDC(&context), DD_OK);
+    context->SetPixel(1, 1, Rgb(255, 255, 255));
+    ASSERT_EQ(overlay->ReleaseDC(context), DD_OK);
+    ASSERT_EQ(target->Blt(nullptr, overlay.Get(), nullptr, DDBLT_WAIT | DDBLT_KEYSRC, nullptr),
+              DD_OK);
+    EXPECT_EQ(PixelAt(target.Get(), 1, 1), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(target.Get(), 0, 0), 0x010203u) << "black is the key";
+    // Without the key the black pixels are copied too.
+    ASSERT_EQ(target->Blt(nullptr, overlay.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(PixelAt(target.Get(), 0, 0), 0u);
+}
+
+TEST(DirectDrawBlit, BadArgumentsAreRefused) {
+    auto directDraw = CreateDirectDraw();
+    auto picture = CreatePlain(directDraw.Get(), 8, 8, true);
+    auto target = CreatePlain(directDraw.Get(), 8, 8);
+    const RECT outside{0, 0, 9, 8};
+    const RECT empty{4, 4, 4, 8};
+    EXPECT_EQ(target->Blt(nullptr, picture.Get(), &outside, DDBLT_WAIT, nullptr),
+              DDERR_INVALIDRECT);
+    EXPECT_EQ(target->Blt(&empty, picture.Get(), nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+    EXPECT_EQ(target->Blt(nullptr, nullptr, nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(target->Blt(nullptr, target.Get(), nullptr, DDBLT_WAIT, nullptr),
+              DDERR_INVALIDPARAMS);
+    EXPECT_EQ(picture->Blt(nullptr, target.Get(), nullptr, DDBLT_WAIT, nullptr), DDERR_UNSUPPORTED);
+    EXPECT_EQ(target->Blt(nullptr, picture.Get(), nullptr, DDBLT_KEYSRC, nullptr),
+              DDERR_INVALIDPARAMS)
+        << "no colour key on the source";
+}
+
+TEST(DirectDrawSurface, CreationChecksSizeAndFormat) {
+    auto directDraw = CreateDirectDraw();
+    struct Case {
+        DWORD width, height, flags, fourCc, bitCount;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {16, 16, DDPF_FOURCC, FOURCC_YUY2, 0, DD_OK},
+        {15, 9, DDPF_FOURCC, FOURCC_YUY2, 0, DD_OK},  // odd width
+        {16, 16, DDPF_RGB, 0, 32, DD_OK},
+        {0, 16, DDPF_RGB, 0, 32, DDERR_INVALIDPARAMS},
+        {16, kMaxSurfaceSide + 1, DDPF_RGB, 0, 32, DDERR_INVALIDPARAMS},
+        {16, 16, DDPF_FOURCC, MakeFourCC('H', '2', '6', '4'), 0, DDERR_INVALIDPIXELFORMAT},
+        {16, 16, DDPF_RGB, 0, 16, DDERR_INVALIDPIXELFORMAT},
+    };
+    for (const Case& c : cases) {
+        DDSURFACEDESC2 description;
+        description.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+        description.dwWidth = c.width;
+        description.dwHeight = c.height;
+        description.ddpfPixelFormat = DisplayPixelFormat();
+        description.ddpfPixelFormat.dwFlags = c.flags;
+        description.ddpfPixelFormat.dwFourCC = c.fourCc;
+        description.ddpfPixelFormat.dwRGBBitCount = c.bitCount;
+        IDirectDrawSurface7* surface = nullptr;
+        EXPECT_EQ(directDraw->CreateSurface(&description, &surface, nullptr), c.expected)
+            << c.width << "x" << c.height << " " << c.bitCount;
+        if (surface != nullptr) {
+            surface->Release();
+        }
+    }
+}
+
+TEST(DirectDrawSurface, LockIsExclusive) {
+    auto directDraw = CreateDirectDraw();
+    auto picture = CreatePlain(directDraw.Get(), 8, 8, true);
+    auto target = CreatePlain(directDraw.Get(), 8, 8);
+    DDSURFACEDESC2 locked;
+    ASSERT_EQ(picture->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(locked.lPitch, 16);
+    EXPECT_EQ(picture->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);
+    EXPECT_EQ(target->Blt(nullptr, picture.Get(), nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACEBUSY);
+
+    std::atomic<HRESULT> withoutWait{DD_OK};
+    std::thread([&] {
+        withoutWait = target->Blt(nullptr, picture.Get(), nullptr, 0, nullptr);
+    }).join();
+    EXPECT_EQ(withoutWait.load(), DDERR_WASSTILLDRAWING);
+
+    // A waiting blit on another thread goes ahead once the lock is given back.
+    std::atomic<HRESULT> waited{DDERR_GENERIC};
+    std::thread blitter(
+        [&] { waited = target->Blt(nullptr, picture.Get(), nullptr, DDBLT_WAIT, nullptr); });
+    EXPECT_EQ(picture->Unlock(nullptr), DD_OK);
+    blitter.join();
+    EXPECT_EQ(waited.load(), DD_OK);
+    EXPECT_EQ(picture->Unlock(nullptr), DDERR_NOTLOCKED);
+
+    DeviceContext* context = nullptr;
+    EXPECT_EQ(picture->GetDC(&context), DDERR_CANTCREATEDC) << "no device context on YUY2";
+}
+
+TEST(DirectDrawSurface, DisplayModeChangeLosesSurfacesUntilRestored) {
+    auto directDraw = CreateDirectDraw();
+    auto picture = CreatePlain(directDraw.Get(), 8, 8, true);
+    auto target = CreatePlain(directDraw.Get(), 8, 8);
+    SetDisplayMode(1920, 1080);
+    EXPECT_EQ(picture->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(target->IsLost(), DDERR_SURFACELOST);
+    DDSURFACEDESC2 locked;
+    EXPECT_EQ(picture->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DDERR_SURFACELOST);
+    EXPECT_EQ(target->Blt(nullptr, picture.Get(), nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACELOST);
+    EXPECT_EQ(target->Restore(), DD_OK);
+    EXPECT_EQ(target->Blt(nullptr, picture.Get(), nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACELOST)
+        << "the source is still lost";
+    EXPECT_EQ(picture->Restore(), DD_OK);
+    EXPECT_EQ(target->Blt(nullptr, picture.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+}
+
+class RecordingPresenter : public Presenter {
+public:
+    void RequestRepaint(WindowHandle window, const RECT& rect) override {
+        lastWindow = window;
+        lastRect = rect;
+        ++calls;
+    }
+    WindowHandle lastWindow = nullptr;
+    RECT lastRect;
+    int calls = 0;
+};
+
+TEST(DirectDrawPrimary, BlitLandsInTheWindowFrameBufferClippedToIt) {
+    static int windowObject = 0;
+    WindowHandle window = &windowObject;
+    SetWindowGeometry(window, 100, 50, 40, 30);
+    RecordingPresenter presenter;
+    SetPresenter(window, &presenter);
+
+    auto directDraw = CreateDirectDraw();
+    ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+    DDSURFACEDESC2 description;
+    description.dwFlags = DDSD_CAPS;
+    description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    ComPtr<IDirectDrawSurface7> primary;
+    ASSERT_EQ(directDraw->CreateSurface(&description, primary.ReleaseAndGetAddressOf(), nullptr),
+              DD_OK);
+    ComPtr<IDirectDrawClipper> clipper;
+    ASSERT_EQ(directDraw->CreateClipper(0, clipper.ReleaseAndGetAddressOf(), nullptr), DD_OK);
+    clipper->SetHWnd(0, window);
+    primary->SetClipper(clipper.Get());
+
+    auto source = CreatePlain(directDraw.Get(), 20, 20);
+    DeviceContext* context = nullptr;
+    ASSERT_EQ(source->GetDC(&context), DD_OK);
+    for (int i = 0; i < 400; ++i) {
+        context->SetPixel(i % 20, i / 20, Rgb(10, 200, 30));
+    }
+    source->ReleaseDC(context);
+
+    // Screen (130, 40) to (150, 60) reaches past the window's top and right edges.
+    const RECT onScreen{130, 40, 150, 60};
+    ASSERT_EQ(primary->Blt(&onScreen, source.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    const QImage frame = GrabFrameBuffer(window);
+    ASSERT_EQ(frame.size(), QSize(40, 30));
+    EXPECT_EQ(frame.pixel(30, 0) & 0xFFFFFF, 0x0AC81Eu);
+    EXPECT_EQ(frame.pixel(39, 9) & 0xFFFFFF, 0x0AC81Eu);
+    EXPECT_EQ(frame.pixel(29, 0) & 0xFFFFFF, 0u);
+    EXPECT_EQ(frame.pixel(30, 10) & 0xFFFFFF, 0u);
+    EXPECT_EQ(presenter.calls, 1);
+    EXPECT_EQ(presenter.lastWindow, window);
+    EXPECT_EQ(presenter.lastRect.left, 30);
+    EXPECT_EQ(presenter.lastRect.top, 0);
+    EXPECT_EQ(presenter.lastRect.right, 40);
+    EXPECT_EQ(presenter.lastRect.bottom, 10);
+
+    // Entirely beside the window: nothing lands, no repaint.
+    const RECT beside{0, 0, 20, 20};
+    ASSERT_EQ(primary->Blt(&beside, source.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(presenter.calls, 1);
+
+    SetPresenter(window, nullptr);
+    ForgetWindow(window);
+    EXPECT_TRUE(GrabFrameBuffer(window).isNull());
+}
+
+TEST(DirectDrawWindow, ScreenToClientUsesTheWindowOrigin) {
+    static int windowObject = 0;
+    WindowHandle window = &windowObject;
+    POINT point{120, 70};
+    EXPECT_FALSE(ScreenToClient(window, &point)) << "not known yet";
+    SetWindowGeometry(window, 100, 50, 40, 30);
+    ASSERT_TRUE(ScreenToClient(window, &point));
+    EXPECT_EQ(point.x, 20);
+    EXPECT_EQ(point.y, 20);
+    RECT rect;
+    ASSERT_TRUE(GetWindowRect(window, &rect));
+    EXPECT_EQ(rect.right, 140);
+    EXPECT_EQ(rect.bottom, 80);
+    ForgetWindow(window);
+}
+
+TEST(DirectDrawWindow, WindowContextDrawsIntoTheFrameBufferAndAsksForItsRepaint) {
+    static int windowObject = 0;
+    WindowHandle window = &windowObject;
+    SetWindowGeometry(window, 0, 0, 20, 20);
+    RecordingPresenter presenter;
+    SetPresenter(window, &presenter);
+    const int before = presenter.calls;
+    DeviceContext* context = GetWindowDC(window);
+    ASSERT_NE(context, nullptr);
+    context->SelectPen(Pen{Rgb(220, 110, 0), 1});
+    context->MoveTo(2, 3);
+    context->LineTo(8, 3);
+    ReleaseWindowDC(window, context);
+    EXPECT_EQ(GrabFrameBuffer(window).pixel(7, 3) & 0xFFFFFF, 0xDC6E00u);
+    EXPECT_EQ(presenter.calls, before + 1);
+    EXPECT_EQ(presenter.lastRect.left, 2);
+    EXPECT_EQ(presenter.lastRect.right, 8);
+    EXPECT_EQ(presenter.lastRect.bottom, 4);
+
+    // A window forgotten while a context is open: the context stays usable until released.
+    context = GetWindowDC(window);
+    ASSERT_NE(context, nullptr);
+    SetPresenter(window, nullptr);
+    ForgetWindow(window);
+    context->SetPixel(1, 1, Rgb(1, 1, 1));
+    ReleaseWindowDC(window, context);
+    ReleaseWindowDC(window, context);  // a second release is ignored
+    EXPECT_EQ(GetWindowDC(window), nullptr);
+}
+
+}  // namespace
