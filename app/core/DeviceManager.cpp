@@ -71,13 +71,6 @@ std::unique_ptr<CTreeNode> CloneTree(const CTreeNode& source) {
     return complete ? std::move(copy) : nullptr;
 }
 
-void FreeSessions(CTreeNode& root) {
-    root.VisitChildren([](CTreeNode* node) {
-        delete node->GetSession();
-        node->SetSession(nullptr);
-    });
-}
-
 // Moves an unsound registry file out of the way under a name no earlier one has.
 bool KeepDamagedFileAside(const std::string& path, std::string& keptAs) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -156,6 +149,10 @@ CDeviceManager& GetDeviceManager() {
 CDeviceManager::CDeviceManager() = default;
 
 CDeviceManager::~CDeviceManager() {
+    StopAutoLogin();
+    WaitForAutoLoginEnd();
+    // No logout here: at exit the SDK may already be cleaned up, and its cleanup ends
+    // every login anyway.
     DiscardTree();
 }
 
@@ -256,6 +253,7 @@ bool CDeviceManager::LoadFile(CTreeNode* root, std::vector<GroupRecord>* groups,
 }
 
 bool CDeviceManager::Load() {
+    LogoutOnReturn logout(*this);
     std::lock_guard guard(registryLock_);
     DiscardTree();
     root_ = std::make_unique<CTreeNode>(0);
@@ -273,12 +271,16 @@ bool CDeviceManager::Load() {
 void CDeviceManager::DiscardTree() {
     std::lock_guard guard(registryLock_);
     if (root_) {
-        FreeSessions(*root_);
+        root_->VisitChildren([this](CTreeNode* node) {
+            RetireSession(node->GetSession());
+            node->SetSession(nullptr);
+        });
         root_.reset();
     }
 }
 
 void CDeviceManager::Clear() {
+    LogoutOnReturn logout(*this);
     std::lock_guard guard(registryLock_);
     DiscardTree();
     groups_.clear();
@@ -359,7 +361,7 @@ void CDeviceManager::RollBack(EditSnapshot& before) {
         }
     });
     for (auto& [id, session] : sessions) {
-        delete session;
+        RetireSession(session);
     }
     groups_ = std::move(before.groups);
     channels_ = *before.channels;
@@ -368,7 +370,7 @@ void CDeviceManager::RollBack(EditSnapshot& before) {
 bool CDeviceManager::CommitEdit(EditSnapshot& before) {
     if (SaveFile(root_.get(), &groups_, channels_.data(), kChannelTableSize)) {
         for (auto& [id, session] : before.droppedSessions) {
-            delete session;
+            RetireSession(session);
         }
         before.droppedSessions.clear();
         return true;
@@ -632,6 +634,7 @@ std::int32_t CDeviceManager::AddDevice(std::int32_t parentId, const char* name, 
 
 bool CDeviceManager::ModifyDevice(std::int32_t deviceId, const char* name, const char* host,
                                   std::uint16_t port, const char* user, const char* password) {
+    LogoutOnReturn logout(*this);
     std::lock_guard guard(registryLock_);
     CDeviceNode* device = FindDevice(deviceId);
     if (device == nullptr) {
@@ -698,6 +701,7 @@ bool CDeviceManager::RenameChannel(std::int32_t key, const char* name) {
 }
 
 bool CDeviceManager::DeleteDevice(std::int32_t deviceId) {
+    LogoutOnReturn logout(*this);
     std::lock_guard guard(registryLock_);
     CDeviceNode* device = FindDevice(deviceId);
     EditSnapshot before;
@@ -710,6 +714,7 @@ bool CDeviceManager::DeleteDevice(std::int32_t deviceId) {
 }
 
 bool CDeviceManager::DeleteRegion(std::int32_t regionId) {
+    LogoutOnReturn logout(*this);
     std::lock_guard guard(registryLock_);
     CRegionNode* region = FindRegion(regionId);
     EditSnapshot before;
@@ -821,6 +826,7 @@ bool CDeviceManager::RemoveChannelFromGroup(std::int32_t key, std::int32_t group
 // ---- sessions ----------------------------------------------------------------------------
 
 bool CDeviceManager::AttachSession(std::int32_t deviceId, const DeviceSession& session) {
+    LogoutOnReturn logout(*this);
     std::lock_guard guard(registryLock_);
     CDeviceNode* device = FindDevice(deviceId);
     if (device == nullptr) {
@@ -830,7 +836,7 @@ bool CDeviceManager::AttachSession(std::int32_t deviceId, const DeviceSession& s
     if (copy == nullptr) {
         return false;
     }
-    delete device->GetSession();
+    RetireSession(device->GetSession());
     device->SetSession(copy);
     return true;
 }

@@ -19,9 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/CameraTime.h"
 #include "core/RegistryRecords.h"
 #include "core/TreeNode.h"
 #include "core/Utilities.h"
+#include "corvane/Corvane.h"
 
 // How CDeviceManager::LoadFile ended.
 enum class RegistryLoadStatus {
@@ -36,7 +38,8 @@ class CDeviceManager {
 public:
     // No tree, no groups, every channel entry zero, id counter 100000.
     CDeviceManager();
-    // Frees the sessions and the tree as well.
+    // Stops the auto-login thread and waits for it; frees the sessions (without a logout:
+    // at exit the SDK's cleanup ends them) and the tree.
     ~CDeviceManager();
     CDeviceManager(const CDeviceManager&) = delete;
     CDeviceManager& operator=(const CDeviceManager&) = delete;
@@ -45,9 +48,10 @@ public:
     // when the file was read or, when there was none, an empty one was created. False when
     // the file is damaged (it is then kept aside and the registry starts empty and
     // editable) and when it cannot be read at all (then no tree is loaded and every edit
-    // fails). New ids start above every id of the file.
+    // fails). New ids start above every id of the file. Sessions of the previous tree are
+    // logged out.
     bool Load();
-    // Frees every session (no logout is sent) and the whole tree, and empties the group
+    // Logs every session out and frees it, frees the whole tree and empties the group
     // list; the channel table keeps its contents until the next Load.
     void Clear();
 
@@ -143,9 +147,103 @@ public:
 
     // ---- sessions ------------------------------------------------------------------------
 
-    // Attaches a copy of `session` to the device (freeing one it had); false when the id is
+    // Attaches a copy of `session` to the device (logging out one it had); false when the id is
     // not a device any more, and the caller then logs the login out again.
     bool AttachSession(std::int32_t deviceId, const DeviceSession& session);
+
+    // ---- auto-login (AutoLogin.cpp) ----------------------------------------------------
+
+    // Starts the thread that, pass after pass, logs in every device without a session and
+    // attaches the session to it. True when the thread runs (also when it already ran).
+    bool StartAutoLogin();
+    // Clears the running flag and waits for the thread (at most the stop wait); a login in
+    // progress is not interrupted.
+    void StopAutoLogin();
+    // The thread body; `parameter` is the device manager.
+    static void AutoLoginThread(void* parameter);
+
+    // ---- recorder gateway (DeviceManagerGateway.cpp) -----------------------------------
+    // Each operation finds the device by id and calls the recorder SDK with its session's
+    // device handle and login id, under the lock. It returns the SDK's result (or what its
+    // comment says), and its failure value (in the comments after a '/') when there is no
+    // registry, the id is no device or the device has no session.
+
+    // The recorder date-time record of Unix seconds and back, with no zone shift; byte 3
+    // of the record is left as it was.
+    static void UnixTimeToDdTime(std::uint32_t seconds, CORVANE::_qv_time_& time);
+    static std::uint32_t DdTimeToUnixTime(const CORVANE::_qv_time_& time);
+
+    // The SDK's last error of the calling thread; no device, no lock.
+    int GetLastError();
+    // The session's SDK device handle / 0; its login id / -1.
+    std::int32_t GetDeviceHandle(std::int32_t deviceId);
+    std::int32_t GetLoginId(std::int32_t deviceId);
+    // 0 recorder, 1 IP camera / 0.
+    int GetDeviceType(std::int32_t deviceId);
+    int GetDeviceStatus(std::int32_t deviceId);                                    // / 0
+    int GetDeviceInfo(std::int32_t deviceId, CORVANE::_corvane_deviceinfo* info);  // / 0
+
+    int EnterDvrConfig(std::int32_t deviceId);  // / -2
+    int ExitDvrConfig(std::int32_t deviceId);   // / 0
+    // The bytes returned when the SDK succeeds, else the SDK's result / -2.
+    int GetDvrConfig(std::int32_t deviceId, std::uint32_t configId, std::int32_t channel,
+                     void* buffer, std::uint32_t size, std::int32_t flag);
+    // 1 when the SDK's result is not 0, else 0 / 0.
+    int SetDvrConfig(std::int32_t deviceId, std::uint32_t configId, std::int32_t channel,
+                     const void* buffer, std::uint32_t size);
+    int GetIpcConfig(std::int32_t deviceId, std::uint32_t configId, void* buffer,
+                     std::uint32_t size);  // / -2
+    int SetIpcConfig(std::int32_t deviceId, std::uint32_t configId, const void* buffer,
+                     std::uint32_t size);  // / -2
+    // An IP camera's clock through the camera network library: 1 done, 0 failed. That
+    // library is not part of this build yet, so both answer 0.
+    int GetCameraTime(std::int32_t deviceId, CameraTime* time);
+    int SetCameraTime(std::int32_t deviceId, const CameraTime& time);
+    int SyncTime(std::int32_t deviceId, const char* server, std::uint32_t size);  // / -1
+    int ChangeTime(std::int32_t deviceId, std::uint64_t unixSeconds);             // / -1
+    // The SDK takes the login id only / -1.
+    int ModifyPassword(std::int32_t deviceId, std::uint32_t configId, std::int32_t channel,
+                       const void* record, std::uint32_t size);
+    int FindDvrLog(std::int32_t deviceId, const char* condition, char* results);  // / 0
+    // 1 when the SDK returns 0, else 0 / 0.
+    int GetHardDiskInfo(std::int32_t deviceId, char* buffer);
+    int FormatHardDisk(std::int32_t deviceId, const char* record);     // / 0
+    int GetHardDiskFormatStatus(std::int32_t deviceId, char* buffer);  // / 0
+    int SetConfigFile(std::int32_t deviceId, const char* path);        // / 0
+    int GetConfigFile(std::int32_t deviceId, const char* path);        // / 0
+
+    int GetVideoEffect(std::int32_t deviceId, std::int32_t channel, std::uint32_t* brightness,
+                       std::uint32_t* contrast, std::uint32_t* saturation, std::uint32_t* hue,
+                       std::uint32_t* sharpness);  // / -1
+    int GetDefaultVideoEffect(std::int32_t deviceId, std::uint32_t* brightness,
+                              std::uint32_t* contrast, std::uint32_t* saturation,
+                              std::uint32_t* hue, std::uint32_t* sharpness);  // / -1
+    int SetVideoEffect(std::int32_t deviceId, std::int32_t channel, std::uint32_t brightness,
+                       std::uint32_t contrast, std::uint32_t saturation, std::uint32_t hue,
+                       std::uint32_t sharpness);  // / -1
+    int SaveVideoEffect(std::int32_t deviceId, std::int32_t channel, std::uint32_t brightness,
+                        std::uint32_t contrast, std::uint32_t saturation, std::uint32_t hue,
+                        std::uint32_t sharpness);  // / -1
+
+    // One PTZ command (core/PtzCommands.h) / -3. A command that is not sent gives -4.
+    int PtzControl(std::int32_t deviceId, std::int32_t channel, std::int32_t command,
+                   std::int32_t number, std::int32_t speed);
+    int SetCruise(std::int32_t deviceId, std::int32_t channel, std::uint8_t cruiseNumber,
+                  const CORVANE::_qv_cruise_point_info* points, std::uint16_t pointCount);  // / 0
+
+    // Starts the live stream of the channel with this key: the play handle / -1 (unknown
+    // key, free entry, device not logged in). `callback` runs on an SDK thread.
+    int LivePlay(std::int32_t channelKey, std::int32_t streamKind,
+                 CORVANE::LiveDataCallBack callback, void* context);
+    // The SDK is called after the lock is released, since the stop waits for the stream's
+    // callback. -1 no registry or no device; 0 device not logged in.
+    int StopLivePlay(std::int32_t deviceId, std::int32_t playHandle);
+    // Local recording of a channel by the SDK: `streamKind`, `reserved` and `packSeconds`
+    // are passed on as given / -1.
+    int StartLiveRecord(std::int32_t deviceId, std::int32_t channel, std::uint32_t streamKind,
+                        std::uint32_t reserved, std::uint32_t packSeconds, const char* folder,
+                        const char* name);
+    int StopLiveRecord(std::int32_t deviceId, std::int32_t channel);  // / 0
 
 private:
     // What an edit may have to put back when its save fails.
@@ -170,6 +268,29 @@ private:
     void ReleaseChannels(CDeviceNode* device, EditSnapshot& edit);
     void DiscardTree();
 
+    // Logs the retired sessions out when a public operation returns, after its lock guard
+    // (declared after this) has released the lock.
+    struct LogoutOnReturn {
+        explicit LogoutOnReturn(CDeviceManager& manager) : manager(manager) {}
+        ~LogoutOnReturn() { manager.LogOutRetiredSessions(); }
+        LogoutOnReturn(const LogoutOnReturn&) = delete;
+        LogoutOnReturn& operator=(const LogoutOnReturn&) = delete;
+        CDeviceManager& manager;
+    };
+
+    // Expects registryLock_ held: frees a session taken off its node and keeps its login
+    // for LogOutRetiredSessions, so that no connection, stream or reconnect outlives it.
+    void RetireSession(DeviceSession* session);
+    // Logs every retired login out of the SDK, outside the lock: a logout waits for the
+    // session's callbacks, which may be waiting for the lock.
+    void LogOutRetiredSessions();
+    // Expects registryLock_ held: the session of a logged-in device, else null.
+    const DeviceSession* FindLoggedInSession(std::int32_t deviceId) const;
+    void RunAutoLoginPass(int connectTimeoutMs);
+    void TryLogin(std::int32_t deviceId);
+    // Returns once no auto-login thread touches this object any more.
+    void WaitForAutoLoginEnd();
+
     // Guards the tree, the groups, the channel table, the id counter, the sessions and
     // every recorder SDK call made for a device. Recursive: operations call one another.
     mutable std::recursive_mutex registryLock_;
@@ -179,6 +300,11 @@ private:
     std::int32_t nextId_ = 100000;  // next id for a region, device or group
     WorkerThreadHandle autoLoginThread_ = nullptr;
     std::atomic<bool> autoLoginRunning_{false};
+    // Thread bodies that have not returned yet; the destructor waits for 0.
+    std::atomic<int> autoLoginThreadsActive_{0};
+    // {SDK device handle, login id} of sessions the registry discarded, waiting for their
+    // logout; guarded by registryLock_.
+    std::vector<std::pair<std::int32_t, std::int32_t>> retiredLogins_;
     std::atomic<std::int32_t> currentDeviceId_{0};
 };
 

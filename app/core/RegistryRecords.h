@@ -112,8 +112,8 @@ struct DeviceTreeEntry {
 // Bytes of the recorder SDK's device information returned by a login.
 inline constexpr std::size_t kDeviceSessionInfoBytes = 296;
 
-// What a logged-in device keeps: attached to its node by the auto-login thread, freed
-// (without a logout) when the device's address or login changes or the device goes.
+// What a logged-in device keeps: attached to its node by the auto-login thread, logged out
+// and freed when the device's address or login changes or the device goes.
 struct DeviceSession {
     std::int32_t sdkDeviceHandle = 0;
     std::int32_t loginId = 0;

@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "RecorderFixture.h"
+#include "corvane/DvrConfig.h"
+#include "corvane/RecorderProtocol.h"
+
+namespace {
+
+using devsim::ConnectionKind;
+using namespace CORVANE;
+
+struct FrameCounter {
+    std::atomic<int> frames{0};
+    std::atomic<int> videoFormats{0};
+    std::atomic<int> annexBVideo{0};
+    std::atomic<int> wrongHandle{0};
+    std::atomic<int> playHandle{0};
+
+    static void OnFrame(int handle, _corvane_frame_info info, const char* data, void* user) {
+        auto* counter = static_cast<FrameCounter*>(user);
+        if (counter->playHandle.load() != 0 && handle != counter->playHandle.load()) {
+            ++counter->wrongHandle;
+        }
+        ++counter->frames;
+        if (info.frameType == corvane::REC_FRAME_VIDEO_FORMAT) {
+            ++counter->videoFormats;
+        }
+        if (info.frameType == corvane::REC_FRAME_VIDEO && info.dataLength >= 4 && data[0] == 0 &&
+            data[1] == 0 && data[2] == 0 && data[3] == 1) {
+            ++counter->annexBVideo;
+        }
+    }
+};
+
+// One gateway operation: how it is called, its failure value, and what it must give for a
+// logged-in recorder.
+struct GatewayCase {
+    const char* name;
+    int failure;
+    std::function<int(CDeviceManager&, std::int32_t)> call;
+    std::function<void(int result, std::int32_t deviceId)> checkLoggedIn;
+    int failureWithoutSession = kSameFailure;
+
+    static constexpr int kSameFailure = 0x7FFFFFFF;
+    int NoSessionFailure() const {
+        return failureWithoutSession == kSameFailure ? failure : failureWithoutSession;
+    }
+};
+
+class DeviceGateway : public RecorderFixture {
+protected:
+    std::vector<GatewayCase> Cases();
+
+    std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(64 * 1024);
+    char logResults_[corvane::kMaxLogEntries * corvane::kLogEntryBytes] = {};
+    char diskInfo_[corvane::kDiskInfoBytes] = {};
+    char formatStatus_[corvane::kFormatStatusBytes] = {};
+    _corvane_deviceinfo info_{};
+    std::uint32_t levels_[5] = {};
+    devsim::RecorderServer* recorder_ = nullptr;
+};
+
+std::vector<GatewayCase> DeviceGateway::Cases() {
+    auto expectEq = [](int expected) {
+        return [expected](int result, std::int32_t) { EXPECT_EQ(result, expected); };
+    };
+    auto positive = [](int result, std::int32_t) { EXPECT_GT(result, 0); };
+    std::string configFile = folder_.Folder() + "/recorder.cfg";
+    std::uint32_t systemItemBytes = 52;  // DVR_CFG_SYSTEM: one item
+    std::uint32_t* l = levels_;
+
+    return {
+        {"GetDeviceHandle", 0,
+         [](CDeviceManager& m, std::int32_t id) { return m.GetDeviceHandle(id); }, positive},
+        {"GetLoginId", -1, [](CDeviceManager& m, std::int32_t id) { return m.GetLoginId(id); },
+         positive},
+        {"GetDeviceType", 0, [](CDeviceManager& m, std::int32_t id) { return m.GetDeviceType(id); },
+         expectEq(CORVANE_DEVICE_RECORDER)},
+        {"GetDeviceStatus", 0,
+         [](CDeviceManager& m, std::int32_t id) { return m.GetDeviceStatus(id); }, expectEq(1)},
+        {"GetDeviceInfo", 0,
+         [this](CDeviceManager& m, std::int32_t id) { return m.GetDeviceInfo(id, &info_); },
+         [this](int result, std::int32_t) {
+             EXPECT_EQ(result, 1);
+             EXPECT_STREQ(info_.deviceName, recorder_->Model().Options().name.c_str());
+         }},
+        {"EnterDvrConfig", -2,
+         [](CDeviceManager& m, std::int32_t id) { return m.EnterDvrConfig(id); }, expectEq(1)},
+        {"GetDvrConfig", -2,
+         [this](CDeviceManager& m, std::int32_t id) {
+             return m.GetDvrConfig(id, corvane::DVR_CFG_SYSTEM, 0, block_.data(),
+                                   static_cast<std::uint32_t>(block_.size()), 0);
+         },
+         expectEq(static_cast<int>(systemItemBytes))},
+        {"GetDvrConfig of an unknown id", -2,
+         [this](CDeviceManager& m, std::int32_t id) {
+             return m.GetDvrConfig(id, 0xFFF0, -1, block_.data(),
+                                   static_cast<std::uint32_t>(block_.size()), 0);
+         },
+         expectEq(0)},
+        {"SetDvrConfig", 0,
+         [this, systemItemBytes](CDeviceManager& m, std::int32_t id) {
+             return m.SetDvrConfig(id, corvane::DVR_CFG_SYSTEM, 0, block_.data(), systemItemBytes);
+         },
+         expectEq(1)},
+        {"SetDvrConfig refused", 0,
+         [this](CDeviceManager& m, std::int32_t id) {
+             return m.SetDvrConfig(id, corvane::DVR_CFG_SYSTEM, 0, block_.data(), 3);
+         },
+         expectEq(0)},
+        {"ExitDvrConfig", 0, [](CDeviceManager& m, std::int32_t id) { return m.ExitDvrConfig(id); },
+         expectEq(1)},
+        {"SetIpcConfig", -2,
+         [](CDeviceManager& m, std::int32_t id) {
+             const char value[6] = "block";
+             return m.SetIpcConfig(id, 0x2001, value, sizeof(value));
+         },
+         expectEq(1)},
+        {"GetIpcConfig", -2,
+         [this](CDeviceManager& m, std::int32_t id) {
+             return m.GetIpcConfig(id, 0x2001, block_.data(),
+                                   static_cast<std::uint32_t>(block_.size()));
+         },
+         [this](int result, std::int32_t) {
+             EXPECT_EQ(result, 6);
+             EXPECT_STREQ(reinterpret_cast<const char*>(block_.data()), "block");
+         }},
+        {"GetCameraTime", 0,
+         [](CDeviceManager& m, std::int32_t id) {
+             CameraTime time{};
+             return m.GetCameraTime(id, &time);
+         },
+         expectEq(0)},  // recorders have no camera clock; cameras come with their library
+        {"SetCameraTime", 0,
+         [](CDeviceManager& m, std::int32_t id) {
+             return m.SetCameraTime(id, CameraTime{2024, 5, 6, 7, 8, 9});
+         },
+         expectEq(0)},
+        {"SyncTime", -1,
+         [](CDeviceManager& m, std::int32_t id) {
+             char server[corvane::kTimeServerBytes] = "time.example.test";
+             return m.SyncTime(id, server, sizeof(server));
+         },
+         [this](int result, std::int32_t) {
+             EXPECT_EQ(result, 1);
+             EXPECT_EQ(recorder_->Model().LastTimeServer(), "time.example.test");
+         }},
+        {"ChangeTime", -1,
+         [](CDeviceManager& m, std::int32_t id) { return m.ChangeTime(id, 1700000000); },
+         expectEq(1)},
+        {"ModifyPassword with a wrong old password", -1,
+         [](CDeviceManager& m, std::int32_t id) {
+             char record[corvane::kPasswordChangeBytes] = {};
+             std::strcpy(record, "not the password");
+             std::strcpy(record + 36, "new");
+             return m.ModifyPassword(id, corvane::DVR_CFG_USERS, -1, record, sizeof(record));
+         },
+         expectEq(13)},
+        {"FindDvrLog", 0,
+         [this](CDeviceManager& m, std::int32_t id) {
+             char condition[corvane::kLogConditionBytes] = {};
+             return m.FindDvrLog(id, condition, logResults_);
+         },
+         positive},  // the recorder logged the login at least
+        {"GetHardDiskInfo", 0,
+         [this](CDeviceManager& m, std::int32_t id) { return m.GetHardDiskInfo(id, diskInfo_); },
+         expectEq(1)},
+        {"FormatHardDisk", 0,
+         [](CDeviceManager& m, std::int32_t id) {
+             char record[corvane::kDiskFormatBytes] = {};
+             return m.FormatHardDisk(id, record);
+         },
+         expectEq(0)},  // 0: the format started
+        {"GetHardDiskFormatStatus", 0,
+         [this](CDeviceManager& m, std::int32_t id) {
+             return m.GetHardDiskFormatStatus(id, formatStatus_);
+         },
+         [](int result, std::int32_t) {
+             EXPECT_GE(result, 0);
+             EXPECT_LE(result, 100);
+         }},
+        {"GetConfigFile", 0,
+         [configFile](CDeviceManager& m, std::int32_t id) {
+             return m.GetConfigFile(id, configFile.c_str());
+         },
+         expectEq(1)},
+        {"SetConfigFile", 0,
+         [configFile](CDeviceManager& m, std::int32_t id) {
+             return m.SetConfigFile(id, configFile.c_str());
+         },
+         expectEq(1)},
+        {"SetCruise", 0,
+         [](CDeviceManager& m, std::int32_t id) {
+             _qv_cruise_point_info points[2] = {{0, 4, 5}, {3, 8, 10}};
+             return m.SetCruise(id, 1, 2, points, 2);
+         },
+         expectEq(1)},
+        {"GetVideoEffect", -1,
+         [l](CDeviceManager& m, std::int32_t id) {
+             return m.GetVideoEffect(id, 0, &l[0], &l[1], &l[2], &l[3], &l[4]);
+         },
+         expectEq(1)},
+        {"GetDefaultVideoEffect", -1,
+         [l](CDeviceManager& m, std::int32_t id) {
+             return m.GetDefaultVideoEffect(id, &l[0], &l[1], &l[2], &l[3], &l[4]);
+         },
+         expectEq(1)},
+        {"SetVideoEffect", -1,
+         [](CDeviceManager& m, std::int32_t id) { return m.SetVideoEffect(id, 0, 1, 2, 3, 4, 5); },
+         expectEq(1)},
+        {"SaveVideoEffect", -1,
+         [](CDeviceManager& m, std::int32_t id) { return m.SaveVideoEffect(id, 1, 9, 8, 7, 6, 5); },
+         expectEq(1)},
+        {"PtzControl", -3,
+         [](CDeviceManager& m, std::int32_t id) { return m.PtzControl(id, 0, 0xC001, 0, 4); },
+         expectEq(0)},
+        {"StartLiveRecord", -1,
+         [this](CDeviceManager& m, std::int32_t id) {
+             return m.StartLiveRecord(id, 0, 1, 0, 0, folder_.Folder().c_str(), "dvr");
+         },
+         expectEq(1)},
+        {"StopLiveRecord", 0,
+         [](CDeviceManager& m, std::int32_t id) { return m.StopLiveRecord(id, 0); }, expectEq(1)},
+        {"StopLivePlay of an unknown stream", -1,
+         [](CDeviceManager& m, std::int32_t id) { return m.StopLivePlay(id, 987654); },
+         expectEq(-1), /*failureWithoutSession=*/0},
+    };
+}
+
+TEST_F(DeviceGateway, EveryOperationFailsWithItsValueUntilTheDeviceIsLoggedIn) {
+    recorder_ = &StartRecorder();
+    std::int32_t device = AddRecorder("dvr", "127.0.0.1", recorder_->Port());
+    CDeviceManager noTree;  // never loaded
+    std::vector<GatewayCase> cases = Cases();
+
+    for (const GatewayCase& c : cases) {
+        EXPECT_EQ(c.call(noTree, device), c.failure) << c.name << ": no registry";
+        EXPECT_EQ(c.call(*manager_, 999999), c.failure) << c.name << ": unknown id";
+        EXPECT_EQ(c.call(*manager_, region_), c.failure) << c.name << ": a region's id";
+        EXPECT_EQ(c.call(*manager_, device), c.NoSessionFailure()) << c.name << ": no session";
+    }
+    EXPECT_EQ(recorder_->LoginCount(), 0);
+    EXPECT_TRUE(recorder_->Model().PtzEvents().empty()) << "nothing may reach the recorder";
+
+    ASSERT_TRUE(manager_->StartAutoLogin());
+    ASSERT_TRUE(WaitForLogin(device));
+    for (const GatewayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.checkLoggedIn(c.call(*manager_, device), device);
+    }
+    EXPECT_NE(recorder_->Model().ClockOffsetSeconds(), 0) << "the clock change did not arrive";
+}
+
+TEST_F(DeviceGateway, GetDvrConfigGivesTheByteCountOfAWholeBlock) {
+    recorder_ = &StartRecorder();
+    std::int32_t device = AddRecorder("dvr", "127.0.0.1", recorder_->Port());
+    ASSERT_TRUE(manager_->StartAutoLogin());
+    ASSERT_TRUE(WaitForLogin(device));
+
+    std::vector<std::uint8_t> whole(64 * 1024);
+    int bytes = manager_->GetDvrConfig(device, corvane::DVR_CFG_CHANNEL, -1, whole.data(),
+                                       static_cast<std::uint32_t>(whole.size()), 0);
+    EXPECT_EQ(bytes, 12 + 4 * 140);  // header and one 140-byte item per channel
+    // Too small a buffer: the SDK's failure (0) comes back unchanged.
+    EXPECT_EQ(manager_->GetDvrConfig(device, corvane::DVR_CFG_CHANNEL, -1, whole.data(), 100, 0),
+              0);
+}
+
+TEST_F(DeviceGateway, PtzCommandsReachTheRecorderTranslated) {
+    recorder_ = &StartRecorder();
+    std::int32_t device = AddRecorder("dvr", "127.0.0.1", recorder_->Port());
+    ASSERT_TRUE(manager_->StartAutoLogin());
+    ASSERT_TRUE(WaitForLogin(device));
+    ASSERT_EQ(manager_->GetDeviceType(device), 0);
+
+    EXPECT_EQ(manager_->PtzControl(device, 1, 0xC001, 0, 5), 0);    // start: old code 3
+    EXPECT_EQ(manager_->PtzControl(device, 1, 0xC002, 0, 5), 0);    // its stop: 0
+    EXPECT_EQ(manager_->PtzControl(device, 2, 15, 7, 0), 0);        // set preset 7
+    EXPECT_EQ(manager_->PtzControl(device, 0, 22, 3, 0), 0);        // start cruise 3
+    EXPECT_EQ(manager_->PtzControl(device, 0, 26, 0, 6), 0);        // track at speed 6
+    EXPECT_EQ(manager_->PtzControl(device, 3, 29, 0, 2), 0);        // auto-scan at speed 2
+    EXPECT_EQ(manager_->PtzControl(device, 0, 18, 0, 2), -4);       // not sent
+    EXPECT_EQ(manager_->PtzControl(device, 0, 0xC012, 0, 2), -4);   // not sent
+    EXPECT_EQ(manager_->PtzControl(device, 99, 0xC003, 0, 2), -4);  // the recorder refuses
+
+    std::vector<devsim::PtzEvent> events = recorder_->Model().PtzEvents();
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0].command, corvane::REC_CMD_PTZ_CONTROL);
+    EXPECT_EQ(events[0].channel, 1);
+    EXPECT_EQ(events[0].code, 3u);
+    EXPECT_EQ(events[0].speed, 5u);
+    EXPECT_EQ(events[1].code, 0u);
+    EXPECT_EQ(events[2].command, corvane::REC_CMD_PTZ_PRESET);
+    EXPECT_EQ(events[2].code, 15u);
+    EXPECT_EQ(events[2].value, 7u);
+    EXPECT_EQ(events[3].command, corvane::REC_CMD_PTZ_CRUISE);
+    EXPECT_EQ(events[3].value, 3u);
+    EXPECT_EQ(events[4].command, corvane::REC_CMD_PTZ_TRACK);
+    EXPECT_EQ(events[4].code, 26u);
+    EXPECT_EQ(events[4].speed, 6u);
+    EXPECT_EQ(events[5].command, corvane::REC_CMD_PTZ_AUTO_SCAN);
+    EXPECT_EQ(events[5].channel, 3);
+    EXPECT_EQ(events[5].speed, 2u);
+}
+
+TEST_F(DeviceGateway, LivePlayByChannelKeyDeliversFramesUntilStopped) {
+    recorder_ = &StartRecorder();
+    // A first device takes keys 0-1, so the recorder's channel 2 has key 4.
+    AddRecorder("other", "127.0.0.1", 1, 2);
+    std::int32_t device = AddRecorder("dvr", "127.0.0.1", recorder_->Port());
+    ChannelRecord channel{};
+    ASSERT_TRUE(manager_->GetChannelRecord(4, channel));
+    ASSERT_EQ(channel.deviceId, device);
+    ASSERT_EQ(channel.channelNumber, 2);
+
+    FrameCounter counter;
+    EXPECT_EQ(manager_->LivePlay(4, 1, &FrameCounter::OnFrame, &counter), -1) << "no session yet";
+    EXPECT_EQ(manager_->LivePlay(0, 1, &FrameCounter::OnFrame, &counter), -1)
+        << "the other device is not logged in";
+    EXPECT_EQ(manager_->LivePlay(4000, 1, &FrameCounter::OnFrame, &counter), -1) << "free key";
+    EXPECT_EQ(manager_->LivePlay(5000, 1, &FrameCounter::OnFrame, &counter), -1) << "no such key";
+    EXPECT_EQ(counter.frames.load(), 0);
+
+    ASSERT_TRUE(manager_->StartAutoLogin());
+    ASSERT_TRUE(WaitForLogin(device));
+    int play = manager_->LivePlay(4, 1, &FrameCounter::OnFrame, &counter);
+    ASSERT_GT(play, 0);
+    counter.playHandle = play;
+    EXPECT_TRUE(WaitFor([&] { return counter.annexBVideo.load() >= 10; }));
+    EXPECT_GE(counter.videoFormats.load(), 1);
+    EXPECT_EQ(counter.wrongHandle.load(), 0);
+
+    EXPECT_EQ(manager_->StopLivePlay(device, play), 0);
+    int afterStop = counter.frames.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(counter.frames.load(), afterStop) << "frames after the stop returned";
+    EXPECT_TRUE(WaitFor([&] { return recorder_->ConnectionCount(ConnectionKind::Live) == 0; }));
+    EXPECT_EQ(manager_->StopLivePlay(device, play), -1) << "the stream is gone";
+}
+
+// Every way the registry discards a session: the recorder must see the login end, and a
+// stream of that session must stop.
+TEST_F(DeviceGateway, DiscardedSessionsAreLoggedOutWithTheirStreams) {
+    struct Discard {
+        const char* name;
+        std::function<bool(CDeviceManager&, std::int32_t device, std::int32_t region,
+                           std::uint16_t port)>
+            discard;
+    };
+    const Discard discards[] = {
+        {"password changed",
+         [](CDeviceManager& m, std::int32_t device, std::int32_t, std::uint16_t port) {
+             return m.ModifyDevice(device, "dvr", "127.0.0.1", port, "admin", "other");
+         }},
+        {"device deleted", [](CDeviceManager& m, std::int32_t device, std::int32_t,
+                              std::uint16_t) { return m.DeleteDevice(device); }},
+        {"region deleted", [](CDeviceManager& m, std::int32_t, std::int32_t region,
+                              std::uint16_t) { return m.DeleteRegion(region); }},
+        {"registry cleared",
+         [](CDeviceManager& m, std::int32_t, std::int32_t, std::uint16_t) {
+             m.Clear();
+             return true;
+         }},
+        {"registry reloaded",
+         [](CDeviceManager& m, std::int32_t, std::int32_t, std::uint16_t) { return m.Load(); }},
+    };
+    for (const Discard& d : discards) {
+        SCOPED_TRACE(d.name);
+        devsim::RecorderServer& recorder = StartRecorder();
+        std::int32_t region = manager_->AddRegion(0, d.name);
+        std::int32_t device = manager_->AddDevice(region, "dvr", "127.0.0.1", recorder.Port(),
+                                                  "admin", "admin", 4, 0);
+        ASSERT_NE(device, 0);
+        ASSERT_TRUE(manager_->StartAutoLogin());
+        ASSERT_TRUE(WaitForLogin(device));
+        manager_->StopAutoLogin();  // so that nothing logs the device in again
+
+        ChannelRecord channels[4] = {};
+        manager_->GetDeviceChannels(device, channels, 4);
+        FrameCounter counter;
+        ASSERT_GT(manager_->LivePlay(channels[0].key, 1, &FrameCounter::OnFrame, &counter), 0);
+        ASSERT_TRUE(WaitFor([&] { return counter.annexBVideo.load() >= 1; }));
+        ASSERT_EQ(recorder.ConnectionCount(ConnectionKind::Control), 1);
+
+        ASSERT_TRUE(d.discard(*manager_, device, region, recorder.Port()));
+        EXPECT_EQ(manager_->GetLoginId(device), -1);
+        EXPECT_TRUE(WaitFor([&] {
+            return recorder.ConnectionCount(ConnectionKind::Control) == 0 &&
+                   recorder.ConnectionCount(ConnectionKind::Live) == 0;
+        }));
+        int frames = counter.frames.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(counter.frames.load(), frames) << "the stream outlived its session";
+        if (!manager_->Load()) {  // back to a loaded registry for the next case
+            FAIL() << "reload failed";
+        }
+    }
+}
+
+}  // namespace

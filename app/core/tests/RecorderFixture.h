@@ -1,0 +1,79 @@
+#pragma once
+
+// A device manager with a fresh registry in a temporary program folder, the recorder SDK
+// initialised, and simulated recorders on 127.0.0.1 to log in to.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RegistryTestFolder.h"
+#include "core/AutoLogin.h"
+#include "core/DeviceManager.h"
+#include "corvane/Corvane.h"
+#include "devsim/RecorderServer.h"
+
+class RecorderFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CORVANE::CORVANE_Init();
+        SetAutoLoginPauseMs(50);
+        manager_ = std::make_unique<CDeviceManager>();
+        ASSERT_TRUE(manager_->Load());
+        region_ = manager_->AddRegion(0, "site");
+        ASSERT_NE(region_, 0);
+    }
+    void TearDown() override {
+        manager_->StopAutoLogin();
+        manager_.reset();
+        CORVANE::CORVANE_Cleanup();
+        SetAutoLoginPauseMs(0);
+        SetAutoLoginPassObserver(nullptr, nullptr);
+        for (auto& recorder : recorders_) {
+            recorder->Stop();
+        }
+    }
+
+    devsim::RecorderServer& StartRecorder(devsim::RecorderOptions options = {}) {
+        auto recorder = std::make_unique<devsim::RecorderServer>(std::move(options));
+        std::string error;
+        EXPECT_TRUE(recorder->Start("127.0.0.1", 0, &error)) << error;
+        recorders_.push_back(std::move(recorder));
+        return *recorders_.back();
+    }
+
+    std::int32_t AddRecorder(const char* name, const char* host, std::uint16_t port,
+                             int channels = 4, const char* user = "admin",
+                             const char* password = "admin") {
+        std::int32_t id =
+            manager_->AddDevice(region_, name, host, port, user, password, channels, 0);
+        EXPECT_NE(id, 0) << name;
+        return id;
+    }
+
+    // Polls `condition` every 10 ms; false when it did not hold within `timeoutMs`.
+    static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    bool WaitForLogin(std::int32_t deviceId) {
+        return WaitFor([&] { return manager_->GetLoginId(deviceId) > 0; });
+    }
+
+    RegistryTestFolder folder_;
+    std::unique_ptr<CDeviceManager> manager_;
+    std::int32_t region_ = 0;
+    std::vector<std::unique_ptr<devsim::RecorderServer>> recorders_;
+};
