@@ -1,0 +1,62 @@
+#pragma once
+
+// The PTZ worker: carries out the pan-tilt-zoom commands of the PTZ panels (moves, zoom,
+// focus, iris, presets, cruises, tracks, auto-scan) on its own thread, so that a slow
+// recorder holds up only the request waiting for it. It serves MAILBOX_PTZ and hands each
+// command to the device manager, strictly in the order the commands were sent.
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/Utilities.h"
+
+class CMessageBus;
+class CDeviceManager;
+struct BusMessage;
+
+// Answers of BUS_PTZ_CONTROL.
+enum : std::int32_t {
+    PTZ_REPLY_DONE = 0,
+    PTZ_REPLY_NOT_CONNECTED = 1,  // device unknown or not logged in
+    PTZ_REPLY_INVALID = 2,        // the SDK returned -4
+    PTZ_REPLY_REFUSED = 3,        // the SDK returned -1
+};
+
+// Answers of BUS_PTZ_SET_CRUISE.
+enum : std::int32_t {
+    CRUISE_REPLY_STORED = 0,
+    CRUISE_REPLY_FAILED = 1,
+};
+
+class CPtzWorker {
+public:
+    CPtzWorker();
+    // Stops the thread when it still runs.
+    ~CPtzWorker();
+    CPtzWorker(const CPtzWorker&) = delete;
+    CPtzWorker& operator=(const CPtzWorker&) = delete;
+
+    bool Init(CMessageBus* bus, CDeviceManager* manager);
+    bool Init();  // the process-wide bus and device manager
+    // Starts the thread unless it runs (then true at once).
+    bool Start();
+    // Stops the thread (waits at most the stop wait) when it runs.
+    void Stop();
+    void Release() {}
+
+    // Thread body; `parameter` is the worker.
+    static void Run(void* parameter);
+
+    // The answer of BUS_PTZ_CONTROL for the device manager's result.
+    static std::int32_t MapPtzResult(int result);
+
+private:
+    void Handle(const BusMessage& request);
+    std::int32_t Control(const BusMessage& request);
+    std::int32_t SetCruise(const BusMessage& request);
+
+    CMessageBus* bus_ = nullptr;
+    CDeviceManager* manager_ = nullptr;
+    std::atomic<bool> running_{false};
+    WorkerThreadHandle thread_ = nullptr;
+};
