@@ -1,0 +1,368 @@
+// Figures of the decode library, each against a reference measured in the same run:
+// - pool throughput of N sources against raw single-threaded libavcodec decoding of the same
+//   frames times the worker count (ratio_to_ideal), and against the same raw decoding run on
+//   min(N, workers) threads at once (ratio_to_parallel_raw: what this machine itself gives
+//   when that many decoders run together; a source is decoded by one thread at a time);
+//   each figure is the median of three alternating rounds;
+// - YUY2 packing and RGB conversion time per megapixel against memcpy of the bytes written;
+// - peak resident memory per decoding source.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestStream.h"
+#include "decode/Decode.h"
+#include "decode/DecodePool.h"
+#include "decode/H264Decode.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+const std::vector<teststream::EncodedFrame>& StreamOf(int width, int height) {
+    static std::vector<std::pair<std::pair<int, int>, std::vector<teststream::EncodedFrame>>> cache;
+    for (const auto& [size, frames] : cache) {
+        if (size == std::pair{width, height}) {
+            return frames;
+        }
+    }
+    cache.emplace_back(std::pair{width, height},
+                       teststream::EncodeMovingPattern(width, height, 50));
+    return cache.back().second;
+}
+
+// Frames per second of one libavcodec decoder on the calling thread, nothing else done.
+double RawDecodeFramesPerSecond(const std::vector<teststream::EncodedFrame>& frames,
+                                double minimumSeconds) {
+    const AVCodec* h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* decoder = avcodec_alloc_context3(h264);
+    decoder->thread_count = 1;
+    avcodec_open2(decoder, h264, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* picture = av_frame_alloc();
+    int64_t decoded = 0;
+    const Clock::time_point start = Clock::now();
+    do {
+        for (const auto& frame : frames) {
+            av_new_packet(packet, static_cast<int>(frame.data.size()));
+            std::memcpy(packet->data, frame.data.data(), frame.data.size());
+            avcodec_send_packet(decoder, packet);
+            av_packet_unref(packet);
+            while (avcodec_receive_frame(decoder, picture) == 0) {
+                ++decoded;
+                av_frame_unref(picture);
+            }
+        }
+    } while (SecondsSince(start) < minimumSeconds);
+    const double seconds = SecondsSince(start);
+    av_frame_free(&picture);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    return static_cast<double>(decoded) / seconds;
+}
+
+// Queues a frame, retrying after `retry` while every slot is busy.
+void QueueFrame(long deviceId, long channel, const encode_frame_info& info,
+                std::chrono::microseconds retry) {
+    while (DECODE_DecodeOneFrame(deviceId, channel, 1, info) == DECODE_FRAME_NO_SLOT) {
+        std::this_thread::sleep_for(retry);
+    }
+}
+
+// Frames per second of `threads` raw decoders running at once.
+double ParallelRawFramesPerSecond(const std::vector<teststream::EncodedFrame>& frames,
+                                  int threads) {
+    std::vector<double> rates(threads);
+    std::vector<std::thread> decoders;
+    for (int i = 0; i < threads; ++i) {
+        decoders.emplace_back([&, i] { rates[i] = RawDecodeFramesPerSecond(frames, 1.0); });
+    }
+    for (auto& decoder : decoders) {
+        decoder.join();
+    }
+    double total = 0;
+    for (double rate : rates) {
+        total += rate;
+    }
+    return total;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::atomic<int64_t> g_pictures{0};
+
+void CountPicture(long, unsigned short, long, decode_frameInfo frame, void*) {
+    benchmark::DoNotOptimize(frame.data[0]);
+    g_pictures.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Decodes `loops` passes of the stream on each of `sources` sources through the exports and
+// returns pictures per second.
+double PoolFramesPerSecond(int width, int height, int sources, int loops,
+                           std::chrono::microseconds retry) {
+    const auto& frames = StreamOf(width, height);
+    DECODE_Initial();
+    DECODE_SetDecDataCallback(&CountPicture, nullptr);
+    DECODE_Start();
+    BITMAPINFOHEADER format{};
+    format.biSize = 40;
+    format.biWidth = width;
+    format.biHeight = height;
+    format.biPlanes = 1;
+    format.biBitCount = 16;
+    format.biCompression = DECODE_COMPRESSION_H264;
+    for (long s = 0; s < sources; ++s) {
+        DECODE_Start(1, s, 1);
+        DECODE_SetVideoFormat(1, s, 1, format);
+    }
+    g_pictures = 0;
+    const int64_t expected = static_cast<int64_t>(sources) * loops * frames.size();
+    const Clock::time_point start = Clock::now();
+    std::vector<std::thread> feeders;
+    for (long s = 0; s < sources; ++s) {
+        feeders.emplace_back([&, s] {
+            for (int loop = 0; loop < loops; ++loop) {
+                for (const auto& frame : frames) {
+                    encode_frame_info info{frame.keyFrame ? 1 : 0,
+                                           width,
+                                           height,
+                                           0,
+                                           0,
+                                           static_cast<int32_t>(frame.data.size()),
+                                           frame.data.data()};
+                    QueueFrame(1, s, info, retry);
+                }
+            }
+        });
+    }
+    for (auto& feeder : feeders) {
+        feeder.join();
+    }
+    while (g_pictures.load() < expected && SecondsSince(start) < 120) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    const double seconds = SecondsSince(start);
+    const int64_t pictures = g_pictures.load();
+    DECODE_Stop();
+    DECODE_Quit();
+    return static_cast<double>(pictures) / seconds;
+}
+
+void BM_PoolThroughput(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const int sources = static_cast<int>(state.range(2));
+    const int workers = CDecodePool::ActiveProcessorCount();
+    const int busyWorkers = std::min(sources, workers);
+    const auto& frames = StreamOf(width, height);
+    std::vector<double> raw, parallel, pool, toIdeal, toParallel;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            raw.push_back(RawDecodeFramesPerSecond(frames, 0.3));
+            parallel.push_back(ParallelRawFramesPerSecond(frames, busyWorkers));
+            // About two seconds at the parallel rate; retries after half a frame's decode.
+            const double seconds = sources * static_cast<double>(frames.size()) / parallel.back();
+            const int loops = std::max(1, static_cast<int>(2.0 / seconds));
+            const auto retry = std::chrono::microseconds(
+                std::max<int64_t>(20, static_cast<int64_t>(0.5e6 / raw.back())));
+            pool.push_back(PoolFramesPerSecond(width, height, sources, loops, retry));
+            toIdeal.push_back(pool.back() / (raw.back() * workers));
+            toParallel.push_back(pool.back() / parallel.back());
+        }
+    }
+    state.counters["workers"] = workers;
+    state.counters["raw_fps_one_core"] = Median(raw);
+    state.counters["raw_fps_parallel"] = Median(parallel);
+    state.counters["pool_fps"] = Median(pool);
+    state.counters["ratio_to_ideal"] = Median(toIdeal);
+    state.counters["ratio_to_parallel_raw"] = Median(toParallel);
+}
+
+struct Planes {
+    Planes(int width, int height) {
+        const uint32_t stride = (width + 63) / 64 * 64;
+        std::mt19937 random(5);
+        luma.resize(static_cast<size_t>(stride) * height);
+        chromaU.resize(static_cast<size_t>(stride / 2) * (height / 2));
+        chromaV.resize(chromaU.size());
+        for (auto* plane : {&luma, &chromaU, &chromaV}) {
+            for (auto& sample : *plane) {
+                sample = static_cast<uint8_t>(random());
+            }
+        }
+        picture = Hi264DecPicture{luma.data(),
+                                  chromaU.data(),
+                                  chromaV.data(),
+                                  static_cast<uint32_t>(width),
+                                  static_cast<uint32_t>(height),
+                                  stride,
+                                  stride / 2,
+                                  {}};
+    }
+    std::vector<uint8_t> luma, chromaU, chromaV;
+    Hi264DecPicture picture{};
+};
+
+// Seconds per call of `work`, the best of several rounds.
+template <typename Work>
+double BestSeconds(int repetitions, Work work) {
+    double best = 1e9;
+    for (int round = 0; round < 7; ++round) {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < repetitions; ++i) {
+            work();
+        }
+        best = std::min(best, SecondsSince(start) / repetitions);
+    }
+    return best;
+}
+
+void ReportAgainstMemcpy(benchmark::State& state, double workSeconds, double memcpySeconds,
+                         double megapixels) {
+    state.counters["ms_per_megapixel"] = 1000 * workSeconds / megapixels;
+    state.counters["memcpy_ms_per_megapixel"] = 1000 * memcpySeconds / megapixels;
+    state.counters["ratio_to_memcpy"] = workSeconds / memcpySeconds;
+}
+
+void BM_PackYuy2(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    Planes planes(width, height);
+    const size_t bytes = static_cast<size_t>(width) * height * 2;
+    std::vector<uint8_t> out(bytes), source(bytes, 1);
+    double pack = 0, copy = 0;
+    for (auto _ : state) {
+        copy = BestSeconds(40, [&] {
+            std::memcpy(out.data(), source.data(), bytes);
+            benchmark::ClobberMemory();
+        });
+        pack = BestSeconds(40, [&] {
+            PackPictureToYuy2(planes.picture, out.data());
+            benchmark::ClobberMemory();
+        });
+    }
+    ReportAgainstMemcpy(state, pack, copy, width * height / 1e6);
+}
+
+void BM_ToRgb24(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    Planes planes(width, height);
+    const size_t bytes = static_cast<size_t>(width) * height * 3;
+    std::vector<uint8_t> out(bytes), source(bytes, 1);
+    double convert = 0, copy = 0;
+    for (auto _ : state) {
+        copy = BestSeconds(20, [&] {
+            std::memcpy(out.data(), source.data(), bytes);
+            benchmark::ClobberMemory();
+        });
+        convert = BestSeconds(20, [&] {
+            ConvertPictureToBgr24(planes.picture, width, height, out.data(), width * 3);
+            benchmark::ClobberMemory();
+        });
+    }
+    ReportAgainstMemcpy(state, convert, copy, width * height / 1e6);
+}
+
+long ProcStatusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    long value = 0;
+    while (status >> name) {
+        if (name == field) {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+// Peak resident memory while `sources` sources each decode a stream, less the running pool's.
+void BM_MemoryPerSource(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const int sources = 16;
+    const auto& frames = StreamOf(width, height);
+    double perSourceKb = 0;
+    for (auto _ : state) {
+        DECODE_Initial();
+        DECODE_SetDecDataCallback(&CountPicture, nullptr);
+        DECODE_Start();
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak restarts from here
+        const long baseKb = ProcStatusKb("VmHWM:");
+        BITMAPINFOHEADER format{40, width, height, 1, 16, DECODE_COMPRESSION_H264, 0, 0, 0, 0, 0};
+        g_pictures = 0;
+        for (long s = 0; s < sources; ++s) {
+            DECODE_Start(2, s, 1);
+            DECODE_SetVideoFormat(2, s, 1, format);
+        }
+        for (const auto& frame : frames) {
+            for (long s = 0; s < sources; ++s) {
+                encode_frame_info info{frame.keyFrame ? 1 : 0,
+                                       width,
+                                       height,
+                                       0,
+                                       0,
+                                       static_cast<int32_t>(frame.data.size()),
+                                       frame.data.data()};
+                QueueFrame(2, s, info, std::chrono::microseconds(200));
+            }
+        }
+        while (g_pictures.load() < static_cast<int64_t>(sources * frames.size())) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        perSourceKb = static_cast<double>(ProcStatusKb("VmHWM:") - baseKb) / sources;
+        DECODE_Stop();
+        DECODE_Quit();
+    }
+    state.counters["peak_MiB_per_source"] = perSourceKb / 1024;
+    state.counters["ratio_to_yuy2_picture"] = perSourceKb * 1024 / (width * height * 2.0);
+}
+
+}  // namespace
+
+BENCHMARK(BM_MemoryPerSource)
+    ->Args({704, 576})
+    ->Args({1920, 1080})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PoolThroughput)
+    ->ArgsProduct({{352}, {288}, {1, 4, 16, 64}})
+    ->ArgsProduct({{704}, {576}, {1, 4, 16, 64}})
+    ->ArgsProduct({{1920}, {1080}, {1, 4, 16, 64}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PackYuy2)
+    ->Args({704, 576})
+    ->Args({1920, 1080})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToRgb24)
+    ->Args({704, 576})
+    ->Args({1920, 1080})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

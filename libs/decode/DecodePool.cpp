@@ -1,0 +1,541 @@
+#include "decode/DecodePool.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <new>
+
+#include "decode/LittleEndian.h"
+
+namespace {
+
+constexpr int64_t kBmpHeaderBytes = 54;
+// Larger formats are not believed: their pictures could not be allocated per frame.
+constexpr int32_t kMaxPictureSide = 8192;
+
+// An H.264 format whose picture this library can hold.
+bool IsDecodableFormat(const BITMAPINFOHEADER& format) {
+    return format.biCompression == DECODE_COMPRESSION_H264 && format.biWidth > 0 &&
+           format.biWidth <= kMaxPictureSide && format.biHeight > 0 &&
+           format.biHeight <= kMaxPictureSide && format.biBitCount > 0 && format.biBitCount <= 32;
+}
+
+int64_t BmpRowBytes(int32_t width) {
+    return ((static_cast<int64_t>(width) * 24 + 31) / 32) * 4;
+}
+
+void WriteBmpHeaders(uint8_t* out, const BITMAPINFOHEADER& format, uint32_t imageBytes) {
+    out[0] = 'B';
+    out[1] = 'M';
+    little_endian::PutU32(out + 2, imageBytes + kBmpHeaderBytes);
+    little_endian::PutU16(out + 6, 0);
+    little_endian::PutU16(out + 8, 0);
+    little_endian::PutU32(out + 10, kBmpHeaderBytes);
+    uint8_t* info = out + 14;
+    little_endian::PutU32(info, 40);
+    little_endian::PutI32(info + 4, format.biWidth);
+    little_endian::PutI32(info + 8, format.biHeight);
+    little_endian::PutU16(info + 12, format.biPlanes);
+    little_endian::PutU16(info + 14, 24);
+    little_endian::PutU32(info + 16, 0);
+    little_endian::PutU32(info + 20, imageBytes);
+    little_endian::PutI32(info + 24, format.biXPelsPerMeter);
+    little_endian::PutI32(info + 28, format.biYPelsPerMeter);
+    little_endian::PutU32(info + 32, format.biClrUsed);
+    little_endian::PutU32(info + 36, format.biClrImportant);
+}
+
+}  // namespace
+
+CDecodePool::CDecodePool() : CDecodePool(Settings{}) {}
+
+CDecodePool::CDecodePool(const Settings& settings) : settings_(settings) {}
+
+CDecodePool::~CDecodePool() {
+    Quit();
+}
+
+int CDecodePool::ActiveProcessorCount() {
+    long configured = sysconf(_SC_NPROCESSORS_CONF);
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (configured <= 0 || sched_getaffinity(0, sizeof(mask), &mask) != 0) {
+        return 1;
+    }
+    int count = 0;
+    for (long cpu = 0; cpu < std::min<long>(configured, CPU_SETSIZE); ++cpu) {
+        if (CPU_ISSET(cpu, &mask)) {
+            ++count;
+        }
+    }
+    return count > 0 ? count : 1;
+}
+
+int64_t CDecodePool::SnapshotFileBytes(const BITMAPINFOHEADER& format) {
+    if (format.biWidth <= 0 || format.biHeight <= 0) {
+        return 0;
+    }
+    return kBmpHeaderBytes + BmpRowBytes(format.biWidth) * format.biHeight;
+}
+
+int CDecodePool::Initial() {
+    Quit();
+    {
+        std::lock_guard guard(callbackLock_);
+        decodedCallback_ = nullptr;
+        decodedUser_ = nullptr;
+        snapCallback_ = nullptr;
+        snapUser_ = nullptr;
+    }
+    running_ = false;
+    formatChange_ = false;
+
+    const int count = settings_.workerCount > 0 ? settings_.workerCount : ActiveProcessorCount();
+    std::vector<std::unique_ptr<DecodeWorker>> built;
+    for (int index = 0; index < count; ++index) {
+        auto worker = std::make_unique<DecodeWorker>();
+        worker->index = index;
+        for (FrameSlot& slot : worker->slots) {
+            slot.buffer = std::make_unique_for_overwrite<uint8_t[]>(kSlotBytes);
+        }
+        built.push_back(std::move(worker));
+    }
+    std::lock_guard control(threadControlLock_);
+    std::unique_lock workers(workersLock_);
+    workers_ = std::move(built);
+    return 1;
+}
+
+int CDecodePool::Start() {
+    std::lock_guard control(threadControlLock_);
+    running_ = true;
+    if (threadsStarted_) {
+        return 1;
+    }
+    for (const auto& worker : workers_) {
+        try {
+            worker->thread = std::thread(&CDecodePool::WorkerLoop, this, worker.get());
+        } catch (...) {
+            // A worker without a thread only leaves its slots unused.
+        }
+    }
+    threadsStarted_ = true;
+    return 1;
+}
+
+int CDecodePool::Start(const VideoSourceKey& key) {
+    std::lock_guard pool(poolLock_);
+    auto found = std::find_if(channels_.begin(), channels_.end(),
+                              [&](const auto& channel) { return channel->key == key; });
+    if (found == channels_.end()) {
+        channels_.push_back(std::make_shared<DecodeChannel>(key));
+    }
+    return 1;
+}
+
+int CDecodePool::SetVideoFormat(const VideoSourceKey& key, const BITMAPINFOHEADER& format) {
+    formatChange_ = true;
+    int result = 1;
+    {
+        std::lock_guard pool(poolLock_);
+        auto found = std::find_if(channels_.begin(), channels_.end(),
+                                  [&](const auto& channel) { return channel->key == key; });
+        if (found == channels_.end()) {
+            result = 0;
+        } else if (std::memcmp(&format, &(*found)->inputFormat, sizeof(format)) != 0) {
+            DecodeChannel& channel = **found;
+            std::lock_guard entry(channel.lock);
+            channel.inputFormat = format;
+            if (channel.decoder) {
+                channel.decoder->Destroy();
+                channel.decoder.reset();
+            }
+            BITMAPINFOHEADER output{};
+            if (IsDecodableFormat(format)) {
+                try {
+                    auto decoder = std::make_unique<CH264Decode>();
+                    decoder->SetFormat(&format, &output);
+                    // A failed creation keeps the decoder, which then gives no pictures.
+                    decoder->Create(&format, &output);
+                    channel.decoder = std::move(decoder);
+                } catch (...) {
+                    output = BITMAPINFOHEADER{};
+                }
+                ++channel.decoderGeneration;
+            }
+            channel.outputFormat = output;
+            channel.pictureSize = static_cast<int32_t>(static_cast<int64_t>(output.biWidth) *
+                                                       output.biHeight * output.biBitCount / 8);
+            channel.waitKeyFrame = 1;
+            channel.width = output.biWidth;
+            channel.height = output.biHeight;
+        }
+    }
+    formatChange_ = false;
+    return result;
+}
+
+int CDecodePool::GetDecVideoFormat(const VideoSourceKey& key, BITMAPINFOHEADER* outputFormat) {
+    std::lock_guard pool(poolLock_);
+    auto found = std::find_if(channels_.begin(), channels_.end(),
+                              [&](const auto& channel) { return channel->key == key; });
+    if (found == channels_.end()) {
+        return 0;
+    }
+    if (outputFormat != nullptr) {
+        *outputFormat = (*found)->outputFormat;
+    }
+    return 1;
+}
+
+void CDecodePool::FillSlot(FrameSlot* slot, const VideoSourceKey& key,
+                           const encode_frame_info& frame) {
+    slot->key = key;
+    slot->keyFrame = frame.keyFrame;
+    slot->width = frame.width;
+    slot->height = frame.height;
+    slot->time = frame.time;
+    slot->spare = frame.spare;
+    slot->length = std::max(frame.dataLength, 0);
+    if (slot->length > 0) {
+        std::memcpy(slot->buffer.get(), frame.data, static_cast<size_t>(slot->length));
+    }
+    slot->busy = true;
+}
+
+bool CDecodePool::TakeFreeSlot(DecodeWorker* worker, const VideoSourceKey& key,
+                               const encode_frame_info& frame) {
+    std::lock_guard guard(worker->lock);
+    for (int index = 0; index < kSlotsPerWorker; ++index) {
+        if (!worker->slots[index].busy) {
+            FillSlot(&worker->slots[index], key, frame);
+            worker->pending[worker->pendingCount++] = index;
+            worker->wakeEvents = 0b111;
+            worker->wake.notify_one();
+            return true;
+        }
+    }
+    return false;
+}
+
+long CDecodePool::DecodeOneFrame(const VideoSourceKey& key, const encode_frame_info& frame) {
+    if (!running_) {
+        return DECODE_FRAME_NOT_RUNNING;
+    }
+    if (frame.dataLength > kSlotBytes || (frame.dataLength > 0 && frame.data == nullptr)) {
+        ++refusedFrames_;
+        return DECODE_FRAME_REFUSED;
+    }
+    std::shared_lock workers(workersLock_);
+    // A source stays on the worker that has a frame of it pending, or still decodes or
+    // delivers one: its frames are then decoded and delivered in arrival order. Any other
+    // frame goes to the least busy worker, so that every processor gets work.
+    DecodeWorker* holder = nullptr;
+    DecodeWorker* leastBusy = nullptr;
+    int leastLoad = kSlotsPerWorker + 2;
+    for (const auto& worker : workers_) {
+        std::lock_guard guard(worker->lock);
+        bool holdsSource = worker->busyWithSource && worker->currentSource == key;
+        for (int i = 0; i < worker->pendingCount; ++i) {
+            holdsSource = holdsSource || worker->slots[worker->pending[i]].key == key;
+        }
+        if (holdsSource) {
+            holder = worker.get();
+            break;
+        }
+        const int load = worker->pendingCount + (worker->busyWithSource ? 1 : 0);
+        if (load < leastLoad) {
+            leastLoad = load;
+            leastBusy = worker.get();
+        }
+    }
+    if (holder != nullptr) {
+        return TakeFreeSlot(holder, key, frame) ? DECODE_FRAME_QUEUED : DECODE_FRAME_NO_SLOT;
+    }
+    if (leastBusy != nullptr && TakeFreeSlot(leastBusy, key, frame)) {
+        return DECODE_FRAME_QUEUED;
+    }
+    for (const auto& worker : workers_) {
+        if (TakeFreeSlot(worker.get(), key, frame)) {
+            return DECODE_FRAME_QUEUED;
+        }
+    }
+    return DECODE_FRAME_NO_SLOT;
+}
+
+void CDecodePool::RemoveSource(DecodeChannel* channel) {
+    std::lock_guard entry(channel->lock);
+    if (channel->decoder) {
+        channel->decoder->Destroy();
+        channel->decoder.reset();
+    }
+    channel->removed = true;
+}
+
+void CDecodePool::Stop(const VideoSourceKey& key) {
+    formatChange_ = true;
+    {
+        std::lock_guard pool(poolLock_);
+        auto found = std::find_if(channels_.begin(), channels_.end(),
+                                  [&](const auto& channel) { return channel->key == key; });
+        if (found != channels_.end()) {
+            RemoveSource(found->get());
+            channels_.erase(found);
+        }
+    }
+    formatChange_ = false;
+}
+
+void CDecodePool::Stop() {
+    {
+        std::lock_guard control(threadControlLock_);
+        running_ = false;
+        formatChange_ = false;
+        // A woken worker finishes the step it wakes for, then sees the cleared flag.
+        for (const auto& worker : workers_) {
+            {
+                std::lock_guard guard(worker->lock);
+                worker->wakeEvents |= 1;
+            }
+            worker->wake.notify_all();
+            if (worker->thread.joinable()) {
+                worker->thread.join();
+            }
+        }
+        threadsStarted_ = false;
+        // Frames left pending belong to the sources removed below; their slots are freed so
+        // that a restarted pool starts empty.
+        for (const auto& worker : workers_) {
+            std::lock_guard guard(worker->lock);
+            worker->pendingCount = 0;
+            worker->wakeEvents = 0;
+            worker->busyWithSource = false;
+            for (FrameSlot& slot : worker->slots) {
+                slot.busy = false;
+            }
+        }
+    }
+    std::lock_guard pool(poolLock_);
+    for (const auto& channel : channels_) {
+        RemoveSource(channel.get());
+    }
+    channels_.clear();
+}
+
+void CDecodePool::Quit() {
+    bool threadsRun = false;
+    {
+        std::lock_guard control(threadControlLock_);
+        threadsRun = threadsStarted_;
+    }
+    if (threadsRun) {
+        Stop();
+    }
+    std::lock_guard control(threadControlLock_);
+    std::unique_lock workers(workersLock_);
+    workers_.clear();
+}
+
+int CDecodePool::SetDecDataCallback(DecDataCallback callback, void* user) {
+    std::lock_guard guard(callbackLock_);
+    decodedCallback_ = callback;
+    decodedUser_ = user;
+    return 1;
+}
+
+int CDecodePool::SetSnapDataCallback(SnapDataCallback callback, void* user) {
+    std::lock_guard guard(callbackLock_);
+    snapCallback_ = callback;
+    snapUser_ = user;
+    return 1;
+}
+
+int CDecodePool::WorkerCount() const {
+    std::shared_lock workers(workersLock_);
+    return static_cast<int>(workers_.size());
+}
+
+void CDecodePool::WorkerLoop(DecodeWorker* worker) {
+    while (running_) {
+        WorkerStep(worker);
+    }
+}
+
+void CDecodePool::FreeSlot(DecodeWorker* worker, int slotIndex) {
+    std::lock_guard guard(worker->lock);
+    worker->slots[slotIndex].busy = false;
+}
+
+void CDecodePool::WorkerStep(DecodeWorker* worker) {
+    int slotIndex = 0;
+    {
+        std::unique_lock guard(worker->lock);
+        worker->wake.wait(guard, [&] { return worker->wakeEvents != 0; });
+        worker->wakeEvents &= worker->wakeEvents - 1;  // the lowest signalled event resets
+    }
+    while (formatChange_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    {
+        std::lock_guard guard(worker->lock);
+        if (worker->pendingCount == 0) {
+            return;
+        }
+        slotIndex = worker->pending[0];
+        std::copy(worker->pending.begin() + 1, worker->pending.end(), worker->pending.begin());
+        --worker->pendingCount;
+        worker->busyWithSource = true;
+        worker->currentSource = worker->slots[slotIndex].key;
+    }
+    ProcessSlot(worker, slotIndex);
+    std::lock_guard guard(worker->lock);
+    worker->busyWithSource = false;
+}
+
+void CDecodePool::ProcessSlot(DecodeWorker* worker, int slotIndex) {
+    const FrameSlot& slot = worker->slots[slotIndex];
+
+    std::shared_ptr<DecodeChannel> source;
+    {
+        std::lock_guard pool(poolLock_);
+        auto found = std::find_if(channels_.begin(), channels_.end(),
+                                  [&](const auto& channel) { return channel->key == slot.key; });
+        if (found != channels_.end()) {
+            source = *found;
+            source->time = slot.time;
+            if (slot.keyFrame != 0) {
+                source->waitKeyFrame = 0;
+            }
+        }
+    }
+    if (!source) {
+        FreeSlot(worker, slotIndex);
+        return;
+    }
+
+    // The source's current state is read under its lock: a format change or a removal since
+    // the lookup shows here as another decoder, a new wait for a key frame, or none.
+    std::unique_ptr<uint8_t[]> picture;
+    decode_frameInfo info{};
+    uint64_t decoderGeneration = 0;
+    BITMAPINFOHEADER outputFormat{};
+    int decoded = 1;
+    {
+        std::lock_guard entry(source->lock);
+        if (source->decoder && source->waitKeyFrame == 0 &&
+            slot.width == source->inputFormat.biWidth &&
+            slot.height == source->inputFormat.biHeight) {
+            picture.reset(new (std::nothrow) uint8_t[source->pictureSize]);
+        }
+        if (picture) {
+            int pictureLength = source->pictureSize;
+            decoded = source->decoder->Decode(slot.buffer.get(), slot.length, picture.get(),
+                                              &pictureLength, 0);
+            if (decoded == 0) {
+                // What the packed picture leaves of the buffer (the 1088 and 608 line
+                // pictures are packed shorter) is zero.
+                const size_t packedBytes = 2 * static_cast<size_t>(pictureLength);
+                std::memset(picture.get() + packedBytes, 0,
+                            static_cast<size_t>(source->pictureSize) - packedBytes);
+            }
+            if (decoded != 0 && source->decoder->LastResult() < 0) {
+                // Damaged data: what follows cannot be trusted before the next key frame.
+                source->waitKeyFrame = 1;
+            }
+            info = decode_frameInfo{source->width, source->height, slot.time, source->pictureSize,
+                                    picture.get()};
+            decoderGeneration = source->decoderGeneration;
+            outputFormat = source->outputFormat;
+        }
+    }
+    FreeSlot(worker, slotIndex);
+    if (decoded != 0) {
+        return;
+    }
+
+    DecDataCallback callback = nullptr;
+    void* user = nullptr;
+    {
+        std::lock_guard guard(callbackLock_);
+        callback = decodedCallback_;
+        user = decodedUser_;
+    }
+    if (callback == nullptr) {
+        return;
+    }
+    callback(source->key.deviceId, static_cast<unsigned short>(source->key.channel),
+             source->key.stream, info, user);
+    ServeCapture(source, decoderGeneration, outputFormat);
+}
+
+void CDecodePool::ServeCapture(const std::shared_ptr<DecodeChannel>& source,
+                               uint64_t decoderGeneration, const BITMAPINFOHEADER& outputFormat) {
+    if (!captureArmed_) {
+        return;
+    }
+    std::lock_guard guard(captureLock_);
+    if (!capture_.armed || capture_.signalled || source->key.deviceId != capture_.deviceId ||
+        static_cast<uint32_t>(source->key.channel) != capture_.channel) {
+        return;
+    }
+    const int64_t fileBytes = SnapshotFileBytes(outputFormat);
+    if (fileBytes == 0 || static_cast<int64_t>(capture_.bufferSize) < fileBytes) {
+        capture_.bufferTooSmall = true;
+    } else {
+        capture_.source = source;
+        capture_.decoderGeneration = decoderGeneration;
+        capture_.outputFormat = outputFormat;
+    }
+    capture_.signalled = true;
+    captureDone_.notify_all();
+}
+
+int CDecodePool::CapturePicture(unsigned long& size, int32_t deviceId, uint32_t channel,
+                                unsigned char* buffer, unsigned long bufferSize) {
+    std::lock_guard oneAtATime(captureCallLock_);
+    CaptureRequest taken;
+    {
+        std::unique_lock guard(captureLock_);
+        capture_ = CaptureRequest{};
+        capture_.armed = true;
+        capture_.deviceId = deviceId;
+        capture_.channel = channel;
+        capture_.bufferSize = buffer != nullptr ? bufferSize : 0;
+        captureArmed_ = true;
+        captureDone_.wait_for(guard, std::chrono::milliseconds(settings_.captureWaitMs),
+                              [&] { return capture_.signalled; });
+        captureArmed_ = false;
+        taken = std::move(capture_);
+        capture_ = CaptureRequest{};
+    }
+    if (!taken.signalled || taken.bufferTooSmall || !taken.source) {
+        return 0;
+    }
+    const BITMAPINFOHEADER& format = taken.outputFormat;
+    const int64_t fileBytes = SnapshotFileBytes(format);
+    if (fileBytes == 0 || fileBytes > static_cast<int64_t>(bufferSize)) {
+        return 0;
+    }
+    int pixelBytes = 0;
+    {
+        // Under the entry lock no frame of the source is decoded and its decoder stays.
+        std::lock_guard entry(taken.source->lock);
+        if (taken.source->removed || !taken.source->decoder ||
+            taken.source->decoderGeneration != taken.decoderGeneration) {
+            return 0;
+        }
+        taken.source->decoder->ToBgr24Rows(format, buffer + kBmpHeaderBytes,
+                                           static_cast<size_t>(BmpRowBytes(format.biWidth)),
+                                           &pixelBytes);
+    }
+    if (pixelBytes == 0) {
+        return 0;
+    }
+    const auto imageBytes = static_cast<uint32_t>(fileBytes - kBmpHeaderBytes);
+    WriteBmpHeaders(buffer, format, imageBytes);
+    size = imageBytes + kBmpHeaderBytes;
+    return 1;
+}

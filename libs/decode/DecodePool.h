@@ -1,0 +1,171 @@
+#pragma once
+// The decode library's state: the channel table of started sources and a pool of decoding
+// workers, one per active processor, each with three preallocated frame slots and a thread.
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
+
+#include "decode/Decode.h"
+#include "decode/H264Decode.h"
+
+// {device id, channel, stream}, compared as 32-bit values.
+struct VideoSourceKey {
+    int32_t deviceId = 0;
+    int32_t channel = 0;
+    int32_t stream = 0;
+
+    friend bool operator==(const VideoSourceKey&, const VideoSourceKey&) = default;
+};
+
+// One started source. Shared with the workers, so that a source removed while a worker
+// holds it stays valid (and says so) until the worker lets go.
+struct DecodeChannel {
+    explicit DecodeChannel(const VideoSourceKey& sourceKey) : key(sourceKey) {}
+
+    const VideoSourceKey key;
+    // Set under the pool and entry locks, cleared by a key frame under the pool lock.
+    std::atomic<int32_t> waitKeyFrame{1};
+    // Written under the pool lock by the workers.
+    int32_t time = 0;
+
+    // Guards everything below; taken after the pool lock where both are held.
+    std::mutex lock;
+    BITMAPINFOHEADER inputFormat{};
+    BITMAPINFOHEADER outputFormat{};
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pictureSize = 0;
+    std::unique_ptr<CH264Decode> decoder;
+    uint64_t decoderGeneration = 0;  // counts the decoders this source had
+    bool removed = false;
+};
+
+constexpr int kSlotsPerWorker = 3;
+constexpr int32_t kSlotBytes = 1048576;
+
+struct FrameSlot {
+    VideoSourceKey key;
+    int32_t keyFrame = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t time = 0;
+    int32_t spare = 0;
+    int32_t length = 0;
+    std::unique_ptr<uint8_t[]> buffer;
+    bool busy = false;  // guarded by the worker's lock
+};
+
+struct DecodeWorker {
+    int index = 0;
+    std::array<FrameSlot, kSlotsPerWorker> slots;
+    // Guards the slots' busy flags, the pending queue and the wake events.
+    std::mutex lock;
+    // Slots queued and not yet taken, oldest first.
+    std::array<int, kSlotsPerWorker> pending{};
+    int pendingCount = 0;
+    // The source of the frame the thread has taken, until it has been decoded and delivered.
+    bool busyWithSource = false;
+    VideoSourceKey currentSource;
+    // Three auto-reset wake events, one bit each; every queued frame sets all three.
+    unsigned wakeEvents = 0;
+    std::condition_variable wake;
+    std::thread thread;
+};
+
+class CDecodePool {
+public:
+    struct Settings {
+        int workerCount = 0;  // 0: one per active processor
+        int captureWaitMs = 10000;
+    };
+
+    CDecodePool();
+    explicit CDecodePool(const Settings& settings);
+    ~CDecodePool();
+    CDecodePool(const CDecodePool&) = delete;
+    CDecodePool& operator=(const CDecodePool&) = delete;
+
+    int Initial();
+    int Start();
+    int Start(const VideoSourceKey& key);
+    int SetVideoFormat(const VideoSourceKey& key, const BITMAPINFOHEADER& format);
+    int GetDecVideoFormat(const VideoSourceKey& key, BITMAPINFOHEADER* outputFormat);
+    long DecodeOneFrame(const VideoSourceKey& key, const encode_frame_info& frame);
+    void Stop(const VideoSourceKey& key);
+    void Stop();
+    void Quit();
+    int SetDecDataCallback(DecDataCallback callback, void* user);
+    int SetSnapDataCallback(SnapDataCallback callback, void* user);
+    int CapturePicture(unsigned long& size, int32_t deviceId, uint32_t channel,
+                       unsigned char* buffer, unsigned long bufferSize);
+
+    int WorkerCount() const;
+    bool IsRunning() const { return running_; }
+    // Frames refused by DecodeOneFrame because they do not fit a slot.
+    uint64_t RefusedFrameCount() const { return refusedFrames_.load(); }
+
+    // Set bits of the process's affinity mask among the configured processors; at least 1.
+    static int ActiveProcessorCount();
+    // Bytes of the BMP file image of a picture of that format: 54 + padded rows; 0 if none.
+    static int64_t SnapshotFileBytes(const BITMAPINFOHEADER& format);
+
+private:
+    struct CaptureRequest {
+        bool armed = false;
+        bool signalled = false;
+        bool bufferTooSmall = false;
+        int32_t deviceId = 0;
+        uint32_t channel = 0;
+        unsigned long bufferSize = 0;
+        std::shared_ptr<DecodeChannel> source;
+        uint64_t decoderGeneration = 0;
+        BITMAPINFOHEADER outputFormat{};
+    };
+
+    void WorkerLoop(DecodeWorker* worker);
+    void WorkerStep(DecodeWorker* worker);
+    void FreeSlot(DecodeWorker* worker, int slotIndex);
+    void ProcessSlot(DecodeWorker* worker, int slotIndex);
+    void ServeCapture(const std::shared_ptr<DecodeChannel>& source, uint64_t decoderGeneration,
+                      const BITMAPINFOHEADER& outputFormat);
+    void RemoveSource(DecodeChannel* channel);
+    static void FillSlot(FrameSlot* slot, const VideoSourceKey& key,
+                         const encode_frame_info& frame);
+    static bool TakeFreeSlot(DecodeWorker* worker, const VideoSourceKey& key,
+                             const encode_frame_info& frame);
+
+    const Settings settings_;
+
+    // Guards the channel table.
+    std::mutex poolLock_;
+    std::vector<std::shared_ptr<DecodeChannel>> channels_;
+
+    // Held shared while frames are queued, exclusively while the workers are built or freed.
+    mutable std::shared_mutex workersLock_;
+    std::vector<std::unique_ptr<DecodeWorker>> workers_;
+    bool threadsStarted_ = false;  // guarded by threadControlLock_
+    std::mutex threadControlLock_;
+
+    std::mutex callbackLock_;
+    DecDataCallback decodedCallback_ = nullptr;
+    void* decodedUser_ = nullptr;
+    SnapDataCallback snapCallback_ = nullptr;
+    void* snapUser_ = nullptr;
+
+    std::atomic<bool> running_{false};
+    std::atomic<bool> formatChange_{false};
+    std::atomic<uint64_t> refusedFrames_{0};
+
+    std::mutex captureCallLock_;  // one capture at a time
+    std::mutex captureLock_;      // guards capture_
+    std::condition_variable captureDone_;
+    std::atomic<bool> captureArmed_{false};
+    CaptureRequest capture_;
+};
