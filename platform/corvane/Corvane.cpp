@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corvane/ByteOrder.h"
+#include "corvane/CorvaneCalls.h"
 #include "corvane/CorvaneRegistry.h"
 #include "corvane/CorvaneSettings.h"
 #include "corvane/LiveRecorder.h"
@@ -90,6 +91,38 @@ bool ReadFile(const char* path, Bytes& out) {
 }
 
 }  // namespace
+
+}  // namespace CORVANE
+
+namespace corvane {
+
+void SetLastError(int error) {
+    CORVANE::lastError = error;
+}
+
+std::shared_ptr<RecorderSession> FindLogin(int deviceHandle, int loginId) {
+    return CORVANE::FindSession(deviceHandle, loginId);
+}
+
+CORVANE::_corvane_frame_info FrameInfoFrom(const RecFrameHeader& frame) {
+    CORVANE::_corvane_frame_info out{};
+    out.size = sizeof(out);
+    out.channel = frame.channel;
+    out.frameType = frame.frameType;
+    out.dataLength = frame.dataLength;
+    out.keyFrame = frame.keyFrame;
+    out.width = frame.width;
+    out.height = frame.height;
+    out.frameRate = frame.frameRate;
+    out.streamFlags = frame.streamFlags;
+    out.timestampLow = static_cast<std::uint32_t>(frame.timestampUs);
+    out.timestampHigh = static_cast<std::uint32_t>(frame.timestampUs >> 32);
+    return out;
+}
+
+}  // namespace corvane
+
+namespace CORVANE {
 
 int CORVANE_Init() {
     Registry().Initialise();
@@ -638,19 +671,8 @@ int CORVANE_LivePlay(int deviceHandle, int loginId, _corvane_clientinfo info,
         session, info.channel, info.streamKind,
         [playHandle, callback, user](const corvane::RecFrameHeader& frame,
                                      const std::uint8_t* data) {
-            _corvane_frame_info out{};
-            out.size = sizeof(out);
-            out.channel = frame.channel;
-            out.frameType = frame.frameType;
-            out.dataLength = frame.dataLength;
-            out.keyFrame = frame.keyFrame;
-            out.width = frame.width;
-            out.height = frame.height;
-            out.frameRate = frame.frameRate;
-            out.streamFlags = frame.streamFlags;
-            out.timestampLow = static_cast<std::uint32_t>(frame.timestampUs);
-            out.timestampHigh = static_cast<std::uint32_t>(frame.timestampUs >> 32);
-            callback(playHandle, out, reinterpret_cast<const char*>(data), user);
+            callback(playHandle, corvane::FrameInfoFrom(frame), reinterpret_cast<const char*>(data),
+                     user);
         });
     int error = stream->Start();
     if (error != CORVANE_ERR_NONE) {

@@ -6,7 +6,10 @@
 //
 // Result conventions: handles and login ids are 1 or more, 0 or below is a failure; calls
 // that answer a yes/no return nonzero for success unless their comment says otherwise.
+// Searches: the open call returns a search handle (1 or more, -1 failed); the next call
+// returns CORVANE_SEARCH_RECORD (85) while it delivered a record.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "corvane/RecorderProtocol.h"
@@ -27,11 +30,12 @@ static_assert(sizeof(_qv_time_) == 8);
 
 // A date on which the recorder has recordings.
 struct _qv_date_ {
-    std::uint16_t year;  // full year
-    std::uint8_t month;  // 1-12
     std::uint8_t day;    // 1-31
+    std::uint8_t month;  // 1-12
+    std::uint16_t year;  // full year
 };
 static_assert(sizeof(_qv_date_) == 4);
+static_assert(offsetof(_qv_date_, year) == 2);
 
 struct _corvane_clientinfo {
     std::int32_t channel;     // 0-based
@@ -40,17 +44,22 @@ struct _corvane_clientinfo {
 };
 static_assert(sizeof(_corvane_clientinfo) == 12);
 
+// A recorded file. The file operations name a file by channel, start and end alone, so
+// callers may hand back records whose other words they did not keep.
 struct _corvane_rec_file {
     std::uint32_t channel;
-    std::uint32_t locked;
+    std::uint32_t locked;  // 1 locked
     _qv_time_ start;
     _qv_time_ end;
-    std::uint32_t fileIndex;  // 24
+    std::uint32_t fileIndex;  // 24: the recorder's number of the file
     std::uint32_t sizeBytes;  // 28
-    std::uint32_t kind;       // 32
+    std::uint32_t kind;       // 32: its record type (one CORVANE_RECORD_* bit)
 };
 static_assert(sizeof(_corvane_rec_file) == 36);
+static_assert(offsetof(_corvane_rec_file, start) == 8);
+static_assert(offsetof(_corvane_rec_file, fileIndex) == 24);
 
+// A stretch of continuous recording.
 struct _corvane_rec_time {
     std::uint32_t channel;
     _qv_time_ start;
@@ -62,9 +71,16 @@ struct _corvane_rec_event {
     std::uint32_t channel;
     _qv_time_ start;
     _qv_time_ end;
-    std::uint32_t eventType;
+    std::uint32_t eventType;  // one CORVANE_RECORD_* bit
 };
 static_assert(sizeof(_corvane_rec_event) == 24);
+static_assert(offsetof(_corvane_rec_event, eventType) == 20);
+
+// Record types of files and events, and the event search's type mask.
+inline constexpr unsigned int CORVANE_RECORD_MANUAL = 0x1;
+inline constexpr unsigned int CORVANE_RECORD_SCHEDULE = 0x2;
+inline constexpr unsigned int CORVANE_RECORD_MOTION = 0x4;
+inline constexpr unsigned int CORVANE_RECORD_SENSOR = 0x8;
 
 using _corvane_deviceinfo = corvane::RecDeviceInfo;
 
@@ -119,6 +135,7 @@ enum CorvaneError {
     CORVANE_ERR_OLD_PASSWORD = 13,
     CORVANE_ERR_UNSUPPORTED = 14,  // device type not served yet (IP cameras)
     CORVANE_ERR_FILE = 15,
+    CORVANE_ERR_AUDIO = 16,  // an audio frame or format the codecs refuse
     CORVANE_ERR_BUSY = 31,
 };
 
@@ -238,5 +255,63 @@ int CORVANE_SetDVRMessageCallBack(int deviceHandle, DVRMessageCallBack callback,
 // Alarm channel handle (1 or more), 0 on failure.
 int CORVANE_SetupAlarmChan(int deviceHandle, int loginId);
 int CORVANE_CloseAlarmChan(int deviceHandle, int alarmHandle);
+
+// ---- record search ---------------------------------------------------------------------
+// Times are the recorder's wall clock. A search asks the recorder once, when it is opened;
+// the next calls hand out what it answered, in the recorder's order (by start time).
+
+inline constexpr int CORVANE_SEARCH_RECORD = 85;  // next: a record was delivered
+inline constexpr int CORVANE_SEARCH_END = 86;     // next: no more records
+
+// Every date with recordings, ascending.
+int CORVANE_FindRecDate(int deviceHandle, int loginId);
+int CORVANE_FindNextRecDate(int deviceHandle, int searchHandle, _qv_date_* date);
+// Files of a channel that overlap [start, end).
+int CORVANE_FindFile(int deviceHandle, int loginId, int channel, const _qv_time_* start,
+                     const _qv_time_* end);
+int CORVANE_FindNextFile(int deviceHandle, int searchHandle, _corvane_rec_file* file);
+// Event records of a channel overlapping [start, end) whose type is in eventTypeMask.
+int CORVANE_FindEvent(int deviceHandle, int loginId, int channel, unsigned int eventTypeMask,
+                      const _qv_time_* start, const _qv_time_* end);
+int CORVANE_FindNextEvent(int deviceHandle, int searchHandle, _corvane_rec_event* event);
+// The channel's continuous recording within [start, end), cut to it.
+int CORVANE_FindTime(int deviceHandle, int loginId, int channel, const _qv_time_* start,
+                     const _qv_time_* end);
+int CORVANE_FindNextTime(int deviceHandle, int searchHandle, _corvane_rec_time* time);
+// Each closes a search of its own kind: 1 closed, 0 unknown handle.
+int CORVANE_FindRecDateClose(int deviceHandle, int searchHandle);
+int CORVANE_FindClose(int deviceHandle, int searchHandle);
+int CORVANE_FindEventClose(int deviceHandle, int searchHandle);
+int CORVANE_FindTimeClose(int deviceHandle, int searchHandle);
+
+// ---- file operations -------------------------------------------------------------------
+// `files` holds `count` found-file records; each names a file by channel, start and end.
+// 0 when every file was done; n above 0 when n files were not (unknown, or locked for a
+// delete: the recorder never deletes a locked file); -1 failed (no connection, no right,
+// bad arguments).
+
+int CORVANE_LockFile(int deviceHandle, int loginId, const _corvane_rec_file* files, int count);
+int CORVANE_UnlockFile(int deviceHandle, int loginId, const _corvane_rec_file* files, int count);
+int CORVANE_DeleteRecFile(int deviceHandle, int loginId, const _corvane_rec_file* files, int count);
+
+// ---- audio codecs -------------------------------------------------------------------
+
+// G.711 A-law (format tag 6) and IMA-ADPCM (tag 17), 8 kHz mono, to and from 16-bit PCM.
+// `waveFormat` is a WAVEFORMATEX of `formatBytes` bytes, as format frames carry it. Encoders
+// and decoders share one handle table: CORVANE_ReleaseAudioDecoder releases either. Handle
+// 1 or more; -1 failed (CORVANE_ERR_AUDIO).
+int CORVANE_InitAudioEncoder(int deviceHandle, const char* waveFormat, int formatBytes);
+int CORVANE_InitAudioDecoder(int deviceHandle, const char* waveFormat, int formatBytes);
+// At most 3200 bytes (1600 samples) of PCM; the output needs 1620 bytes for A-law and 840
+// for IMA-ADPCM, so a chunk that would encode to more is refused. 1 done with *outBytes
+// set; 0 refused, nothing written.
+int CORVANE_EncodeAudioFrame(int deviceHandle, int encoder, const char* pcm, int pcmBytes,
+                             char* out, int* outBytes);
+// One frame to PCM of at most 3200 bytes; a frame that decodes to more is refused. 1 done
+// with *outBytes set; 0 refused, nothing written.
+int CORVANE_DecodeAudioFrame(int deviceHandle, int decoder, const char* data, int dataBytes,
+                             char* out, int* outBytes);
+// 1 released, 0 unknown handle.
+int CORVANE_ReleaseAudioDecoder(int deviceHandle, int handle);
 
 }  // namespace CORVANE

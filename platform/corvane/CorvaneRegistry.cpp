@@ -4,6 +4,7 @@
 
 #include "corvane/LiveRecorder.h"
 #include "corvane/LiveStream.h"
+#include "corvane/RecordSearch.h"
 #include "corvane/RecorderSession.h"
 
 namespace corvane {
@@ -27,19 +28,29 @@ void CorvaneRegistry::Cleanup() {
     std::map<int, std::shared_ptr<RecorderSession>> sessions;
     std::map<int, std::shared_ptr<LiveStream>> streams;
     std::map<std::pair<int, int>, std::shared_ptr<LiveRecorder>> recordings;
+    std::map<int, std::shared_ptr<DataTask>> tasks;
+    std::map<int, Device> devices;
+    std::map<int, SearchEntry> searches;
+    std::map<int, CodecEntry> codecs;
     {
         std::lock_guard<std::mutex> guard(lock_);
         initialised_ = false;
         sessions.swap(sessions_);
         streams.swap(streams_);
         recordings.swap(recordings_);
-        devices_.clear();
+        tasks.swap(tasks_);
+        devices.swap(devices_);
+        searches.swap(searches_);
+        codecs.swap(codecs_);
         alarmChannels_.clear();
     }
     for (auto& entry : recordings) {
         entry.second->Stop();
     }
     for (auto& entry : streams) {
+        entry.second->Stop();
+    }
+    for (auto& entry : tasks) {
         entry.second->Stop();
     }
     for (auto& entry : sessions) {
@@ -134,6 +145,7 @@ std::shared_ptr<RecorderSession> CorvaneRegistry::RemoveSession(int deviceHandle
     std::shared_ptr<RecorderSession> session;
     std::vector<std::shared_ptr<LiveStream>> streams;
     std::vector<std::shared_ptr<LiveRecorder>> recordings;
+    std::vector<std::shared_ptr<DataTask>> tasks;
     {
         std::lock_guard<std::mutex> guard(lock_);
         auto found = sessions_.find(loginId);
@@ -161,12 +173,26 @@ std::shared_ptr<RecorderSession> CorvaneRegistry::RemoveSession(int deviceHandle
         for (auto it = alarmChannels_.begin(); it != alarmChannels_.end();) {
             it = it->second == loginId ? alarmChannels_.erase(it) : std::next(it);
         }
+        for (auto it = tasks_.begin(); it != tasks_.end();) {
+            if (it->second->Session() == session) {
+                tasks.push_back(it->second);
+                it = tasks_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = searches_.begin(); it != searches_.end();) {
+            it = it->second.loginId == loginId ? searches_.erase(it) : std::next(it);
+        }
     }
     for (auto& recording : recordings) {
         recording->Stop();
     }
     for (auto& stream : streams) {
         stream->Stop();
+    }
+    for (auto& task : tasks) {
+        task->Stop();
     }
     return session;
 }
@@ -231,6 +257,143 @@ std::shared_ptr<LiveRecorder> CorvaneRegistry::RemoveRecording(int loginId, int 
     auto recorder = found->second;
     recordings_.erase(found);
     return recorder;
+}
+
+int CorvaneRegistry::AddSearch(int deviceHandle, int loginId,
+                               std::shared_ptr<RecordSearch> search) {
+    int handle = ReserveId();
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!initialised_) {
+        return 0;
+    }
+    searches_[handle] = SearchEntry{deviceHandle, loginId, std::move(search)};
+    return handle;
+}
+
+std::shared_ptr<RecordSearch> CorvaneRegistry::FindSearch(int deviceHandle, int searchHandle) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = searches_.find(searchHandle);
+    if (found == searches_.end() || found->second.deviceHandle != deviceHandle) {
+        return nullptr;
+    }
+    return found->second.search;
+}
+
+std::shared_ptr<RecordSearch> CorvaneRegistry::RemoveSearch(int deviceHandle, int searchHandle) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = searches_.find(searchHandle);
+    if (found == searches_.end() || found->second.deviceHandle != deviceHandle) {
+        return nullptr;
+    }
+    auto search = found->second.search;
+    searches_.erase(found);
+    return search;
+}
+
+bool CorvaneRegistry::AddTask(int handle, std::shared_ptr<DataTask> task) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!initialised_) {
+        return false;
+    }
+    if (task->Kind() == DataTaskKind::Talk) {
+        for (const auto& entry : tasks_) {
+            if (entry.second->Kind() == DataTaskKind::Talk &&
+                entry.second->Session() == task->Session()) {
+                return false;
+            }
+        }
+    }
+    tasks_[handle] = std::move(task);
+    return true;
+}
+
+std::shared_ptr<DataTask> CorvaneRegistry::FindTask(int deviceHandle, int handle,
+                                                    DataTaskKind kind) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = tasks_.find(handle);
+    if (found == tasks_.end() || found->second->Kind() != kind ||
+        found->second->Session()->DeviceHandle() != deviceHandle) {
+        return nullptr;
+    }
+    return found->second;
+}
+
+std::shared_ptr<DataTask> CorvaneRegistry::RemoveTask(int deviceHandle, int handle,
+                                                      DataTaskKind kind) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = tasks_.find(handle);
+    if (found == tasks_.end() || found->second->Kind() != kind ||
+        found->second->Session()->DeviceHandle() != deviceHandle) {
+        return nullptr;
+    }
+    auto task = found->second;
+    tasks_.erase(found);
+    return task;
+}
+
+int CorvaneRegistry::TalkHandle(int loginId) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const auto& entry : tasks_) {
+        if (entry.second->Kind() == DataTaskKind::Talk &&
+            entry.second->Session()->LoginId() == loginId) {
+            return entry.first;
+        }
+    }
+    return 0;
+}
+
+void CorvaneRegistry::NoteDownload(int deviceHandle, std::shared_ptr<DataTask> download) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = devices_.find(deviceHandle);
+    if (found != devices_.end()) {
+        found->second.downloadStartFailed = download == nullptr;
+        found->second.latestDownload = std::move(download);
+    }
+}
+
+int CorvaneRegistry::DownloadStatus(int deviceHandle) {
+    std::shared_ptr<DataTask> download;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found = devices_.find(deviceHandle);
+        if (found == devices_.end()) {
+            return 0;
+        }
+        if (found->second.downloadStartFailed) {
+            return -1;
+        }
+        download = found->second.latestDownload;
+    }
+    return download ? download->Status() : 0;
+}
+
+int CorvaneRegistry::AddCodec(int deviceHandle, std::shared_ptr<AudioCodecSlot> codec) {
+    int handle = ReserveId();
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!initialised_ || devices_.count(deviceHandle) == 0) {
+        return 0;
+    }
+    codecs_[handle] = CodecEntry{deviceHandle, std::move(codec)};
+    return handle;
+}
+
+std::shared_ptr<AudioCodecSlot> CorvaneRegistry::FindCodec(int deviceHandle, int codecHandle) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = codecs_.find(codecHandle);
+    if (found == codecs_.end() || found->second.deviceHandle != deviceHandle) {
+        return nullptr;
+    }
+    return found->second.codec;
+}
+
+bool CorvaneRegistry::RemoveCodec(int deviceHandle, int codecHandle) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = codecs_.find(codecHandle);
+    if (found == codecs_.end() || found->second.deviceHandle != deviceHandle) {
+        return false;
+    }
+    codecs_.erase(found);
+    return true;
 }
 
 }  // namespace corvane

@@ -117,6 +117,93 @@ bool DecodeFrameHeader(const std::uint8_t* data, std::size_t size, RecFrameHeade
     return r.ok() && frame.dataLength == size - kRecFrameHeaderBytes;
 }
 
+void EncodeDate(const RecDate& date, std::vector<std::uint8_t>& out) {
+    WireWriter w(out);
+    w.U8(date.day);
+    w.U8(date.month);
+    w.U16(date.year);
+}
+
+void EncodeFileRecord(const RecFileRecord& file, std::vector<std::uint8_t>& out) {
+    WireWriter w(out);
+    w.I32(file.channel);
+    w.U32(file.locked);
+    w.U32(file.start);
+    w.U32(file.end);
+    w.U32(file.fileId);
+    w.U32(file.sizeBytes);
+    w.U32(file.recordType);
+}
+
+void EncodeEventRecord(const RecEventRecord& event, std::vector<std::uint8_t>& out) {
+    WireWriter w(out);
+    w.I32(event.channel);
+    w.U32(event.start);
+    w.U32(event.end);
+    w.U32(event.recordType);
+}
+
+void EncodeTimeRecord(const RecTimeRecord& time, std::vector<std::uint8_t>& out) {
+    WireWriter w(out);
+    w.I32(time.channel);
+    w.U32(time.start);
+    w.U32(time.end);
+}
+
+bool DecodeDate(const std::uint8_t* data, std::size_t size, RecDate& date) {
+    WireReader r(data, size);
+    date.day = r.U8();
+    date.month = r.U8();
+    date.year = r.U16();
+    return r.ok();
+}
+
+bool DecodeFileRecord(const std::uint8_t* data, std::size_t size, RecFileRecord& file) {
+    WireReader r(data, size);
+    file.channel = r.I32();
+    file.locked = r.U32();
+    file.start = r.U32();
+    file.end = r.U32();
+    file.fileId = r.U32();
+    file.sizeBytes = r.U32();
+    file.recordType = r.U32();
+    return r.ok();
+}
+
+bool DecodeEventRecord(const std::uint8_t* data, std::size_t size, RecEventRecord& event) {
+    WireReader r(data, size);
+    event.channel = r.I32();
+    event.start = r.U32();
+    event.end = r.U32();
+    event.recordType = r.U32();
+    return r.ok();
+}
+
+bool DecodeTimeRecord(const std::uint8_t* data, std::size_t size, RecTimeRecord& time) {
+    WireReader r(data, size);
+    time.channel = r.I32();
+    time.start = r.U32();
+    time.end = r.U32();
+    return r.ok();
+}
+
+const char* CheckCountedList(const std::vector<std::uint8_t>& payload, std::size_t itemBytes,
+                             std::uint32_t maxCount, std::uint32_t* count) {
+    WireReader r(payload.data(), payload.size());
+    std::uint32_t items = r.U32();
+    if (!r.ok()) {
+        return "list shorter than its count";
+    }
+    if (items > maxCount) {
+        return "list count above its limit";
+    }
+    if (r.remaining() / itemBytes != items || r.remaining() % itemBytes != 0) {
+        return "list length does not match its count";
+    }
+    *count = items;
+    return nullptr;
+}
+
 const char* CommandName(std::uint16_t command) {
     switch (command) {
         case REC_CMD_LOGIN:
@@ -191,12 +278,40 @@ const char* CommandName(std::uint16_t command) {
             return "ALARM_CLOSE";
         case REC_CMD_ALARM_PUSH:
             return "ALARM_PUSH";
+        case REC_CMD_FIND_DATES:
+            return "FIND_DATES";
+        case REC_CMD_FIND_FILES:
+            return "FIND_FILES";
+        case REC_CMD_FIND_EVENTS:
+            return "FIND_EVENTS";
+        case REC_CMD_FIND_TIMES:
+            return "FIND_TIMES";
+        case REC_CMD_LOCK_FILES:
+            return "LOCK_FILES";
+        case REC_CMD_UNLOCK_FILES:
+            return "UNLOCK_FILES";
+        case REC_CMD_DELETE_FILES:
+            return "DELETE_FILES";
         case REC_DATA_OPEN:
             return "DATA_OPEN";
         case REC_DATA_LIVE:
             return "DATA_LIVE";
+        case REC_DATA_PLAYBACK:
+            return "DATA_PLAYBACK";
+        case REC_DATA_DOWNLOAD:
+            return "DATA_DOWNLOAD";
+        case REC_DATA_TALK:
+            return "DATA_TALK";
         case REC_DATA_FRAME:
             return "DATA_FRAME";
+        case REC_DATA_PLAYBACK_CONTROL:
+            return "DATA_PLAYBACK_CONTROL";
+        case REC_DATA_IDLE:
+            return "DATA_IDLE";
+        case REC_DATA_END:
+            return "DATA_END";
+        case REC_DATA_TALK_AUDIO:
+            return "DATA_TALK_AUDIO";
         default:
             return "unknown";
     }

@@ -42,7 +42,7 @@ inline constexpr std::uint32_t kRecProtocolVersion = 1;
 
 // ---- commands --------------------------------------------------------------------------
 // 0xC0xx session, 0xC1xx configuration and maintenance, 0xC2xx PTZ, 0xC3xx alarms,
-// 0xC4xx reserved for record search and file operations, 0xE0xx data connections.
+// 0xC4xx record search and file operations, 0xE0xx data connections.
 
 enum RecCommand : std::uint16_t {
     REC_CMD_LOGIN = 0xC001,
@@ -85,16 +85,33 @@ enum RecCommand : std::uint16_t {
     REC_CMD_ALARM_CLOSE = 0xC302,
     REC_CMD_ALARM_PUSH = 0xC380,  // recorder -> client, unsolicited
 
+    REC_CMD_FIND_DATES = 0xC401,
+    REC_CMD_FIND_FILES = 0xC402,
+    REC_CMD_FIND_EVENTS = 0xC403,
+    REC_CMD_FIND_TIMES = 0xC404,
+    REC_CMD_LOCK_FILES = 0xC405,
+    REC_CMD_UNLOCK_FILES = 0xC406,
+    REC_CMD_DELETE_FILES = 0xC407,
+
     // Data connections: the first message is REC_DATA_OPEN, the second names the kind.
     REC_DATA_OPEN = 0xE000,
     REC_DATA_LIVE = 0xE001,
-    REC_DATA_FRAME = 0xE080,  // recorder -> client on a live (later playback) connection
+    REC_DATA_PLAYBACK = 0xE002,
+    REC_DATA_DOWNLOAD = 0xE003,
+    REC_DATA_TALK = 0xE004,
+    // Traffic of an open data connection.
+    REC_DATA_FRAME = 0xE080,             // recorder -> client: live, playback, download, talk
+    REC_DATA_PLAYBACK_CONTROL = 0xE081,  // client -> recorder on a playback connection; answered
+    REC_DATA_IDLE = 0xE082,              // recorder -> client: nothing was sent for a second
+    REC_DATA_END = 0xE083,               // recorder -> client: playback or download at its end
+    REC_DATA_TALK_AUDIO = 0xE084,        // client -> recorder on a talk connection
 };
 
-// Data connection kinds after REC_DATA_OPEN (REC_DATA_LIVE now; playback, download and
-// talk take the next values).
+// Data connection kinds after REC_DATA_OPEN.
 inline constexpr std::uint16_t kRecDataKindFirst = 0xE001;
 inline constexpr std::uint16_t kRecDataKindLast = 0xE07F;
+// A data connection over which the recorder sent nothing for this long gets REC_DATA_IDLE.
+inline constexpr int kRecDataIdleMs = 1000;
 
 // ---- results ---------------------------------------------------------------------------
 
@@ -198,6 +215,109 @@ inline constexpr std::int32_t kRecMessageRecordStatus = 1;  // RecordStatusEntry
 inline constexpr std::size_t kAlarmEntryBytes = 16;
 inline constexpr std::size_t kRecordStatusEntryBytes = 8;
 inline constexpr std::size_t kMaxAlarmEntries = 256;
+
+// ---- record search and file operations -------------------------------------------------
+// Times are the recorder's wall clock in seconds since 1970, read as if UTC (no zone).
+
+// A day with recordings (REC_CMD_FIND_DATES), 4 bytes.
+struct RecDate {
+    std::uint8_t day;    // 1-31
+    std::uint8_t month;  // 1-12
+    std::uint16_t year;  // e.g. 2013
+};
+static_assert(sizeof(RecDate) == 4);
+static_assert(offsetof(RecDate, year) == 2);
+
+// A recorded file (REC_CMD_FIND_FILES), 28 bytes.
+struct RecFileRecord {
+    std::int32_t channel;
+    std::uint32_t locked;  // 1 locked, 0 not
+    std::uint32_t start;
+    std::uint32_t end;
+    std::uint32_t fileId;  // the recorder's number of the file
+    std::uint32_t sizeBytes;
+    std::uint32_t recordType;  // one record-type bit
+};
+static_assert(sizeof(RecFileRecord) == 28);
+static_assert(offsetof(RecFileRecord, recordType) == 24);
+
+// An event record (REC_CMD_FIND_EVENTS), 16 bytes.
+struct RecEventRecord {
+    std::int32_t channel;
+    std::uint32_t start;
+    std::uint32_t end;
+    std::uint32_t recordType;
+};
+static_assert(sizeof(RecEventRecord) == 16);
+
+// A stretch of continuous recording (REC_CMD_FIND_TIMES), or the file a file operation names
+// (channel, start and end exactly as a file search delivered them), 12 bytes.
+struct RecTimeRecord {
+    std::int32_t channel;
+    std::uint32_t start;
+    std::uint32_t end;
+};
+static_assert(sizeof(RecTimeRecord) == 12);
+
+inline constexpr std::size_t kRecDateBytes = 4;
+inline constexpr std::size_t kRecFileRecordBytes = 28;
+inline constexpr std::size_t kRecEventRecordBytes = 16;
+inline constexpr std::size_t kRecTimeRecordBytes = 12;
+// A search reply holds at most this many records (the first ones in the recorder's order).
+inline constexpr std::uint32_t kMaxSearchRecords = 65536;
+// Files named by one file operation request.
+inline constexpr std::uint32_t kMaxFileOperationFiles = 1024;
+
+// Per-file results of a file operation reply.
+enum RecFileResult : std::uint32_t {
+    REC_FILE_DONE = 0,
+    REC_FILE_NOT_FOUND = 1,
+    REC_FILE_LOCKED = 2,  // a locked file is never deleted
+};
+
+// Record-type bits of files and events.
+inline constexpr std::uint32_t kRecRecordTypeManual = 0x1;
+inline constexpr std::uint32_t kRecRecordTypeSchedule = 0x2;
+inline constexpr std::uint32_t kRecRecordTypeMotion = 0x4;
+inline constexpr std::uint32_t kRecRecordTypeSensor = 0x8;
+
+void EncodeDate(const RecDate& date, std::vector<std::uint8_t>& out);
+void EncodeFileRecord(const RecFileRecord& file, std::vector<std::uint8_t>& out);
+void EncodeEventRecord(const RecEventRecord& event, std::vector<std::uint8_t>& out);
+void EncodeTimeRecord(const RecTimeRecord& time, std::vector<std::uint8_t>& out);
+// Each reads exactly its record's bytes from `data`; false when `size` is short.
+bool DecodeDate(const std::uint8_t* data, std::size_t size, RecDate& date);
+bool DecodeFileRecord(const std::uint8_t* data, std::size_t size, RecFileRecord& file);
+bool DecodeEventRecord(const std::uint8_t* data, std::size_t size, RecEventRecord& event);
+bool DecodeTimeRecord(const std::uint8_t* data, std::size_t size, RecTimeRecord& time);
+
+// A search or file-operation reply: u32 count, then count items of `itemBytes`. Why it is
+// unacceptable (count above `maxCount`, length not 4 + count x itemBytes), or nullptr.
+const char* CheckCountedList(const std::vector<std::uint8_t>& payload, std::size_t itemBytes,
+                             std::uint32_t maxCount, std::uint32_t* count);
+
+// ---- playback, download, talk (data connections) --------------------------------------
+
+// Channels of one playback.
+inline constexpr std::uint32_t kMaxPlaybackChannels = 64;
+
+// REC_DATA_PLAYBACK_CONTROL commands and their values.
+enum RecPlaybackCommand : std::uint32_t {
+    REC_PLAY_PAUSE = 0,     // value 0
+    REC_PLAY_FORWARD = 1,   // value: speed step 4-10
+    REC_PLAY_BACKWARD = 2,  // value: speed step 9-11
+    REC_PLAY_RESUME = 3,    // value 0: forward at normal speed
+    REC_PLAY_STEP = 5,      // value 0: pause, then one frame forward
+    REC_PLAY_SEEK = 10,     // value: recorder time to continue from
+};
+
+// Forward speed steps 4..10 are 1/4, 1/2, 1, 2, 4, 8 and 16 times normal speed; backward
+// steps 9..11 are 8, 16 and 32 times. Speeds of 8 and above send key frames only.
+inline constexpr std::uint32_t kRecSpeedStepNormal = 6;
+
+// Talk: the recorder's audio frames hold at most this many samples (200 ms at 8 kHz).
+inline constexpr std::uint32_t kRecTalkFrameMaxSamples = 1600;
+inline constexpr std::uint32_t kRecTalkModeTwoWay = 1;
 
 // ---- other fixed records ---------------------------------------------------------------
 

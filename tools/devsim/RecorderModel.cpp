@@ -1,5 +1,6 @@
 #include "devsim/RecorderModel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -52,8 +53,35 @@ void UnixToQvTime(std::uint32_t seconds, WireWriter& w) {
 
 }  // namespace
 
+namespace {
+
+RecordingOptions RecordingsOf(const RecorderOptions& options) {
+    RecordingOptions recordings = options.recordings;
+    recordings.channels = options.channels + options.extraChannels;
+    if (recordings.now == 0) {
+        recordings.now = static_cast<std::int64_t>(std::time(nullptr));
+    }
+    return recordings;
+}
+
+std::uint32_t Seconds(std::int64_t time) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(time, 0, 0xFFFFFFFF));
+}
+
+Reply CountedList(std::uint32_t count, std::vector<std::uint8_t> items) {
+    Reply reply;
+    reply.payload = std::move(items);
+    reply.payload.insert(reply.payload.begin(), 4, 0);
+    StoreU32(reply.payload.data(), count);
+    return reply;
+}
+
+}  // namespace
+
 RecorderModel::RecorderModel(RecorderOptions options)
-    : options_(std::move(options)), accounts_(options_.accounts) {
+    : options_(std::move(options)),
+      recordings_(RecordingsOf(options_)),
+      accounts_(options_.accounts) {
     defaults_ = BuildDefaultBlocks(options_);
     current_ = defaults_;
     effects_.assign(static_cast<std::size_t>(TotalChannels()), kDefaultEffect);
@@ -311,9 +339,108 @@ Reply RecorderModel::Handle(LoginContext& login, const RecMessage& request) {
         case REC_CMD_ALARM_CLOSE:
             login.alarms = false;
             return Result(REC_OK);
+        case REC_CMD_FIND_DATES:
+        case REC_CMD_FIND_FILES:
+        case REC_CMD_FIND_EVENTS:
+        case REC_CMD_FIND_TIMES:
+            return FindRecords(request);
+        case REC_CMD_LOCK_FILES:
+        case REC_CMD_UNLOCK_FILES:
+        case REC_CMD_DELETE_FILES:
+            return FileOperation(login, request);
         default:
             return Result(REC_ERR_UNKNOWN_COMMAND);
     }
+}
+
+Reply RecorderModel::FindRecords(const RecMessage& request) {
+    WireReader r(request.payload.data(), request.payload.size());
+    std::uint16_t command = request.header.command;
+    std::vector<std::uint8_t> items;
+    std::uint32_t count = 0;
+    if (command == REC_CMD_FIND_DATES) {
+        if (!request.payload.empty()) {
+            return Result(REC_ERR_BAD_PARAMETER);
+        }
+        for (const RecordDate& date : recordings_.FindDates()) {
+            if (count == kMaxSearchRecords) {
+                break;
+            }
+            EncodeDate({static_cast<std::uint8_t>(date.day), static_cast<std::uint8_t>(date.month),
+                        static_cast<std::uint16_t>(date.year)},
+                       items);
+            ++count;
+        }
+        return CountedList(count, std::move(items));
+    }
+    std::int32_t channel = r.I32();
+    std::uint32_t typeMask = command == REC_CMD_FIND_EVENTS ? r.U32() : kRecordTypeAll;
+    std::uint32_t start = r.U32();
+    std::uint32_t end = r.U32();
+    if (!r.ok() || r.remaining() != 0 || channel < 0 || channel >= TotalChannels()) {
+        return Result(REC_ERR_BAD_PARAMETER);
+    }
+    if (command == REC_CMD_FIND_FILES) {
+        for (const RecordFile& file : recordings_.FindFiles(channel, start, end)) {
+            if (count == kMaxSearchRecords) {
+                break;
+            }
+            EncodeFileRecord({channel, file.locked ? 1u : 0u, Seconds(file.start),
+                              Seconds(file.end), file.fileId, file.sizeBytes, file.type},
+                             items);
+            ++count;
+        }
+    } else if (command == REC_CMD_FIND_EVENTS) {
+        for (const RecordEvent& event : recordings_.FindEvents(channel, typeMask, start, end)) {
+            if (count == kMaxSearchRecords) {
+                break;
+            }
+            EncodeEventRecord({channel, Seconds(event.start), Seconds(event.end), event.type},
+                              items);
+            ++count;
+        }
+    } else {
+        for (const RecordSpan& span : recordings_.FindTimes(channel, start, end)) {
+            if (count == kMaxSearchRecords) {
+                break;
+            }
+            EncodeTimeRecord({channel, Seconds(span.start), Seconds(span.end)}, items);
+            ++count;
+        }
+    }
+    return CountedList(count, std::move(items));
+}
+
+Reply RecorderModel::FileOperation(const LoginContext& login, const RecMessage& request) {
+    WireReader r(request.payload.data(), request.payload.size());
+    std::uint32_t count = r.U32();
+    if (!r.ok() || count == 0 || count > kMaxFileOperationFiles ||
+        r.remaining() != count * kRecTimeRecordBytes) {
+        return Result(REC_ERR_BAD_PARAMETER);
+    }
+    // Changing what the disks hold is a write, like a configuration change.
+    if (!login.account.mayConfigure) {
+        return Result(REC_ERR_NO_RIGHT);
+    }
+    std::vector<std::uint8_t> results;
+    WireWriter w(results);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::int32_t channel = r.I32();
+        std::int64_t start = r.U32();
+        std::int64_t end = r.U32();
+        FileOperationResult done = FileOperationResult::NotFound;
+        if (request.header.command == REC_CMD_LOCK_FILES) {
+            done = recordings_.LockFile(channel, start, end);
+        } else if (request.header.command == REC_CMD_UNLOCK_FILES) {
+            done = recordings_.UnlockFile(channel, start, end);
+        } else {
+            done = recordings_.DeleteFile(channel, start, end);
+        }
+        w.U32(done == FileOperationResult::Done     ? REC_FILE_DONE
+              : done == FileOperationResult::Locked ? REC_FILE_LOCKED
+                                                    : REC_FILE_NOT_FOUND);
+    }
+    return CountedList(count, std::move(results));
 }
 
 Reply RecorderModel::GetConfig(const RecMessage& request) {

@@ -10,6 +10,7 @@
 #include "corvane/MessageChannel.h"
 #include "corvane/RecorderProtocol.h"
 #include "devsim/RecorderOptions.h"
+#include "devsim/RecordingModel.h"
 
 namespace devsim {
 
@@ -53,6 +54,8 @@ public:
 
     const RecorderOptions& Options() const { return options_; }
     int TotalChannels() const { return options_.channels + options_.extraChannels; }
+    // The disks: searches, file operations, and the frames of playback and downloads.
+    RecordingModel& Recordings() { return recordings_; }
     corvane::RecDeviceInfo DeviceInfo() const;
 
     // The account for these credentials, compared in full.
@@ -87,11 +90,14 @@ private:
     Reply ModifyPassword(LoginContext& login, const corvane::RecMessage& request);
     Reply Users() const;
     Reply SetUsers(const corvane::RecMessage& request);
+    Reply FindRecords(const corvane::RecMessage& request);
+    Reply FileOperation(const LoginContext& login, const corvane::RecMessage& request);
     bool StoreBlock(std::uint32_t id, std::int32_t channel, const std::uint8_t* data,
                     std::size_t size);
 
     const RecorderOptions options_;
-    mutable std::mutex lock_;  // everything below
+    RecordingModel recordings_;  // has its own lock
+    mutable std::mutex lock_;    // everything below
     std::vector<Account> accounts_;
     std::map<std::uint32_t, std::vector<std::uint8_t>> defaults_;
     std::map<std::uint32_t, std::vector<std::uint8_t>> current_;

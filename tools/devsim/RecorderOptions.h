@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "corvane/DvrConfig.h"
+#include "devsim/RecordingModel.h"
 
 namespace devsim {
 
@@ -27,6 +28,19 @@ struct RecorderOptions {
     std::uint8_t deviceTypeCode = 10;
     int maxStreams = 256;  // live streams served at once
     std::vector<Account> accounts = {{"admin", "admin", 1, 0xFFFFFFFF, true}};
+
+    // What the disks hold. The channel count is the recorder's (C + E); `now` 0 means the
+    // clock when the recorder is made.
+    RecordingOptions recordings;
+    // Picture size of recorded video (playback and downloads).
+    int recordWidth = 704;
+    int recordHeight = 576;
+    // Channels played back at once, over all playbacks; more are refused as busy.
+    int maxPlaybackChannels = 64;
+    // Talk: the recorder's codec (6 A-law, 17 IMA-ADPCM; 1 announces plain PCM, which the
+    // client cannot code), and whether it plays a tone or echoes what it hears.
+    std::uint16_t talkFormatTag = 6;
+    bool talkEcho = false;
 };
 
 // Item count and item size of a block on a recorder with these options.

@@ -351,6 +351,11 @@ void RecorderServer::ServeControl(Connection& connection, const RecMessage& logi
         if (answer.result != REC_OK) {
             answer.payload.clear();
         }
+        std::uint16_t command = request.header.command;
+        if (corruptSearches_ && command >= REC_CMD_FIND_DATES && command <= REC_CMD_FIND_TIMES &&
+            answer.payload.size() >= 4) {
+            StoreU32(answer.payload.data(), LoadU32(answer.payload.data()) + 1);
+        }
         bool sent = channel.Send(request.header.command, request.header.sequence, answer.result,
                                  answer.payload);
         connection.alarms = context.alarms;

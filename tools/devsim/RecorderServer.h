@@ -56,6 +56,8 @@ public:
     void SetStreamFrameLimit(int frames) { streamFrameLimit_ = frames; }
     // Unpaced: frames go out as fast as the client takes them (benchmarks).
     void SetPaced(bool paced) { paced_ = paced; }
+    // Search replies announce one record more than they carry.
+    void SetCorruptSearchReplies(bool corrupt) { corruptSearches_ = corrupt; }
 
     int ConnectionCount(ConnectionKind kind);
     int LoginCount() const { return logins_.load(); }
@@ -88,6 +90,7 @@ private:
     std::atomic<bool> refuseLogins_{false};
     std::atomic<bool> stalled_{false};
     std::atomic<bool> paced_{true};
+    std::atomic<bool> corruptSearches_{false};
     std::atomic<int> frameDelayMs_{0};
     std::atomic<int> streamFrameLimit_{0};
     std::atomic<int> logins_{0};
