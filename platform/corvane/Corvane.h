@@ -142,6 +142,11 @@ enum CorvaneError {
 // Runs on an SDK thread, one per stream; never after CORVANE_StopLivePlay has returned.
 using LiveDataCallBack = void (*)(int playHandle, _corvane_frame_info info, const char* data,
                                   void* user);
+// Runs on the playback's SDK thread; never after CORVANE_StopPlayBack has returned.
+using PlayDataCallBack = void (*)(int playHandle, _corvane_frame_info info, const char* data,
+                                  void* user);
+// Runs on the talk's SDK thread; never after CORVANE_StopVoiceCom has returned.
+using VoiceDataCallBack = void (*)(_corvane_frame_info info, const char* data, void* user);
 // Runs on an SDK thread of the login's session. command 0: alarm entries of 16 bytes;
 // command 1: record-status entries of 8 bytes. Returns 1.
 using DVRMessageCallBack = int (*)(int command, int loginId, char* buffer, unsigned int length,
@@ -294,7 +299,64 @@ int CORVANE_LockFile(int deviceHandle, int loginId, const _corvane_rec_file* fil
 int CORVANE_UnlockFile(int deviceHandle, int loginId, const _corvane_rec_file* files, int count);
 int CORVANE_DeleteRecFile(int deviceHandle, int loginId, const _corvane_rec_file* files, int count);
 
-// ---- audio codecs -------------------------------------------------------------------
+// ---- playback --------------------------------------------------------------------------
+
+// CORVANE_PlayBackControl commands and their values.
+inline constexpr unsigned int CORVANE_PLAY_PAUSE = 0;     // value 0
+inline constexpr unsigned int CORVANE_PLAY_FORWARD = 1;   // speed step 4-10: 1/4x .. 16x
+inline constexpr unsigned int CORVANE_PLAY_BACKWARD = 2;  // speed step 9-11: 8x, 16x, 32x
+inline constexpr unsigned int CORVANE_PLAY_RESUME = 3;    // value 0: forward at normal speed
+inline constexpr unsigned int CORVANE_PLAY_STEP = 5;      // value 0: paused, one frame on
+inline constexpr unsigned int CORVANE_PLAY_SEEK = 10;     // value: recorder seconds since 1970
+
+// Plays [start, end) of `count` channels (1-64) of the login's recorder together on one
+// playback handle (1 or more); -1 failed (CORVANE_ERR_BUSY when the recorder has no free
+// playback, CORVANE_ERR_NOT_CONNECTED when the device is not connected). A null end plays
+// 24 hours on. Frames come like live frames, with the recorder's time stamps: per channel
+// its video format, then its audio format when it has audio, then frames. The playback
+// starts delivering once a callback is set.
+int CORVANE_PlayBackByTime(int deviceHandle, int loginId, const int* channels, int count,
+                           const _qv_time_* start, const _qv_time_* end, void* reserved);
+int CORVANE_SetPlayDataCallBack(int deviceHandle, int playHandle, PlayDataCallBack callback,
+                                void* user);
+// 1 when the recorder accepted the command (frames after it follow it), 0 otherwise.
+// `outValue` may be null; it receives 0. Not to be called from inside the frame callback.
+int CORVANE_PlayBackControl(int deviceHandle, int playHandle, unsigned int command,
+                            unsigned int value, unsigned int* outValue);
+// The time of the last video frame delivered: 1 with *time set, 0 before the first frame.
+int CORVANE_GetPlayBackOsdTime(int deviceHandle, int playHandle, _qv_time_* time);
+// 1 stopped, 0 unknown handle. No callback of the playback runs after it returns.
+int CORVANE_StopPlayBack(int deviceHandle, int playHandle);
+
+// ---- download --------------------------------------------------------------------------
+
+// Copies [start, end) of a channel's recordings into an AVI file at `path` (H.264, with
+// the channel's audio). Download handle (1 or more); -1 failed (CORVANE_ERR_NOT_FOUND when
+// nothing is recorded in the span, CORVANE_ERR_FILE when the file cannot be written).
+int CORVANE_GetFileByTime(int deviceHandle, int loginId, int channel, const _qv_time_* start,
+                          const _qv_time_* end, const char* path);
+// Percent done, 0-100; 100 only once every frame arrived and the file is closed. 0 for an
+// unknown handle.
+int CORVANE_GetDownloadPos(int deviceHandle, int downloadHandle);
+// The device handle's latest download: 1 running, 0 ended (complete or stopped; also when
+// there is none), -1 failed (connection lost, bad data, file error, or the start failed).
+// A completed download answers 1 until CORVANE_GetDownloadPos has reported its 100.
+int CORVANE_GetDownLoadStatus(int deviceHandle);
+// Ends the download and closes its file, which stays a valid AVI of what arrived; frees
+// the handle. 1 stopped, 0 unknown handle.
+int CORVANE_StopGetFile(int deviceHandle, int downloadHandle);
+
+// ---- talk and audio codecs -------------------------------------------------------------
+
+// mode 1: two-way talk with the recorder, one per login. The recorder's audio reaches
+// `callback` (may be null): first its format (frame type 7, a WAVEFORMATEX), then frames of
+// type 3 of at most 1600 samples. Talk handle (1 or more); -1 failed.
+int CORVANE_StartVoiceCom(int deviceHandle, int loginId, int mode, VoiceDataCallBack callback,
+                          void* user);
+// Sends one encoded frame (1-131072 bytes) to the recorder: 1 sent, 0 not.
+int CORVANE_VoiceComSendData(int deviceHandle, int loginId, const char* data, unsigned int length);
+// 1 stopped, 0 no talk on that login.
+int CORVANE_StopVoiceCom(int deviceHandle, int loginId);
 
 // G.711 A-law (format tag 6) and IMA-ADPCM (tag 17), 8 kHz mono, to and from 16-bit PCM.
 // `waveFormat` is a WAVEFORMATEX of `formatBytes` bytes, as format frames carry it. Encoders

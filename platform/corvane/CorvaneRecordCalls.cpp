@@ -9,9 +9,12 @@
 #include "corvane/Corvane.h"
 #include "corvane/CorvaneCalls.h"
 #include "corvane/CorvaneRegistry.h"
+#include "corvane/FileDownload.h"
+#include "corvane/PlaybackStream.h"
 #include "corvane/QvTime.h"
 #include "corvane/RecordSearch.h"
 #include "corvane/RecorderSession.h"
+#include "corvane/TalkSession.h"
 
 namespace CORVANE {
 
@@ -341,6 +344,237 @@ int CORVANE_UnlockFile(int deviceHandle, int loginId, const _corvane_rec_file* f
 int CORVANE_DeleteRecFile(int deviceHandle, int loginId, const _corvane_rec_file* files,
                           int count) {
     return FileOperation(deviceHandle, loginId, corvane::REC_CMD_DELETE_FILES, files, count);
+}
+
+// ---- playback --------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kDefaultPlaySeconds = 86400;
+
+std::shared_ptr<corvane::PlaybackStream> FindPlayback(int deviceHandle, int playHandle) {
+    return std::static_pointer_cast<corvane::PlaybackStream>(
+        Registry().FindTask(deviceHandle, playHandle, corvane::DataTaskKind::Playback));
+}
+
+}  // namespace
+
+int CORVANE_PlayBackByTime(int deviceHandle, int loginId, const int* channels, int count,
+                           const _qv_time_* start, const _qv_time_* end, void* reserved) {
+    (void)reserved;
+    auto session = corvane::FindLogin(deviceHandle, loginId);
+    if (!session) {
+        return -1;
+    }
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    if (!channels || count < 1 || count > static_cast<int>(corvane::kMaxPlaybackChannels) ||
+        !start || !corvane::QvTimeToSeconds(*start, &from)) {
+        return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
+    }
+    if (end) {
+        if (!corvane::QvTimeToSeconds(*end, &to)) {
+            return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
+        }
+    } else {
+        to = from > 0xFFFFFFFFu - kDefaultPlaySeconds ? 0xFFFFFFFFu : from + kDefaultPlaySeconds;
+    }
+    if (to <= from) {
+        return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
+    }
+    std::vector<int> list(channels, channels + count);
+    for (int channel : list) {
+        if (channel < 0 || channel > 255) {
+            return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
+        }
+    }
+    int playHandle = Registry().ReserveId();
+    auto playback = std::make_shared<corvane::PlaybackStream>(session, std::move(list), from, to);
+    int error = playback->Start();
+    if (error != CORVANE_ERR_NONE) {
+        playback->Stop();
+        return Fail(error, -1);
+    }
+    if (!Registry().AddTask(playHandle, playback)) {
+        playback->Stop();
+        return Fail(CORVANE_ERR_NOT_INITIALISED, -1);
+    }
+    corvane::SetLastError(CORVANE_ERR_NONE);
+    return playHandle;
+}
+
+int CORVANE_SetPlayDataCallBack(int deviceHandle, int playHandle, PlayDataCallBack callback,
+                                void* user) {
+    auto playback = FindPlayback(deviceHandle, playHandle);
+    if (!playback) {
+        return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
+    }
+    if (!callback) {
+        playback->SetSink(nullptr);
+        return 1;
+    }
+    playback->SetSink([playHandle, callback, user](const corvane::RecFrameHeader& frame,
+                                                   const std::uint8_t* data) {
+        callback(playHandle, corvane::FrameInfoFrom(frame), reinterpret_cast<const char*>(data),
+                 user);
+    });
+    return 1;
+}
+
+int CORVANE_PlayBackControl(int deviceHandle, int playHandle, unsigned int command,
+                            unsigned int value, unsigned int* outValue) {
+    if (outValue) {
+        *outValue = 0;
+    }
+    auto playback = FindPlayback(deviceHandle, playHandle);
+    if (!playback) {
+        return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
+    }
+    int error = playback->Control(command, value);
+    corvane::SetLastError(error);
+    return error == CORVANE_ERR_NONE ? 1 : 0;
+}
+
+int CORVANE_GetPlayBackOsdTime(int deviceHandle, int playHandle, _qv_time_* time) {
+    auto playback = FindPlayback(deviceHandle, playHandle);
+    if (!playback) {
+        return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
+    }
+    std::uint32_t seconds = 0;
+    if (!time) {
+        return Fail(CORVANE_ERR_INVALID_PARAMETER, 0);
+    }
+    if (!playback->OsdTime(&seconds)) {
+        return Fail(CORVANE_ERR_NOT_FOUND, 0);
+    }
+    *time = corvane::QvTimeFromSeconds(seconds);
+    return 1;
+}
+
+int CORVANE_StopPlayBack(int deviceHandle, int playHandle) {
+    auto playback =
+        Registry().RemoveTask(deviceHandle, playHandle, corvane::DataTaskKind::Playback);
+    if (!playback) {
+        return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
+    }
+    playback->Stop();
+    return 1;
+}
+
+// ---- download --------------------------------------------------------------------------
+
+int CORVANE_GetFileByTime(int deviceHandle, int loginId, int channel, const _qv_time_* start,
+                          const _qv_time_* end, const char* path) {
+    auto session = corvane::FindLogin(deviceHandle, loginId);
+    if (!session) {
+        Registry().NoteDownload(deviceHandle, nullptr);
+        return -1;
+    }
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    if (!path || !*path || channel < 0 || channel > 255 || !TimeRange(start, end, &from, &to) ||
+        to <= from) {
+        Registry().NoteDownload(deviceHandle, nullptr);
+        return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
+    }
+    int downloadHandle = Registry().ReserveId();
+    auto download = std::make_shared<corvane::FileDownload>(session, channel, from, to, path);
+    int error = download->Start();
+    if (error != CORVANE_ERR_NONE) {
+        download->Stop();
+        Registry().NoteDownload(deviceHandle, nullptr);
+        return Fail(error, -1);
+    }
+    if (!Registry().AddTask(downloadHandle, download)) {
+        download->Stop();
+        return Fail(CORVANE_ERR_NOT_INITIALISED, -1);
+    }
+    Registry().NoteDownload(deviceHandle, download);
+    corvane::SetLastError(CORVANE_ERR_NONE);
+    return downloadHandle;
+}
+
+int CORVANE_GetDownloadPos(int deviceHandle, int downloadHandle) {
+    auto download = std::static_pointer_cast<corvane::FileDownload>(
+        Registry().FindTask(deviceHandle, downloadHandle, corvane::DataTaskKind::Download));
+    if (!download) {
+        return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
+    }
+    return download->Percent();
+}
+
+int CORVANE_GetDownLoadStatus(int deviceHandle) {
+    return Registry().DownloadStatus(deviceHandle);
+}
+
+int CORVANE_StopGetFile(int deviceHandle, int downloadHandle) {
+    auto download =
+        Registry().RemoveTask(deviceHandle, downloadHandle, corvane::DataTaskKind::Download);
+    if (!download) {
+        return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
+    }
+    download->Stop();
+    return 1;
+}
+
+// ---- talk ------------------------------------------------------------------------------
+
+int CORVANE_StartVoiceCom(int deviceHandle, int loginId, int mode, VoiceDataCallBack callback,
+                          void* user) {
+    auto session = corvane::FindLogin(deviceHandle, loginId);
+    if (!session) {
+        return -1;
+    }
+    if (mode != static_cast<int>(corvane::kRecTalkModeTwoWay)) {
+        return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
+    }
+    if (Registry().TalkHandle(loginId) != 0) {
+        return Fail(CORVANE_ERR_BUSY, -1);
+    }
+    corvane::TalkSession::FrameSink sink;
+    if (callback) {
+        sink = [callback, user](const corvane::RecFrameHeader& frame, const std::uint8_t* data) {
+            callback(corvane::FrameInfoFrom(frame), reinterpret_cast<const char*>(data), user);
+        };
+    }
+    int talkHandle = Registry().ReserveId();
+    auto talk = std::make_shared<corvane::TalkSession>(session, std::move(sink));
+    int error = talk->Start();
+    if (error != CORVANE_ERR_NONE) {
+        talk->Stop();
+        return Fail(error, -1);
+    }
+    if (!Registry().AddTask(talkHandle, talk)) {
+        talk->Stop();
+        return Fail(CORVANE_ERR_BUSY, -1);
+    }
+    corvane::SetLastError(CORVANE_ERR_NONE);
+    return talkHandle;
+}
+
+int CORVANE_VoiceComSendData(int deviceHandle, int loginId, const char* data, unsigned int length) {
+    int talkHandle = Registry().TalkHandle(loginId);
+    auto talk = std::static_pointer_cast<corvane::TalkSession>(
+        Registry().FindTask(deviceHandle, talkHandle, corvane::DataTaskKind::Talk));
+    if (!talk) {
+        return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
+    }
+    if (!data || length == 0 || length > corvane::kRecMaxPayloadBytes) {
+        return Fail(CORVANE_ERR_INVALID_PARAMETER, 0);
+    }
+    int error = talk->Send(reinterpret_cast<const std::uint8_t*>(data), length);
+    corvane::SetLastError(error);
+    return error == CORVANE_ERR_NONE ? 1 : 0;
+}
+
+int CORVANE_StopVoiceCom(int deviceHandle, int loginId) {
+    int talkHandle = Registry().TalkHandle(loginId);
+    auto talk = Registry().RemoveTask(deviceHandle, talkHandle, corvane::DataTaskKind::Talk);
+    if (!talk) {
+        return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
+    }
+    talk->Stop();
+    return 1;
 }
 
 // ---- audio codecs ----------------------------------------------------------------------

@@ -13,7 +13,7 @@ using namespace CORVANE;
 std::shared_ptr<MessageChannel> OpenDataConnection(const RecorderSession& session,
                                                    std::uint16_t kind,
                                                    const std::vector<std::uint8_t>& request,
-                                                   int* error) {
+                                                   int* error, std::vector<std::uint8_t>* answer) {
     *error = CORVANE_ERR_NONE;
     std::uint32_t link = session.LinkId();
     if (!session.IsConnected() || link == 0) {
@@ -55,6 +55,9 @@ std::shared_ptr<MessageChannel> OpenDataConnection(const RecorderSession& sessio
             *error = ErrorFromResult(reply.header.result);
             return nullptr;
         }
+    }
+    if (answer) {
+        *answer = std::move(reply.payload);
     }
     return channel;
 }

@@ -14,11 +14,13 @@
 namespace corvane {
 
 // Opens a data connection of `kind` for `session`: REC_DATA_OPEN with the link id, then the
-// kind's request. Returns the channel, or null with `error` (CORVANE_ERR_*) set.
+// kind's request. Returns the channel, or null with `error` (CORVANE_ERR_*) set; `reply`
+// gets the payload of the kind's answer.
 std::shared_ptr<MessageChannel> OpenDataConnection(const RecorderSession& session,
                                                    std::uint16_t kind,
                                                    const std::vector<std::uint8_t>& request,
-                                                   int* error);
+                                                   int* error,
+                                                   std::vector<std::uint8_t>* reply = nullptr);
 
 // One live stream of a channel on its own data connection and thread. Frames go to the sink
 // on that thread. Create it with std::make_shared: its thread keeps it alive.

@@ -220,6 +220,15 @@ bool MessageChannel::SendRaw(const void* data, std::size_t size) {
     return WriteAll(static_cast<const std::uint8_t*>(data), size);
 }
 
+bool MessageChannel::WaitReadable(int timeoutMs) {
+    if (shutDown_.load()) {
+        return true;
+    }
+    pollfd waiter{fd_, POLLIN, 0};
+    int ready = poll(&waiter, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    return ready != 0;
+}
+
 IoStatus MessageChannel::ReadExact(std::uint8_t* out, std::size_t size, int timeoutMs,
                                    bool atBoundary, std::string* error) {
     std::size_t done = 0;

@@ -63,6 +63,10 @@ public:
     // bounds the joined payload. On any status but Ok and Timeout the channel is unusable.
     IoStatus Receive(RecMessage& out, int idleTimeoutMs, std::size_t maxBytes, std::string* error);
 
+    // Waits up to `timeoutMs` for input: true when Receive would not wait for its first byte
+    // (bytes, or the peer's close, arrived), false on timeout.
+    bool WaitReadable(int timeoutMs);
+
     void Shutdown();
     // Ends the connection with a reset instead of an orderly close (fault injection).
     void Abort();

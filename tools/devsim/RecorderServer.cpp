@@ -23,33 +23,6 @@ constexpr int kLoginWaitMs = 30000;
 constexpr int kIdleLimitMs = 60000;
 constexpr std::size_t kMaxRequestBytes = kRecMaxMessageBytes;
 
-std::vector<std::uint8_t> BitmapInfoHeader(int width, int height) {
-    std::vector<std::uint8_t> out;
-    WireWriter w(out);
-    w.U32(40);
-    w.I32(width);
-    w.I32(height);
-    w.U16(1);
-    w.U16(24);
-    w.U32(kFourccH264);
-    w.U32(static_cast<std::uint32_t>(width * height * 3 / 2));
-    w.Zeros(16);
-    return out;
-}
-
-std::vector<std::uint8_t> WaveFormatAlaw() {
-    std::vector<std::uint8_t> out;
-    WireWriter w(out);
-    w.U16(kRecWaveFormatAlaw);
-    w.U16(1);
-    w.U32(8000);
-    w.U32(8000);
-    w.U16(1);
-    w.U16(8);
-    w.U16(0);
-    return out;
-}
-
 }  // namespace
 
 RecorderServer::RecorderServer(RecorderOptions options) : model_(std::move(options)) {}
@@ -180,8 +153,9 @@ bool RecorderServer::ApplyPendingFault(Connection& connection) {
         return false;
     }
     RecMsgHeader header{};
-    header.command = connection.kind == static_cast<int>(ConnectionKind::Live) ? REC_DATA_FRAME
-                                                                               : REC_CMD_ALARM_PUSH;
+    header.command = connection.kind == static_cast<int>(ConnectionKind::Control)
+                         ? REC_CMD_ALARM_PUSH
+                         : REC_DATA_FRAME;
     if (fault == static_cast<int>(Fault::Malformed)) {
         header.flags = 0x80;
         header.payloadLength = 8;
@@ -234,10 +208,25 @@ void RecorderServer::Serve(Connection& connection) {
                 error.c_str());
             return;
         }
-        if (request.header.command == REC_DATA_LIVE) {
-            connection.kind = static_cast<int>(ConnectionKind::Live);
-            ServeLive(connection, request);
-            return;
+        switch (request.header.command) {
+            case REC_DATA_LIVE:
+                connection.kind = static_cast<int>(ConnectionKind::Live);
+                ServeLive(connection, request);
+                return;
+            case REC_DATA_PLAYBACK:
+                connection.kind = static_cast<int>(ConnectionKind::Playback);
+                ServePlayback(connection, request);
+                return;
+            case REC_DATA_DOWNLOAD:
+                connection.kind = static_cast<int>(ConnectionKind::Download);
+                ServeDownload(connection, request);
+                return;
+            case REC_DATA_TALK:
+                connection.kind = static_cast<int>(ConnectionKind::Talk);
+                ServeTalk(connection, request);
+                return;
+            default:
+                break;
         }
         connection.channel->Send(request.header.command, request.header.sequence,
                                  REC_ERR_UNKNOWN_COMMAND, {});
@@ -259,7 +248,7 @@ void RecorderServer::EndLinkData(std::uint32_t linkId) {
     links_.erase(linkId);
     for (auto& connection : connections_) {
         if (connection->linkId == linkId &&
-            connection->kind == static_cast<int>(ConnectionKind::Live)) {
+            connection->kind != static_cast<int>(ConnectionKind::Control)) {
             connection->channel->Shutdown();
         }
     }
@@ -451,8 +440,8 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
                                               .count());
     };
     frame.timestampUs = now();
-    if (!send(REC_FRAME_VIDEO_FORMAT, BitmapInfoHeader(width, height), false) ||
-        (audio && !send(REC_FRAME_AUDIO_FORMAT, WaveFormatAlaw(), false))) {
+    if (!send(REC_FRAME_VIDEO_FORMAT, VideoFormatPacket(width, height), false) ||
+        (audio && !send(REC_FRAME_AUDIO_FORMAT, AudioFormatPacket(), false))) {
         return;
     }
     const std::uint64_t frameUs = 1000000 / static_cast<std::uint64_t>(clip->framesPerSecond);

@@ -14,7 +14,7 @@
 
 namespace devsim {
 
-enum class ConnectionKind { Control, Live, Any };
+enum class ConnectionKind { Control, Live, Playback, Download, Talk, Any };
 
 enum class Fault {
     Drop,       // orderly close
@@ -23,8 +23,9 @@ enum class Fault {
     Oversized,  // a header announcing more than one payload may hold
 };
 
-// A simulated recorder on a TCP port: logins, configuration, PTZ, alarms and live streams
-// over the recorder protocol, one thread a connection. The test-facing members below it are
+// A simulated recorder on a TCP port: logins, configuration, PTZ, alarms, record searches,
+// live streams, playback, downloads and talk over the recorder protocol, one thread a
+// connection. The test-facing members below it are
 // the control interface (faults, alarms, counters). Start and Stop are called by the owner;
 // Stop closes every connection and joins every thread.
 class RecorderServer {
@@ -50,7 +51,7 @@ public:
     void Inject(Fault fault, ConnectionKind target);
     // A stalled recorder keeps its connections open but neither reads nor sends.
     void SetStalled(bool stalled) { stalled_ = stalled; }
-    // Extra pause before every video frame.
+    // Extra pause before every video frame of live streams, playbacks and downloads.
     void SetFrameDelayMs(int milliseconds) { frameDelayMs_ = milliseconds; }
     // Live streams end (the recorder closes them) after this many video frames; 0 never.
     void SetStreamFrameLimit(int frames) { streamFrameLimit_ = frames; }
@@ -62,6 +63,12 @@ public:
     int ConnectionCount(ConnectionKind kind);
     int LoginCount() const { return logins_.load(); }
     std::uint64_t FramesSent() const { return framesSent_.load(); }
+    // Video frames sent by playbacks and downloads.
+    std::uint64_t RecordedFramesSent() const { return recordedFramesSent_.load(); }
+    // Talk: the PCM decoded from what clients sent (the last 60 s at most), and how many
+    // audio messages arrived.
+    std::vector<std::uint8_t> TalkCapture();
+    int TalkMessagesReceived() const { return talkMessages_.load(); }
 
 private:
     struct Connection {
@@ -78,6 +85,12 @@ private:
     void Serve(Connection& connection);
     void ServeControl(Connection& connection, const corvane::RecMessage& login);
     void ServeLive(Connection& connection, const corvane::RecMessage& request);
+    void ServePlayback(Connection& connection, const corvane::RecMessage& request);
+    void ServeDownload(Connection& connection, const corvane::RecMessage& request);
+    void ServeTalk(Connection& connection, const corvane::RecMessage& request);
+    // Waits while the recorder is stalled; false when the connection or server ends.
+    bool WaitWhileStalled(Connection& connection);
+    void Capture(const std::vector<std::uint8_t>& pcm);
     bool ApplyPendingFault(Connection& connection);
     void PushAlarms(std::uint16_t which);
     void EndLinkData(std::uint32_t linkId);
@@ -96,6 +109,12 @@ private:
     std::atomic<int> logins_{0};
     std::atomic<int> liveStreams_{0};
     std::atomic<std::uint64_t> framesSent_{0};
+    std::atomic<std::uint64_t> recordedFramesSent_{0};
+    std::atomic<int> playbackChannels_{0};
+    std::atomic<bool> talking_{false};
+    std::atomic<int> talkMessages_{0};
+    std::mutex captureLock_;  // capture_
+    std::vector<std::uint8_t> capture_;
     std::atomic<std::uint32_t> nextLink_{0};
     int listenFd_ = -1;
     std::uint16_t port_ = 0;

@@ -14,6 +14,9 @@ extern "C" {
 #include <mutex>
 #include <tuple>
 
+#include "corvane/ByteOrder.h"
+#include "corvane/RecorderProtocol.h"
+
 namespace devsim {
 
 namespace {
@@ -191,6 +194,33 @@ std::shared_ptr<const VideoClip> GetVideoClip(int width, int height, int channel
     }
     clips[key] = clip;
     return clip;
+}
+
+std::vector<std::uint8_t> VideoFormatPacket(int width, int height) {
+    std::vector<std::uint8_t> out;
+    corvane::WireWriter w(out);
+    w.U32(40);
+    w.I32(width);
+    w.I32(height);
+    w.U16(1);
+    w.U16(24);
+    w.U32(corvane::kFourccH264);
+    w.U32(static_cast<std::uint32_t>(width * height * 3 / 2));
+    w.Zeros(16);
+    return out;
+}
+
+std::vector<std::uint8_t> AudioFormatPacket() {
+    std::vector<std::uint8_t> out;
+    corvane::WireWriter w(out);
+    w.U16(corvane::kRecWaveFormatAlaw);
+    w.U16(1);
+    w.U32(8000);
+    w.U32(8000);
+    w.U16(1);
+    w.U16(8);
+    w.U16(0);
+    return out;
 }
 
 const std::vector<std::uint8_t>& AudioToneFrame() {

@@ -29,6 +29,11 @@ std::shared_ptr<const VideoClip> GetVideoClip(int width, int height, int channel
 // Frames per clip (50, two seconds, unless set before the first clip is made).
 void SetVideoClipFrames(int frames);
 
+// The format packets of a stream: a 40-byte BITMAPINFOHEADER for H.264 of that size, and
+// the WAVEFORMATEX of the channels' A-law audio (8000 Hz mono).
+std::vector<std::uint8_t> VideoFormatPacket(int width, int height);
+std::vector<std::uint8_t> AudioFormatPacket();
+
 // One 320-byte A-law frame (40 ms at 8000 Hz) of a tone.
 const std::vector<std::uint8_t>& AudioToneFrame();
 

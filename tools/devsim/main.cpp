@@ -1,7 +1,8 @@
 // devsim: simulated recorders for trying the client by hand.
 //
 //   devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--channels N] [--audio N]
-//          [--user NAME] [--password TEXT]
+//          [--user NAME] [--password TEXT] [--days N] [--talk tone|echo]
+//          [--talk-codec alaw|adpcm]
 //
 // Recorder i listens on PORT + i. It runs until interrupted and logs what it serves.
 
@@ -25,11 +26,13 @@ void OnSignal(int) {
 }
 
 void Usage() {
-    std::fprintf(stderr,
-                 "usage: devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--channels N]\n"
-                 "              [--audio N] [--user NAME] [--password TEXT]\n"
-                 "defaults: --listen 127.0.0.1 --port 6036 --recorders 1 --channels 4 --audio 1\n"
-                 "          --user admin --password admin\n");
+    std::fprintf(
+        stderr,
+        "usage: devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--channels N]\n"
+        "              [--audio N] [--user NAME] [--password TEXT] [--days N]\n"
+        "              [--talk tone|echo] [--talk-codec alaw|adpcm]\n"
+        "defaults: --listen 127.0.0.1 --port 6036 --recorders 1 --channels 4 --audio 1\n"
+        "          --user admin --password admin --days 7 --talk tone --talk-codec alaw\n");
 }
 
 bool ParseNumber(const char* text, int minimum, int maximum, int* out) {
@@ -73,6 +76,14 @@ int main(int argc, char** argv) {
         } else if (option == "--password" && ok) {
             ok = std::strlen(value) < 32;
             options.accounts[0].password = value;
+        } else if (option == "--days" && ok) {
+            ok = ParseNumber(value, 0, 366, &options.recordings.days);
+        } else if (option == "--talk" && ok) {
+            ok = std::strcmp(value, "tone") == 0 || std::strcmp(value, "echo") == 0;
+            options.talkEcho = std::strcmp(value, "echo") == 0;
+        } else if (option == "--talk-codec" && ok) {
+            ok = std::strcmp(value, "alaw") == 0 || std::strcmp(value, "adpcm") == 0;
+            options.talkFormatTag = std::strcmp(value, "adpcm") == 0 ? 17 : 6;
         } else {
             ok = false;
         }
@@ -94,6 +105,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < recorders; ++i) {
         devsim::RecorderOptions own = options;
         own.name = "devsim recorder " + std::to_string(i + 1);
+        own.recordings.seed = static_cast<std::uint32_t>(i + 1);
         auto server = std::make_unique<devsim::RecorderServer>(own);
         server->SetVerbose(true);
         std::string error;
@@ -102,8 +114,9 @@ int main(int argc, char** argv) {
                          error.c_str());
             return 1;
         }
-        std::printf("recorder %d: %s:%u, %d channels, user %s\n", i + 1, address.c_str(),
-                    server->Port(), own.channels, own.accounts[0].user.c_str());
+        std::printf("recorder %d: %s:%u, %d channels, %d days of recordings, user %s\n", i + 1,
+                    address.c_str(), server->Port(), own.channels, own.recordings.days,
+                    own.accounts[0].user.c_str());
         std::fflush(stdout);
         servers.push_back(std::move(server));
     }

@@ -133,6 +133,88 @@ TEST_F(ServerTest, LoggedInConnectionClosesOnABadMessageButKeepsOthers) {
     EXPECT_EQ(reply.payload.size(), kDeviceInfoBytes);
 }
 
+TEST_F(ServerTest, RecordingRequestsWithBadLengthsAreRefused) {
+    auto control = Connect();
+    RecMessage reply;
+    ASSERT_EQ(
+        Exchange(*control, Message(REC_CMD_LOGIN, 72, LoginPayload("admin", "admin")), &reply),
+        IoStatus::Ok);
+    ASSERT_EQ(reply.header.result, REC_OK);
+    std::vector<std::uint8_t> link(reply.payload.begin(), reply.payload.begin() + 4);
+
+    auto words = [](std::initializer_list<std::uint32_t> values) {
+        std::vector<std::uint8_t> out;
+        WireWriter w(out);
+        for (std::uint32_t value : values) {
+            w.U32(value);
+        }
+        return out;
+    };
+    auto message = [](std::uint16_t command, const std::vector<std::uint8_t>& payload) {
+        return Message(command, static_cast<std::uint32_t>(payload.size()), payload);
+    };
+    // Searches and file operations on the control connection.
+    struct Request {
+        const char* name;
+        std::uint16_t command;
+        std::vector<std::uint8_t> payload;
+    };
+    const Request searches[] = {
+        {"dates with a payload", REC_CMD_FIND_DATES, words({1})},
+        {"short file search", REC_CMD_FIND_FILES, words({0, 1})},
+        {"long time search", REC_CMD_FIND_TIMES, words({0, 1, 2, 3})},
+        {"event search of an unknown channel", REC_CMD_FIND_EVENTS, words({99, 1, 0, 10})},
+        {"lock without files", REC_CMD_LOCK_FILES, words({0})},
+        {"delete counting more files than it names", REC_CMD_DELETE_FILES, words({2, 0, 1, 2})},
+        {"unlock of too many files", REC_CMD_UNLOCK_FILES, words({5000})},
+    };
+    for (const Request& request : searches) {
+        SCOPED_TRACE(request.name);
+        ASSERT_EQ(Exchange(*control, message(request.command, request.payload), &reply),
+                  IoStatus::Ok);
+        EXPECT_EQ(reply.header.result, REC_ERR_BAD_PARAMETER);
+        EXPECT_TRUE(reply.payload.empty());
+    }
+
+    // Data connections: each request is answered, and a bad one ends only its connection.
+    const Request opens[] = {
+        {"playback counting more channels than it names", REC_DATA_PLAYBACK,
+         words({100, 200, 2, 0})},
+        {"playback of no channel", REC_DATA_PLAYBACK, words({100, 200, 0})},
+        {"playback ending before it starts", REC_DATA_PLAYBACK, words({200, 100, 1, 0})},
+        {"playback of 65 channels", REC_DATA_PLAYBACK, words({100, 200, 65})},
+        {"short download", REC_DATA_DOWNLOAD, words({0, 100})},
+        {"download of an unknown channel", REC_DATA_DOWNLOAD, words({77, 100, 200})},
+        {"talk of an unknown mode", REC_DATA_TALK, words({2})},
+    };
+    for (const Request& request : opens) {
+        SCOPED_TRACE(request.name);
+        auto data = Connect();
+        ASSERT_EQ(Exchange(*data, message(REC_DATA_OPEN, link), &reply), IoStatus::Ok);
+        ASSERT_EQ(reply.header.result, REC_OK);
+        ASSERT_EQ(Exchange(*data, message(request.command, request.payload), &reply), IoStatus::Ok);
+        EXPECT_EQ(reply.header.result, REC_ERR_BAD_PARAMETER);
+        std::string error;
+        EXPECT_NE(data->Receive(reply, 3000, kRecMaxMessageBytes, &error), IoStatus::Ok);
+    }
+    // A playback that gets a control message of the wrong size closes.
+    auto playback = Connect();
+    ASSERT_EQ(Exchange(*playback, message(REC_DATA_OPEN, link), &reply), IoStatus::Ok);
+    ASSERT_EQ(Exchange(*playback, message(REC_DATA_PLAYBACK, words({100, 200, 1, 0})), &reply),
+              IoStatus::Ok);
+    ASSERT_EQ(reply.header.result, REC_OK);
+    ASSERT_TRUE(playback->SendRaw(message(REC_DATA_PLAYBACK_CONTROL, words({0})).data(), 20));
+    std::string error;
+    IoStatus status = IoStatus::Ok;
+    for (int i = 0; i < 100 && status == IoStatus::Ok; ++i) {
+        status = playback->Receive(reply, 3000, kRecMaxMessageBytes, &error);
+    }
+    EXPECT_NE(status, IoStatus::Ok);
+    EXPECT_NE(status, IoStatus::Timeout);
+    ASSERT_EQ(Exchange(*control, Message(REC_CMD_GET_DEVICE_INFO, 0, {}), &reply), IoStatus::Ok);
+    EXPECT_EQ(reply.payload.size(), kDeviceInfoBytes);
+}
+
 TEST(VideoClip, LoopStartsWithKeyFramesCarryingParameterSets) {
     std::string error;
     auto clip = devsim::GetVideoClip(352, 288, 5, &error);
