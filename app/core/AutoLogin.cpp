@@ -117,6 +117,7 @@ void CDeviceManager::RetireSession(DeviceSession* session) {
     if (session == nullptr) {
         return;
     }
+    ForgetCodecHandle(session->sdkDeviceHandle);
     retiredLogins_.emplace_back(session->sdkDeviceHandle, session->loginId);
     delete session;
 }
@@ -231,6 +232,7 @@ void CDeviceManager::TryLogin(std::int32_t deviceId) {
                 session->loginId = loginId;
                 std::memcpy(session->deviceInfo, &info, sizeof(session->deviceInfo));
                 device->SetSession(session);
+                RememberCodecHandle(deviceId, session->sdkDeviceHandle);
                 attached = true;
             }
         }

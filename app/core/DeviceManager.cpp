@@ -838,5 +838,6 @@ bool CDeviceManager::AttachSession(std::int32_t deviceId, const DeviceSession& s
     }
     RetireSession(device->GetSession());
     device->SetSession(copy);
+    RememberCodecHandle(deviceId, copy->sdkDeviceHandle);
     return true;
 }

@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/BusTypes.h"
 #include "core/CameraTime.h"
 #include "core/RegistryRecords.h"
 #include "core/TreeNode.h"
@@ -245,6 +247,41 @@ public:
                         const char* name);
     int StopLiveRecord(std::int32_t deviceId, std::int32_t channel);  // / 0
 
+    // Searches: each runs the whole search under the lock and appends what the recorder
+    // found to the list, in its order. True when the search opened (also when it found
+    // nothing) / false. Times are recorder seconds; files, events and times carry the
+    // device id and the requested channel.
+    bool FindRecordDates(std::int32_t deviceId, std::vector<CORVANE::_qv_date_>& dates);
+    bool FindRecordFiles(std::int32_t deviceId, std::int32_t channel, std::uint32_t start,
+                         std::uint32_t end, std::vector<RecordFileItem>& files);
+    // `eventType`: a mask of CORVANE_RECORD_* bits.
+    bool FindRecordEvents(std::int32_t deviceId, std::int32_t channel, std::uint32_t eventType,
+                          std::uint32_t start, std::uint32_t end,
+                          std::vector<RecordEventItem>& events);
+    bool FindRecordTimes(std::int32_t deviceId, std::int32_t channel, std::uint32_t start,
+                         std::uint32_t end, std::vector<RecordTimeItem>& times);
+
+    // File operations on `count` files of this one device. Lock and delete: 1 when every
+    // file was done, else the SDK's result (files not done, or -1) / 0. Unlock: the SDK's
+    // result (0 every file done) / 0.
+    int LockFile(std::int32_t deviceId, const CORVANE::_corvane_rec_file* files, int count);
+    int UnlockFile(std::int32_t deviceId, const CORVANE::_corvane_rec_file* files, int count);
+    int DeleteRecFile(std::int32_t deviceId, const CORVANE::_corvane_rec_file* files, int count);
+
+    // Audio codecs of the device's SDK handle; `waveFormat` is the WAVEFORMATEX of a format
+    // frame. The encoder handle / -1; encoding: 1 done with *outBytes set, else 0 / 0.
+    int InitAudioEncoder(std::int32_t deviceId, const char* waveFormat, int formatBytes);
+    int EncodeAudioFrame(std::int32_t deviceId, int encoder, const char* pcm, int pcmBytes,
+                         char* out, int* outBytes);
+    // The decoder calls run inside the SDK's frame callbacks, so they never wait for the
+    // registry lock (a stop made under it waits for those callbacks): they find the device
+    // handle in a table of their own. The decoder handle / -1; decoding: 1 done with
+    // *outBytes set, 0 refused / -1. ReleaseAudioDecoder releases encoders as well.
+    int InitAudioDecoder(std::int32_t deviceId, const char* waveFormat, int formatBytes);
+    int DecodeAudioFrame(std::int32_t deviceId, int decoder, const char* data, int dataBytes,
+                         char* out, int* outBytes);
+    void ReleaseAudioDecoder(std::int32_t deviceId, int handle);
+
 private:
     // What an edit may have to put back when its save fails.
     struct EditSnapshot {
@@ -286,6 +323,11 @@ private:
     void LogOutRetiredSessions();
     // Expects registryLock_ held: the session of a logged-in device, else null.
     const DeviceSession* FindLoggedInSession(std::int32_t deviceId) const;
+    // Expects registryLock_ held: keeps the codec table in step with the sessions.
+    void RememberCodecHandle(std::int32_t deviceId, std::int32_t sdkDeviceHandle);
+    void ForgetCodecHandle(std::int32_t sdkDeviceHandle);
+    // The SDK device handle of a logged-in device from the codec table, 0 when none.
+    std::int32_t CodecDeviceHandle(std::int32_t deviceId) const;
     void RunAutoLoginPass(int connectTimeoutMs);
     void TryLogin(std::int32_t deviceId);
     // Returns once no auto-login thread touches this object any more.
@@ -306,6 +348,10 @@ private:
     // logout; guarded by registryLock_.
     std::vector<std::pair<std::int32_t, std::int32_t>> retiredLogins_;
     std::atomic<std::int32_t> currentDeviceId_{0};
+    // Device id -> SDK device handle of every attached session, for the calls that may not
+    // take registryLock_. Written with registryLock_ held; never held across an SDK call.
+    mutable std::mutex codecHandlesLock_;
+    std::unordered_map<std::int32_t, std::int32_t> codecHandles_;
 };
 
 // The process-wide device manager, built on first use.

@@ -345,3 +345,201 @@ int CDeviceManager::StopLiveRecord(std::int32_t deviceId, std::int32_t channel) 
     const DeviceSession* s = FindLoggedInSession(deviceId);
     return s ? CORVANE_StopLiveRecord(s->sdkDeviceHandle, deviceId, channel, s->loginId) : 0;
 }
+
+// ---- record search -------------------------------------------------------------------------
+// Each loop keeps the lock from open to close: the session cannot go while its search runs.
+
+bool CDeviceManager::FindRecordDates(std::int32_t deviceId, std::vector<_qv_date_>& dates) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    if (s == nullptr) {
+        return false;
+    }
+    const int h = s->sdkDeviceHandle;
+    int search = CORVANE_FindRecDate(h, s->loginId);
+    if (search < 0) {
+        return false;
+    }
+    _qv_date_ date{};
+    while (CORVANE_FindNextRecDate(h, search, &date) == CORVANE_SEARCH_RECORD) {
+        dates.push_back(date);
+    }
+    CORVANE_FindRecDateClose(h, search);
+    return true;
+}
+
+bool CDeviceManager::FindRecordFiles(std::int32_t deviceId, std::int32_t channel,
+                                     std::uint32_t start, std::uint32_t end,
+                                     std::vector<RecordFileItem>& files) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    if (s == nullptr) {
+        return false;
+    }
+    _qv_time_ from{};
+    _qv_time_ to{};
+    UnixTimeToDdTime(start, from);
+    UnixTimeToDdTime(end, to);
+    const int h = s->sdkDeviceHandle;
+    int search = CORVANE_FindFile(h, s->loginId, channel, &from, &to);
+    if (search < 0) {
+        return false;
+    }
+    _corvane_rec_file record{};
+    while (CORVANE_FindNextFile(h, search, &record) == CORVANE_SEARCH_RECORD) {
+        RecordFileItem item{};
+        item.deviceId = deviceId;
+        item.channel = channel;
+        item.locked = record.locked;
+        item.start = DdTimeToUnixTime(record.start);
+        item.end = DdTimeToUnixTime(record.end);
+        item.sdkWord5 = record.sizeBytes;
+        item.sdkWord6 = record.kind;
+        files.push_back(item);
+    }
+    CORVANE_FindClose(h, search);
+    return true;
+}
+
+bool CDeviceManager::FindRecordEvents(std::int32_t deviceId, std::int32_t channel,
+                                      std::uint32_t eventType, std::uint32_t start,
+                                      std::uint32_t end, std::vector<RecordEventItem>& events) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    if (s == nullptr) {
+        return false;
+    }
+    _qv_time_ from{};
+    _qv_time_ to{};
+    UnixTimeToDdTime(start, from);
+    UnixTimeToDdTime(end, to);
+    const int h = s->sdkDeviceHandle;
+    int search = CORVANE_FindEvent(h, s->loginId, channel, eventType, &from, &to);
+    if (search < 0) {
+        return false;
+    }
+    _corvane_rec_event record{};
+    while (CORVANE_FindNextEvent(h, search, &record) == CORVANE_SEARCH_RECORD) {
+        RecordEventItem item{};
+        item.deviceId = deviceId;
+        item.channel = channel;
+        item.start = DdTimeToUnixTime(record.start);
+        item.end = DdTimeToUnixTime(record.end);
+        item.eventType = record.eventType;
+        events.push_back(item);
+    }
+    CORVANE_FindEventClose(h, search);
+    return true;
+}
+
+bool CDeviceManager::FindRecordTimes(std::int32_t deviceId, std::int32_t channel,
+                                     std::uint32_t start, std::uint32_t end,
+                                     std::vector<RecordTimeItem>& times) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    if (s == nullptr) {
+        return false;
+    }
+    _qv_time_ from{};
+    _qv_time_ to{};
+    UnixTimeToDdTime(start, from);
+    UnixTimeToDdTime(end, to);
+    const int h = s->sdkDeviceHandle;
+    int search = CORVANE_FindTime(h, s->loginId, channel, &from, &to);
+    if (search < 0) {
+        return false;
+    }
+    _corvane_rec_time record{};
+    while (CORVANE_FindNextTime(h, search, &record) == CORVANE_SEARCH_RECORD) {
+        RecordTimeItem item{};
+        item.deviceId = deviceId;
+        item.channel = channel;
+        item.start = DdTimeToUnixTime(record.start);
+        item.end = DdTimeToUnixTime(record.end);
+        times.push_back(item);
+    }
+    CORVANE_FindTimeClose(h, search);
+    return true;
+}
+
+// ---- file operations -----------------------------------------------------------------------
+
+int CDeviceManager::LockFile(std::int32_t deviceId, const _corvane_rec_file* files, int count) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    if (s == nullptr) {
+        return 0;
+    }
+    int result = CORVANE_LockFile(s->sdkDeviceHandle, s->loginId, files, count);
+    return result == 0 ? 1 : result;
+}
+
+int CDeviceManager::UnlockFile(std::int32_t deviceId, const _corvane_rec_file* files, int count) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    return s ? CORVANE_UnlockFile(s->sdkDeviceHandle, s->loginId, files, count) : 0;
+}
+
+int CDeviceManager::DeleteRecFile(std::int32_t deviceId, const _corvane_rec_file* files,
+                                  int count) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    if (s == nullptr) {
+        return 0;
+    }
+    int result = CORVANE_DeleteRecFile(s->sdkDeviceHandle, s->loginId, files, count);
+    return result == 0 ? 1 : result;
+}
+
+// ---- audio codecs --------------------------------------------------------------------------
+
+void CDeviceManager::RememberCodecHandle(std::int32_t deviceId, std::int32_t sdkDeviceHandle) {
+    std::lock_guard guard(codecHandlesLock_);
+    codecHandles_[deviceId] = sdkDeviceHandle;
+}
+
+void CDeviceManager::ForgetCodecHandle(std::int32_t sdkDeviceHandle) {
+    std::lock_guard guard(codecHandlesLock_);
+    std::erase_if(codecHandles_,
+                  [sdkDeviceHandle](const auto& entry) { return entry.second == sdkDeviceHandle; });
+}
+
+std::int32_t CDeviceManager::CodecDeviceHandle(std::int32_t deviceId) const {
+    std::lock_guard guard(codecHandlesLock_);
+    auto found = codecHandles_.find(deviceId);
+    return found != codecHandles_.end() ? found->second : 0;
+}
+
+int CDeviceManager::InitAudioEncoder(std::int32_t deviceId, const char* waveFormat,
+                                     int formatBytes) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    return s ? CORVANE_InitAudioEncoder(s->sdkDeviceHandle, waveFormat, formatBytes) : -1;
+}
+
+int CDeviceManager::EncodeAudioFrame(std::int32_t deviceId, int encoder, const char* pcm,
+                                     int pcmBytes, char* out, int* outBytes) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    return s ? CORVANE_EncodeAudioFrame(s->sdkDeviceHandle, encoder, pcm, pcmBytes, out, outBytes)
+             : 0;
+}
+
+int CDeviceManager::InitAudioDecoder(std::int32_t deviceId, const char* waveFormat,
+                                     int formatBytes) {
+    std::int32_t h = CodecDeviceHandle(deviceId);
+    return h > 0 ? CORVANE_InitAudioDecoder(h, waveFormat, formatBytes) : -1;
+}
+
+int CDeviceManager::DecodeAudioFrame(std::int32_t deviceId, int decoder, const char* data,
+                                     int dataBytes, char* out, int* outBytes) {
+    std::int32_t h = CodecDeviceHandle(deviceId);
+    return h > 0 ? CORVANE_DecodeAudioFrame(h, decoder, data, dataBytes, out, outBytes) : -1;
+}
+
+void CDeviceManager::ReleaseAudioDecoder(std::int32_t deviceId, int handle) {
+    std::int32_t h = CodecDeviceHandle(deviceId);
+    if (h > 0) {
+        CORVANE_ReleaseAudioDecoder(h, handle);
+    }
+}

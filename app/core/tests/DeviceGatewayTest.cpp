@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RecorderFixture.h"
+#include "corvane/AudioCodec.h"
 #include "corvane/DvrConfig.h"
 #include "corvane/RecorderProtocol.h"
 
@@ -56,6 +57,9 @@ struct GatewayCase {
 class DeviceGateway : public RecorderFixture {
 protected:
     std::vector<GatewayCase> Cases();
+    // The first file of channel 0 on the recorder's disks, as a file operation names it.
+    _corvane_rec_file FirstFile();
+    std::vector<std::uint8_t> ALawFormat();
 
     std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(64 * 1024);
     char logResults_[corvane::kMaxLogEntries * corvane::kLogEntryBytes] = {};
@@ -64,7 +68,26 @@ protected:
     _corvane_deviceinfo info_{};
     std::uint32_t levels_[5] = {};
     devsim::RecorderServer* recorder_ = nullptr;
+    _corvane_rec_file deletedFile_{};
 };
+
+_corvane_rec_file DeviceGateway::FirstFile() {
+    _corvane_rec_file file{};
+    std::vector<devsim::RecordFile> files =
+        recorder_->Model().Recordings().FindFiles(0, 0, std::int64_t{1} << 40);
+    if (!files.empty()) {
+        file.channel = 0;
+        CDeviceManager::UnixTimeToDdTime(static_cast<std::uint32_t>(files[0].start), file.start);
+        CDeviceManager::UnixTimeToDdTime(static_cast<std::uint32_t>(files[0].end), file.end);
+    }
+    return file;
+}
+
+std::vector<std::uint8_t> DeviceGateway::ALawFormat() {
+    std::vector<std::uint8_t> format(corvane::kWaveFormatBytes);
+    corvane::WriteWaveFormat(corvane::MakeALawFormat(), format.data(), format.size());
+    return format;
+}
 
 std::vector<GatewayCase> DeviceGateway::Cases() {
     auto expectEq = [](int expected) {
@@ -227,6 +250,97 @@ std::vector<GatewayCase> DeviceGateway::Cases() {
          expectEq(1)},
         {"StopLiveRecord", 0,
          [](CDeviceManager& m, std::int32_t id) { return m.StopLiveRecord(id, 0); }, expectEq(1)},
+        {"FindRecordDates", 0,
+         [](CDeviceManager& m, std::int32_t id) {
+             std::vector<_qv_date_> dates;
+             return int{m.FindRecordDates(id, dates)} + (dates.empty() ? 0 : 10);
+         },
+         expectEq(11)},  // opened, and the simulated week has dates
+        {"FindRecordFiles", 0,
+         [](CDeviceManager& m, std::int32_t id) {
+             std::vector<RecordFileItem> files;
+             return int{m.FindRecordFiles(id, 0, 0, 0xFFFFFFFF, files)} + (files.empty() ? 0 : 10);
+         },
+         expectEq(11)},
+        {"FindRecordEvents", 0,
+         [](CDeviceManager& m, std::int32_t id) {
+             std::vector<RecordEventItem> events;
+             return int{m.FindRecordEvents(id, 1, 0xF, 0, 0xFFFFFFFF, events)} +
+                    (events.empty() ? 0 : 10);
+         },
+         expectEq(11)},
+        {"FindRecordTimes", 0,
+         [](CDeviceManager& m, std::int32_t id) {
+             std::vector<RecordTimeItem> times;
+             return int{m.FindRecordTimes(id, 2, 0, 0xFFFFFFFF, times)} + (times.empty() ? 0 : 10);
+         },
+         expectEq(11)},
+        {"LockFile", 0,
+         [this](CDeviceManager& m, std::int32_t id) {
+             _corvane_rec_file file = FirstFile();
+             return m.LockFile(id, &file, 1);
+         },
+         expectEq(1)},  // the SDK's 0: done
+        {"UnlockFile", 0,
+         [this](CDeviceManager& m, std::int32_t id) {
+             _corvane_rec_file files[2] = {FirstFile(), FirstFile()};
+             files[1].start.hour ^= 1;  // no such file
+             return m.UnlockFile(id, files, 2);
+         },
+         expectEq(1)},  // the SDK's count of files not done
+        {"DeleteRecFile", 0,
+         [this](CDeviceManager& m, std::int32_t id) {
+             deletedFile_ = FirstFile();
+             return m.DeleteRecFile(id, &deletedFile_, 1);
+         },
+         [this](int result, std::int32_t) {
+             EXPECT_EQ(result, 1);  // the SDK's 0: deleted (the unlock before freed it)
+             _corvane_rec_file first = FirstFile();
+             EXPECT_NE(std::memcmp(&deletedFile_, &first, sizeof(first)), 0)
+                 << "the file is still there";
+         }},
+        {"InitAudioEncoder", -1,
+         [this](CDeviceManager& m, std::int32_t id) {
+             std::vector<std::uint8_t> format = ALawFormat();
+             return m.InitAudioEncoder(id, reinterpret_cast<const char*>(format.data()),
+                                       static_cast<int>(format.size()));
+         },
+         positive},
+        {"EncodeAudioFrame", 0,
+         [this](CDeviceManager& m, std::int32_t id) {
+             std::vector<std::uint8_t> format = ALawFormat();
+             int encoder = m.InitAudioEncoder(id, reinterpret_cast<const char*>(format.data()),
+                                              static_cast<int>(format.size()));
+             char pcm[3200] = {};
+             char out[1620];
+             int outBytes = 0;
+             return m.EncodeAudioFrame(id, encoder, pcm, sizeof(pcm), out, &outBytes);
+         },
+         expectEq(1)},
+        {"InitAudioDecoder", -1,
+         [this](CDeviceManager& m, std::int32_t id) {
+             std::vector<std::uint8_t> format = ALawFormat();
+             return m.InitAudioDecoder(id, reinterpret_cast<const char*>(format.data()),
+                                       static_cast<int>(format.size()));
+         },
+         positive},
+        {"DecodeAudioFrame", -1,
+         [this](CDeviceManager& m, std::int32_t id) {
+             std::vector<std::uint8_t> format = ALawFormat();
+             int decoder = m.InitAudioDecoder(id, reinterpret_cast<const char*>(format.data()),
+                                              static_cast<int>(format.size()));
+             char out[3200];
+             int outBytes = 0;
+             return m.DecodeAudioFrame(id, decoder, "\xD5\xD5", 2, out, &outBytes);
+         },
+         expectEq(1)},
+        {"DecodeAudioFrame with an unknown decoder", -1,
+         [](CDeviceManager& m, std::int32_t id) {
+             char out[3200];
+             int outBytes = 0;
+             return m.DecodeAudioFrame(id, 424242, "\xD5\xD5", 2, out, &outBytes);
+         },
+         expectEq(0)},  // the SDK's refusal
         {"StopLivePlay of an unknown stream", -1,
          [](CDeviceManager& m, std::int32_t id) { return m.StopLivePlay(id, 987654); },
          expectEq(-1), /*failureWithoutSession=*/0},
