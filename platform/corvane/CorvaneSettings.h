@@ -13,7 +13,8 @@ int HeartbeatIntervalMs();
 void SetRequestTimeoutMs(int milliseconds);
 int RequestTimeoutMs();
 
-// A live connection that delivers nothing for this long is dropped and opened again. 10000 ms.
+// A data connection that delivers nothing for this long is dropped: a live stream opens it
+// again, a playback, download or talk ends with a failure. 10000 ms.
 void SetStreamStallTimeoutMs(int milliseconds);
 int StreamStallTimeoutMs();
 

@@ -145,7 +145,8 @@ TEST_F(PlaybackTest, SpeedsPauseAndSingleFramesChangeWhatIsDelivered) {
     int slow = FramesDuring(log, 800);  // about 10
     EXPECT_GT(normal, 10);
     EXPECT_GT(fast, 2 * normal);
-    EXPECT_LT(slow, normal * 3 / 4);
+    EXPECT_LT(slow, normal);
+    EXPECT_LT(4 * slow, fast);
 
     ASSERT_EQ(CORVANE_PlayBackControl(handle, play, CORVANE_PLAY_PAUSE, 0, nullptr), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
