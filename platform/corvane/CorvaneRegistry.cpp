@@ -259,6 +259,12 @@ std::shared_ptr<LiveRecorder> CorvaneRegistry::RemoveRecording(int loginId, int 
     return recorder;
 }
 
+std::shared_ptr<LiveRecorder> CorvaneRegistry::FindRecording(int loginId, int channel) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = recordings_.find({loginId, channel});
+    return found == recordings_.end() ? nullptr : found->second;
+}
+
 int CorvaneRegistry::AddSearch(int deviceHandle, int loginId,
                                std::shared_ptr<RecordSearch> search) {
     int handle = ReserveId();

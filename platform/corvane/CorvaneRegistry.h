@@ -59,6 +59,7 @@ public:
 
     bool AddRecording(int loginId, int channel, std::shared_ptr<LiveRecorder> recorder);
     std::shared_ptr<LiveRecorder> RemoveRecording(int loginId, int channel);
+    std::shared_ptr<LiveRecorder> FindRecording(int loginId, int channel);
 
     // Searches: the handle, 0 when not initialised.
     int AddSearch(int deviceHandle, int loginId, std::shared_ptr<RecordSearch> search);

@@ -120,10 +120,20 @@ void LiveRecorder::OnFrame(const RecFrameHeader& frame, const std::uint8_t* data
         files_.push_back(path);
         fileStartUs_ = frame.timestampUs;
     }
-    if (writer_.IsOpen() && !writer_.WriteVideo(data, frame.dataLength, frame.keyFrame != 0)) {
+    if (!writer_.IsOpen()) {
+        return;
+    }
+    if (!writer_.WriteVideo(data, frame.dataLength, frame.keyFrame != 0)) {
         CorvaneLog("local recording: writing %s failed; the file is closed", files_.back().c_str());
         CloseFile();
+        return;
     }
+    ++videoFramesWritten_;
+}
+
+std::uint64_t LiveRecorder::VideoFramesWritten() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return videoFramesWritten_;
 }
 
 }  // namespace corvane

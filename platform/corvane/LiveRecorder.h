@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +29,8 @@ public:
     // Stops the stream (joining its thread) and closes the current file.
     void Stop();
     std::vector<std::string> Files() const;
+    // Video frames written to the files so far.
+    std::uint64_t VideoFramesWritten() const;
 
 private:
     void OnFrame(const RecFrameHeader& frame, const std::uint8_t* data);
@@ -48,6 +51,7 @@ private:
     std::uint64_t fileStartUs_ = 0;
     int fileNumber_ = 0;
     std::vector<std::string> files_;
+    std::uint64_t videoFramesWritten_ = 0;
 };
 
 // A device name reduced to letters, digits, '-', '_' and UTF-8 sequences; everything else

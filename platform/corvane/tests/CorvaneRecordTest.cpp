@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "CorvaneTestSupport.h"
+#include "corvane/CorvaneRegistry.h"
 #include "corvane/LiveRecorder.h"
 
 using namespace CORVANE;
@@ -69,8 +70,10 @@ TEST_F(RecordTest, RecordingOpensInFfprobeWithTheFramesSent) {
               1);
     EXPECT_EQ(CORVANE_StartLiveRecord(handle, login, 0, 1, 0, 0, folder.c_str(), "x"), -1);
     ASSERT_TRUE(WaitFor([&] { return server->FramesSent() >= 40; }));
-    ASSERT_TRUE(
-        WaitFor([&] { return server->ConnectionCount(devsim::ConnectionKind::Live) == 0; }));
+    // The recorder has sent everything; wait until the client has written it too.
+    auto recording = corvane::CorvaneRegistry::Instance().FindRecording(login, 0);
+    ASSERT_NE(recording, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return recording->VideoFramesWritten() >= 40; }));
     EXPECT_EQ(CORVANE_StopLiveRecord(handle, 7, 0, login), 1);
     EXPECT_EQ(CORVANE_StopLiveRecord(handle, 7, 0, login), 0);
     auto files = Files();
@@ -88,8 +91,9 @@ TEST_F(RecordTest, PackTimeSplitsFilesAtKeyFrames) {
     ASSERT_GE(login, 1);
     ASSERT_EQ(CORVANE_StartLiveRecord(handle, login, 1, 0, 0, 1, folder.c_str(), "Yard"), 1);
     ASSERT_TRUE(WaitFor([&] { return server->FramesSent() >= 75; }));
-    ASSERT_TRUE(
-        WaitFor([&] { return server->ConnectionCount(devsim::ConnectionKind::Live) == 0; }));
+    auto recording = corvane::CorvaneRegistry::Instance().FindRecording(login, 1);
+    ASSERT_NE(recording, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return recording->VideoFramesWritten() >= 75; }));
     EXPECT_EQ(CORVANE_StopLiveRecord(handle, 7, 1, login), 1);
     auto files = Files();
     ASSERT_EQ(files.size(), 3u);
