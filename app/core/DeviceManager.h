@@ -268,6 +268,36 @@ public:
     int UnlockFile(std::int32_t deviceId, const CORVANE::_corvane_rec_file* files, int count);
     int DeleteRecFile(std::int32_t deviceId, const CORVANE::_corvane_rec_file* files, int count);
 
+    // Plays [start, end) of `count` channels of the device on one playback: the playback
+    // handle / -1. For an IP camera (SDK type 1) no end is passed: it plays on. Frames reach
+    // the callback set with CORVANE_SetPlayDataCallBack on the device's SDK handle.
+    int PlayBackByTime(std::int32_t deviceId, const int* channels, int count, std::uint32_t start,
+                       std::uint32_t end);
+    int StopPlayBack(std::int32_t deviceId, int playHandle);  // / 0
+    // A CORVANE_PLAY_* command: 1 accepted, 0 not / 0. Not from inside the frame callback.
+    int PlayBackControl(std::int32_t deviceId, int playHandle, std::uint32_t command,
+                        std::uint32_t value);
+    // The time of the last frame shown, in recorder seconds: 1 with *seconds set, 0 before
+    // the first frame / 0.
+    int GetPlayBackOsdTime(std::int32_t deviceId, int playHandle, std::uint32_t* seconds);
+
+    // Copies [start, end) of a channel into an AVI file at `path`: the download handle / -1.
+    int GetFileByTime(std::int32_t deviceId, std::int32_t channel, std::uint32_t start,
+                      std::uint32_t end, const char* path);
+    int GetDownloadPos(std::int32_t deviceId, int downloadHandle);  // percent / 0
+    int StopGetFile(std::int32_t deviceId, int downloadHandle);     // / 0
+    // The device's latest download: 1 running, 0 ended, -1 failed / 0.
+    int GetDownloadStatus(std::int32_t deviceId);
+
+    // Two-way talk: the talk handle / -1. `callback` (may be null) runs on the talk's SDK
+    // thread and may call the gateway.
+    int StartVoiceCom(std::int32_t deviceId, CORVANE::VoiceDataCallBack callback, void* context);
+    // The SDK is called after the lock is released: the stop waits for the talk callback,
+    // which may be waiting for the device manager. 1 stopped / 0.
+    int StopVoiceCom(std::int32_t deviceId);
+    // One encoded frame to the device: 1 sent, 0 not / -1.
+    int VoiceComSendData(std::int32_t deviceId, const char* data, std::uint32_t length);
+
     // Audio codecs of the device's SDK handle; `waveFormat` is the WAVEFORMATEX of a format
     // frame. The encoder handle / -1; encoding: 1 done with *outBytes set, else 0 / 0.
     int InitAudioEncoder(std::int32_t deviceId, const char* waveFormat, int formatBytes);

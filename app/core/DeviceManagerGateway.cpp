@@ -543,3 +543,123 @@ void CDeviceManager::ReleaseAudioDecoder(std::int32_t deviceId, int handle) {
         CORVANE_ReleaseAudioDecoder(h, handle);
     }
 }
+
+// ---- playback ------------------------------------------------------------------------------
+
+int CDeviceManager::PlayBackByTime(std::int32_t deviceId, const int* channels, int count,
+                                   std::uint32_t start, std::uint32_t end) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    if (s == nullptr) {
+        return -1;
+    }
+    _qv_time_ from{};
+    _qv_time_ to{};
+    UnixTimeToDdTime(start, from);
+    const _qv_time_* until = nullptr;  // an IP camera plays on from the start
+    if (CORVANE_Get_Device_Type(s->sdkDeviceHandle, s->loginId) != CORVANE_DEVICE_IPCAMERA) {
+        UnixTimeToDdTime(end, to);
+        until = &to;
+    }
+    return CORVANE_PlayBackByTime(s->sdkDeviceHandle, s->loginId, channels, count, &from, until,
+                                  nullptr);
+}
+
+int CDeviceManager::StopPlayBack(std::int32_t deviceId, int playHandle) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    return s ? CORVANE_StopPlayBack(s->sdkDeviceHandle, playHandle) : 0;
+}
+
+int CDeviceManager::PlayBackControl(std::int32_t deviceId, int playHandle, std::uint32_t command,
+                                    std::uint32_t value) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    if (s == nullptr) {
+        return 0;
+    }
+    unsigned int unused = 0;
+    return CORVANE_PlayBackControl(s->sdkDeviceHandle, playHandle, command, value, &unused);
+}
+
+int CDeviceManager::GetPlayBackOsdTime(std::int32_t deviceId, int playHandle,
+                                       std::uint32_t* seconds) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    if (s == nullptr) {
+        return 0;
+    }
+    _qv_time_ time{};
+    int result = CORVANE_GetPlayBackOsdTime(s->sdkDeviceHandle, playHandle, &time);
+    if (result != 0 && seconds != nullptr) {
+        *seconds = DdTimeToUnixTime(time);
+    }
+    return result;
+}
+
+// ---- downloads -----------------------------------------------------------------------------
+
+int CDeviceManager::GetFileByTime(std::int32_t deviceId, std::int32_t channel, std::uint32_t start,
+                                  std::uint32_t end, const char* path) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    if (s == nullptr) {
+        return -1;
+    }
+    _qv_time_ from{};
+    _qv_time_ to{};
+    UnixTimeToDdTime(start, from);
+    UnixTimeToDdTime(end, to);
+    return CORVANE_GetFileByTime(s->sdkDeviceHandle, s->loginId, channel, &from, &to, path);
+}
+
+int CDeviceManager::GetDownloadPos(std::int32_t deviceId, int downloadHandle) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    return s ? CORVANE_GetDownloadPos(s->sdkDeviceHandle, downloadHandle) : 0;
+}
+
+int CDeviceManager::StopGetFile(std::int32_t deviceId, int downloadHandle) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    return s ? CORVANE_StopGetFile(s->sdkDeviceHandle, downloadHandle) : 0;
+}
+
+int CDeviceManager::GetDownloadStatus(std::int32_t deviceId) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    return s ? CORVANE_GetDownLoadStatus(s->sdkDeviceHandle) : 0;
+}
+
+// ---- talk ----------------------------------------------------------------------------------
+
+int CDeviceManager::StartVoiceCom(std::int32_t deviceId, VoiceDataCallBack callback,
+                                  void* context) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    return s ? CORVANE_StartVoiceCom(s->sdkDeviceHandle, s->loginId, 1, callback, context) : -1;
+}
+
+int CDeviceManager::StopVoiceCom(std::int32_t deviceId) {
+    int sdkHandle = 0;
+    int loginId = 0;
+    {
+        std::lock_guard guard(registryLock_);
+        const DeviceSession* s = FindLoggedInSession(deviceId);
+        if (s == nullptr) {
+            return 0;
+        }
+        sdkHandle = s->sdkDeviceHandle;
+        loginId = s->loginId;
+    }
+    // Outside the lock: the stop joins the talk's thread, whose callback sets up its
+    // encoder through this manager when the recorder's format arrives.
+    return CORVANE_StopVoiceCom(sdkHandle, loginId);
+}
+
+int CDeviceManager::VoiceComSendData(std::int32_t deviceId, const char* data,
+                                     std::uint32_t length) {
+    std::lock_guard guard(registryLock_);
+    const DeviceSession* s = FindLoggedInSession(deviceId);
+    return s ? CORVANE_VoiceComSendData(s->sdkDeviceHandle, s->loginId, data, length) : -1;
+}

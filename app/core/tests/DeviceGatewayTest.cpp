@@ -341,6 +341,57 @@ std::vector<GatewayCase> DeviceGateway::Cases() {
              return m.DecodeAudioFrame(id, 424242, "\xD5\xD5", 2, out, &outBytes);
          },
          expectEq(0)},  // the SDK's refusal
+        {"PlayBackByTime", -1,
+         [this](CDeviceManager& m, std::int32_t id) {
+             const int channels[1] = {0};
+             _corvane_rec_file file = FirstFile();
+             return m.PlayBackByTime(id, channels, 1, CDeviceManager::DdTimeToUnixTime(file.start),
+                                     CDeviceManager::DdTimeToUnixTime(file.end));
+         },
+         [this](int result, std::int32_t id) {
+             EXPECT_GT(result, 0);
+             EXPECT_EQ(manager_->StopPlayBack(id, result), 1);
+         }},
+        {"StopPlayBack of an unknown playback", 0,
+         [](CDeviceManager& m, std::int32_t id) { return m.StopPlayBack(id, 31337); }, expectEq(0)},
+        {"PlayBackControl of an unknown playback", 0,
+         [](CDeviceManager& m, std::int32_t id) {
+             return m.PlayBackControl(id, 31337, CORVANE_PLAY_PAUSE, 0);
+         },
+         expectEq(0)},
+        {"GetPlayBackOsdTime of an unknown playback", 0,
+         [](CDeviceManager& m, std::int32_t id) {
+             std::uint32_t seconds = 0;
+             return m.GetPlayBackOsdTime(id, 31337, &seconds);
+         },
+         expectEq(0)},
+        {"GetFileByTime", -1,
+         [this](CDeviceManager& m, std::int32_t id) {
+             _corvane_rec_file file = FirstFile();
+             std::uint32_t start = CDeviceManager::DdTimeToUnixTime(file.start);
+             return m.GetFileByTime(id, 0, start, start + 2,
+                                    (folder_.Folder() + "/download.avi").c_str());
+         },
+         [this](int result, std::int32_t id) {
+             EXPECT_GT(result, 0);
+             EXPECT_EQ(manager_->StopGetFile(id, result), 1);
+         }},
+        {"GetDownloadPos of an unknown download", 0,
+         [](CDeviceManager& m, std::int32_t id) { return m.GetDownloadPos(id, 31337); },
+         expectEq(0)},
+        {"StopGetFile of an unknown download", 0,
+         [](CDeviceManager& m, std::int32_t id) { return m.StopGetFile(id, 31337); }, expectEq(0)},
+        {"GetDownloadStatus", 0,
+         [](CDeviceManager& m, std::int32_t id) { return m.GetDownloadStatus(id); },
+         expectEq(0)},  // the download above was stopped
+        {"StartVoiceCom", -1,
+         [](CDeviceManager& m, std::int32_t id) { return m.StartVoiceCom(id, nullptr, nullptr); },
+         positive},
+        {"VoiceComSendData", -1,
+         [](CDeviceManager& m, std::int32_t id) { return m.VoiceComSendData(id, "\xD5\xD5", 2); },
+         expectEq(1)},
+        {"StopVoiceCom", 0, [](CDeviceManager& m, std::int32_t id) { return m.StopVoiceCom(id); },
+         expectEq(1)},
         {"StopLivePlay of an unknown stream", -1,
          [](CDeviceManager& m, std::int32_t id) { return m.StopLivePlay(id, 987654); },
          expectEq(-1), /*failureWithoutSession=*/0},
