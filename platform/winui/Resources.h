@@ -1,5 +1,13 @@
 #pragma once
 
+// The resource registry: everything the program shows that is not code (string tables, dialog
+// templates, menus, bitmaps, icons, cursors), compiled in with Qt's resource system and found
+// by type and numeric id as ":/<TYPE>/<id>".
+
+#include <QIcon>
+#include <QImage>
+#include <QPoint>
+
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -14,5 +22,17 @@ struct ResourceData {
 
 // Finds the resource of the given type ("LANG", "BITMAP", ...) and numeric id.
 std::optional<ResourceData> FindResourceData(std::string_view type, unsigned id);
+
+// Bitmap resource id (a .bmp); a null image when there is none or it does not decode.
+QImage LoadBitmapResource(unsigned id);
+// Icon resource id (a .ico with one or more sizes); a null icon when absent.
+QIcon LoadIconResource(unsigned id);
+
+struct CursorResource {
+    QImage image;
+    QPoint hotSpot;
+};
+// Cursor resource id (a .cur); nothing when absent or unreadable.
+std::optional<CursorResource> LoadCursorResource(unsigned id);
 
 }  // namespace winui

@@ -1,0 +1,27 @@
+#pragma once
+
+// The whole window framework: include this where a window is written.
+
+#include "winui/Button.h"
+#include "winui/CmdTarget.h"
+#include "winui/CmdUI.h"
+#include "winui/ComboBox.h"
+#include "winui/DC.h"
+#include "winui/DataExchange.h"
+#include "winui/Dialog.h"
+#include "winui/DialogTemplate.h"
+#include "winui/Edit.h"
+#include "winui/Font.h"
+#include "winui/GdiObject.h"
+#include "winui/GuiThread.h"
+#include "winui/MessageBox.h"
+#include "winui/MessageMap.h"
+#include "winui/Rect.h"
+#include "winui/Resources.h"
+#include "winui/Static.h"
+#include "winui/String.h"
+#include "winui/User32.h"
+#include "winui/WinApp.h"
+#include "winui/WinDef.h"
+#include "winui/WinUser.h"
+#include "winui/Wnd.h"

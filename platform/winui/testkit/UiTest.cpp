@@ -1,0 +1,150 @@
+#include "winui/testkit/UiTest.h"
+
+#include "winui/User32.h"
+#include "winui/WinApp.h"
+#include "winui/detail/MessageQueue.h"
+#include "winui/detail/WindowState.h"
+#include "winui/detail/Windows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace winui::test {
+
+namespace {
+
+QApplication*& App() {
+    static QApplication* app = nullptr;
+    return app;
+}
+
+}  // namespace
+
+QApplication& Application() {
+    if (App() == nullptr) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            QString runtime = QDir::tempPath() + QStringLiteral("/winui-runtime-") +
+                              QString::number(static_cast<qulonglong>(::getuid()));
+            QDir().mkpath(runtime);
+            QFile::setPermissions(
+                runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        }
+        static int argc = 1;
+        static char name[] = "winui-test";
+        static char* argv[] = {name, nullptr};
+        App() = new QApplication(argc, argv);
+        winui::InitializeFramework();
+        // The application stays until the process ends: Qt's own statics made during the tests
+        // are gone by the time an exit handler could delete it.
+    }
+    return *App();
+}
+
+void Pump() {
+    Application();
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void PumpFor(int ms) {
+    Application();
+    QEventLoop loop;
+    QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    Application();
+    if (done()) {
+        return true;
+    }
+    QEventLoop loop;
+    bool reached = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            reached = true;
+            loop.quit();
+        }
+    });
+    poll.start(2);
+    QTimer::singleShot(std::max(timeoutMs, 0), &loop, &QEventLoop::quit);
+    loop.exec();
+    return reached || done();
+}
+
+bool FireTimer(HWND hwnd, UINT_PTR id) {
+    return winui::detail::DeliverTimer(hwnd, id);
+}
+
+std::optional<UINT> TimerInterval(HWND hwnd, UINT_PTR id) {
+    winui::detail::WindowState* state = winui::detail::FindWindowState(hwnd);
+    if (state == nullptr) {
+        return std::nullopt;
+    }
+    auto found = state->timers.find(id);
+    if (found == state->timers.end()) {
+        return std::nullopt;
+    }
+    return found->second.elapseMs;
+}
+
+QImage Grab(HWND hwnd) {
+    winui::detail::WindowState* state = winui::detail::FindWindowState(hwnd);
+    if (state == nullptr || state->widget == nullptr) {
+        return {};
+    }
+    return state->widget->grab(QRect(QPoint(0, 0), state->rect.size())).toImage();
+}
+
+QColor PixelAt(HWND hwnd, int x, int y) {
+    QImage image = Grab(hwnd);
+    if (image.isNull() || !image.rect().contains(x, y)) {
+        return {};
+    }
+    return image.pixelColor(x, y);
+}
+
+bool SaveScreenshot(const std::string& path) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return false;
+    }
+    QPixmap shot = screen->grabWindow(0);
+    return !shot.isNull() && shot.save(QString::fromStdString(path), "PNG");
+}
+
+void UiTest::SetUp() {
+    Application();
+    winui::detail::ClearQuit();
+}
+
+void UiTest::TearDown() {
+    Pump();
+    for (const std::string& problem : modal.Problems()) {
+        ADD_FAILURE() << problem;
+    }
+    if (modal.Pending() != 0) {
+        ADD_FAILURE() << modal.Pending() << " expected modal box(es) or dialog(s) never came up";
+    }
+    winui::DestroyAllWindows();
+    Pump();
+    winui::detail::ClearQuit();
+}
+
+}  // namespace winui::test

@@ -1,0 +1,281 @@
+// Windows: creation and destruction, relatives, geometry, showing, z-order, text and fonts.
+
+#include "winui/WinUI.h"
+#include "winui/testkit/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using winui::test::UiTest;
+
+std::vector<std::string>& Log() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+class Tracked : public CWnd {
+public:
+    explicit Tracked(std::string name) : name_(std::move(name)) {}
+    bool postNcDestroyed = false;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs) {
+        Log().push_back(name_ + " create " + (cs->lpszName ? cs->lpszName : ""));
+        return CWnd::OnCreate(cs);
+    }
+    afx_msg void OnSize(UINT, int cx, int cy) {
+        Log().push_back(name_ + " size " + std::to_string(cx) + "x" + std::to_string(cy));
+    }
+    afx_msg void OnMove(int x, int y) {
+        Log().push_back(name_ + " move " + std::to_string(x) + "," + std::to_string(y));
+    }
+    afx_msg void OnShowWindow(BOOL show, UINT) {
+        Log().push_back(name_ + (show ? " shown" : " hidden"));
+    }
+    afx_msg void OnDestroy() {
+        // The window and its children still exist while WM_DESTROY runs.
+        Log().push_back(name_ + " destroy" + (::IsWindow(m_hWnd) ? "" : " (gone)"));
+    }
+    afx_msg void OnEnable(BOOL enable) {
+        Log().push_back(name_ + (enable ? " enabled" : " disabled"));
+    }
+    void PostNcDestroy() override { postNcDestroyed = true; }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::string name_;
+};
+
+BEGIN_MESSAGE_MAP(Tracked, CWnd)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_MOVE()
+ON_WM_SHOWWINDOW()
+ON_WM_DESTROY()
+ON_WM_ENABLE()
+END_MESSAGE_MAP()
+
+// A window that refuses to be created.
+class Refuser : public CWnd {
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT) { return -1; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Refuser, CWnd)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+class WindowTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        Log().clear();
+    }
+};
+
+TEST_F(WindowTest, CreationSendsCreateSizeMoveAndDestructionGoesParentFirst) {
+    Tracked parent("parent");
+    Tracked child("child");
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "Top", WS_POPUP, CRect(100, 50, 400, 250), nullptr, 0));
+    ASSERT_TRUE(child.Create(nullptr, "Kid", WS_VISIBLE, CRect(10, 20, 110, 70), &parent, 42));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"parent create Top", "parent size 300x200",
+                                        "parent move 100,50", "child create Kid",
+                                        "child size 100x50", "child move 10,20", "child shown"}));
+    EXPECT_EQ(child.GetParent(), &parent);
+    EXPECT_EQ(parent.GetDlgItem(42), &child);
+    EXPECT_EQ(child.GetDlgCtrlID(), 42);
+    EXPECT_FALSE(child.IsWindowVisible()) << "the parent is hidden";
+    parent.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(child.IsWindowVisible());
+
+    HWND childHandle = child.m_hWnd;
+    Log().clear();
+    ASSERT_TRUE(parent.DestroyWindow());
+    EXPECT_EQ(Log(), (std::vector<std::string>{"parent destroy", "child destroy"}));
+    EXPECT_FALSE(::IsWindow(childHandle));
+    EXPECT_EQ(parent.m_hWnd, nullptr);
+    EXPECT_EQ(child.m_hWnd, nullptr);
+    EXPECT_TRUE(parent.postNcDestroyed && child.postNcDestroyed);
+    // A dead handle is refused everywhere rather than reused.
+    EXPECT_EQ(::SendMessage(childHandle, WM_USER, 0, 0), 0);
+    EXPECT_FALSE(::PostMessage(childHandle, WM_USER, 0, 0));
+    EXPECT_FALSE(::DestroyWindow(childHandle));
+}
+
+TEST_F(WindowTest, CreateFailsWhenWmCreateRefusesOrTheClassIsUnknown) {
+    Refuser refuser;
+    EXPECT_FALSE(refuser.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    EXPECT_EQ(refuser.m_hWnd, nullptr);
+    CWnd unknown;
+    EXPECT_FALSE(unknown.CreateEx(0, "NoSuchClass", "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    CWnd orphan;
+    EXPECT_FALSE(orphan.Create(nullptr, "", WS_VISIBLE, CRect(0, 0, 10, 10), nullptr, 1))
+        << "a child needs a parent";
+}
+
+TEST_F(WindowTest, GeometryCountsTheFrameAndCaption) {
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "Frame", WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                               CRect(200, 100, 500, 300), nullptr, 0));
+    CRect window;
+    frame.GetWindowRect(&window);
+    EXPECT_EQ(window, CRect(200, 100, 500, 300));
+    CRect client;
+    frame.GetClientRect(&client);
+    int border = ::GetSystemMetrics(SM_CXDLGFRAME);
+    int caption = ::GetSystemMetrics(SM_CYCAPTION);
+    EXPECT_EQ(client, CRect(0, 0, 300 - 2 * border, 200 - 2 * border - caption));
+    CPoint origin(0, 0);
+    frame.ClientToScreen(&origin);
+    EXPECT_EQ(origin, CPoint(200 + border, 100 + border + caption));
+
+    CWnd child;
+    ASSERT_TRUE(child.Create(nullptr, "", WS_VISIBLE, CRect(5, 6, 25, 16), &frame, 1));
+    CRect childOnScreen;
+    child.GetWindowRect(&childOnScreen);
+    EXPECT_EQ(childOnScreen.TopLeft(), origin + CPoint(5, 6));
+    CPoint back = childOnScreen.TopLeft();
+    frame.ScreenToClient(&back);
+    EXPECT_EQ(back, CPoint(5, 6));
+    child.MoveWindow(30, 40, 50, 60);
+    CRect moved;
+    child.GetWindowRect(&moved);
+    frame.ScreenToClient(&moved);
+    EXPECT_EQ(moved, CRect(30, 40, 80, 100));
+
+    RECT adjusted{0, 0, 100, 100};
+    ::AdjustWindowRectEx(&adjusted, WS_POPUP | WS_CAPTION, FALSE, 0);
+    EXPECT_EQ(CRect(adjusted), CRect(-border, -border - caption, 100 + border, 100 + border));
+}
+
+TEST_F(WindowTest, ShowWindowTellsTheWindowOnlyWhenVisibilityChanges) {
+    Tracked window("w");
+    ASSERT_TRUE(window.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0));
+    Log().clear();
+    EXPECT_FALSE(window.ShowWindow(SW_SHOW));
+    EXPECT_TRUE(window.ShowWindow(SW_SHOW)) << "was visible";
+    EXPECT_TRUE(window.ShowWindow(SW_HIDE));
+    EXPECT_FALSE(window.ShowWindow(SW_HIDE));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"w shown", "w hidden"}));
+    EXPECT_FALSE(window.IsWindowVisible());
+}
+
+TEST_F(WindowTest, EnableWindowChangesStateAndTellsTheWindow) {
+    Tracked window("w");
+    ASSERT_TRUE(
+        window.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0));
+    Log().clear();
+    EXPECT_FALSE(window.EnableWindow(FALSE)) << "returns whether it was disabled";
+    EXPECT_TRUE(window.EnableWindow(FALSE));
+    EXPECT_FALSE(window.IsWindowEnabled());
+    EXPECT_TRUE(window.EnableWindow(TRUE));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"w disabled", "w enabled"}));
+}
+
+TEST_F(WindowTest, ZOrderAndWindowFromPointFollowSetWindowPos) {
+    CWnd top;
+    ASSERT_TRUE(
+        top.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 200), nullptr, 0));
+    CWnd a;
+    CWnd b;
+    ASSERT_TRUE(a.Create(nullptr, "", WS_VISIBLE, CRect(10, 10, 100, 100), &top, 1));
+    ASSERT_TRUE(b.Create(nullptr, "", WS_VISIBLE, CRect(50, 50, 150, 150), &top, 2));
+    // The one created last is on top where they overlap.
+    CPoint overlap(70, 70);
+    top.ClientToScreen(&overlap);
+    EXPECT_EQ(CWnd::WindowFromPoint(overlap), &b);
+    EXPECT_EQ(top.GetWindow(GW_CHILD), &b);
+    a.SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(CWnd::WindowFromPoint(overlap), &a);
+    EXPECT_EQ(top.GetWindow(GW_CHILD), &a);
+    EXPECT_EQ(a.GetNextWindow(), &b);
+    // Hidden windows are not under any point.
+    a.ShowWindow(SW_HIDE);
+    EXPECT_EQ(CWnd::WindowFromPoint(overlap), &b);
+    CPoint corner(5, 5);
+    top.ClientToScreen(&corner);
+    EXPECT_EQ(CWnd::WindowFromPoint(corner), &top);
+
+    top.SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_TRUE(top.GetExStyle() & WS_EX_TOPMOST);
+    top.SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_FALSE(top.GetExStyle() & WS_EX_TOPMOST);
+}
+
+TEST_F(WindowTest, TextStylesAndDialogItemHelpers) {
+    CWnd top;
+    ASSERT_TRUE(top.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 200, 200), nullptr, 0));
+    CStatic label;
+    ASSERT_TRUE(label.Create("初始", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 20), &top, 7));
+    CString text;
+    label.GetWindowText(text);
+    EXPECT_EQ(text, "初始");
+    top.SetDlgItemText(7, "第二");
+    EXPECT_EQ(label.GetWindowTextLength(), 6) << "lengths count UTF-8 bytes";
+    top.SetDlgItemText(999, "nothing happens");  // a missing control is no error
+    top.SetDlgItemInt(7, static_cast<UINT>(-12), TRUE);
+    BOOL translated = FALSE;
+    EXPECT_EQ(static_cast<int>(top.GetDlgItemInt(7, &translated, TRUE)), -12);
+    EXPECT_TRUE(translated);
+    top.SetDlgItemText(7, "12x");
+    top.GetDlgItemInt(7, &translated, TRUE);
+    EXPECT_FALSE(translated);
+
+    char buffer[5];
+    EXPECT_EQ(::GetWindowText(label.m_hWnd, buffer, sizeof buffer), 3)
+        << "a copy never ends inside a character";
+    EXPECT_STREQ(buffer, "12x");
+    top.SetDlgItemText(7, "汉字");
+    EXPECT_EQ(::GetWindowText(label.m_hWnd, buffer, sizeof buffer), 3);
+    EXPECT_STREQ(buffer, "汉");
+
+    EXPECT_TRUE(label.ModifyStyle(0, SS_NOTIFY));
+    EXPECT_TRUE(label.GetStyle() & SS_NOTIFY);
+    EXPECT_FALSE(label.ModifyStyle(0, SS_NOTIFY)) << "nothing changed";
+}
+
+TEST_F(WindowTest, FontsMapTheOriginalFacesAndKeepPixelHeights) {
+    struct Case {
+        const char* face;
+        int height;
+        const char* family;
+        int pixels;
+    };
+    const Case cases[] = {
+        {"宋体", 13, "Noto Sans CJK SC", 13},         {"黑体", 18, "Noto Sans CJK SC", 18},
+        {"幼圆", 15, "Noto Sans CJK SC", 15},         {"Arial", -16, "Liberation Sans", 16},
+        {"MS Shell Dlg", -11, "Liberation Sans", 11},
+    };
+    for (const Case& c : cases) {
+        CFont font;
+        ASSERT_TRUE(font.CreateFont(c.height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET,
+                                    0, 0, 0, FF_SWISS, c.face));
+        QFont qt = winui::QtFontOf(font);
+        EXPECT_EQ(qt.families().value(0).toStdString(), c.family) << c.face;
+        EXPECT_EQ(qt.pixelSize(), c.pixels) << c.face;
+        LOGFONT back{};
+        EXPECT_EQ(font.GetLogFont(&back), static_cast<int>(sizeof(LOGFONT)));
+        EXPECT_STREQ(back.lfFaceName, c.face);
+    }
+    // A positive Arial height is the cell, taller than the characters.
+    CFont cell;
+    cell.CreateFont(16, 0, 0, 0, 560, FALSE, FALSE, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+    EXPECT_LT(winui::QtFontOf(cell).pixelSize(), 16);
+    EXPECT_EQ(winui::QtFontOf(cell).weight(), 560);
+
+    CWnd top;
+    ASSERT_TRUE(top.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0));
+    CFont font;
+    font.CreatePointFont(120, "黑体");
+    top.SetFont(&font);
+    EXPECT_EQ(top.GetFont(), &font);
+    EXPECT_EQ(winui::QtFontOf(*top.GetFont()).pixelSize(), 16);
+}
+
+}  // namespace
