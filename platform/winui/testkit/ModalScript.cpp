@@ -44,6 +44,16 @@ ModalScript& ModalScript::AnswerBox(int result, const std::string& textContains)
     return *this;
 }
 
+ModalScript& ModalScript::OnBox(std::function<void(HWND)> steps, const std::string& textContains) {
+    std::lock_guard guard(lock_);
+    Answer answer;
+    answer.box = true;
+    answer.textContains = textContains;
+    answer.steps = std::move(steps);
+    answers_.push_back(std::move(answer));
+    return *this;
+}
+
 ModalScript& ModalScript::OnDialog(UINT templateId, std::function<void(HWND)> steps) {
     std::lock_guard guard(lock_);
     Answer answer;
@@ -114,7 +124,7 @@ void ModalScript::OnModal(const ModalRun& run) {
         ForceEnd(run.hwnd);
         return;
     }
-    if (answer.box) {
+    if (answer.box && !answer.steps) {
         if (!Click(run.hwnd, answer.result)) {
             std::lock_guard guard(lock_);
             problems_.push_back("message box \"" + run.text + "\" has no button " +

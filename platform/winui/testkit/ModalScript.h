@@ -23,6 +23,8 @@ public:
     // The next modal shown is a message box, answered by clicking the button of this result.
     // When textContains is given, the box's text must contain it.
     ModalScript& AnswerBox(int result, const std::string& textContains = {});
+    // The next modal shown is a message box that the steps drive and end.
+    ModalScript& OnBox(std::function<void(HWND box)> steps, const std::string& textContains = {});
     // The next modal shown is the dialog of this template (0: any dialog). The steps drive it and
     // end it; a dialog still open after them is ended with IDCANCEL and counted as a problem.
     ModalScript& OnDialog(UINT templateId, std::function<void(HWND dialog)> steps);

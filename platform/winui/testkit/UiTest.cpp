@@ -104,6 +104,11 @@ std::optional<UINT> TimerInterval(HWND hwnd, UINT_PTR id) {
     return found->second.elapseMs;
 }
 
+QWidget* WidgetOf(HWND hwnd) {
+    winui::detail::WindowState* state = winui::detail::FindWindowState(hwnd);
+    return state ? state->widget : nullptr;
+}
+
 QImage Grab(HWND hwnd) {
     winui::detail::WindowState* state = winui::detail::FindWindowState(hwnd);
     if (state == nullptr || state->widget == nullptr) {

@@ -17,6 +17,7 @@
 #include <string>
 
 class QApplication;
+class QWidget;
 
 namespace winui::test {
 
@@ -35,6 +36,9 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 bool FireTimer(HWND hwnd, UINT_PTR id);
 // The period a window's timer was set with, if it is set.
 std::optional<UINT> TimerInterval(HWND hwnd, UINT_PTR id);
+
+// The Qt widget behind a window.
+QWidget* WidgetOf(HWND hwnd);
 
 // The window's pixels as they are painted, frame included.
 QImage Grab(HWND hwnd);
