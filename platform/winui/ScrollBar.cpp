@@ -1,0 +1,329 @@
+// The "ScrollBar" window class, CScrollBar and the scroll information of windows.
+
+#include "winui/ScrollBar.h"
+
+#include "winui/User32.h"
+#include "winui/detail/ControlSupport.h"
+#include "winui/detail/Dispatch.h"
+#include "winui/detail/Windows.h"
+
+#include <QScrollBar>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace winui::detail {
+
+namespace {
+
+struct BarInfo {
+    int minimum = 0;
+    int maximum = 100;
+    UINT page = 0;
+    int position = 0;
+    int trackPosition = 0;
+    bool shown = true;
+};
+
+std::map<std::pair<HWND, int>, BarInfo>& Bars() {
+    static std::map<std::pair<HWND, int>, BarInfo> bars;  // GUI thread
+    return bars;
+}
+
+QScrollBar* Bar(HWND hwnd) {
+    WindowState* state = FindWindowState(hwnd);
+    return state != nullptr ? dynamic_cast<QScrollBar*>(state->widget) : nullptr;
+}
+
+int Limit(const BarInfo& info) {
+    const int page = static_cast<int>(info.page);
+    return std::max(info.minimum, info.maximum - std::max(page - 1, 0));
+}
+
+// Shows the stored information on the Qt bar without reporting anything.
+void Show(HWND hwnd, const BarInfo& info) {
+    QScrollBar* bar = Bar(hwnd);
+    if (bar == nullptr) {
+        return;
+    }
+    const QSignalBlocker blocker(bar);
+    bar->setRange(info.minimum, Limit(info));
+    bar->setPageStep(std::max<int>(1, static_cast<int>(info.page)));
+    bar->setValue(info.position);
+    bar->setSliderPosition(info.position);
+}
+
+int Apply(HWND hwnd, int which, const SCROLLINFO& in, BOOL redraw) {
+    BarInfo& info = Bars()[{hwnd, which}];
+    if ((in.fMask & SIF_RANGE) != 0) {
+        info.minimum = in.nMin;
+        info.maximum = std::max(in.nMin, in.nMax);
+    }
+    if ((in.fMask & SIF_PAGE) != 0) {
+        info.page = std::min<UINT>(in.nPage, static_cast<UINT>(info.maximum - info.minimum + 1));
+    }
+    if ((in.fMask & SIF_POS) != 0) {
+        info.position = in.nPos;
+    }
+    info.position = std::clamp(info.position, info.minimum, Limit(info));
+    if (which == SB_CTL && redraw) {
+        Show(hwnd, info);
+    }
+    return info.position;
+}
+
+void Read(HWND hwnd, int which, SCROLLINFO* out) {
+    const BarInfo& info = Bars()[{hwnd, which}];
+    if ((out->fMask & SIF_RANGE) != 0) {
+        out->nMin = info.minimum;
+        out->nMax = info.maximum;
+    }
+    if ((out->fMask & SIF_PAGE) != 0) {
+        out->nPage = info.page;
+    }
+    if ((out->fMask & SIF_POS) != 0) {
+        out->nPos = info.position;
+    }
+    if ((out->fMask & SIF_TRACKPOS) != 0) {
+        out->nTrackPos = info.trackPosition;
+    }
+}
+
+void Action(HWND hwnd, QScrollBar* bar, int action) {
+    BarInfo& info = Bars()[{hwnd, SB_CTL}];
+    const bool vertical = bar->orientation() == Qt::Vertical;
+    UINT code = SB_ENDSCROLL;
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            code = SB_LINEDOWN;
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            code = SB_LINEUP;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            code = SB_PAGEDOWN;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            code = SB_PAGEUP;
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            code = SB_TOP;
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            code = SB_BOTTOM;
+            break;
+        case QAbstractSlider::SliderMove:
+            info.trackPosition = bar->sliderPosition();
+            ScrollToParent(hwnd, vertical, SB_THUMBTRACK, info.trackPosition);
+            return;
+        default:
+            return;
+    }
+    // The owner moves the bar (SetScrollPos) if it wants to.
+    bar->setSliderPosition(info.position);
+    ScrollToParent(hwnd, vertical, code, 0);
+    ScrollToParent(hwnd, vertical, SB_ENDSCROLL, 0);
+}
+
+LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case SBM_SETSCROLLINFO:
+            return Apply(hwnd, SB_CTL, *reinterpret_cast<const SCROLLINFO*>(lParam),
+                         static_cast<BOOL>(wParam));
+        case SBM_GETSCROLLINFO:
+            Read(hwnd, SB_CTL, reinterpret_cast<SCROLLINFO*>(lParam));
+            return TRUE;
+        case SBM_SETPOS: {
+            const int old = Bars()[{hwnd, SB_CTL}].position;
+            SCROLLINFO info{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, static_cast<int>(wParam), 0};
+            Apply(hwnd, SB_CTL, info, static_cast<BOOL>(lParam));
+            return old;
+        }
+        case SBM_GETPOS:
+            return Bars()[{hwnd, SB_CTL}].position;
+        case SBM_SETRANGE:
+        case SBM_SETRANGEREDRAW: {
+            SCROLLINFO info{sizeof(SCROLLINFO),
+                            SIF_RANGE,
+                            static_cast<int>(wParam),
+                            static_cast<int>(lParam),
+                            0,
+                            0,
+                            0};
+            Apply(hwnd, SB_CTL, info, message == SBM_SETRANGEREDRAW);
+            return Bars()[{hwnd, SB_CTL}].position;
+        }
+        case SBM_GETRANGE: {
+            const BarInfo& info = Bars()[{hwnd, SB_CTL}];
+            if (wParam != 0) {
+                *reinterpret_cast<int*>(wParam) = info.minimum;
+            }
+            if (lParam != 0) {
+                *reinterpret_cast<int*>(lParam) = info.maximum;
+            }
+            return 0;
+        }
+        case SBM_ENABLE_ARROWS:
+            ::EnableWindow(hwnd, wParam != ESB_DISABLE_BOTH);
+            return TRUE;
+        case WM_NCDESTROY:
+            Bars().erase({hwnd, SB_CTL});
+            break;
+        default:
+            break;
+    }
+    return ::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+QWidget* MakeBarWidget(WindowState& state, QWidget* parent) {
+    const HWND hwnd = state.hwnd;
+    auto* bar = new HostedWidget<QScrollBar>(parent);
+    bar->setOrientation((state.style & SBS_VERT) != 0 ? Qt::Vertical : Qt::Horizontal);
+    Show(hwnd, Bars()[{hwnd, SB_CTL}]);
+    QObject::connect(bar, &QAbstractSlider::actionTriggered, bar,
+                     [hwnd, bar](int action) { Action(hwnd, bar, action); });
+    QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [hwnd, bar] {
+        BarInfo& info = Bars()[{hwnd, SB_CTL}];
+        const bool vertical = bar->orientation() == Qt::Vertical;
+        ScrollToParent(hwnd, vertical, SB_THUMBPOSITION, info.trackPosition);
+        ScrollToParent(hwnd, vertical, SB_ENDSCROLL, 0);
+        Show(hwnd, Bars()[{hwnd, SB_CTL}]);
+    });
+    return bar;
+}
+
+}  // namespace
+
+void RegisterScrollBarClass() {
+    WindowClass windowClass;
+    windowClass.name = "ScrollBar";
+    windowClass.classStyle = CS_DBLCLKS | CS_PARENTDC;
+    windowClass.procedure = &ScrollBarProc;
+    windowClass.makeWidget = &MakeBarWidget;
+    windowClass.makeWrapper = [] { return new CScrollBar; };
+    RegisterWindowClass(std::move(windowClass));
+}
+
+void ForgetWindowScrollBars(HWND hwnd) {
+    Bars().erase({hwnd, SB_HORZ});
+    Bars().erase({hwnd, SB_VERT});
+}
+
+}  // namespace winui::detail
+
+using namespace winui::detail;
+
+int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
+    if (info == nullptr) {
+        return 0;
+    }
+    if (bar == SB_CTL) {
+        return static_cast<int>(::SendMessage(hwnd, SBM_SETSCROLLINFO, static_cast<WPARAM>(redraw),
+                                              reinterpret_cast<LPARAM>(info)));
+    }
+    return OnGui([&] { return Apply(hwnd, bar, *info, redraw); });
+}
+
+BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) {
+    if (info == nullptr) {
+        return FALSE;
+    }
+    if (bar == SB_CTL) {
+        return static_cast<BOOL>(
+            ::SendMessage(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)));
+    }
+    OnGui([&] { Read(hwnd, bar, info); });
+    return TRUE;
+}
+
+int SetScrollPos(HWND hwnd, int bar, int position, BOOL redraw) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, position, 0};
+    SCROLLINFO old{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+    GetScrollInfo(hwnd, bar, &old);
+    SetScrollInfo(hwnd, bar, &info, redraw);
+    return old.nPos;
+}
+
+int GetScrollPos(HWND hwnd, int bar) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+    GetScrollInfo(hwnd, bar, &info);
+    return info.nPos;
+}
+
+BOOL SetScrollRange(HWND hwnd, int bar, int minimum, int maximum, BOOL redraw) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE, minimum, maximum, 0, 0, 0};
+    SetScrollInfo(hwnd, bar, &info, redraw);
+    return TRUE;
+}
+
+BOOL GetScrollRange(HWND hwnd, int bar, int* minimum, int* maximum) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE, 0, 0, 0, 0, 0};
+    GetScrollInfo(hwnd, bar, &info);
+    if (minimum != nullptr) {
+        *minimum = info.nMin;
+    }
+    if (maximum != nullptr) {
+        *maximum = info.nMax;
+    }
+    return TRUE;
+}
+
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
+    if (bar == SB_CTL) {
+        return ::ShowWindow(hwnd, show ? SW_SHOW : SW_HIDE);
+    }
+    OnGui([&] {
+        if (bar == SB_BOTH || bar == SB_HORZ) {
+            Bars()[{hwnd, SB_HORZ}].shown = show != FALSE;
+        }
+        if (bar == SB_BOTH || bar == SB_VERT) {
+            Bars()[{hwnd, SB_VERT}].shown = show != FALSE;
+        }
+    });
+    return TRUE;
+}
+
+BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
+    if (bar == SB_CTL) {
+        return static_cast<BOOL>(::SendMessage(hwnd, SBM_ENABLE_ARROWS, arrows, 0));
+    }
+    return TRUE;
+}
+
+BOOL CScrollBar::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CWnd::Create("SCROLLBAR", nullptr, style, rect, parent, id);
+}
+int CScrollBar::GetScrollPos() const {
+    return ::GetScrollPos(m_hWnd, SB_CTL);
+}
+int CScrollBar::SetScrollPos(int position, BOOL redraw) {
+    return ::SetScrollPos(m_hWnd, SB_CTL, position, redraw);
+}
+void CScrollBar::GetScrollRange(int* minimum, int* maximum) const {
+    ::GetScrollRange(m_hWnd, SB_CTL, minimum, maximum);
+}
+void CScrollBar::SetScrollRange(int minimum, int maximum, BOOL redraw) {
+    ::SetScrollRange(m_hWnd, SB_CTL, minimum, maximum, redraw);
+}
+BOOL CScrollBar::SetScrollInfo(LPSCROLLINFO info, BOOL redraw) {
+    return ::SetScrollInfo(m_hWnd, SB_CTL, info, redraw) >= 0;
+}
+BOOL CScrollBar::GetScrollInfo(LPSCROLLINFO info, UINT mask) {
+    if (info == nullptr) {
+        return FALSE;
+    }
+    info->fMask = mask;
+    return ::GetScrollInfo(m_hWnd, SB_CTL, info);
+}
+int CScrollBar::GetScrollLimit() {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+    ::GetScrollInfo(m_hWnd, SB_CTL, &info);
+    return std::max(info.nMin, info.nMax - std::max(static_cast<int>(info.nPage) - 1, 0));
+}
+void CScrollBar::ShowScrollBar(BOOL show) {
+    ::ShowScrollBar(m_hWnd, SB_CTL, show);
+}
+BOOL CScrollBar::EnableScrollBar(UINT arrows) {
+    return ::EnableScrollBar(m_hWnd, SB_CTL, arrows);
+}

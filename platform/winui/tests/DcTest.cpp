@@ -1,0 +1,350 @@
+#include "winui/DC.h"
+
+#include "winui/TextLayout.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class DcTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 0;
+        if (QCoreApplication::instance() == nullptr) {
+            static QGuiApplication* app = new QGuiApplication(argc, nullptr);
+            (void)app;
+        }
+    }
+
+    // A memory DC holding a colour bitmap of the given size filled with one colour.
+    struct Canvas {
+        CDC dc;
+        CBitmap bitmap;
+        CBitmap* old = nullptr;
+        Canvas(int width, int height, COLORREF fill) {
+            dc.CreateCompatibleDC(nullptr);
+            bitmap.Attach(CreateBitmap(width, height, 1, 32, nullptr));
+            old = dc.SelectObject(&bitmap);
+            dc.FillSolidRect(0, 0, width, height, fill);
+        }
+        ~Canvas() { dc.SelectObject(old); }
+        COLORREF At(int x, int y) { return dc.GetPixel(x, y); }
+    };
+};
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+}  // namespace
+
+TEST_F(DcTest, SelectObjectReturnsThePreviousObjectForRestore) {
+    Canvas canvas(4, 4, kWhite);
+    CPen red(PS_SOLID, 1, kRed);
+    CPen blue(PS_SOLID, 1, kBlue);
+    CPen* original = canvas.dc.SelectObject(&red);
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(original->m_hObject, GetStockObject(BLACK_PEN));
+    EXPECT_EQ(canvas.dc.SelectObject(&blue)->m_hObject, red.m_hObject);
+    EXPECT_EQ(canvas.dc.SelectObject(original)->m_hObject, blue.m_hObject);
+    EXPECT_EQ(canvas.dc.GetCurrentPen()->m_hObject, GetStockObject(BLACK_PEN));
+
+    CBrush brush(kBlue);
+    CBrush* oldBrush = canvas.dc.SelectObject(&brush);
+    EXPECT_EQ(oldBrush->m_hObject, GetStockObject(WHITE_BRUSH));
+    canvas.dc.SelectObject(oldBrush);
+
+    // A bitmap sits in one memory DC at a time.
+    CDC other;
+    other.CreateCompatibleDC(&canvas.dc);
+    EXPECT_EQ(other.SelectObject(&canvas.bitmap), nullptr);
+}
+
+TEST_F(DcTest, LinesLeaveOutTheirEndPointAndRectanglesTheirRightAndBottomEdges) {
+    Canvas canvas(8, 8, kWhite);
+    CPen red(PS_SOLID, 1, kRed);
+    CPen* old = canvas.dc.SelectObject(&red);
+    canvas.dc.MoveTo(1, 1);
+    canvas.dc.LineTo(5, 1);
+    EXPECT_EQ(canvas.At(1, 1), kRed);
+    EXPECT_EQ(canvas.At(4, 1), kRed);
+    EXPECT_EQ(canvas.At(5, 1), kWhite);  // the end point is not drawn
+    EXPECT_EQ(canvas.dc.GetCurrentPosition(), CPoint(5, 1));
+    canvas.dc.SelectObject(old);
+
+    Canvas box(8, 8, kWhite);
+    CPen pen(PS_SOLID, 1, kRed);
+    CBrush brush(kBlue);
+    box.dc.SelectObject(&pen);
+    box.dc.SelectObject(&brush);
+    box.dc.Rectangle(1, 1, 5, 4);
+    EXPECT_EQ(box.At(1, 1), kRed);
+    EXPECT_EQ(box.At(4, 1), kRed);  // right outline at right - 1
+    EXPECT_EQ(box.At(4, 3), kRed);  // bottom outline at bottom - 1
+    EXPECT_EQ(box.At(5, 2), kWhite);
+    EXPECT_EQ(box.At(2, 4), kWhite);
+    EXPECT_EQ(box.At(2, 2), kBlue);  // interior
+    EXPECT_EQ(box.At(3, 2), kBlue);
+    box.dc.SelectStockObject(BLACK_PEN);
+    box.dc.SelectStockObject(WHITE_BRUSH);
+
+    // Without a pen the filled area is one pixel smaller.
+    Canvas bare(8, 8, kWhite);
+    bare.dc.SelectStockObject(NULL_PEN);
+    CBrush fill(kRed);
+    CBrush* oldFill = bare.dc.SelectObject(&fill);
+    bare.dc.Rectangle(0, 0, 4, 4);
+    EXPECT_EQ(bare.At(2, 2), kRed);
+    EXPECT_EQ(bare.At(3, 2), kWhite);
+    bare.dc.SelectObject(oldFill);
+    bare.dc.SelectStockObject(BLACK_PEN);
+}
+
+TEST_F(DcTest, XorPenDrawnTwiceRestoresThePixels) {
+    Canvas canvas(6, 3, RGB(0x12, 0x34, 0x56));
+    CPen pen(PS_SOLID, 1, RGB(0xFF, 0x00, 0xFF));
+    CPen* old = canvas.dc.SelectObject(&pen);
+    canvas.dc.SetROP2(R2_XORPEN);
+    canvas.dc.MoveTo(0, 1);
+    canvas.dc.LineTo(6, 1);
+    EXPECT_EQ(canvas.At(2, 1), RGB(0x12 ^ 0xFF, 0x34, 0x56 ^ 0xFF));
+    canvas.dc.MoveTo(0, 1);
+    canvas.dc.LineTo(6, 1);
+    EXPECT_EQ(canvas.At(2, 1), RGB(0x12, 0x34, 0x56));
+    canvas.dc.SelectObject(old);
+}
+
+TEST_F(DcTest, FillSolidRectSetsTheBackgroundAndDraw3dRectPaintsItsFourStrips) {
+    Canvas canvas(6, 6, kWhite);
+    canvas.dc.FillSolidRect(CRect(1, 1, 3, 3), kBlue);
+    EXPECT_EQ(canvas.dc.GetBkColor(), kBlue);
+    EXPECT_EQ(canvas.At(2, 2), kBlue);
+    EXPECT_EQ(canvas.At(3, 3), kWhite);
+
+    Canvas frame(6, 6, kWhite);
+    frame.dc.Draw3dRect(0, 0, 4, 4, kRed, kBlue);
+    EXPECT_EQ(frame.At(0, 0), kRed);
+    EXPECT_EQ(frame.At(2, 0), kRed);
+    EXPECT_EQ(frame.At(0, 2), kRed);
+    EXPECT_EQ(frame.At(3, 0), kBlue);  // the right strip covers the top-right corner
+    EXPECT_EQ(frame.At(0, 3), kBlue);  // the bottom strip covers the bottom-left corner
+    EXPECT_EQ(frame.At(3, 3), kBlue);
+    EXPECT_EQ(frame.At(1, 1), kWhite);
+    EXPECT_EQ(frame.dc.GetBkColor(), kBlue);
+}
+
+TEST_F(DcTest, ClippingBoundsDrawingAndGetClipBoxReportsIt) {
+    Canvas canvas(10, 10, kWhite);
+    CRect box;
+    EXPECT_EQ(canvas.dc.GetClipBox(&box), SIMPLEREGION);
+    EXPECT_EQ(box, CRect(0, 0, 10, 10));
+
+    canvas.dc.IntersectClipRect(2, 2, 8, 8);
+    EXPECT_EQ(canvas.dc.ExcludeClipRect(4, 4, 6, 6), COMPLEXREGION);
+    canvas.dc.GetClipBox(&box);
+    EXPECT_EQ(box, CRect(2, 2, 8, 8));
+    // GetPixel is clipped too: read through a second DC over the same pixels afterwards.
+    canvas.dc.FillSolidRect(0, 0, 10, 10, kRed);
+    canvas.dc.SelectClipRgn(nullptr);
+    EXPECT_EQ(canvas.At(1, 1), kWhite);
+    EXPECT_EQ(canvas.At(2, 2), kRed);
+    EXPECT_EQ(canvas.At(4, 4), kWhite);
+    EXPECT_EQ(canvas.At(7, 7), kRed);
+    EXPECT_EQ(canvas.At(8, 8), kWhite);
+    EXPECT_EQ(canvas.At(10, 0), CLR_INVALID);
+
+    // Clip rectangles are given in logical coordinates.
+    Canvas moved(10, 10, kWhite);
+    moved.dc.SetWindowOrg(5, 5);
+    moved.dc.IntersectClipRect(5, 5, 7, 7);
+    moved.dc.GetClipBox(&box);
+    EXPECT_EQ(box, CRect(5, 5, 7, 7));
+    moved.dc.FillSolidRect(0, 0, 20, 20, kBlue);
+    moved.dc.SetWindowOrg(0, 0);
+    moved.dc.SelectClipRgn(nullptr);
+    EXPECT_EQ(moved.At(1, 1), kBlue);
+    EXPECT_EQ(moved.At(2, 2), kWhite);
+}
+
+TEST_F(DcTest, BlitsBetweenDcsUseRasterOperationsKeysAndAlpha) {
+    Canvas source(2, 1, RGB(0x0F, 0xF0, 0x3C));
+    source.dc.SetPixel(1, 0, RGB(0, 255, 255));
+    Canvas dest(4, 1, RGB(0xFF, 0xFF, 0x00));
+
+    ASSERT_TRUE(dest.dc.BitBlt(0, 0, 2, 1, &source.dc, 0, 0, SRCAND));
+    EXPECT_EQ(dest.At(0, 0), RGB(0x0F, 0xF0, 0x00));
+    EXPECT_EQ(dest.At(1, 0), RGB(0, 255, 0));
+    EXPECT_EQ(dest.At(2, 0), RGB(0xFF, 0xFF, 0x00));
+
+    Canvas keyed(4, 1, kWhite);
+    ASSERT_TRUE(keyed.dc.TransparentBlt(0, 0, 4, 1, &source.dc, 0, 0, 2, 1, RGB(0, 255, 255)));
+    EXPECT_EQ(keyed.At(1, 0), RGB(0x0F, 0xF0, 0x3C));
+    EXPECT_EQ(keyed.At(2, 0), kWhite);  // key pixels stretched to 2 and 3 stay white
+
+    Canvas blended(1, 1, RGB(0, 0, 255));
+    Canvas red(1, 1, kRed);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 80, 0};
+    ASSERT_TRUE(blended.dc.AlphaBlend(0, 0, 1, 1, &red.dc, 0, 0, 1, 1, blend));
+    EXPECT_EQ(blended.At(0, 0), RGB(0x50, 0, 0xAF));
+
+    // Destination coordinates go through the window origin.
+    Canvas offset(4, 4, kWhite);
+    offset.dc.SetWindowOrg(-1, -2);
+    ASSERT_TRUE(offset.dc.BitBlt(0, 0, 1, 1, &red.dc, 0, 0, SRCCOPY));
+    offset.dc.SetWindowOrg(0, 0);
+    EXPECT_EQ(offset.At(1, 2), kRed);
+}
+
+TEST_F(DcTest, MonochromeMasksFollowTheBackgroundAndTextColours) {
+    Canvas sprite(2, 1, RGB(0, 255, 255));
+    sprite.dc.SetPixel(1, 0, kRed);
+    // A memory DC starts with a monochrome bitmap, so its compatible bitmaps are monochrome.
+    CDC maskDc;
+    maskDc.CreateCompatibleDC(&sprite.dc);
+    CBitmap mask;
+    mask.CreateCompatibleBitmap(&maskDc, 2, 1);
+    BITMAP info{};
+    mask.GetBitmap(&info);
+    EXPECT_EQ(info.bmBitsPixel, 1);
+    CBitmap colour;
+    colour.CreateCompatibleBitmap(&sprite.dc, 2, 1);
+    colour.GetBitmap(&info);
+    EXPECT_EQ(info.bmBitsPixel, 32);
+
+    CBitmap* old = maskDc.SelectObject(&mask);
+    sprite.dc.SetBkColor(RGB(0, 255, 255));
+    maskDc.BitBlt(0, 0, 2, 1, &sprite.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(maskDc.GetPixel(0, 0), kWhite);
+    EXPECT_EQ(maskDc.GetPixel(1, 0), kBlack);
+
+    Canvas dest(2, 1, kBlue);
+    dest.dc.SetTextColor(kBlack);
+    dest.dc.SetBkColor(kWhite);
+    dest.dc.BitBlt(0, 0, 2, 1, &maskDc, 0, 0, SRCAND);
+    EXPECT_EQ(dest.At(0, 0), kBlue);   // white bit keeps the background
+    EXPECT_EQ(dest.At(1, 0), kBlack);  // black bit clears it for the OR pass
+    maskDc.SelectObject(old);
+}
+
+TEST_F(DcTest, StretchDibitsReadsBottomUpBitfieldsFromTheBottomRow) {
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    } info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = 1;
+    info.header.biHeight = 2;  // bottom-up
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 32;
+    info.header.biCompression = BI_BITFIELDS;
+    info.masks[0] = 0x00FF0000;
+    info.masks[1] = 0x0000FF00;
+    info.masks[2] = 0x000000FF;
+    const DWORD pixels[2] = {0x000000FF, 0x00FF0000};  // bottom row blue, top row red
+    Canvas canvas(1, 2, kWhite);
+    const auto* bmi = reinterpret_cast<const BITMAPINFO*>(&info);
+    EXPECT_EQ(canvas.dc.StretchDIBits(0, 0, 1, 2, 0, 0, 1, 2, pixels, bmi, DIB_RGB_COLORS, SRCCOPY),
+              2);
+    EXPECT_EQ(canvas.At(0, 0), kRed);
+    EXPECT_EQ(canvas.At(0, 1), kBlue);
+    // ySrc 0 with a height of 1 is the bottom row.
+    Canvas one(1, 1, kWhite);
+    one.dc.StretchDIBits(0, 0, 1, 1, 0, 0, 1, 1, pixels, bmi, DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(one.At(0, 0), kBlue);
+}
+
+TEST_F(DcTest, DrawTextCalcRectMatchesTheLayoutAndDrawingStaysInTheRectangle) {
+    Canvas canvas(120, 40, kWhite);
+    CFont font;
+    font.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+    CFont* old = canvas.dc.SelectObject(&font);
+    CRect calc(10, 5, 10, 5);
+    const int height = canvas.dc.DrawText("Status", -1, &calc, DT_SINGLELINE | DT_CALCRECT);
+    const CSize extent = canvas.dc.GetTextExtent("Status");
+    EXPECT_EQ(height, extent.cy);
+    EXPECT_EQ(calc, CRect(10, 5, 10 + extent.cx, 5 + extent.cy));
+
+    canvas.dc.SetTextColor(kBlack);
+    canvas.dc.SetBkMode(TRANSPARENT);
+    CRect cell(20, 10, 60, 30);
+    canvas.dc.DrawText("WWWWWWWWWWWW", -1, &cell, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    int inked = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            if (canvas.At(x, y) != kWhite) {
+                EXPECT_TRUE(cell.PtInRect(CPoint(x, y))) << x << "," << y;
+                ++inked;
+            }
+        }
+    }
+    EXPECT_GT(inked, 20);
+    canvas.dc.SelectObject(old);
+}
+
+TEST_F(DcTest, OpaqueTextFillsItsCellWithTheBackgroundColour) {
+    Canvas canvas(80, 30, kWhite);
+    canvas.dc.SetBkMode(OPAQUE);
+    canvas.dc.SetBkColor(kBlue);
+    canvas.dc.SetTextColor(kWhite);
+    canvas.dc.SetTextAlign(TA_CENTER);
+    canvas.dc.TextOut(40, 2, CString("ab"));
+    const CSize extent = canvas.dc.GetTextExtent("ab");
+    EXPECT_EQ(canvas.At(40 - extent.cx / 2, 2), kBlue);
+    EXPECT_EQ(canvas.At(40 - extent.cx / 2 - 1, 2), kWhite);
+    EXPECT_EQ(canvas.At(40, 2 + extent.cy), kWhite);
+}
+
+TEST_F(DcTest, MemDcCopiesItsRectangleBackInOneBlit) {
+    Canvas screen(10, 10, kWhite);
+    {
+        CRect area(2, 2, 6, 6);
+        CMemDC mem(&screen.dc, &area);
+        ASSERT_TRUE(mem.IsMemDC());
+        mem->FillSolidRect(3, 3, 2, 2, kRed);  // logical coordinates of the original
+        EXPECT_EQ(screen.At(3, 3), kWhite);    // nothing shows before the copy
+    }
+    EXPECT_EQ(screen.At(3, 3), kRed);
+    EXPECT_EQ(screen.At(4, 4), kRed);
+    EXPECT_EQ(screen.At(2, 2), kWhite);  // filled with the background colour of the screen DC
+    EXPECT_EQ(screen.At(6, 6), kWhite);
+}
+
+TEST_F(DcTest, SaveAndRestoreBringBackAttributesAndObjects) {
+    Canvas canvas(2, 2, kWhite);
+    const int saved = canvas.dc.SaveDC();
+    CPen pen(PS_SOLID, 1, kRed);
+    canvas.dc.SelectObject(&pen);
+    canvas.dc.SetTextColor(kRed);
+    canvas.dc.SetBkMode(TRANSPARENT);
+    canvas.dc.IntersectClipRect(0, 0, 1, 1);
+    ASSERT_TRUE(canvas.dc.RestoreDC(saved));
+    EXPECT_EQ(canvas.dc.GetTextColor(), kBlack);
+    EXPECT_EQ(canvas.dc.GetBkMode(), OPAQUE);
+    EXPECT_EQ(canvas.dc.GetCurrentPen()->m_hObject, GetStockObject(BLACK_PEN));
+    CRect box;
+    canvas.dc.GetClipBox(&box);
+    EXPECT_EQ(box, CRect(0, 0, 2, 2));
+    EXPECT_FALSE(canvas.dc.RestoreDC(-1));
+}
+
+TEST_F(DcTest, DrawFrameControlDrawsACheckMarkOnlyWhenChecked) {
+    auto inkOf = [](UINT state) {
+        Canvas canvas(13, 13, RGB(1, 2, 3));
+        CRect rect(0, 0, 13, 13);
+        canvas.dc.DrawFrameControl(&rect, DFC_BUTTON, DFCS_BUTTONCHECK | state);
+        int dark = 0;
+        for (int y = 3; y < 10; ++y) {
+            for (int x = 3; x < 10; ++x) {
+                dark += canvas.At(x, y) == kWhite ? 0 : 1;
+            }
+        }
+        return dark;
+    };
+    EXPECT_EQ(inkOf(0), 0);  // an empty white box
+    EXPECT_GT(inkOf(DFCS_CHECKED), 6);
+}
