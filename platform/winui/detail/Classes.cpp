@@ -10,6 +10,7 @@ void RegisterStaticClass();
 void RegisterEditClass();
 void RegisterComboBoxClass();
 void RegisterCommonControlClasses();  // detail/ControlSupport.cpp
+void RegisterCommonControls();        // detail/CommonControls.cpp
 
 void RegisterBuiltInClasses() {
     WindowClass generic;
@@ -28,6 +29,7 @@ void RegisterBuiltInClasses() {
     RegisterEditClass();
     RegisterComboBoxClass();
     RegisterCommonControlClasses();
+    RegisterCommonControls();
 }
 
 }  // namespace winui::detail
