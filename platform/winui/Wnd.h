@@ -156,6 +156,7 @@ public:
     CFont* GetFont() const;
     HICON SetIcon(HICON hIcon, BOOL bBigIcon);
     HICON GetIcon(BOOL bBigIcon) const;
+    CMenu* GetSystemMenu(BOOL bRevert) const;  // winui/Menu.h
 
     // Focus and capture
     CWnd* SetFocus();

@@ -1,0 +1,320 @@
+// Dialogs: templates in dialog units, DoModal and its nested loop, the dialog manager's keys,
+// modeless pages and the modal runs tests answer.
+
+#include "winui/WinUI.h"
+#include "winui/testkit/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace winui::test;
+
+constexpr UINT kSettings = 9101;
+constexpr UINT kPage = 9102;
+constexpr UINT kBroken = 9103;
+constexpr UINT kOuter = 9104;
+
+CRect ChildRect(HWND dialog, int id) {
+    CRect rect;
+    ::GetWindowRect(::GetDlgItem(dialog, id), &rect);
+    ::ScreenToClient(dialog, reinterpret_cast<LPPOINT>(&rect.left));
+    ::ScreenToClient(dialog, reinterpret_cast<LPPOINT>(&rect.right));
+    return rect;
+}
+
+class SettingsDlg : public CDialog {
+public:
+    explicit SettingsDlg(CWnd* parent = nullptr) : CDialog(kSettings, parent) {}
+    int applied = 0;
+    int oks = 0;
+    int endInInit = 0;
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        auto* colours = static_cast<CComboBox*>(GetDlgItem(1002));
+        colours->AddString("Red");
+        colours->AddString("Green");
+        if (endInInit != 0) {
+            EndDialog(endInInit);
+        }
+        return TRUE;
+    }
+    void OnOK() override {
+        ++oks;
+        CDialog::OnOK();
+    }
+    afx_msg void OnApply() { ++applied; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(SettingsDlg, CDialog)
+ON_BN_CLICKED(1007, &SettingsDlg::OnApply)
+END_MESSAGE_MAP()
+
+class OuterDlg : public CDialog {
+public:
+    OuterDlg() : CDialog(kOuter) {}
+    INT_PTR inner = 0;
+
+protected:
+    afx_msg void OnMore() {
+        SettingsDlg settings(this);
+        inner = settings.DoModal();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(OuterDlg, CDialog)
+ON_BN_CLICKED(1301, &OuterDlg::OnMore)
+END_MESSAGE_MAP()
+
+// A page that keeps Enter and Esc to itself, or asks before it is hidden.
+class Page : public CDialog {
+public:
+    Page() : CDialog(kPage) {}
+    bool swallowEnterAndEsc = false;
+    bool askOnHide = false;
+    int answer = 0;
+
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (swallowEnterAndEsc && msg->message == WM_KEYDOWN &&
+            (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
+            return TRUE;
+        }
+        return CDialog::PreTranslateMessage(msg);
+    }
+
+protected:
+    afx_msg void OnShowWindow(BOOL show, UINT status) {
+        CDialog::OnShowWindow(show, status);
+        if (!show && askOnHide) {
+            answer = AfxMessageBox("Data of the previous page has changed, do you want to save?",
+                                   MB_YESNO);
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Page, CDialog)
+ON_WM_SHOWWINDOW()
+END_MESSAGE_MAP()
+
+class DialogTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ASSERT_TRUE(main.CreateEx(0, nullptr, "Main", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                  CRect(100, 100, 700, 550), nullptr, 0));
+    }
+    CWnd main;
+};
+
+TEST_F(DialogTest, TemplatesPlaceControlsInDialogUnits) {
+    SettingsDlg dlg(&main);
+    ASSERT_TRUE(dlg.CreateIndirect(winui::LoadDialogTemplate(kSettings).get(), &main));
+    HWND hwnd = dlg.m_hWnd;
+    CRect client;
+    dlg.GetClientRect(&client);
+    EXPECT_EQ(client, CRect(0, 0, 300, 195)) << "200 x 120 units";
+    // x and width by 1.5, y and height by 1.625, each rounded.
+    EXPECT_EQ(ChildRect(hwnd, 1001), CRect(75, 11, 75 + 150, 11 + 23));
+    EXPECT_EQ(ChildRect(hwnd, IDOK), CRect(134, 161, 134 + 75, 161 + 23));
+    CRect mapped(50, 7, 150, 21);
+    dlg.MapDialogRect(&mapped);
+    EXPECT_EQ(mapped, CRect(75, 11, 225, 34));
+    // A drop-down list is one line high; its template height is the list's.
+    EXPECT_LT(ChildRect(hwnd, 1002).Height(), 30);
+
+    EXPECT_EQ(::GetDlgCtrlID(::GetWindow(hwnd, GW_CHILD)), 0xFFFF) << "IDC_STATIC comes first";
+    DWORD editStyle = static_cast<DWORD>(::GetWindowLong(::GetDlgItem(hwnd, 1001), GWL_STYLE));
+    EXPECT_EQ(editStyle & (WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL),
+              WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL);
+    EXPECT_TRUE(::GetWindowLong(::GetDlgItem(hwnd, 1008), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    CString caption;
+    dlg.GetWindowText(caption);
+    EXPECT_EQ(caption, "Settings");
+    EXPECT_EQ(winui::QtFontOf(*dlg.GetDlgItem(1001)->GetFont()).pixelSize(), 11)
+        << "MS Shell Dlg 8";
+    EXPECT_EQ(dlg.GetDefID(), static_cast<DWORD>(MAKELONG(IDOK, DC_HASDEFID)));
+    dlg.DestroyWindow();
+}
+
+TEST_F(DialogTest, DoModalReturnsWhatEndedTheDialog) {
+    struct Case {
+        const char* how;
+        std::function<void(HWND)> steps;
+        INT_PTR result;
+        int applied;
+    };
+    auto focus = [](HWND dialog, int id) { ::SetFocus(::GetDlgItem(dialog, id)); };
+    const std::vector<Case> cases = {
+        {"OK button", [](HWND d) { Click(d, IDOK); }, IDOK, 0},
+        {"Cancel button", [](HWND d) { Click(d, IDCANCEL); }, IDCANCEL, 0},
+        {"Enter in an edit presses the default button",
+         [&](HWND d) {
+             focus(d, 1001);
+             PressKey(d, VK_RETURN);
+         },
+         IDOK, 0},
+        {"Esc",
+         [&](HWND d) {
+             focus(d, 1001);
+             PressKey(d, VK_ESCAPE);
+         },
+         IDCANCEL, 0},
+        {"Enter on a focused push button presses that button",
+         [&](HWND d) {
+             focus(d, 1007);
+             PressKey(d, VK_RETURN);
+             Click(d, IDCANCEL);
+         },
+         IDCANCEL, 1},
+        {"WM_CLOSE is Cancel",
+         [](HWND d) {
+             ::SendMessage(d, WM_CLOSE, 0, 0);
+             Pump();
+         },
+         IDCANCEL, 0},
+        {"the caption's close button",
+         [](HWND d) {
+             CRect window;
+             ::GetWindowRect(d, &window);
+             int edge = ::GetSystemMetrics(SM_CXDLGFRAME);
+             POINT close{window.Width() - edge - 10, edge + ::GetSystemMetrics(SM_CYCAPTION) / 2};
+             MouseDownWindow(d, close);
+             MouseUpWindow(d, close);
+             Pump();
+         },
+         IDCANCEL, 0},
+    };
+    for (const Case& c : cases) {
+        SettingsDlg dlg(&main);
+        modal.OnDialog(kSettings, c.steps);
+        EXPECT_EQ(dlg.DoModal(), c.result) << c.how;
+        EXPECT_EQ(dlg.applied, c.applied) << c.how;
+        EXPECT_EQ(dlg.m_hWnd, nullptr) << "DoModal destroys the window";
+    }
+}
+
+TEST_F(DialogTest, TheOwnerIsDisabledWhileTheDialogRunsAndTheDialogIsCentredOnIt) {
+    SettingsDlg dlg(&main);
+    bool ownerEnabled = true;
+    CRect dialogRect;
+    modal.OnDialog(kSettings, [&](HWND d) {
+        ownerEnabled = main.IsWindowEnabled();
+        ::GetWindowRect(d, &dialogRect);
+        Click(d, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_FALSE(ownerEnabled);
+    EXPECT_TRUE(main.IsWindowEnabled());
+    CRect mainRect;
+    main.GetWindowRect(&mainRect);
+    EXPECT_NEAR(dialogRect.CenterPoint().x, mainRect.CenterPoint().x, 1);
+    EXPECT_NEAR(dialogRect.CenterPoint().y, mainRect.CenterPoint().y, 1);
+}
+
+TEST_F(DialogTest, TabAndArrowsFollowTheTabOrderAndGroups) {
+    SettingsDlg dlg(&main);
+    std::vector<int> focusPath;
+    bool twoChecked = false;
+    modal.OnDialog(kSettings, [&](HWND d) {
+        auto focused = [] { return ::GetDlgCtrlID(::GetFocus()); };
+        focusPath.push_back(focused());  // the first tab stop has the focus at start
+        for (int i = 0; i < 3; ++i) {
+            PressKey(d, VK_TAB);
+            focusPath.push_back(focused());
+        }
+        PressKey(d, VK_RIGHT);  // within the radio group; an automatic radio button gets checked
+        focusPath.push_back(focused());
+        twoChecked = ::IsDlgButtonChecked(d, 1005) == BST_CHECKED;
+        for (int i = 0; i < 5; ++i) {
+            PressKey(d, VK_TAB);
+            focusPath.push_back(focused());
+        }
+        PressKey(d, VK_TAB, Qt::ShiftModifier);
+        focusPath.push_back(focused());
+        Click(d, IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(focusPath, (std::vector<int>{1001, 1002, 1003, 1004, 1005, 1008, 1007, IDOK, IDCANCEL,
+                                           1001, IDCANCEL}));
+    EXPECT_TRUE(twoChecked);
+}
+
+TEST_F(DialogTest, SetDefIdChoosesWhatEnterPresses) {
+    SettingsDlg dlg(&main);
+    modal.OnDialog(kSettings, [&](HWND d) {
+        dlg.SetDefID(1007);
+        EXPECT_EQ(dlg.GetDefID(), static_cast<DWORD>(MAKELONG(1007, DC_HASDEFID)));
+        ::SetFocus(::GetDlgItem(d, 1001));
+        PressKey(d, VK_RETURN);
+        EXPECT_TRUE(::IsWindowVisible(d)) << "Apply does not end the dialog";
+        Click(d, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.applied, 1);
+}
+
+TEST_F(DialogTest, EndDialogDuringInitialisationNeverShowsTheDialog) {
+    SettingsDlg dlg(&main);
+    dlg.endInInit = 5;
+    EXPECT_EQ(dlg.DoModal(), 5);
+    EXPECT_TRUE(modal.History().empty());
+}
+
+TEST_F(DialogTest, MissingTemplatesAndUnknownControlClassesFailDoModal) {
+    CDialog missing(9999, &main);
+    EXPECT_EQ(missing.DoModal(), -1);
+    CDialog broken(kBroken, &main);
+    EXPECT_EQ(broken.DoModal(), -1);
+    EXPECT_TRUE(main.IsWindowEnabled()) << "a failed DoModal gives the owner back";
+}
+
+TEST_F(DialogTest, ADialogOpenedFromADialogRunsItsOwnNestedLoop) {
+    OuterDlg outer;
+    modal.OnDialog(kOuter, [](HWND d) {
+        Click(d, 1301);  // returns when the inner dialog has ended
+        Click(d, IDOK);
+    });
+    modal.OnDialog(kSettings, [](HWND d) { Click(d, IDCANCEL); });
+    EXPECT_EQ(outer.DoModal(), IDOK);
+    EXPECT_EQ(outer.inner, IDCANCEL);
+}
+
+TEST_F(DialogTest, EnterAndEscEndAModelessPageUnlessItKeepsThem) {
+    for (bool swallow : {false, true}) {
+        Page page;
+        page.swallowEnterAndEsc = swallow;
+        ASSERT_TRUE(page.Create(kPage, &main));
+        EXPECT_EQ(page.GetParent(), &main);
+        EXPECT_TRUE(page.IsWindowVisible()) << "the template is visible";
+        ::SetFocus(::GetDlgItem(page.m_hWnd, 1101));
+        PressKey(page.m_hWnd, VK_RETURN);
+        EXPECT_EQ(page.IsWindowVisible() != FALSE, swallow) << "Enter; swallowing " << swallow;
+        page.ShowWindow(SW_SHOW);
+        ::SetFocus(::GetDlgItem(page.m_hWnd, 1101));
+        PressKey(page.m_hWnd, VK_ESCAPE);
+        EXPECT_EQ(page.IsWindowVisible() != FALSE, swallow) << "Esc; swallowing " << swallow;
+        EXPECT_TRUE(::IsWindow(page.m_hWnd)) << "ended pages are hidden, not destroyed";
+        page.DestroyWindow();
+    }
+}
+
+TEST_F(DialogTest, HidingAPageCanRunABoxInsideShowWindow) {
+    Page page;
+    page.askOnHide = true;
+    ASSERT_TRUE(page.Create(kPage, &main));
+    modal.AnswerBox(IDYES, "do you want to save?");
+    page.ShowWindow(SW_HIDE);
+    EXPECT_EQ(page.answer, IDYES);
+    EXPECT_FALSE(page.IsWindowVisible());
+}
+
+}  // namespace

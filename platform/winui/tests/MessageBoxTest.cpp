@@ -1,0 +1,109 @@
+// The framework's message box: buttons, results, Esc, the default button, caption and icon.
+
+#include "winui/WinUI.h"
+#include "winui/testkit/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace winui::test;
+
+class MessageBoxTest : public UiTest {};
+
+TEST_F(MessageBoxTest, EachTypeHasItsButtonsAndItsAnswerToEsc) {
+    struct Case {
+        UINT type;
+        std::vector<int> buttons;
+        int escape;  // 0: Esc does nothing
+    };
+    const Case cases[] = {
+        {MB_OK, {IDOK}, IDOK},
+        {MB_OKCANCEL, {IDOK, IDCANCEL}, IDCANCEL},
+        {MB_YESNO, {IDYES, IDNO}, 0},
+        {MB_YESNOCANCEL, {IDYES, IDNO, IDCANCEL}, IDCANCEL},
+        {MB_RETRYCANCEL, {IDRETRY, IDCANCEL}, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> present;
+        bool stillUp = false;
+        modal.OnBox([&](HWND box) {
+            for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO}) {
+                if (::GetDlgItem(box, id) != nullptr) {
+                    present.push_back(id);
+                }
+            }
+            PressKey(box, VK_ESCAPE);
+            stillUp = ::IsWindowVisible(box) != FALSE;
+            if (stillUp) {
+                ::SendMessage(box, WM_SYSCOMMAND, SC_CLOSE, 0);  // refused as well
+                Pump();
+                stillUp = ::IsWindowVisible(box) != FALSE;
+                Click(box, c.buttons.back());
+            }
+        });
+        int result = ::MessageBox(nullptr, "Question", "Title", c.type);
+        std::vector<int> sorted = c.buttons;
+        std::sort(sorted.begin(), sorted.end());
+        std::sort(present.begin(), present.end());
+        EXPECT_EQ(present, sorted) << c.type;
+        if (c.escape != 0) {
+            EXPECT_EQ(result, c.escape) << c.type;
+        } else {
+            EXPECT_TRUE(stillUp) << c.type;
+            EXPECT_EQ(result, c.buttons.back()) << c.type;
+        }
+    }
+}
+
+TEST_F(MessageBoxTest, EnterPressesTheDefaultButton) {
+    for (UINT which : {MB_DEFBUTTON1, MB_DEFBUTTON2, MB_DEFBUTTON3}) {
+        modal.OnBox([](HWND box) { PressKey(box, VK_RETURN); });
+        int result = ::MessageBox(nullptr, "Save?", "Title", MB_YESNOCANCEL | which);
+        int expected = which == MB_DEFBUTTON1 ? IDYES : which == MB_DEFBUTTON2 ? IDNO : IDCANCEL;
+        EXPECT_EQ(result, expected);
+    }
+}
+
+TEST_F(MessageBoxTest, AfxMessageBoxUsesTheApplicationsNameAndDefaultIcons) {
+    CWinApp app("Tamok");
+    modal.AnswerBox(IDOK).AnswerBox(IDYES).AnswerBox(IDOK);
+    AfxMessageBox("名字过长!");
+    AfxMessageBox("Continue?", MB_YESNO);
+    AfxMessageBox("Failed", MB_OK | MB_ICONERROR);
+    std::vector<ModalScript::Shown> shown = modal.History();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].caption, "Tamok");
+    EXPECT_EQ(shown[0].text, "名字过长!");
+    EXPECT_EQ(shown[0].boxType & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_EQ(shown[1].boxType & MB_ICONMASK, MB_ICONQUESTION);
+    EXPECT_EQ(shown[2].boxType & MB_ICONMASK, MB_ICONERROR);
+}
+
+TEST_F(MessageBoxTest, TheBoxShowsItsTextAndDisablesItsOwner) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "Owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300),
+                               nullptr, 0));
+    std::string text;
+    bool ownerEnabled = true;
+    int textWidth = 0;
+    modal.OnBox([&](HWND box) {
+        text = Text(box, 0xFFFF);
+        ownerEnabled = owner.IsWindowEnabled();
+        RECT rect{};
+        ::GetWindowRect(::GetDlgItem(box, 0xFFFF), &rect);
+        textWidth = rect.right - rect.left;
+        Click(box, IDOK);
+    });
+    owner.MessageBox("A rather long line of text that the box must make room for", "Info");
+    EXPECT_EQ(text, "A rather long line of text that the box must make room for");
+    EXPECT_FALSE(ownerEnabled);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    EXPECT_GT(textWidth, 200);
+}
+
+}  // namespace
