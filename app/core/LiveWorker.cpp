@@ -1,0 +1,685 @@
+#include "core/LiveWorker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "core/BusTypes.h"
+#include "core/DeviceManager.h"
+#include "core/MessageBus.h"
+#include "core/VoiceTalk.h"
+#include "display/Display.h"
+#include "mainwnd/SelectedWindow.h"
+#include "tessel/Layout.h"
+
+using namespace CORVANE;
+
+namespace {
+
+constexpr int kLayoutCapacity = 132;
+constexpr std::size_t kAudioBufferBytes = 16000;  // one second of 8000 Hz 16-bit mono
+constexpr std::uint32_t kFrameVideo = 1;
+constexpr std::uint32_t kFrameAudio = 2;
+constexpr std::uint32_t kFrameVideoFormat = 5;
+constexpr std::uint32_t kFrameAudioFormat = 6;
+constexpr std::uint32_t kFlagMainStream = 0x40;
+constexpr std::uint32_t kFlagSubStream = 0x80;
+constexpr int kDeviceTypeRecorder = 0;
+constexpr int kDeviceTypeCamera = 1;
+// How long the first frames of a stream being opened wait for the open to finish. The open
+// only binds the window and starts the decode and display channels after the SDK call, so
+// this is short; the bound keeps a failed start from waiting on its own stream's thread.
+constexpr auto kOpenWait = std::chrono::milliseconds(1000);
+
+std::atomic<int> g_decodeRetries{500};
+std::atomic<int> g_decodeRetryWaitMs{10};
+
+template <typename Record>
+bool ReadRecord(const BusMessage& request, Record& record) {
+    if (request.DataLength() < static_cast<std::int32_t>(sizeof(Record))) {
+        return false;
+    }
+    std::memcpy(&record, request.Data(), sizeof(Record));
+    return true;
+}
+
+std::int32_t ReadInt(const BusMessage& request, std::int32_t fallback) {
+    std::int32_t value = fallback;
+    ReadRecord(request, value);
+    return value;
+}
+
+// A player's volume word for a percentage: the same level on both channels.
+std::uint32_t VolumeOfPercent(std::int32_t percent) {
+    const std::uint32_t level =
+        static_cast<std::uint32_t>(std::clamp(percent, 0, 100)) * 65535u / 100u;
+    return level * 65536u + level;
+}
+
+// Installs the layout library's current layout in the display library; the first port, or
+// null when the layout is empty.
+bool RefreshLayout(_display_port* firstPort = nullptr) {
+    std::vector<_display_port> ports(kLayoutCapacity);
+    const std::int32_t count = LAYOUT_GetLayoutInfo(ports.data(), kLayoutCapacity);
+    if (count <= 0) {
+        return false;
+    }
+    DISPLAY_SetDisplayPort(ports.data(), count);
+    if (firstPort != nullptr) {
+        *firstPort = ports[0];
+    }
+    return true;
+}
+
+// The SDK's five levels in their order, as the bytes 8, 11, 10, 9, 12 of a VideoEffect.
+void StoreLevels(VideoEffect& effect, const std::uint32_t (&levels)[5]) {
+    effect.levels[0] = static_cast<std::uint8_t>(levels[0]);
+    effect.levels[3] = static_cast<std::uint8_t>(levels[1]);
+    effect.levels[2] = static_cast<std::uint8_t>(levels[2]);
+    effect.levels[1] = static_cast<std::uint8_t>(levels[3]);
+    effect.levels[4] = static_cast<std::uint8_t>(levels[4]);
+}
+
+}  // namespace
+
+void SetLiveDecodeRetry(int retries, int waitMs) {
+    g_decodeRetries = retries < 0 ? 0 : retries;
+    g_decodeRetryWaitMs = waitMs < 0 ? 0 : waitMs;
+}
+
+int LiveDecodeRetries() {
+    return g_decodeRetries;
+}
+
+int LiveDecodeRetryWaitMs() {
+    return g_decodeRetryWaitMs;
+}
+
+long QueueFrameForDecode(long deviceId, long channel, long stream, const encode_frame_info& frame,
+                         int retries, int waitMs) {
+    long result = DECODE_DecodeOneFrame(deviceId, channel, stream, frame);
+    // Only a full pool is worth waiting for: a refused frame stays refused.
+    for (int attempt = 0; attempt < retries && result == DECODE_FRAME_NO_SLOT; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        result = DECODE_DecodeOneFrame(deviceId, channel, stream, frame);
+    }
+    return result;
+}
+
+// ---- lifetime ------------------------------------------------------------------------------
+
+CLiveWorker::CLiveWorker() = default;
+
+CLiveWorker::~CLiveWorker() {
+    Stop();
+}
+
+bool CLiveWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
+    bus_ = bus;
+    manager_ = manager;
+    if (voiceTalk_ == nullptr || !voiceTalk_->IsRunning()) {
+        voiceTalk_ = std::make_unique<CVoiceTalk>(manager);
+    }
+    std::lock_guard guard(lock_);
+    audioBuffer_.assign(kAudioBufferBytes, 0);
+    audioLength_ = 0;
+    selectedAudio_ = NoStream();
+    return true;
+}
+
+bool CLiveWorker::Init() {
+    return Init(&GetMessageBus(), &GetDeviceManager());
+}
+
+bool CLiveWorker::Start() {
+    if (thread_ != nullptr) {
+        return true;
+    }
+    if (bus_ == nullptr || manager_ == nullptr) {
+        return false;
+    }
+    if (player_.Open(MakePcmFormat()) != 0) {
+        player_.SetVolume(0xFFFFFFFFu);
+    }
+    thread_ = StartWorkerThread(&CLiveWorker::Run, this, &running_);
+    if (thread_ == nullptr) {
+        return false;
+    }
+    voiceTalk_->Reset();
+    return true;
+}
+
+void CLiveWorker::Stop() {
+    StopWorkerThread(&thread_, &running_);
+    player_.Close();
+}
+
+void CLiveWorker::Release() {
+    std::lock_guard guard(lock_);
+    audioChannels_.clear();
+    audioBuffer_.clear();
+    audioBuffer_.shrink_to_fit();
+    audioLength_ = 0;
+}
+
+LiveFrameCounters CLiveWorker::GetFrameCounters() {
+    std::lock_guard guard(lock_);
+    return counters_;
+}
+
+std::vector<LiveStream> CLiveWorker::GetStreams() {
+    std::lock_guard guard(lock_);
+    return streams_;
+}
+
+// ---- requests ------------------------------------------------------------------------------
+
+void CLiveWorker::Run(void* parameter) {
+    auto* worker = static_cast<CLiveWorker*>(parameter);
+    while (worker->running_) {
+        BusMessage request;
+        request.target = MAILBOX_LIVE;
+        if (!worker->bus_->Pop(request)) {
+            SleepMs(1);
+            continue;
+        }
+        worker->Handle(request);
+        worker->bus_->FreeMessage(request);
+    }
+}
+
+void CLiveWorker::Handle(const BusMessage& request) {
+    std::int32_t result = 0;
+    switch (request.Type()) {
+        case BUS_LIVE_OPEN:
+            result = Open(request);
+            break;
+        case BUS_LIVE_CLOSE:
+            result = Close(request);
+            break;
+        case BUS_LIVE_QUERY:
+            Query(request);
+            return;
+        case BUS_LIVE_AUDIO:
+            Audio(request);
+            return;
+        case BUS_VIDEO_EFFECT_GET:
+        case BUS_VIDEO_EFFECT_SET:
+        case BUS_VIDEO_EFFECT_SAVE:
+        case BUS_VIDEO_EFFECT_DEFAULT:
+            ImageLevels(request);
+            return;
+        case BUS_SPLIT_MODE:
+            SplitMode(request);
+            bus_->Reply(request, nullptr, 0);
+            return;
+        case BUS_AUDIO_CHANNELS: {
+            const std::uint32_t mask = AudioChannels(request);
+            bus_->Reply(request, &mask, sizeof(mask));
+            return;
+        }
+        case BUS_RECORD_START:
+            result = Record(request, true);
+            break;
+        case BUS_RECORD_STOP:
+            result = Record(request, false);
+            break;
+        case BUS_TALK_START:
+            result = TalkStart(request);
+            break;
+        case BUS_TALK_STOP:
+            result = TalkStop(request);
+            break;
+        case BUS_TALK_AUDIO:
+            TalkAudio(request);
+            return;
+        case BUS_CHANNEL_SHOWN:
+            result = ChannelShown(request);
+            break;
+        default:
+            // Not ours: an empty answer keeps a waiting sender from blocking for ever (a
+            // posted request gets none).
+            bus_->Reply(request, nullptr, 0);
+            return;
+    }
+    bus_->Reply(request, &result, sizeof(result));
+}
+
+std::int32_t CLiveWorker::Open(const BusMessage& request) {
+    LiveOpenRequest open{};
+    ChannelRecord record{};
+    if (!ReadRecord(request, open) || !manager_->GetChannelRecord(open.channelKey, record)) {
+        return LIVE_OPEN_UNKNOWN_KEY;
+    }
+    {
+        std::lock_guard guard(lock_);
+        openInFlight_ = true;
+    }
+    const int handle =
+        manager_->LivePlay(open.channelKey, open.streamKind, &CLiveWorker::OnLiveFrame, this);
+    if (handle <= 0) {
+        {
+            std::lock_guard guard(lock_);
+            openInFlight_ = false;
+        }
+        openDone_.notify_all();
+        return handle == -2 ? LIVE_OPEN_SDK_MINUS_TWO : LIVE_OPEN_REFUSED;
+    }
+    LiveStream stream;
+    stream.playHandle = handle;
+    stream.deviceId = record.deviceId;
+    stream.channel = record.channelNumber & 0xFF;
+    stream.streamKind = open.streamKind;
+    stream.audioDecoder = -1;
+
+    LAYOUT_BindPortVideoStream(open.window, stream.deviceId,
+                               static_cast<std::int16_t>(stream.channel), kLiveVideoStream);
+    RefreshLayout();
+    DECODE_Start(stream.deviceId, stream.channel, kLiveVideoStream);
+    DISPLAY_Start(stream.deviceId, stream.channel, kLiveVideoStream);
+    // Listed only now: the stream's first frames (its format among them) have waited in the
+    // callback until the decode and display channels exist.
+    {
+        std::lock_guard guard(lock_);
+        streams_.push_back(stream);
+        openInFlight_ = false;
+    }
+    openDone_.notify_all();
+    return LIVE_OPEN_OK;
+}
+
+std::int32_t CLiveWorker::Close(const BusMessage& request) {
+    ChannelRecord record{};
+    const std::int32_t key = ReadInt(request, -1);
+    if (!manager_->GetChannelRecord(key, record)) {
+        return LIVE_CLOSE_STOPPED;
+    }
+    const std::int32_t channel = record.channelNumber & 0xFF;
+    LiveStream stream;
+    {
+        std::lock_guard guard(lock_);
+        bool found = false;
+        for (const LiveStream& candidate : streams_) {
+            if (candidate.deviceId == record.deviceId && candidate.channel == channel) {
+                stream = candidate;
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            return LIVE_CLOSE_STOPPED;
+        }
+        if (selectedAudio_.playHandle != 0 && selectedAudio_.playHandle == stream.playHandle) {
+            selectedAudio_ = NoStream();
+        }
+    }
+    // Outside the lock: the stop waits for the stream's callback, which takes the lock.
+    const int stopped = manager_->StopLivePlay(stream.deviceId, stream.playHandle);
+    {
+        std::lock_guard guard(lock_);
+        for (auto it = streams_.begin(); it != streams_.end(); ++it) {
+            if (it->playHandle == stream.playHandle) {
+                stream.audioDecoder = it->audioDecoder;
+                streams_.erase(it);
+                break;
+            }
+        }
+    }
+    // Released once no callback of the stream can use it any more.
+    if (stream.audioDecoder > 0) {
+        manager_->ReleaseAudioDecoder(stream.deviceId, stream.audioDecoder);
+    }
+    LAYOUT_UnbindVideoStream(stream.deviceId, static_cast<std::int16_t>(stream.channel),
+                             kLiveVideoStream);
+    DECODE_Stop(stream.deviceId, stream.channel, kLiveVideoStream);
+    DISPLAY_Stop(stream.deviceId, stream.channel, kLiveVideoStream);
+    return stopped == 0 ? LIVE_CLOSE_STOPPED : LIVE_CLOSE_FAILED;
+}
+
+void CLiveWorker::Query(const BusMessage& request) {
+    LiveQueryReply reply{255, 0};
+    ChannelRecord record{};
+    if (manager_->GetChannelRecord(ReadInt(request, -1), record)) {
+        std::lock_guard guard(lock_);
+        for (const LiveStream& stream : streams_) {
+            if (stream.deviceId == record.deviceId &&
+                stream.channel == (record.channelNumber & 0xFF)) {
+                reply.channelKey = record.key;
+                reply.streamKind = stream.streamKind;
+                break;
+            }
+        }
+    }
+    bus_->Reply(request, &reply, sizeof(reply));
+}
+
+void CLiveWorker::Audio(const BusMessage& request) {
+    AudioControl control{};
+    if (!ReadRecord(request, control)) {
+        return;
+    }
+    std::lock_guard guard(lock_);
+    if ((control.flags & AUDIO_CONTROL_SELECT) != 0) {
+        selectedAudio_ = NoStream();
+        for (const LiveStream& stream : streams_) {
+            if (stream.deviceId == control.deviceId && stream.channel == control.channel) {
+                selectedAudio_ = stream;
+                break;
+            }
+        }
+    }
+    if ((control.flags & AUDIO_CONTROL_VOLUME) != 0) {
+        player_.SetVolume(VolumeOfPercent(control.volumePercent));
+        wantedMute_ = false;
+    }
+    if ((control.flags & AUDIO_CONTROL_MUTE) != 0) {
+        wantedMute_ = control.mute != 0;
+    }
+    if (!talking_) {
+        effectiveMute_ = wantedMute_;
+    }
+}
+
+void CLiveWorker::ImageLevels(const BusMessage& request) {
+    VideoEffect effect{};
+    ReadRecord(request, effect);
+    const std::int32_t deviceId = request.parameter;
+    const std::uint8_t* level = effect.levels;
+    switch (request.Type()) {
+        case BUS_VIDEO_EFFECT_GET: {
+            std::uint32_t values[5] = {};
+            manager_->GetVideoEffect(deviceId, effect.channel, &values[0], &values[1], &values[2],
+                                     &values[3], &values[4]);
+            StoreLevels(effect, values);
+            break;
+        }
+        case BUS_VIDEO_EFFECT_SET:
+            manager_->SetVideoEffect(deviceId, effect.channel, level[0], level[3], level[2],
+                                     level[1], level[4]);
+            break;
+        case BUS_VIDEO_EFFECT_SAVE:
+            manager_->SaveVideoEffect(deviceId, effect.channel, level[0], level[3], level[2],
+                                      level[1], level[4]);
+            break;
+        case BUS_VIDEO_EFFECT_DEFAULT: {
+            std::uint32_t values[5] = {};
+            manager_->GetDefaultVideoEffect(deviceId, &values[0], &values[1], &values[2],
+                                            &values[3], &values[4]);
+            StoreLevels(effect, values);
+            manager_->SetVideoEffect(deviceId, effect.channel, level[0], level[3], level[2],
+                                     level[1], level[4]);
+            break;
+        }
+        default:
+            break;
+    }
+    bus_->Reply(request, &effect, sizeof(effect));
+}
+
+void CLiveWorker::SplitMode(const BusMessage& request) {
+    SplitModeRequest split{};
+    if (!ReadRecord(request, split)) {
+        return;
+    }
+    const std::uint32_t firstWindow = split.firstWindow > kLayoutCapacity ? 0 : split.firstWindow;
+    LAYOUT_SetSplitMode(split.splitModeCode, split.flag != 0, firstWindow);
+    _display_port first{};
+    if (RefreshLayout(&first)) {
+        GetSelectedWindow().SetIndex(first.portIndex);
+        DISPLAY_HighLightWindow(first.portIndex);
+    }
+}
+
+std::uint32_t CLiveWorker::AudioChannels(const BusMessage& request) {
+    const std::int32_t deviceId = ReadInt(request, 0);
+    std::lock_guard guard(lock_);
+    auto found = audioChannels_.find(deviceId);
+    return found == audioChannels_.end() ? 0 : found->second;
+}
+
+std::int32_t CLiveWorker::Record(const BusMessage& request, bool start) {
+    const std::int32_t count =
+        request.DataLength() / static_cast<std::int32_t>(sizeof(LiveRecordItem));
+    std::int32_t failed = 0;
+    for (std::int32_t index = 0; index < count; ++index) {
+        LiveRecordItem item{};
+        std::memcpy(&item, request.Data() + index * sizeof(LiveRecordItem), sizeof(item));
+        // The texts come from the sender's buffers: never read past them.
+        item.recordFolder[sizeof(item.recordFolder) - 1] = '\0';
+        item.deviceName[sizeof(item.deviceName) - 1] = '\0';
+        const int result =
+            start ? manager_->StartLiveRecord(item.deviceId, item.channel, item.zero1, item.zero2,
+                                              item.packSeconds, item.recordFolder, item.deviceName)
+                  : manager_->StopLiveRecord(item.deviceId, item.channel);
+        if (result != 1) {
+            ++failed;
+        }
+    }
+    return failed;
+}
+
+std::int32_t CLiveWorker::TalkStart(const BusMessage& request) {
+    const std::int32_t deviceId = ReadInt(request, 0);
+    bool started = false;
+    CMyWaveOut* farEnd = nullptr;
+    switch (manager_->GetDeviceType(deviceId)) {
+        case kDeviceTypeRecorder:
+            started = voiceTalk_->Start(deviceId);
+            farEnd = started ? voiceTalk_->GetWaveOut() : nullptr;
+            break;
+        case kDeviceTypeCamera:
+            // The camera's talk runs inside the recorder SDK.
+            started = manager_->StartVoiceCom(deviceId, nullptr, nullptr) > 0;
+            break;
+        default:
+            break;
+    }
+    if (!started) {
+        return TALK_REPLY_FAILED;
+    }
+    std::lock_guard guard(lock_);
+    if (farEnd != nullptr) {
+        talkPlayer_ = farEnd;
+    }
+    talking_ = true;
+    wantedMute_ = effectiveMute_;
+    effectiveMute_ = true;  // live audio is silent while talking
+    return TALK_REPLY_DONE;
+}
+
+std::int32_t CLiveWorker::TalkStop(const BusMessage& request) {
+    const std::int32_t deviceId = ReadInt(request, 0);
+    bool stopped = false;
+    switch (manager_->GetDeviceType(deviceId)) {
+        case kDeviceTypeRecorder:
+            stopped = voiceTalk_->Stop();
+            break;
+        case kDeviceTypeCamera:
+            stopped = manager_->StopVoiceCom(deviceId) != 0;
+            break;
+        default:
+            break;
+    }
+    if (!stopped) {
+        return TALK_REPLY_FAILED;
+    }
+    std::lock_guard guard(lock_);
+    talking_ = false;
+    effectiveMute_ = wantedMute_;
+    return TALK_REPLY_DONE;
+}
+
+void CLiveWorker::TalkAudio(const BusMessage& request) {
+    AudioControl control{};
+    if (!ReadRecord(request, control)) {
+        return;
+    }
+    if ((control.flags & AUDIO_CONTROL_VOLUME) != 0) {
+        voiceTalk_->SetMute(false);
+        std::lock_guard guard(lock_);
+        if (talkPlayer_ != nullptr) {
+            talkPlayer_->SetVolume(VolumeOfPercent(control.volumePercent));
+        }
+    }
+    if ((control.flags & AUDIO_CONTROL_MUTE) != 0) {
+        voiceTalk_->SetMute(control.mute != 0);
+    }
+}
+
+std::int32_t CLiveWorker::ChannelShown(const BusMessage& request) {
+    ChannelRef channel{};
+    if (!ReadRecord(request, channel)) {
+        return 0;
+    }
+    return DISPLAY_ChkChannelStart(channel.deviceId, channel.channel, kLiveVideoStream);
+}
+
+// ---- frame path ----------------------------------------------------------------------------
+
+void CLiveWorker::OnLiveFrame(int playHandle, _corvane_frame_info info, const char* data,
+                              void* context) {
+    static_cast<CLiveWorker*>(context)->HandleFrame(playHandle, info, data);
+}
+
+LiveStream* CLiveWorker::FindStream(int playHandle) {
+    for (LiveStream& stream : streams_) {
+        if (stream.playHandle == playHandle) {
+            return &stream;
+        }
+    }
+    return nullptr;
+}
+
+void CLiveWorker::HandleFrame(int playHandle, const _corvane_frame_info& info, const char* data) {
+    if (data == nullptr && info.dataLength != 0) {
+        return;
+    }
+    std::unique_lock lock(lock_);
+    // A play handle that is not listed while an open is in flight is that open's stream.
+    if (openInFlight_ && FindStream(playHandle) == nullptr) {
+        openDone_.wait_for(lock, kOpenWait, [&] { return !openInFlight_; });
+    }
+    LiveStream* stream = FindStream(playHandle);
+    if (stream == nullptr) {
+        return;
+    }
+    switch (info.frameType) {
+        case kFrameVideoFormat:
+            HandleVideoFormat(*stream, info, data);
+            break;
+        case kFrameAudioFormat:
+            HandleAudioFormat(*stream, info, data);
+            break;
+        case kFrameVideo:
+            HandleVideoFrame(lock, playHandle, info, data);
+            break;
+        case kFrameAudio:
+            HandleAudioFrame(*stream, info, data);
+            break;
+        default:
+            break;
+    }
+}
+
+void CLiveWorker::HandleVideoFormat(const LiveStream& stream, const _corvane_frame_info& info,
+                                    const char* data) {
+    BITMAPINFOHEADER format{};
+    if (info.dataLength < sizeof(format)) {
+        return;
+    }
+    std::memcpy(&format, data, sizeof(format));
+    DECODE_SetVideoFormat(stream.deviceId, stream.channel, kLiveVideoStream, format);
+    BITMAPINFOHEADER output{};
+    DECODE_GetDecVideoFormat(stream.deviceId, stream.channel, kLiveVideoStream, &output);
+    DISPLAY_SetVideoInfo(static_cast<unsigned long>(stream.deviceId),
+                         static_cast<unsigned short>(stream.channel), kLiveVideoStream, output);
+}
+
+void CLiveWorker::HandleAudioFormat(LiveStream& stream, const _corvane_frame_info& info,
+                                    const char* data) {
+    // A stream that comes back after a lost connection announces its format again: its
+    // earlier decoder is not needed any more.
+    if (stream.audioDecoder > 0) {
+        manager_->ReleaseAudioDecoder(stream.deviceId, stream.audioDecoder);
+    }
+    stream.audioDecoder =
+        manager_->InitAudioDecoder(stream.deviceId, data, static_cast<int>(info.dataLength));
+    if (selectedAudio_.playHandle != 0 && selectedAudio_.playHandle == stream.playHandle) {
+        selectedAudio_.audioDecoder = stream.audioDecoder;
+    }
+    audioChannels_[stream.deviceId] |= 1u << (static_cast<std::uint32_t>(stream.channel) % 32u);
+}
+
+void CLiveWorker::HandleAudioFrame(const LiveStream& stream, const _corvane_frame_info& info,
+                                   const char* data) {
+    if (selectedAudio_.playHandle == 0 || selectedAudio_.playHandle != stream.playHandle ||
+        selectedAudio_.audioDecoder <= 0 || audioBuffer_.size() < kAudioBufferBytes) {
+        return;
+    }
+    int decodedBytes = 0;
+    const int decoded = manager_->DecodeAudioFrame(stream.deviceId, selectedAudio_.audioDecoder,
+                                                   data, static_cast<int>(info.dataLength),
+                                                   audioBuffer_.data(), &decodedBytes);
+    // Only a decoded frame is played: a refusal (0) or a failure (-1) leaves nothing to play.
+    if (decoded <= 0 || decodedBytes <= 0 || decodedBytes > static_cast<int>(audioBuffer_.size())) {
+        return;
+    }
+    audioLength_ = decodedBytes;
+    if (!effectiveMute_) {
+        player_.Write(audioBuffer_.data(), audioLength_);
+    }
+}
+
+void CLiveWorker::HandleVideoFrame(std::unique_lock<std::mutex>& lock, int playHandle,
+                                   const _corvane_frame_info& info, const char* data) {
+    LiveStream* stream = FindStream(playHandle);
+    ++counters_.videoFrames;
+    if ((info.streamFlags & kFlagMainStream) != 0) {
+        stream->streamKind = 0;
+    } else if ((info.streamFlags & kFlagSubStream) != 0) {
+        stream->streamKind = 1;
+    }
+    static constexpr unsigned char kStartCode[4] = {0, 0, 0, 1};
+    if (info.dataLength < sizeof(kStartCode) || std::memcmp(data, kStartCode, 4) != 0) {
+        return;
+    }
+    if (stream->waitKeyFrame) {
+        if (info.keyFrame == 0) {
+            ++counters_.skipped;
+            return;
+        }
+        stream->waitKeyFrame = false;
+    }
+    const long deviceId = stream->deviceId;
+    const long channel = stream->channel;
+    const std::uint64_t timestampUs =
+        (static_cast<std::uint64_t>(info.timestampHigh) << 32) | info.timestampLow;
+    encode_frame_info frame{};
+    frame.keyFrame = static_cast<std::int32_t>(info.keyFrame);
+    frame.width = static_cast<std::int32_t>(info.width);
+    frame.height = static_cast<std::int32_t>(info.height);
+    frame.time = static_cast<std::int32_t>(timestampUs / 1000000u);
+    frame.spare = static_cast<std::int32_t>(info.frameRate);
+    frame.dataLength = static_cast<std::int32_t>(info.dataLength);
+    frame.data = reinterpret_cast<const unsigned char*>(data);
+
+    // The wait for a free decode slot runs without the lock, so that the other streams and
+    // the worker's requests go on meanwhile. The stream stays listed: closing it stops it
+    // first, and the stop waits for this call to return.
+    const int retries = g_decodeRetries;
+    const int waitMs = g_decodeRetryWaitMs;
+    lock.unlock();
+    const long result =
+        QueueFrameForDecode(deviceId, channel, kLiveVideoStream, frame, retries, waitMs);
+    lock.lock();
+
+    if (result == DECODE_FRAME_QUEUED) {
+        ++counters_.queued;
+    } else if (result == DECODE_FRAME_NO_SLOT || result == DECODE_FRAME_REFUSED) {
+        ++counters_.dropped;
+        if (LiveStream* again = FindStream(playHandle)) {
+            again->waitKeyFrame = true;
+        }
+    }
+}

@@ -1,0 +1,3 @@
+#include "mainwnd/SelectedWindow.h"
+
+void CSelectedWindow::Release() {}
