@@ -17,12 +17,15 @@
 #include "winui/detail/WindowState.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -542,4 +545,75 @@ TEST_F(ControlsTest, ToolTipShowsTheToolsTextAfterTheDelayAndHidesOnPress) {
         QThread::msleep(2);
     }
     EXPECT_TRUE(tip.GetShownText().IsEmpty());
+}
+
+namespace {
+
+// Erases blue through its DC, then paints a red corner: both land, erase first.
+class ErasingWindow : public CWnd {
+public:
+    std::vector<UINT> order;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_ERASEBKGND) {
+            order.push_back(message);
+            CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
+            CRect client;
+            GetClientRect(&client);
+            dc->FillSolidRect(&client, kBlue);
+            return TRUE;
+        }
+        if (message == WM_PAINT) {
+            order.push_back(message);
+            CPaintDC dc(this);
+            dc.FillSolidRect(0, 0, 10, 10, kRed);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+}  // namespace
+
+TEST_F(ControlsTest, EraseThenPaintBothReachTheWindow) {
+    ErasingWindow window;
+    ASSERT_TRUE(window.CreateEx(0, "AfxWnd", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 40, 40,
+                                parent_.m_hWnd, nullptr));
+    window.order.clear();
+    window.Invalidate(TRUE);
+    Pump();
+    const QImage image = Grab(window.m_hWnd);
+    EXPECT_EQ(At(image, 5, 5), kRed);
+    EXPECT_EQ(At(image, 30, 30), kBlue);
+    ASSERT_GE(window.order.size(), 2u);
+    EXPECT_EQ(window.order[0], WM_ERASEBKGND);
+    EXPECT_EQ(window.order[1], WM_PAINT);
+}
+
+TEST_F(ControlsTest, AWorkerThreadDrawsOnAWindowDc) {
+    std::atomic<bool> done{false};
+    const HWND hwnd = parent_.m_hWnd;
+    std::thread worker([&] {
+        HDC dc = ::GetDC(hwnd);
+        HBRUSH brush = ::CreateSolidBrush(kRed);
+        const RECT rect{40, 40, 60, 60};
+        ::FillRect(dc, &rect, brush);
+        ::ReleaseDC(hwnd, dc);
+        ::DeleteObject(brush);
+        done = true;
+    });
+    // The worker's window calls run here, on the GUI thread, while it waits for them.
+    QElapsedTimer waited;
+    waited.start();
+    while (!done && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    if (!done) {
+        worker.detach();  // stuck in a call to the GUI thread: fail instead of hanging
+        FAIL() << "the worker's window calls did not complete";
+    }
+    worker.join();
+    Pump();
+    EXPECT_EQ(At(Grab(hwnd), 50, 50), kRed);
+    EXPECT_EQ(At(Grab(hwnd), 70, 70), kWhite);
 }
