@@ -34,9 +34,10 @@ std::map<const PaintScope*, QImage>& PaintBuffers() {
 }
 
 struct Overlay {
-    std::mutex lock;  // guards image and live: worker threads draw on window DCs too
+    std::mutex lock;  // guards image, live and stale: worker threads draw on window DCs too
     QImage image;     // window coordinates
     QRegion live;     // where the overlay shows
+    QRegion stale;    // repainted since the copy was taken
 };
 
 struct OverlayTable {
@@ -56,21 +57,30 @@ std::shared_ptr<Overlay> FindOverlay(HWND hwnd) {
     return found != table.overlays.end() ? found->second : nullptr;
 }
 
-// The window's overlay, made from what the window shows now (GUI thread).
+// The window's overlay: a copy of what the window shows now (GUI thread). The copy is taken
+// again when parts of the window were repainted since, so that drawing that reads the screen
+// (XOR, AND, GetPixel) reads what is there.
 std::shared_ptr<Overlay> MakeOverlay(WindowState& state) {
     std::shared_ptr<Overlay> overlay = FindOverlay(state.hwnd);
     const QSize size = state.widget->size();
     if (overlay != nullptr) {
         std::lock_guard guard(overlay->lock);
-        if (overlay->image.size() == size) {
+        if (overlay->image.size() == size && overlay->stale.isEmpty()) {
             return overlay;
         }
     }
+    // The copy includes the live overlay: a paint shows it over the window.
     QImage image = state.widget->grab(QRect(QPoint(0, 0), size))
                        .toImage()
                        .convertToFormat(QImage::Format_RGB32);
     if (image.size() != size) {
         image = image.scaled(size);
+    }
+    if (overlay != nullptr) {
+        std::lock_guard guard(overlay->lock);
+        overlay->image = image;
+        overlay->stale = QRegion();
+        return overlay;
     }
     auto made = std::make_shared<Overlay>();
     made->image = image;
@@ -249,6 +259,7 @@ void DropOverlay(HWND hwnd, const QRect& windowArea) {
     }
     std::lock_guard guard(overlay->lock);
     overlay->live -= windowArea;
+    overlay->stale += windowArea;
 }
 
 void ForgetOverlay(HWND hwnd) {

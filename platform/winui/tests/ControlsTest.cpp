@@ -617,3 +617,16 @@ TEST_F(ControlsTest, AWorkerThreadDrawsOnAWindowDc) {
     EXPECT_EQ(At(Grab(hwnd), 50, 50), kRed);
     EXPECT_EQ(At(Grab(hwnd), 70, 70), kWhite);
 }
+
+TEST_F(ControlsTest, DrawingAfterARepaintReadsTheRepaintedWindow) {
+    {
+        CClientDC dc(&parent_);
+        dc.FillSolidRect(0, 0, 10, 10, kRed);
+    }
+    parent_.Invalidate();
+    Pump();
+    // The red square is gone from the screen; XOR now works on the white that is there.
+    CClientDC dc(&parent_);
+    dc.PatBlt(0, 0, 10, 10, DSTINVERT);
+    EXPECT_EQ(dc.GetPixel(5, 5), RGB(0, 0, 0));
+}
