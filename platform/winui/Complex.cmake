@@ -2,9 +2,22 @@
 target_sources(winui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Archive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/File.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HeaderCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ListCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PopupMenu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Shell.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TreeCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detail/CommonControls.cpp)
 target_link_libraries(winui PUBLIC Qt6::Widgets)
+
+# The file manager's "show item" goes over D-Bus when Qt has it (qt6-base-dev does; Qt6::Gui
+# brings the target along); without it the shell opens the folder instead.
+if(NOT TARGET Qt6::DBus)
+  find_package(Qt6 QUIET COMPONENTS DBus)
+endif()
+if(TARGET Qt6::DBus)
+  target_link_libraries(winui PRIVATE Qt6::DBus)
+  target_compile_definitions(winui PRIVATE WINUI_HAVE_DBUS)
+endif()

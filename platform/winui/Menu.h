@@ -22,8 +22,10 @@
 
 #include "winui/WinDef.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CWnd;
 class CString;
@@ -229,6 +231,24 @@ public:
 };
 
 namespace winui {
+
+// A popup menu about to be tracked, after the owner had WM_INITMENUPOPUP for it.
+struct PopupMenuRun {
+    HMENU menu = nullptr;
+    HWND owner = nullptr;
+    UINT flags = 0;
+    POINT at{0, 0};
+};
+// Answers a tracked popup menu in place of the user (tests): the positions from the menu down
+// to the chosen item, each submenu on the way opened as the user opens it (its owner gets
+// WM_INITMENUPOPUP). An empty path dismisses the menu; a path that ends on a grey or disabled
+// item, a separator or a popup chooses nothing, as clicking there does.
+using PopupMenuAnswerer = std::function<std::vector<int>(const PopupMenuRun& run)>;
+// Sets the answerer (an empty one restores the real menu) and returns the previous one.
+PopupMenuAnswerer SetPopupMenuAnswerer(PopupMenuAnswerer answerer);
+
+// Shows the window's system menu at a screen point; a command chosen comes as WM_SYSCOMMAND.
+BOOL TrackSystemMenu(HWND hWnd, POINT screen);
 
 // Parses the text of a menu resource into a new menu (a bar whose items are the top-level
 // entries). On failure returns nullptr and says where in *error.
