@@ -203,7 +203,7 @@ std::vector<std::uint8_t> VideoFormatPacket(int width, int height) {
     w.I32(width);
     w.I32(height);
     w.U16(1);
-    w.U16(24);
+    w.U16(16);  // the decoder sizes its YUY2 pictures from this: 2 bytes a pixel
     w.U32(corvane::kFourccH264);
     w.U32(static_cast<std::uint32_t>(width * height * 3 / 2));
     w.Zeros(16);
