@@ -578,10 +578,10 @@ TEST_F(ControlsTest, EraseThenPaintBothReachTheWindow) {
     ErasingWindow window;
     ASSERT_TRUE(window.CreateEx(0, "AfxWnd", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 40, 40,
                                 parent_.m_hWnd, nullptr));
+    Pump();
     window.order.clear();
     window.Invalidate(TRUE);
-    Pump();
-    const QImage image = Grab(window.m_hWnd);
+    const QImage image = Grab(window.m_hWnd);  // paints now: erase, then paint
     EXPECT_EQ(At(image, 5, 5), kRed);
     EXPECT_EQ(At(image, 30, 30), kBlue);
     ASSERT_GE(window.order.size(), 2u);
