@@ -184,6 +184,21 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
                 ScrollToParent(hwnd, !Horizontal(hwnd), SB_ENDSCROLL, data.position);
             }
             return 0;
+        case WM_CREATE: {
+            const LRESULT result = ::DefWindowProc(hwnd, message, wParam, lParam);
+            // UDS_AUTOBUDDY: the sibling made just before this one is the buddy. The new
+            // window is at one end of its siblings' order, so that sibling is its neighbour.
+            if ((ControlStyle(hwnd) & UDS_AUTOBUDDY) != 0) {
+                HWND previous = ::GetWindow(hwnd, GW_HWNDPREV);
+                if (previous == nullptr) {
+                    previous = ::GetWindow(hwnd, GW_HWNDNEXT);
+                }
+                if (previous != nullptr) {
+                    ::SendMessage(hwnd, UDM_SETBUDDY, reinterpret_cast<WPARAM>(previous), 0);
+                }
+            }
+            return result;
+        }
         case UDM_SETRANGE:
             data.lower = static_cast<SHORT>(HIWORD(lParam));
             data.upper = static_cast<SHORT>(LOWORD(lParam));

@@ -630,3 +630,16 @@ TEST_F(ControlsTest, DrawingAfterARepaintReadsTheRepaintedWindow) {
     dc.PatBlt(0, 0, 10, 10, DSTINVERT);
     EXPECT_EQ(dc.GetPixel(5, 5), RGB(0, 0, 0));
 }
+
+TEST_F(ControlsTest, AutoBuddySpinTakesTheWindowCreatedBeforeIt) {
+    CEdit buddy;
+    ASSERT_TRUE(buddy.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 22), &parent_, 1013));
+    CSpinButtonCtrl spin;
+    ASSERT_TRUE(spin.Create(WS_CHILD | WS_VISIBLE | UDS_AUTOBUDDY | UDS_SETBUDDYINT,
+                            CRect(80, 0, 96, 22), &parent_, 1014));
+    ASSERT_NE(spin.GetBuddy(), nullptr);
+    EXPECT_EQ(spin.GetBuddy()->m_hWnd, buddy.m_hWnd);
+    spin.SetRange(0, 99);
+    buddy.SetWindowText("41");
+    EXPECT_EQ(spin.GetPos(), 41);  // the position follows what the buddy holds
+}
