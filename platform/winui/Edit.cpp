@@ -175,9 +175,10 @@ void SetText(HWND hwnd, const QString& text) {
     } else if (QPlainTextEdit* plain = Plain(hwnd)) {
         plain->setPlainText(text);
     }
-    data.settingText = false;
     // A single-line edit reports a text set by WM_SETTEXT as a change; a multi-line one does not.
+    // The text limit holds for what the user enters, not for WM_SETTEXT.
     TextChanged(hwnd, Line(hwnd) != nullptr);
+    data.settingText = false;
 }
 
 void ApplyStyle(HWND hwnd) {

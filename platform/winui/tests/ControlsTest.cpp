@@ -336,9 +336,14 @@ TEST_F(ControlsTest, EditFiltersCharactersByWmCharAndKeepsItsByteLimit) {
     CString text;
     edit.GetWindowText(text);
     EXPECT_EQ(text, "123");
+    // The limit holds for typing, not for a text the program sets.
+    edit.SetWindowText("12345");
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, "12345");
+    edit.SetWindowText("123");
     const std::vector<UINT> codes = parent_.Codes(WM_COMMAND);
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), static_cast<UINT>(EN_CHANGE)), 3);
-    EXPECT_EQ(codes.back(), static_cast<UINT>(EN_MAXTEXT));
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), static_cast<UINT>(EN_CHANGE)), 5);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), static_cast<UINT>(EN_MAXTEXT)), codes.end());
     for (const Parent::Note& note : parent_.notes) {
         EXPECT_EQ(note.id, 1004u);
     }
