@@ -114,7 +114,18 @@ QImage Grab(HWND hwnd) {
     if (state == nullptr || state->widget == nullptr) {
         return {};
     }
-    return state->widget->grab(QRect(QPoint(0, 0), state->rect.size())).toImage();
+    // What the window shows: the pixels its paints left in the window system, not a fresh
+    // rendering (a Win32 window keeps what it drew until it paints again).
+    Pump();
+    QWidget* top = state->widget->window();
+    QScreen* screen = top->screen();
+    QPoint at = state->widget->mapTo(top, QPoint(0, 0));
+    if (screen == nullptr || !top->isVisible()) {
+        return state->widget->grab(QRect(QPoint(0, 0), state->rect.size())).toImage();
+    }
+    return screen
+        ->grabWindow(top->winId(), at.x(), at.y(), state->rect.width(), state->rect.height())
+        .toImage();
 }
 
 QColor PixelAt(HWND hwnd, int x, int y) {
