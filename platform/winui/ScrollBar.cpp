@@ -5,6 +5,7 @@
 #include "winui/User32.h"
 #include "winui/detail/ControlSupport.h"
 #include "winui/detail/Dispatch.h"
+#include "winui/detail/HostWidget.h"
 #include "winui/detail/Windows.h"
 
 #include <QScrollBar>
@@ -54,6 +55,110 @@ void Show(HWND hwnd, const BarInfo& info) {
     bar->setSliderPosition(info.position);
 }
 
+// The scroll bars of a window (SB_HORZ, SB_VERT): Qt bars along the right and bottom edges
+// of its client area that report to the window itself, as Win32 window scroll bars do.
+struct WindowBars {
+    QScrollBar* horizontal = nullptr;
+    QScrollBar* vertical = nullptr;
+};
+
+std::map<HWND, WindowBars>& WindowBarTable() {
+    static std::map<HWND, WindowBars> table;  // GUI thread
+    return table;
+}
+
+void LayoutWindowBars(HWND hwnd) {
+    WindowState* state = FindWindowState(hwnd);
+    auto found = WindowBarTable().find(hwnd);
+    if (state == nullptr || found == WindowBarTable().end()) {
+        return;
+    }
+    const QRect client = state->ClientRectInWindow();
+    const int thickness = ::GetSystemMetrics(SM_CXVSCROLL);
+    WindowBars& bars = found->second;
+    const bool both = bars.horizontal != nullptr && !bars.horizontal->isHidden() &&
+                      bars.vertical != nullptr && !bars.vertical->isHidden();
+    if (bars.vertical != nullptr) {
+        bars.vertical->setGeometry(client.right() + 1 - thickness, client.top(), thickness,
+                                   client.height() - (both ? thickness : 0));
+        bars.vertical->raise();
+    }
+    if (bars.horizontal != nullptr) {
+        bars.horizontal->setGeometry(client.left(), client.bottom() + 1 - thickness,
+                                     client.width() - (both ? thickness : 0), thickness);
+        bars.horizontal->raise();
+    }
+}
+
+class BarLayout final : public QObject {
+public:
+    explicit BarLayout(HWND hwnd, QObject* parent) : QObject(parent), hwnd_(hwnd) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            LayoutWindowBars(hwnd_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    HWND hwnd_;
+};
+
+void WindowAction(HWND hwnd, int which, QScrollBar* bar, int action);
+
+QScrollBar* WindowBar(HWND hwnd, int which, bool create) {
+    WindowState* state = FindWindowState(hwnd);
+    if (state == nullptr || state->widget == nullptr || state->host == nullptr ||
+        !state->host->IsGenericWindow()) {
+        return nullptr;  // Qt controls scroll with bars of their own
+    }
+    WindowBars& bars = WindowBarTable()[hwnd];
+    QScrollBar*& slot = which == SB_VERT ? bars.vertical : bars.horizontal;
+    if (slot == nullptr && create) {
+        if (bars.vertical == nullptr && bars.horizontal == nullptr) {
+            state->widget->installEventFilter(new BarLayout(hwnd, state->widget));
+        }
+        slot = new QScrollBar(which == SB_VERT ? Qt::Vertical : Qt::Horizontal, state->widget);
+        QScrollBar* bar = slot;
+        QObject::connect(
+            bar, &QAbstractSlider::actionTriggered, bar,
+            [hwnd, which, bar](int action) { WindowAction(hwnd, which, bar, action); });
+        QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [hwnd, which] {
+            const BarInfo& info = Bars()[{hwnd, which}];
+            const UINT message = which == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+            ::SendMessage(hwnd, message,
+                          MAKEWPARAM(static_cast<WORD>(SB_THUMBPOSITION),
+                                     static_cast<WORD>(info.trackPosition)),
+                          0);
+            ::SendMessage(hwnd, message, SB_ENDSCROLL, 0);
+        });
+        QObject::connect(bar, &QObject::destroyed, [hwnd] { WindowBarTable().erase(hwnd); });
+    }
+    return slot;
+}
+
+// Shows, hides or disables a window's bar for its information.
+void UpdateWindowBar(HWND hwnd, int which, const BarInfo& info, bool disableNoScroll) {
+    const int span = info.maximum - info.minimum + 1;
+    const bool scrollable =
+        info.page == 0 ? info.maximum > info.minimum : span > static_cast<int>(info.page);
+    const bool wanted = info.shown && (scrollable || disableNoScroll);
+    QScrollBar* bar = WindowBar(hwnd, which, wanted);
+    if (bar == nullptr) {
+        return;
+    }
+    {
+        const QSignalBlocker blocker(bar);
+        bar->setRange(info.minimum, Limit(info));
+        bar->setPageStep(std::max<int>(1, static_cast<int>(info.page)));
+        bar->setValue(info.position);
+        bar->setSliderPosition(info.position);
+    }
+    bar->setEnabled(scrollable);
+    bar->setVisible(wanted);
+    LayoutWindowBars(hwnd);
+}
+
 int Apply(HWND hwnd, int which, const SCROLLINFO& in, BOOL redraw) {
     BarInfo& info = Bars()[{hwnd, which}];
     if ((in.fMask & SIF_RANGE) != 0) {
@@ -69,6 +174,8 @@ int Apply(HWND hwnd, int which, const SCROLLINFO& in, BOOL redraw) {
     info.position = std::clamp(info.position, info.minimum, Limit(info));
     if (which == SB_CTL && redraw) {
         Show(hwnd, info);
+    } else if (which == SB_HORZ || which == SB_VERT) {
+        UpdateWindowBar(hwnd, which, info, (in.fMask & SIF_DISABLENOSCROLL) != 0);
     }
     return info.position;
 }
@@ -124,6 +231,45 @@ void Action(HWND hwnd, QScrollBar* bar, int action) {
     bar->setSliderPosition(info.position);
     ScrollToParent(hwnd, vertical, code, 0);
     ScrollToParent(hwnd, vertical, SB_ENDSCROLL, 0);
+}
+
+void WindowAction(HWND hwnd, int which, QScrollBar* bar, int action) {
+    BarInfo& info = Bars()[{hwnd, which}];
+    const UINT message = which == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+    UINT code = SB_ENDSCROLL;
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            code = SB_LINEDOWN;
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            code = SB_LINEUP;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            code = SB_PAGEDOWN;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            code = SB_PAGEUP;
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            code = SB_TOP;
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            code = SB_BOTTOM;
+            break;
+        case QAbstractSlider::SliderMove:
+            info.trackPosition = bar->sliderPosition();
+            ::SendMessage(
+                hwnd, message,
+                MAKEWPARAM(static_cast<WORD>(SB_THUMBTRACK), static_cast<WORD>(info.trackPosition)),
+                0);
+            return;
+        default:
+            return;
+    }
+    // The window moves its bar (SetScrollPos) when it scrolls.
+    bar->setSliderPosition(info.position);
+    ::SendMessage(hwnd, message, code, 0);
+    ::SendMessage(hwnd, message, SB_ENDSCROLL, 0);
 }
 
 LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -274,11 +420,12 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
         return ::ShowWindow(hwnd, show ? SW_SHOW : SW_HIDE);
     }
     OnGui([&] {
-        if (bar == SB_BOTH || bar == SB_HORZ) {
-            Bars()[{hwnd, SB_HORZ}].shown = show != FALSE;
-        }
-        if (bar == SB_BOTH || bar == SB_VERT) {
-            Bars()[{hwnd, SB_VERT}].shown = show != FALSE;
+        for (int which : {SB_HORZ, SB_VERT}) {
+            if (bar == SB_BOTH || bar == which) {
+                BarInfo& info = Bars()[{hwnd, which}];
+                info.shown = show != FALSE;
+                UpdateWindowBar(hwnd, which, info, false);
+            }
         }
     });
     return TRUE;

@@ -1,10 +1,11 @@
 #pragma once
 
-// CScrollBar: the scroll bar control ("ScrollBar") over QScrollBar, and the scroll information
-// of windows (SB_HORZ, SB_VERT). As on Win32 the bar reports what the user asks for as
-// WM_HSCROLL/WM_VSCROLL SB_* codes and moves only when the owner sets the new position; only the
-// thumb follows a drag while it lasts. Window scroll bars keep their information for
-// GetScrollInfo but are not drawn.
+// CScrollBar: the scroll bar control ("ScrollBar") over QScrollBar, and the scroll bars of
+// windows (SB_HORZ, SB_VERT). As on Win32 a bar reports what the user asks for as
+// WM_HSCROLL/WM_VSCROLL SB_* codes and moves only when its owner sets the new position; only
+// the thumb follows a drag while it lasts. A window's bars lie along the right and bottom edges
+// of its client area (the client rectangle does not shrink), show when their range scrolls
+// (or stay disabled with SIF_DISABLENOSCROLL) and report to the window itself.
 
 #include "winui/CommCtrl.h"
 #include "winui/Wnd.h"

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QThread>
 #include <QWidget>
 
@@ -647,4 +648,57 @@ TEST_F(ControlsTest, AutoBuddySpinTakesTheWindowCreatedBeforeIt) {
     spin.SetRange(0, 99);
     buddy.SetWindowText("41");
     EXPECT_EQ(spin.GetPos(), 41);  // the position follows what the buddy holds
+}
+
+namespace {
+
+// A scrolling form: its vertical bar reports to it; it moves the bar itself.
+class ScrollingForm : public CWnd {
+public:
+    std::vector<UINT> codes;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_VSCROLL) {
+            codes.push_back(LOWORD(wParam));
+            EXPECT_EQ(lParam, 0);  // a window's own bar, not a control
+            if (LOWORD(wParam) == SB_LINEDOWN) {
+                SetScrollPos(SB_VERT, GetScrollPos(SB_VERT) + 1);
+            }
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    int GetScrollPos(int bar) { return ::GetScrollPos(m_hWnd, bar); }
+    void SetScrollPos(int bar, int position) { ::SetScrollPos(m_hWnd, bar, position, TRUE); }
+};
+
+}  // namespace
+
+TEST_F(ControlsTest, WindowScrollBarShowsWhenItsRangeScrollsAndReportsToTheWindow) {
+    ScrollingForm form;
+    ASSERT_TRUE(form.CreateEx(0, "AfxWnd", nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 120,
+                              100, parent_.m_hWnd, nullptr));
+    auto bar = [&]() -> QScrollBar* {
+        QWidget* widget = winui::detail::FindWindowState(form.m_hWnd)->widget;
+        return widget->findChild<QScrollBar*>();
+    };
+    SCROLLINFO fits{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 99, 100, 0, 0};
+    ::SetScrollInfo(form.m_hWnd, SB_VERT, &fits, TRUE);
+    EXPECT_TRUE(bar() == nullptr || bar()->isHidden());  // nothing to scroll: no bar
+
+    SCROLLINFO tall{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 299, 100, 10, 0};
+    ::SetScrollInfo(form.m_hWnd, SB_VERT, &tall, TRUE);
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_FALSE(bar()->isHidden());
+    EXPECT_EQ(bar()->geometry().right(), 119);  // along the client area's right edge
+    bar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(form.codes, (std::vector<UINT>{SB_LINEDOWN, SB_ENDSCROLL}));
+    EXPECT_EQ(form.GetScrollPos(SB_VERT), 11);
+    EXPECT_EQ(bar()->value(), 11);
+
+    ::ShowScrollBar(form.m_hWnd, SB_VERT, FALSE);
+    EXPECT_TRUE(bar()->isHidden());
+    SCROLLINFO read{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    ::GetScrollInfo(form.m_hWnd, SB_VERT, &read);
+    EXPECT_EQ(read.nMax, 299);
+    EXPECT_EQ(read.nPage, 100u);
 }
