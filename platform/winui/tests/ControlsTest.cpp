@@ -6,6 +6,7 @@
 #include "winui/Edit.h"
 #include "winui/ImageList.h"
 #include "winui/ListBox.h"
+#include "winui/MessageMap.h"
 #include "winui/ProgressCtrl.h"
 #include "winui/ScrollBar.h"
 #include "winui/SliderCtrl.h"
@@ -701,4 +702,62 @@ TEST_F(ControlsTest, WindowScrollBarShowsWhenItsRangeScrollsAndReportsToTheWindo
     ::GetScrollInfo(form.m_hWnd, SB_VERT, &read);
     EXPECT_EQ(read.nMax, 299);
     EXPECT_EQ(read.nPage, 100u);
+}
+
+namespace {
+
+// A skinned slider: it paints channel and thumb itself through the reflected NM_CUSTOMDRAW.
+class SkinnedSlider : public CSliderCtrl {
+public:
+    std::vector<UINT> thumbStates;
+
+protected:
+    void OnCustomDraw(NMHDR* header, LRESULT* result) {
+        auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(header);
+        *result = CDRF_DODEFAULT;
+        if (draw->dwDrawStage == CDDS_PREPAINT) {
+            *result = CDRF_NOTIFYITEMDRAW;
+        } else if (draw->dwDrawStage == CDDS_ITEMPREPAINT) {
+            CDC* dc = CDC::FromHandle(draw->hdc);
+            if (draw->dwItemSpec == TBCD_CHANNEL) {
+                CRect client;
+                GetClientRect(&client);
+                dc->FillSolidRect(&client, kRed);
+            } else if (draw->dwItemSpec == TBCD_THUMB) {
+                thumbStates.push_back(draw->uItemState);
+                dc->FillSolidRect(&draw->rc, kBlue);
+            }
+            *result = CDRF_SKIPDEFAULT;
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(SkinnedSlider, CSliderCtrl)
+ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, &SkinnedSlider::OnCustomDraw)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST_F(ControlsTest, ReflectedCustomDrawLetsTheSliderSkinItself) {
+    CWnd host;  // a parent with no handler of its own: the notification is reflected
+    ASSERT_TRUE(host.CreateEx(0, "AfxWnd", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 300, 100,
+                              parent_.m_hWnd, nullptr));
+    SkinnedSlider slider;
+    ASSERT_TRUE(slider.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 30), &host, 1015));
+    slider.SetRange(0, 100);
+    slider.SetPos(50);
+    const QImage idle = Grab(slider.m_hWnd);
+    CRect thumb;
+    slider.GetThumbRect(&thumb);
+    EXPECT_EQ(At(idle, thumb.CenterPoint().x, thumb.CenterPoint().y), kBlue);
+    EXPECT_EQ(At(idle, 2, 2), kRed);
+    ASSERT_FALSE(slider.thumbStates.empty());
+    EXPECT_EQ(slider.thumbStates.back() & CDIS_SELECTED, 0u);
+    // While the thumb is held it is drawn selected.
+    slider.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON,
+                       Point(thumb.CenterPoint().x, thumb.CenterPoint().y));
+    Grab(slider.m_hWnd);
+    EXPECT_NE(slider.thumbStates.back() & CDIS_SELECTED, 0u);
+    slider.SendMessage(WM_LBUTTONUP, 0, Point(thumb.CenterPoint().x, thumb.CenterPoint().y));
 }
