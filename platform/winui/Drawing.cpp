@@ -2171,9 +2171,18 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
     CDC* cdc = Dc(dc);
     return cdc != nullptr ? cdc->Ellipse(left, top, right, bottom) : FALSE;
 }
+// (HBRUSH)(COLOR_xxx + 1), as window classes give their background: a system colour brush.
+static HBRUSH SystemColourBrush(HBRUSH brush) {
+    const auto value = reinterpret_cast<std::uintptr_t>(brush);
+    if (value > 0 && value <= 31) {
+        return ::GetSysColorBrush(static_cast<int>(value) - 1);
+    }
+    return brush;
+}
+
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     CDC* cdc = Dc(dc);
-    CBrush* wrapper = CBrush::FromHandle(brush);
+    CBrush* wrapper = CBrush::FromHandle(SystemColourBrush(brush));
     if (cdc == nullptr || wrapper == nullptr) {
         return 0;
     }
@@ -2182,7 +2191,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 }
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
     CDC* cdc = Dc(dc);
-    CBrush* wrapper = CBrush::FromHandle(brush);
+    CBrush* wrapper = CBrush::FromHandle(SystemColourBrush(brush));
     if (cdc == nullptr || wrapper == nullptr) {
         return 0;
     }

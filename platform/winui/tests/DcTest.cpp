@@ -1,6 +1,7 @@
 #include "winui/DC.h"
 
 #include "winui/TextLayout.h"
+#include "winui/User32.h"
 
 #include <QGuiApplication>
 
@@ -347,4 +348,14 @@ TEST_F(DcTest, DrawFrameControlDrawsACheckMarkOnlyWhenChecked) {
     };
     EXPECT_EQ(inkOf(0), 0);  // an empty white box
     EXPECT_GT(inkOf(DFCS_CHECKED), 6);
+}
+
+TEST_F(DcTest, FillRectTakesSystemColourIndexesAsWindowClassesGiveThem) {
+    Canvas canvas(4, 4, kBlack);
+    const RECT rect{0, 0, 2, 2};
+    EXPECT_EQ(::FillRect(canvas.dc.m_hDC, &rect,
+                         reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1))),
+              1);
+    EXPECT_EQ(canvas.At(1, 1), ::GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(canvas.At(2, 2), kBlack);
 }
