@@ -104,6 +104,9 @@ void FileDownload::Stop() {
             thread_.join();
         }
     }
+    // A download that completed before its owner stopped it reports the end from now on:
+    // with the handle gone, nobody can read its 100 any more.
+    completionRead_ = true;
     Finish(State::Stopped, "");
 }
 

@@ -39,8 +39,8 @@ public:
     DataTaskKind Kind() const override { return DataTaskKind::Download; }
     const std::shared_ptr<RecorderSession>& Session() const override { return session_; }
     void Stop() override;
-    // 1 running (also complete while its 100 percent was not read yet), 0 complete or
-    // stopped, -1 failed.
+    // 1 running (also complete while its 100 percent was not read yet and it was not
+    // stopped), 0 complete or stopped, -1 failed.
     int Status() override;
 
 private:

@@ -1,6 +1,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -131,6 +133,30 @@ TEST_F(DownloadTest, StopMidwayLeavesAValidShorterFile) {
     EXPECT_GE(probed.videoFrames, 200);
     EXPECT_LT(probed.videoFrames, 1000);
     EXPECT_NEAR(probed.durationSeconds, probed.videoFrames / 25.0, 0.1);
+}
+
+TEST_F(DownloadTest, ADownloadThatEndedUnreadReportsTheStopOnceStopped) {
+    std::string path = (folder / "ended.avi").string();
+    int download = Download(0, kT0 + 60, kT0 + 62, path);  // 50 frames
+    ASSERT_GE(download, 1);
+    // The writer puts the headers in place as it closes the file: once they are there the
+    // download has ended, and its position was never read.
+    ASSERT_TRUE(WaitFor([&] {
+        char riff[4] = {};
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            return false;
+        }
+        const std::size_t read = std::fread(riff, 1, sizeof(riff), file);
+        std::fclose(file);
+        return read == sizeof(riff) && std::memcmp(riff, "RIFF", 4) == 0;
+    }));
+    EXPECT_EQ(CORVANE_GetDownLoadStatus(handle), 1) << "the end is told once 100 was read";
+    EXPECT_EQ(CORVANE_StopGetFile(handle, download), 1);
+    EXPECT_EQ(CORVANE_GetDownLoadStatus(handle), 0) << "a stopped download is not running";
+    ProbedAvi probed = ProbeAvi(path);
+    ASSERT_TRUE(probed.ok) << probed.errors;
+    EXPECT_EQ(probed.videoFrames, 50);
 }
 
 TEST_F(DownloadTest, RefusedDownloadsSayWhyAndLeaveNoFile) {
