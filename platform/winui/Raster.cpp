@@ -192,8 +192,42 @@ bool StretchBlt(QImage& dst, const Area& dstArea, const QImage* src, const Area&
     const std::uint32_t pattern = dstMono ? NearestMono(patternRgb) : (patternRgb & 0xffffffu);
     const bool mirrorX = dx.negative != sx.negative;
     const bool mirrorY = dy.negative != sy.negative;
+    const QRect bounds(dx.first, dy.first, dx.count, dy.count);
 
-    ForEachPixel(dst, QRect(dx.first, dy.first, dx.count, dy.count), clip, [&](int x, int y) {
+    // Fast paths for the common cases: fills that ignore the destination, and unscaled copies
+    // between 32-bit images.
+    const bool usesDest = (((rop3 >> 1) ^ rop3) & 0x55) != 0;
+    if (!usesSource && !usesDest && Is32Bit(dst.format())) {
+        const QRgb value = 0xff000000u | (ApplyRop3(rop3, pattern, 0, 0) & 0xffffffu);
+        const QRegion area =
+            clip != nullptr ? clip->intersected(bounds & dst.rect()) : QRegion(bounds & dst.rect());
+        for (const QRect& part : area) {
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                QRgb* row = reinterpret_cast<QRgb*>(dst.scanLine(y)) + part.left();
+                std::fill(row, row + part.width(), value);
+            }
+        }
+        return true;
+    }
+    if (rop3 == 0xCC && !mirrorX && !mirrorY && dx.count == sx.count && dy.count == sy.count &&
+        src->format() == QImage::Format_RGB32 && Is32Bit(dst.format()) && src != &dst) {
+        // Destination pixels whose source pixel lies in the source image.
+        const QRect reachable =
+            src->rect().translated(dx.first - sx.first, dy.first - sy.first) & bounds & dst.rect();
+        const QRegion area = clip != nullptr ? clip->intersected(reachable) : QRegion(reachable);
+        for (const QRect& part : area) {
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                const QRgb* from =
+                    reinterpret_cast<const QRgb*>(src->constScanLine(y - dy.first + sy.first)) +
+                    (part.left() - dx.first + sx.first);
+                QRgb* to = reinterpret_cast<QRgb*>(dst.scanLine(y)) + part.left();
+                std::copy(from, from + part.width(), to);
+            }
+        }
+        return true;
+    }
+
+    ForEachPixel(dst, bounds, clip, [&](int x, int y) {
         std::uint32_t s = 0;
         if (usesSource) {
             const int px = sx.first + SourceOffset(x - dx.first, dx.count, sx.count, mirrorX);
