@@ -69,12 +69,12 @@ Geometry Layout(HWND hwnd, const TrackData& data) {
                            : 0;
     const int centre = g.first + offset;
     if (vertical) {
-        g.channel = RECT{middle - 2, margin, middle + 2, along - margin};
+        g.channel = RECT{middle - 3, margin, middle + 3, along - margin};
         g.thumb =
             RECT{middle - thumbLength / 2, centre - kThumbWidth / 2,
                  middle - thumbLength / 2 + thumbLength, centre - kThumbWidth / 2 + kThumbWidth};
     } else {
-        g.channel = RECT{margin, middle - 2, along - margin, middle + 2};
+        g.channel = RECT{margin, middle - 3, along - margin, middle + 3};
         g.thumb =
             RECT{centre - kThumbWidth / 2, middle - thumbLength / 2,
                  centre - kThumbWidth / 2 + kThumbWidth, middle - thumbLength / 2 + thumbLength};
@@ -119,10 +119,31 @@ LRESULT CustomDraw(HWND hwnd, HDC dc, DWORD stage, DWORD_PTR item, UINT state, c
     return NotifyParentOf(hwnd, NM_CUSTOMDRAW, &draw.hdr);
 }
 
-void DrawChannel(CDC* dc, const Geometry& g) {
+void DrawChannel(HWND hwnd, CDC* dc, const TrackData& data, const Geometry& g) {
     CRect channel(g.channel);
     dc->DrawEdge(&channel, EDGE_SUNKEN, BF_RECT | 0x2000 /* BF_ADJUST */);
     dc->FillSolidRect(&channel, ::GetSysColor(COLOR_WINDOW));
+    const int range = data.maximum - data.minimum;
+    if ((ControlStyle(hwnd) & TBS_ENABLESELRANGE) == 0 || range <= 0 ||
+        data.selectionEnd <= data.selectionStart) {
+        return;
+    }
+    // The selection range shows in the highlight colour inside the channel.
+    auto at = [&](int value) {
+        return g.first +
+               static_cast<int>(static_cast<long long>(
+                                    std::clamp(value, data.minimum, data.maximum) - data.minimum) *
+                                g.length / range);
+    };
+    CRect selection = channel;
+    if (Vertical(hwnd)) {
+        selection.top = at(data.selectionStart);
+        selection.bottom = at(data.selectionEnd);
+    } else {
+        selection.left = at(data.selectionStart);
+        selection.right = at(data.selectionEnd);
+    }
+    dc->FillSolidRect(&selection, ::GetSysColor(COLOR_HIGHLIGHT));
 }
 
 void DrawTics(HWND hwnd, CDC* dc, const TrackData& data, const Geometry& g) {
@@ -196,7 +217,7 @@ void Paint(HWND hwnd, HDC hdc) {
             CustomDraw(hwnd, hdc, CDDS_ITEMPOSTPAINT, item, state, rect);
         }
     };
-    part(TBCD_CHANNEL, CDIS_DEFAULT, g.channel, [&] { DrawChannel(dc, g); });
+    part(TBCD_CHANNEL, CDIS_DEFAULT, g.channel, [&] { DrawChannel(hwnd, dc, data, g); });
     if ((style & TBS_NOTICKS) == 0) {
         part(TBCD_TICS, CDIS_DEFAULT, client, [&] { DrawTics(hwnd, dc, data, g); });
     }

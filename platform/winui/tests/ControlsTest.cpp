@@ -761,3 +761,20 @@ TEST_F(ControlsTest, ReflectedCustomDrawLetsTheSliderSkinItself) {
     EXPECT_NE(slider.thumbStates.back() & CDIS_SELECTED, 0u);
     slider.SendMessage(WM_LBUTTONUP, 0, Point(thumb.CenterPoint().x, thumb.CenterPoint().y));
 }
+
+TEST_F(ControlsTest, SliderSelectionRangeShowsInTheChannel) {
+    CSliderCtrl slider;
+    ASSERT_TRUE(slider.Create(WS_CHILD | WS_VISIBLE | TBS_ENABLESELRANGE | TBS_NOTICKS,
+                              CRect(0, 0, 200, 30), &parent_, 1016));
+    slider.SetRange(0, 100);
+    slider.SetPos(0);
+    slider.SetSelection(40, 80);
+    CRect channel;
+    slider.GetChannelRect(&channel);
+    const int middle = channel.CenterPoint().y;
+    const int inside = channel.left + (channel.Width() * 60) / 100;
+    const int outside = channel.left + (channel.Width() * 20) / 100;
+    const QImage image = Grab(slider.m_hWnd);
+    EXPECT_EQ(At(image, inside, middle), ::GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(At(image, outside, middle), ::GetSysColor(COLOR_WINDOW));
+}
