@@ -1,7 +1,17 @@
 // winui-demo: a window-framework demo. "winui-demo --screenshot file.png" runs by itself and
-// saves the screen while the worker's box is up.
+// saves the screen while the worker's box is up. "winui-demo --gallery [file.png]" shows every
+// simple control kind and the drawing calls instead, saving the screen when a file is given.
 
+#include "ControlsGallery.h"
 #include "DemoDialog.h"
+
+#include "winui/User32.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QString>
+#include <QTimer>
 
 #include <cstring>
 #include <string>
@@ -10,8 +20,21 @@ class CDemoApp : public CWinApp {
 public:
     CDemoApp() : CWinApp("winui demo") {}
     std::string screenshotPath;
+    bool gallery = false;
+    std::string galleryShot;
 
     BOOL InitInstance() override {
+        if (gallery) {
+            m_pMainWnd = demo::ShowControlsGallery(20, 20);
+            if (m_pMainWnd != nullptr && !galleryShot.empty()) {
+                QTimer::singleShot(1500, [path = galleryShot] {
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(
+                        QString::fromStdString(path));
+                    ::PostQuitMessage(0);
+                });
+            }
+            return m_pMainWnd != nullptr;
+        }
         CDemoDialog dialog(screenshotPath);
         m_pMainWnd = &dialog;
         dialog.DoModal();
@@ -22,9 +45,14 @@ public:
 CDemoApp theApp;
 
 int main(int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--screenshot") == 0) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
             theApp.screenshotPath = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--gallery") == 0) {
+            theApp.gallery = true;
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                theApp.galleryShot = argv[i + 1];
+            }
         }
     }
     return AfxWinMain(argc, argv);
