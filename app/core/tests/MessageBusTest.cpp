@@ -23,9 +23,13 @@ class EchoWorker {
 public:
     EchoWorker(CMessageBus& bus, std::int32_t mailbox, int delayMs = 0)
         : bus_(bus), mailbox_(mailbox), delay_ms_(delayMs), thread_([this] { Run(); }) {}
-    ~EchoWorker() {
+    ~EchoWorker() { Stop(); }
+    // Joins the thread: every request it took is counted in Handled afterwards.
+    void Stop() {
         running_ = false;
-        thread_.join();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
     }
     int Handled() const { return handled_; }
 
@@ -174,6 +178,8 @@ TEST(MessageBus, ThreadsWaitingAtOnceEachGetTheirOwnAnswer) {
         sender.join();
     }
     EXPECT_EQ(mismatches, 0);
+    // The last answer can arrive before the worker has counted it.
+    live.Stop();
     EXPECT_EQ(live.Handled(), kThreads * kRequests);
     EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
 }
