@@ -2,6 +2,7 @@
 
 #include "DC.h"
 #include "User32.h"
+#include "detail/ControlSupport.h"
 #include "detail/Dispatch.h"
 #include "detail/HostWidget.h"
 #include "detail/Icons.h"
@@ -156,6 +157,13 @@ protected:
             }
             style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
             return;
+        }
+        if (hwnd != nullptr) {
+            // Check boxes and radio buttons take the parent's WM_CTLCOLORSTATIC colours.
+            winui::detail::ApplyControlColours(
+                this, winui::detail::AskControlColours(hwnd, WM_CTLCOLORSTATIC), QPalette::Window,
+                QPalette::WindowText);
+            option.palette = palette();
         }
         option.state |= check == BST_CHECKED         ? QStyle::State_On
                         : check == BST_INDETERMINATE ? QStyle::State_NoChange
