@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <string>
 #include <vector>
 
@@ -53,6 +55,11 @@ protected:
         log.push_back("notify " + std::to_string(header->idFrom));
         *result = 7;
     }
+    afx_msg void OnEditKillFocus() { log.push_back("edit killfocus"); }
+    afx_msg void OnComboChange() { log.push_back("combo selchange"); }
+    afx_msg void OnStaticClick() { log.push_back("static clicked"); }
+    afx_msg void OnStaticDoubleClick() { log.push_back("static dblclk"); }
+    afx_msg void OnLButtonDown(UINT, CPoint p) { log.push_back("parent down " + Point(p)); }
     afx_msg BOOL OnMouseWheel(UINT, short delta, CPoint) {
         log.push_back("wheel " + std::to_string(delta));
         return TRUE;
@@ -67,6 +74,11 @@ ON_UPDATE_COMMAND_UI(kCommand, &Parent::OnUpdateCommandItem)
 ON_COMMAND_RANGE(200, 210, &Parent::OnRange)
 ON_BN_CLICKED(kButton, &Parent::OnButton)
 ON_NOTIFY(NM_CLICK, kSource, &Parent::OnSourceClick)
+ON_EN_KILLFOCUS(21, &Parent::OnEditKillFocus)
+ON_CBN_SELCHANGE(22, &Parent::OnComboChange)
+ON_STN_CLICKED(23, &Parent::OnStaticClick)
+ON_STN_DBLCLK(23, &Parent::OnStaticDoubleClick)
+ON_WM_LBUTTONDOWN()
 ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
@@ -171,6 +183,18 @@ protected:
         }
     }
     afx_msg void OnMouseLeave() { log.push_back("leave"); }
+    afx_msg void OnMouseHover(UINT, CPoint p) { log.push_back("hover " + Point(p)); }
+    afx_msg BOOL OnSetCursor(CWnd*, UINT hit, UINT) {
+        if (hit == HTCLIENT) {
+            ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
+            return TRUE;
+        }
+        return FALSE;
+    }
+    afx_msg void OnActivate(UINT state, CWnd* other, BOOL) {
+        log.push_back(std::string(state == WA_INACTIVE ? "inactive" : "active") +
+                      (other ? " other" : ""));
+    }
     afx_msg void OnKeyDown(UINT ch, UINT, UINT) { log.push_back("keydown " + std::to_string(ch)); }
     afx_msg void OnKeyUp(UINT ch, UINT, UINT) { log.push_back("keyup " + std::to_string(ch)); }
     afx_msg void OnChar(UINT ch, UINT, UINT) { log.push_back("char " + std::to_string(ch)); }
@@ -191,12 +215,55 @@ ON_WM_LBUTTONDBLCLK()
 ON_WM_RBUTTONUP()
 ON_WM_MOUSEMOVE()
 ON_WM_MOUSELEAVE()
+ON_WM_MOUSEHOVER()
+ON_WM_SETCURSOR()
+ON_WM_ACTIVATE()
 ON_WM_KEYDOWN()
 ON_WM_KEYUP()
 ON_WM_CHAR()
 ON_WM_SETFOCUS()
 ON_WM_KILLFOCUS()
 ON_WM_CAPTURECHANGED()
+END_MESSAGE_MAP()
+
+// A button class a template control is subclassed into (as DDX_Control and SubclassDlgItem do).
+class OwnerDrawnButton : public CButton {
+public:
+    bool preSubclassed = false;
+    int presses = 0;
+
+protected:
+    void PreSubclassWindow() override {
+        preSubclassed = true;
+        ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW, SWP_FRAMECHANGED);
+        CButton::PreSubclassWindow();
+    }
+    void DrawItem(LPDRAWITEMSTRUCT item) override {
+        CDC::FromHandle(item->hDC)->FillSolidRect(&item->rcItem, RGB(0, 200, 0));
+    }
+    afx_msg void OnLButtonDown(UINT flags, CPoint point) {
+        ++presses;
+        CButton::OnLButtonDown(flags, point);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(OwnerDrawnButton, CButton)
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+// A button that destroys itself when its click arrives.
+class SelfDestroyingParent : public CWnd {
+public:
+    CButton button;
+
+protected:
+    afx_msg void OnClicked() { button.DestroyWindow(); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(SelfDestroyingParent, CWnd)
+ON_BN_CLICKED(kButton, &SelfDestroyingParent::OnClicked)
 END_MESSAGE_MAP()
 
 class MessageRoutingTest : public UiTest {
@@ -354,6 +421,119 @@ TEST_F(MessageRoutingTest, MouseLeaveAndCaptureFollowTheWin32Rules) {
     ::ReleaseCapture();
     EXPECT_EQ(a.log.back(), "capture changed");
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
+}
+
+TEST_F(MessageRoutingTest, ASubclassedControlRunsItsNewClassesMap) {
+    HWND control =
+        ::CreateWindowEx(0, "BUTTON", "Drawn", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80,
+                         30, parent.m_hWnd, reinterpret_cast<HMENU>(kButton), nullptr, nullptr);
+    ASSERT_NE(control, nullptr);
+    CWnd* before = parent.GetDlgItem(kButton);
+    OwnerDrawnButton drawn;
+    ASSERT_TRUE(drawn.SubclassDlgItem(kButton, &parent));
+    EXPECT_NE(before, &drawn);
+    EXPECT_EQ(parent.GetDlgItem(kButton), &drawn);
+    EXPECT_TRUE(drawn.preSubclassed);
+    EXPECT_EQ(drawn.GetButtonStyle() & BS_TYPEMASK, BS_OWNERDRAW);
+    Click(parent.m_hWnd, kButton);
+    EXPECT_EQ(drawn.presses, 1);
+    EXPECT_EQ(parent.log, (std::vector<std::string>{"clicked"}));
+    // WM_DRAWITEM goes to the parent, which reflects it to the button's DrawItem.
+    EXPECT_EQ(PixelAt(parent.m_hWnd, 50, 25), QColor(0, 200, 0));
+}
+
+TEST_F(MessageRoutingTest, ControlNotificationsOfEditsCombosAndStatics) {
+    CEdit edit;
+    ASSERT_TRUE(
+        edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 100, 30), &parent, 21));
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 40, 100, 200),
+                             &parent, 22));
+    combo.AddString("one");
+    combo.AddString("two");
+    EXPECT_EQ(combo.GetCurSel(), -1) << "nothing is selected until someone selects";
+    edit.SetFocus();
+    combo.SetFocus();
+    combo.SetCurSel(1);            // programs do not get CBN_SELCHANGE
+    Choose(parent.m_hWnd, 22, 0);  // users do
+    EXPECT_EQ(parent.log, (std::vector<std::string>{"edit killfocus", "combo selchange"}));
+
+    parent.log.clear();
+    CStatic label;
+    ASSERT_TRUE(label.Create("Menu", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(10, 220, 100, 240),
+                             &parent, 23));
+    ClickAt(label.m_hWnd, POINT{5, 5});
+    DoubleClickAt(label.m_hWnd, POINT{5, 5});
+    EXPECT_EQ(parent.log,
+              (std::vector<std::string>{"static clicked", "static clicked", "static dblclk"}));
+
+    // Without SS_NOTIFY a static is transparent to the mouse: the click is the parent's.
+    parent.log.clear();
+    CStatic plain;
+    ASSERT_TRUE(
+        plain.Create("Plain", WS_CHILD | WS_VISIBLE, CRect(200, 220, 300, 240), &parent, 24));
+    ClickAt(plain.m_hWnd, POINT{5, 5});
+    EXPECT_EQ(parent.log, (std::vector<std::string>{"parent down 205,225"}));
+}
+
+TEST_F(MessageRoutingTest, ADialogSendsMenuCommandsItDoesNotHandleToItsOwner) {
+    winui::DialogTemplate page;
+    page.inPixels = true;
+    page.style = WS_CHILD | WS_VISIBLE;
+    page.cx = 100;
+    page.cy = 100;
+    CDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(&page, &parent));
+    dialog.SendMessage(WM_COMMAND, kCommand, 0);
+    dialog.SendMessage(WM_COMMAND, 205, 0);  // not a menu command id: stays with the dialog
+    EXPECT_EQ(parent.log, (std::vector<std::string>{"command"}));
+}
+
+TEST_F(MessageRoutingTest, AControlMayBeDestroyedByTheHandlerOfItsOwnClick) {
+    SelfDestroyingParent window;
+    ASSERT_TRUE(
+        window.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
+    ASSERT_TRUE(window.button.Create("Bye", WS_CHILD | WS_VISIBLE, CRect(10, 10, 90, 40), &window,
+                                     kButton));
+    HWND button = window.button.m_hWnd;
+    Click(window.m_hWnd, kButton);
+    Pump();
+    EXPECT_FALSE(::IsWindow(button));
+    EXPECT_EQ(window.GetDlgItem(kButton), nullptr);
+}
+
+TEST_F(MessageRoutingTest, HoverCursorAndActivation) {
+    InputLog child;
+    ASSERT_TRUE(
+        child.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), &parent, 1));
+    MouseMove(child.m_hWnd, POINT{30, 40});
+    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_HOVER, child.m_hWnd, 20};
+    ASSERT_TRUE(::TrackMouseEvent(&track));
+    ASSERT_TRUE(PumpUntil([&] { return child.log.back().rfind("hover", 0) == 0; }));
+    EXPECT_EQ(child.log.back(), "hover 30,40");
+    EXPECT_EQ(WidgetOf(child.m_hWnd)->cursor().shape(), Qt::PointingHandCursor)
+        << "set in WM_SETCURSOR";
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    CPoint expected(30, 40);
+    child.ClientToScreen(&expected);
+    EXPECT_EQ(CPoint(cursor), expected);
+
+    InputLog first;
+    InputLog second;
+    ASSERT_TRUE(
+        first.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0));
+    ASSERT_TRUE(
+        second.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(60, 0, 110, 50), nullptr, 0));
+    first.SetActiveWindow();
+    Pump();
+    first.log.clear();
+    second.log.clear();
+    second.SetActiveWindow();
+    Pump();
+    EXPECT_EQ(CWnd::GetActiveWindow(), &second);
+    EXPECT_EQ(first.log, (std::vector<std::string>{"inactive other"}));
+    EXPECT_EQ(second.log, (std::vector<std::string>{"active other"}));
 }
 
 }  // namespace
