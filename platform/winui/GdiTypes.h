@@ -207,21 +207,32 @@ typedef struct tagRGBQUAD {
     std::uint8_t rgbRed;
     std::uint8_t rgbReserved;
 } RGBQUAD;
+#pragma pack(pop)
 
-typedef struct tagBITMAPINFOHEADER {
-    std::uint32_t biSize;
-    std::int32_t biWidth;
-    std::int32_t biHeight;
-    std::uint16_t biPlanes;
-    std::uint16_t biBitCount;
-    std::uint32_t biCompression;
-    std::uint32_t biSizeImage;
-    std::int32_t biXPelsPerMeter;
-    std::int32_t biYPelsPerMeter;
-    std::uint32_t biClrUsed;
-    std::uint32_t biClrImportant;
-} BITMAPINFOHEADER, *PBITMAPINFOHEADER, *LPBITMAPINFOHEADER;
+// The decode and display libraries define the same record behind the same guard, so that
+// a file may include their headers and these in any order.
+#ifndef TAMOK_BITMAPINFOHEADER_DEFINED
+#define TAMOK_BITMAPINFOHEADER_DEFINED
 
+struct BITMAPINFOHEADER {
+    std::uint32_t biSize = 0;
+    std::int32_t biWidth = 0;
+    std::int32_t biHeight = 0;  // positive: rows bottom-up in a DIB
+    std::uint16_t biPlanes = 0;
+    std::uint16_t biBitCount = 0;
+    std::uint32_t biCompression = 0;  // 0 BI_RGB, 3 BI_BITFIELDS, above 3 a FourCC
+    std::uint32_t biSizeImage = 0;
+    std::int32_t biXPelsPerMeter = 0;
+    std::int32_t biYPelsPerMeter = 0;
+    std::uint32_t biClrUsed = 0;
+    std::uint32_t biClrImportant = 0;
+};
+
+#endif
+
+typedef BITMAPINFOHEADER *PBITMAPINFOHEADER, *LPBITMAPINFOHEADER;
+
+#pragma pack(push, 1)
 typedef struct tagBITMAPINFO {
     BITMAPINFOHEADER bmiHeader;
     RGBQUAD bmiColors[1];

@@ -1,0 +1,10 @@
+# The bitmap information header is one record for the window framework, the decode library
+# and the display library, whichever header a file includes first.
+if(TARGET winui AND TARGET Marlo AND TARGET Quenta)
+  tamok_add_test(bitmap_info_header_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/headers/BitmapInfoHeaderTest.cpp
+                         ${CMAKE_CURRENT_LIST_DIR}/headers/WindowHeadersFirst.cpp
+                 LIBS winui LABELS unit)
+  target_include_directories(bitmap_info_header_test PRIVATE ${CMAKE_SOURCE_DIR}/libs
+                                                             ${CMAKE_SOURCE_DIR}/platform)
+endif()
