@@ -70,9 +70,24 @@ public:
         auto* bitmap = AsBitmap(dc_->state.bitmap);
         return bitmap != nullptr ? &bitmap->image : nullptr;
     }
+    // A DIB section's pixels are the caller's bytes: read them first, write them back after.
+    void Begin() override {
+        if (BitmapObject* bitmap = AsBitmap(dc_->state.bitmap)) {
+            bitmap->ReadDibBits();
+        }
+        touched_ = false;
+    }
+    void Touched(const QRect&) override { touched_ = true; }
+    void End() override {
+        BitmapObject* bitmap = AsBitmap(dc_->state.bitmap);
+        if (bitmap != nullptr && touched_) {
+            bitmap->WriteDibBits();
+        }
+    }
 
 private:
     HDC__* dc_;
+    bool touched_ = false;
 };
 
 class ImageTarget final : public DcTarget {

@@ -10,6 +10,9 @@
 
 #include <QImage>
 
+#include <cstdint>
+#include <vector>
+
 struct HDC__;
 class CDC;
 
@@ -48,6 +51,14 @@ public:
     QImage image;                   // Format_RGB32, or Format_Mono for monochrome bitmaps
     int bitsPixel = 32;             // what GetObject reports
     HDC__* selectedInto = nullptr;  // a bitmap is in at most one memory DC
+
+    // DIB sections: the caller's pixel bytes in the DIB's own layout. The image is read from
+    // them before each use and written back after each drawing call.
+    std::vector<std::uint8_t> dibBits;
+    BITMAPINFOHEADER dibHeader{};
+    bool IsDibSection() const { return !dibBits.empty(); }
+    void ReadDibBits();
+    void WriteDibBits();
 };
 
 inline PenObject* AsPen(HGDIOBJ h) {
@@ -105,6 +116,9 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
+// DIB sections of 24 or 32 bits (BI_RGB), top-down or bottom-up; *bits receives the pixels.
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                         DWORD offset);
 HBITMAP LoadBitmap(HINSTANCE instance, LPCTSTR name);
 DWORD GetObjectType(HGDIOBJ object);
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);

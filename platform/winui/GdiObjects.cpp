@@ -52,14 +52,59 @@ int BitmapObject::Describe(int bytes, void* out) const {
     record.bmHeight = image.height();
     record.bmPlanes = 1;
     record.bmBitsPixel = static_cast<std::uint16_t>(bitsPixel);
-    // Device-dependent rows are padded to 16 bits.
+    // Device-dependent rows are padded to 16 bits, DIB section rows to 32.
     record.bmWidthBytes = ((record.bmWidth * bitsPixel + 15) / 16) * 2;
+    if (IsDibSection()) {
+        record.bmWidthBytes =
+            static_cast<std::int32_t>(DibStride(record.bmWidth, dibHeader.biBitCount));
+        record.bmBits = const_cast<std::uint8_t*>(dibBits.data());
+    }
     return CopyOut(record, bytes, out);
+}
+
+void BitmapObject::ReadDibBits() {
+    if (!IsDibSection()) {
+        return;
+    }
+    BITMAPINFO info{};
+    info.bmiHeader = dibHeader;
+    QImage decoded = ImageFromDib(&info, sizeof(BITMAPINFOHEADER), dibBits.data(), dibBits.size());
+    if (!decoded.isNull()) {
+        image = decoded;
+    }
+}
+
+void BitmapObject::WriteDibBits() {
+    if (!IsDibSection() || image.isNull()) {
+        return;
+    }
+    const int width = dibHeader.biWidth;
+    const int height = dibHeader.biHeight < 0 ? -dibHeader.biHeight : dibHeader.biHeight;
+    const std::size_t stride = DibStride(width, dibHeader.biBitCount);
+    const int bytesPerPixel = dibHeader.biBitCount / 8;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < height && y < rgb.height(); ++y) {
+        const int row = dibHeader.biHeight < 0 ? y : height - 1 - y;
+        std::uint8_t* out = dibBits.data() + static_cast<std::size_t>(row) * stride;
+        const QRgb* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < width && x < rgb.width(); ++x) {
+            out[x * bytesPerPixel] = static_cast<std::uint8_t>(qBlue(in[x]));
+            out[x * bytesPerPixel + 1] = static_cast<std::uint8_t>(qGreen(in[x]));
+            out[x * bytesPerPixel + 2] = static_cast<std::uint8_t>(qRed(in[x]));
+            if (bytesPerPixel == 4) {
+                out[x * 4 + 3] = 0;
+            }
+        }
+    }
 }
 
 const QImage* BitmapImage(HBITMAP bitmap) {
     BitmapObject* object = AsBitmap(bitmap);
-    return object != nullptr ? &object->image : nullptr;
+    if (object == nullptr) {
+        return nullptr;
+    }
+    object->ReadDibBits();
+    return &object->image;
 }
 
 HBITMAP NewBitmapFromImage(const QImage& image) {
@@ -201,6 +246,33 @@ HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD init, const vo
     QImage image = winui::ImageFromDib(info, infoBytes, bits, bitsBytes);
     if (!image.isNull()) {
         bitmap->image = image;
+    }
+    return handle;
+}
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE, DWORD) {
+    if (bits != nullptr) {
+        *bits = nullptr;
+    }
+    if (info == nullptr || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER) ||
+        info->bmiHeader.biCompression != BI_RGB ||
+        (info->bmiHeader.biBitCount != 24 && info->bmiHeader.biBitCount != 32)) {
+        return nullptr;
+    }
+    const BITMAPINFOHEADER& header = info->bmiHeader;
+    const int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    HBITMAP handle = CreateBitmap(header.biWidth, height, 1, 32, nullptr);
+    BitmapObject* bitmap = AsBitmap(handle);
+    if (bitmap == nullptr) {
+        return nullptr;
+    }
+    bitmap->dibHeader = header;
+    bitmap->dibHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bitmap->dibBits.assign(
+        winui::DibStride(header.biWidth, header.biBitCount) * static_cast<std::size_t>(height), 0);
+    bitmap->bitsPixel = header.biBitCount;
+    if (bits != nullptr) {
+        *bits = bitmap->dibBits.data();
     }
     return handle;
 }

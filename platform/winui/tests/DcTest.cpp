@@ -359,3 +359,37 @@ TEST_F(DcTest, FillRectTakesSystemColourIndexesAsWindowClassesGiveThem) {
     EXPECT_EQ(canvas.At(1, 1), ::GetSysColor(COLOR_BTNFACE));
     EXPECT_EQ(canvas.At(2, 2), kBlack);
 }
+
+TEST_F(DcTest, DibSectionPixelsAreTheCallersBytesBothWays) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 2;
+    info.bmiHeader.biHeight = 2;  // bottom-up: the first row in memory is the bottom one
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* raw = nullptr;
+    CBitmap section;
+    ASSERT_TRUE(section.Attach(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &raw, nullptr, 0)));
+    ASSERT_NE(raw, nullptr);
+    auto* bits = static_cast<std::uint8_t*>(raw);
+    bits[2] = 0xFF;  // bottom-left pixel red (B, G, R)
+    BITMAP described{};
+    section.GetBitmap(&described);
+    EXPECT_EQ(described.bmWidthBytes, 8);  // 2 x 3 bytes padded to 4
+    EXPECT_EQ(described.bmBits, raw);
+
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap* old = dc.SelectObject(&section);
+    EXPECT_EQ(dc.GetPixel(0, 1), kRed);
+    EXPECT_EQ(dc.GetPixel(0, 0), kBlack);
+    dc.FillSolidRect(0, 0, 2, 1, kBlue);  // the top row is the second in memory
+    EXPECT_EQ(bits[8], 0xFF);
+    EXPECT_EQ(bits[10], 0x00);
+    EXPECT_EQ(bits[2], 0xFF);  // the bottom row stays
+    dc.SelectObject(old);
+    info.bmiHeader.biBitCount = 8;
+    EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &raw, nullptr, 0), nullptr);
+    EXPECT_EQ(raw, nullptr);
+}
