@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -482,7 +483,7 @@ BOOL GetCursorPos(LPPOINT lpPoint) {
     if (lpPoint == nullptr) {
         return FALSE;
     }
-    QPoint p = OnGui([] { return PointerPosition(); });
+    QPoint p = OnGui([] { return ClipPointer(PointerPosition()); });
     *lpPoint = POINT{p.x(), p.y()};
     return TRUE;
 }
@@ -496,22 +497,34 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 namespace {
-RECT& CursorClip() {
-    static RECT clip{0, 0, 0, 0};
-    return clip;
-}
-bool& CursorClipped() {
-    static bool clipped = false;
-    return clipped;
+struct CursorClipping {
+    bool on = false;
+    RECT rect{0, 0, 0, 0};
+};
+CursorClipping& Clipping() {
+    static CursorClipping clipping;
+    return clipping;
 }
 }  // namespace
 
-BOOL ClipCursor(const RECT* lpRect) {
-    // Remembered only: the pointer of a desktop session is not ours to confine.
-    CursorClipped() = lpRect != nullptr;
-    if (lpRect != nullptr) {
-        CursorClip() = *lpRect;
+QPoint winui::detail::ClipPointer(QPoint screen) {
+    const CursorClipping& clip = Clipping();
+    if (!clip.on || clip.rect.right <= clip.rect.left || clip.rect.bottom <= clip.rect.top) {
+        return screen;
     }
+    return QPoint(std::clamp<int>(screen.x(), clip.rect.left, clip.rect.right - 1),
+                  std::clamp<int>(screen.y(), clip.rect.top, clip.rect.bottom - 1));
+}
+
+BOOL ClipCursor(const RECT* lpRect) {
+    // The desktop's pointer is not ours to confine: the mouse positions the windows see are kept
+    // inside the rectangle instead, which is what a program confining the cursor relies on.
+    OnGui([&] {
+        Clipping().on = lpRect != nullptr;
+        if (lpRect != nullptr) {
+            Clipping().rect = *lpRect;
+        }
+    });
     return TRUE;
 }
 
@@ -519,11 +532,13 @@ BOOL GetClipCursor(LPRECT lpRect) {
     if (lpRect == nullptr) {
         return FALSE;
     }
-    if (CursorClipped()) {
-        *lpRect = CursorClip();
-    } else {
-        *lpRect = RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    }
+    OnGui([&] {
+        if (Clipping().on) {
+            *lpRect = Clipping().rect;
+        } else {
+            *lpRect = RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+        }
+    });
     return TRUE;
 }
 

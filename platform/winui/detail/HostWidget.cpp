@@ -110,8 +110,9 @@ bool MouseEvent(WidgetHost& host, WindowState& state, QMouseEvent* event) {
     if (IsInputBlocked(state)) {
         return true;
     }
-    QPoint windowPoint = event->position().toPoint();
-    QPoint screen = event->globalPosition().toPoint();
+    QPoint global = event->globalPosition().toPoint();
+    QPoint screen = ClipPointer(global);
+    QPoint windowPoint = event->position().toPoint() + (screen - global);
     NotePointer(screen);
     InputModifiers() = event->modifiers();
     QEvent::Type type = event->type();

@@ -40,6 +40,8 @@ HWND CurrentHoverWindow();
 // read) the screen point of the last mouse event.
 QPoint PointerPosition();
 void NotePointer(QPoint screen);
+// A screen point kept inside the ClipCursor rectangle, when there is one.
+QPoint ClipPointer(QPoint screen);
 // The keyboard modifiers of the input being handled (GetKeyState reads them).
 Qt::KeyboardModifiers& InputModifiers();
 void ArmHoverNow(HWND hwnd);

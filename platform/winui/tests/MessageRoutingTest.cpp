@@ -536,4 +536,23 @@ TEST_F(MessageRoutingTest, HoverCursorAndActivation) {
     EXPECT_EQ(second.log, (std::vector<std::string>{"active other"}));
 }
 
+TEST_F(MessageRoutingTest, ClipCursorKeepsTheMouseInsideItsRectangle) {
+    InputLog child;
+    ASSERT_TRUE(
+        child.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 110), &parent, 1));
+    child.SetCapture();
+    CRect area;
+    child.GetWindowRect(&area);
+    ::ClipCursor(&area);
+    MouseMove(child.m_hWnd, POINT{250, -40});
+    EXPECT_EQ(child.log.back(), "move 99,0");
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    EXPECT_EQ(CPoint(cursor), CPoint(area.right - 1, area.top));
+    ::ClipCursor(nullptr);
+    MouseMove(child.m_hWnd, POINT{250, -40});
+    EXPECT_EQ(child.log.back(), "move 250,-40");
+    ::ReleaseCapture();
+}
+
 }  // namespace

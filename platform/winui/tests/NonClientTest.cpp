@@ -257,4 +257,60 @@ TEST_F(NonClientTest, AWindowRegionShapesWhatIsTheWindow) {
     EXPECT_EQ(CWnd::WindowFromPoint(CPoint(102, 102)), &window);
 }
 
+// A window that lays out its own frame (as a list removing its scroll-bar area does) and repaints
+// it after the default processing of WM_NCACTIVATE, as a skinned dialog does.
+class OwnFrame : public CWnd {
+public:
+    int inset = 10;
+    int repaintsAfterActivation = 0;
+
+protected:
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        LRESULT result = CWnd::DefWindowProc(message, wParam, lParam);
+        if (message == WM_NCACTIVATE && ::IsWindow(m_hWnd)) {
+            ++repaintsAfterActivation;
+        }
+        return result;
+    }
+    afx_msg void OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS* params) {
+        RECT& rect = params->rgrc[0];
+        rect.left += inset;
+        rect.top += 2 * inset;
+        rect.right -= inset;
+        rect.bottom -= inset;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(OwnFrame, CWnd)
+ON_WM_NCCALCSIZE()
+END_MESSAGE_MAP()
+
+TEST_F(NonClientTest, WmNcCalcSizeDecidesTheClientArea) {
+    OwnFrame frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(100, 100, 300, 250),
+                               nullptr, 0));
+    CRect client;
+    frame.GetClientRect(&client);
+    EXPECT_EQ(client, CRect(0, 0, 180, 120));
+    CWnd child;
+    ASSERT_TRUE(child.Create(nullptr, "", WS_VISIBLE, CRect(0, 0, 10, 10), &frame, 1));
+    CRect childRect;
+    child.GetWindowRect(&childRect);
+    EXPECT_EQ(childRect.TopLeft(), CPoint(110, 120)) << "children sit in the client area";
+    // A changed frame takes effect with SWP_FRAMECHANGED.
+    frame.inset = 0;
+    frame.SetWindowPos(nullptr, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    frame.GetClientRect(&client);
+    EXPECT_EQ(client, CRect(0, 0, 200, 150));
+    child.GetWindowRect(&childRect);
+    EXPECT_EQ(childRect.TopLeft(), CPoint(100, 100));
+
+    int before = frame.repaintsAfterActivation;
+    frame.SendMessage(WM_NCACTIVATE, TRUE);
+    EXPECT_EQ(frame.repaintsAfterActivation, before + 1)
+        << "a DefWindowProc override sees its message after the base";
+}
+
 }  // namespace
