@@ -14,6 +14,10 @@ void RegisterCommonControls() {
         RegisterHeaderClass();
         RegisterListViewClass();
         RegisterTreeViewClass();
+        RegisterTabClass();
+        RegisterDateTimeClass();
+        RegisterIpAddressClass();
+        RegisterGridClass();
     });
 }
 
