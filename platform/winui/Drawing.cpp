@@ -384,6 +384,32 @@ void DrawThinLine(HDC__* dc, QPoint from, QPoint to, const PenObject* pen) {
     });
 }
 
+// The DC's ROP2 for QPainter drawing of shapes; modes Qt has no counterpart for copy.
+void ApplyRop2(QPainter& painter, const HDC__* dc) {
+    switch (dc->state.rop2) {
+        case R2_XORPEN:
+            painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            break;
+        case R2_NOT:
+            painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+            break;
+        case R2_MASKPEN:
+            painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+            break;
+        case R2_MERGEPEN:
+            painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+            break;
+        case R2_NOTCOPYPEN:
+            painter.setCompositionMode(QPainter::RasterOp_NotSource);
+            break;
+        case R2_NOTXORPEN:
+            painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+            break;
+        default:
+            break;
+    }
+}
+
 QPen QtPen(const PenObject* pen) {
     if (pen == nullptr || pen->style == PS_NULL) {
         return Qt::NoPen;
@@ -408,6 +434,7 @@ void DrawLine(HDC__* dc, QPoint from, QPoint to) {
     const int grow = pen->width;
     WithPainter(dc, QRect(from, to).normalized().adjusted(-grow, -grow, grow, grow),
                 [&](QPainter& painter) {
+                    ApplyRop2(painter, dc);
                     painter.setPen(QtPen(pen));
                     painter.drawLine(from, to);
                 });
@@ -1133,6 +1160,7 @@ BOOL CDC::Polygon(const POINT* points, int count) {
     }
     BrushObject* brush = CurrentBrush(dc);
     WithPainter(dc, polygon.boundingRect().adjusted(-1, -1, 1, 1), [&](QPainter& painter) {
+        ApplyRop2(painter, dc);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QtBrush(brush, dc));
         painter.drawPolygon(polygon);
@@ -1199,6 +1227,7 @@ BOOL CDC::RoundRect(int left, int top, int right, int bottom, int width, int hei
     PenObject* pen = CurrentPen(dc);
     BrushObject* brush = CurrentBrush(dc);
     WithPainter(dc, rect.adjusted(-2, -2, 2, 2), [&](QPainter& painter) {
+        ApplyRop2(painter, dc);
         painter.setPen(QtPen(pen));
         painter.setBrush(QtBrush(brush, dc));
         painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), width / 2.0,
@@ -1221,6 +1250,7 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
     PenObject* pen = CurrentPen(dc);
     BrushObject* brush = CurrentBrush(dc);
     WithPainter(dc, rect.adjusted(-2, -2, 2, 2), [&](QPainter& painter) {
+        ApplyRop2(painter, dc);
         painter.setPen(QtPen(pen));
         painter.setBrush(QtBrush(brush, dc));
         painter.drawEllipse(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));

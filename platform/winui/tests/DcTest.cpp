@@ -393,3 +393,21 @@ TEST_F(DcTest, DibSectionPixelsAreTheCallersBytesBothWays) {
     EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &raw, nullptr, 0), nullptr);
     EXPECT_EQ(raw, nullptr);
 }
+
+TEST_F(DcTest, XorModeShapesDrawnTwiceLeaveNoTrace) {
+    Canvas canvas(20, 20, RGB(0x10, 0x80, 0x40));
+    CBrush brush(RGB(0xFF, 0xFF, 0xFF));
+    CBrush* oldBrush = canvas.dc.SelectObject(&brush);
+    canvas.dc.SelectStockObject(NULL_PEN);
+    canvas.dc.SetROP2(R2_XORPEN);
+    canvas.dc.Ellipse(2, 2, 18, 18);
+    EXPECT_EQ(canvas.At(10, 10), RGB(0xEF, 0x7F, 0xBF));
+    canvas.dc.Ellipse(2, 2, 18, 18);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            EXPECT_EQ(canvas.At(x, y), RGB(0x10, 0x80, 0x40)) << x << "," << y;
+        }
+    }
+    canvas.dc.SelectObject(oldBrush);
+    canvas.dc.SelectStockObject(BLACK_PEN);
+}
