@@ -80,7 +80,6 @@ public:
         if (state == nullptr || !state->IsChild()) {
             return;
         }
-        HWND parent = state->parent;
         HWND first = self;
         for (HWND item = self; item != nullptr;) {
             first = item;
@@ -99,7 +98,6 @@ public:
                 ::SendMessage(item, BM_SETCHECK, BST_UNCHECKED, 0);
             }
         }
-        (void)parent;
         check = BST_CHECKED;
         update();
     }

@@ -207,7 +207,6 @@ BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (hWnd == nullptr || !WindowExists(hWnd)) {
         return FALSE;
     }
-    QPoint cursor;
     MSG msg{hWnd, Msg, wParam, lParam, ::GetTickCount(), POINT{0, 0}};
     return Post(msg) ? TRUE : FALSE;
 }

@@ -14,6 +14,7 @@
 #include <QEventLoop>
 
 #include <string>
+#include <vector>
 
 using namespace winui::detail;
 
@@ -539,20 +540,18 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
 
 void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep,
                                     BOOL bOnlyPerm) {
+    std::vector<HWND> children;
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
-        HWND next = ::GetWindow(child, GW_HWNDNEXT);
-        ::SendMessage(child, message, wParam, lParam);
-        if (bDeep && ::IsWindow(child)) {
-            if (CWnd* wnd = FromHandle(child)) {
-                wnd->SendMessageToDescendants(message, wParam, lParam, bDeep, bOnlyPerm);
-            }
-        }
+        children.push_back(child);
+    }
+    for (HWND child : children) {
         if (!::IsWindow(child)) {
-            child = next;
-            if (child == nullptr) {
-                break;
-            }
+            continue;  // gone while an earlier one handled the message
+        }
+        ::SendMessage(child, message, wParam, lParam);
+        if (CWnd* wnd = FromHandle(child); bDeep && wnd != nullptr) {
+            wnd->SendMessageToDescendants(message, wParam, lParam, bDeep, bOnlyPerm);
         }
     }
 }

@@ -1,7 +1,9 @@
 // winui-demo: a window-framework demo. "winui-demo --screenshot file.png" runs by itself and
 // saves the screen while the worker's box is up. "winui-demo --gallery [file.png]" shows every
-// simple control kind and the drawing calls instead, saving the screen when a file is given.
+// simple control kind and the drawing calls instead, saving the screen when a file is given;
+// "winui-demo --complex [file.png]" the complex controls and a popup menu.
 
+#include "ComplexGallery.h"
 #include "ControlsGallery.h"
 #include "DemoDialog.h"
 
@@ -22,8 +24,29 @@ public:
     std::string screenshotPath;
     bool gallery = false;
     std::string galleryShot;
+    bool complex = false;
+    std::string complexShot;
 
     BOOL InitInstance() override {
+        if (complex) {
+            // The complex controls, then their popup menu; the screen is saved while it is up.
+            m_pMainWnd = demo::ShowComplexGallery(20, 20);
+            if (m_pMainWnd != nullptr && !complexShot.empty()) {
+                CWnd* window = m_pMainWnd;
+                QTimer::singleShot(800, [window, path = complexShot] {
+                    QTimer::singleShot(700, [path] {
+                        QGuiApplication::primaryScreen()->grabWindow(0).save(
+                            QString::fromStdString(path));
+                        ::EndMenu();
+                        ::PostQuitMessage(0);
+                    });
+                    POINT at{300, 120};
+                    window->ClientToScreen(&at);
+                    demo::OpenGalleryMenu(window, at);
+                });
+            }
+            return m_pMainWnd != nullptr;
+        }
         if (gallery) {
             m_pMainWnd = demo::ShowControlsGallery(20, 20);
             if (m_pMainWnd != nullptr && !galleryShot.empty()) {
@@ -48,6 +71,11 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
             theApp.screenshotPath = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--complex") == 0) {
+            theApp.complex = true;
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                theApp.complexShot = argv[i + 1];
+            }
         } else if (std::strcmp(argv[i], "--gallery") == 0) {
             theApp.gallery = true;
             if (i + 1 < argc && argv[i + 1][0] != '-') {

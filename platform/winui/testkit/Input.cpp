@@ -50,15 +50,14 @@ POINT WindowPointOfClient(HWND hwnd, POINT client) {
     return POINT{client.x + state->ncInsets.left, client.y + state->ncInsets.top};
 }
 
-// The widget the window system would give a mouse event at this screen point.
-QWidget* TargetAt(HWND hwnd, QPoint screen, bool pressOrMove) {
+// The widget the window system would give a mouse event at this screen point: the one grabbing
+// the mouse, else while a button is down the one it went down on (Qt's implicit grab), else the
+// one under the point.
+QWidget* TargetAt(HWND hwnd, QPoint screen, bool buttonsDown) {
     if (QWidget* grabber = QWidget::mouseGrabber()) {
         return grabber;
     }
-    if (!pressOrMove && Route().pressed) {
-        return Route().pressed;
-    }
-    if (pressOrMove && Route().pressed && (QApplication::mouseButtons() != Qt::NoButton)) {
+    if (buttonsDown && Route().pressed) {
         return Route().pressed;
     }
     WindowState* state = FindWindowState(winui::detail::TopLevelOf(hwnd));
@@ -66,8 +65,7 @@ QWidget* TargetAt(HWND hwnd, QPoint screen, bool pressOrMove) {
         return nullptr;
     }
     QWidget* top = state->widget;
-    QPoint local = top->mapFromGlobal(screen);
-    QWidget* child = top->childAt(local);
+    QWidget* child = top->childAt(top->mapFromGlobal(screen));
     return child ? child : top;
 }
 
@@ -232,19 +230,20 @@ POINT CentreOf(HWND control) {
 
 void MouseMoveWindow(HWND hwnd, POINT window, Qt::MouseButtons held) {
     QPoint screen = ScreenOfWindowPoint(hwnd, window);
-    SendMouse(TargetAt(hwnd, screen, true), QEvent::MouseMove, screen, Qt::NoButton, held | Held());
+    Qt::MouseButtons buttons = held | Held();
+    SendMouse(TargetAt(hwnd, screen, buttons != Qt::NoButton), QEvent::MouseMove, screen,
+              Qt::NoButton, buttons);
 }
 
 void MouseDownWindow(HWND hwnd, POINT window, Qt::MouseButton button) {
     QPoint screen = ScreenOfWindowPoint(hwnd, window);
-    QWidget* target = TargetAt(hwnd, screen, true);
-    SendMouse(target, QEvent::MouseMove, screen, Qt::NoButton, Qt::NoButton);
-    SendMouse(TargetAt(hwnd, screen, true), QEvent::MouseButtonPress, screen, button, button);
+    SendMouse(TargetAt(hwnd, screen, false), QEvent::MouseMove, screen, Qt::NoButton, Qt::NoButton);
+    SendMouse(TargetAt(hwnd, screen, false), QEvent::MouseButtonPress, screen, button, button);
 }
 
 void MouseUpWindow(HWND hwnd, POINT window, Qt::MouseButton button) {
     QPoint screen = ScreenOfWindowPoint(hwnd, window);
-    SendMouse(TargetAt(hwnd, screen, false), QEvent::MouseButtonRelease, screen, button,
+    SendMouse(TargetAt(hwnd, screen, true), QEvent::MouseButtonRelease, screen, button,
               Qt::NoButton);
 }
 
@@ -252,7 +251,7 @@ void DoubleClickWindow(HWND hwnd, POINT window) {
     QPoint screen = ScreenOfWindowPoint(hwnd, window);
     MouseDownWindow(hwnd, window, Qt::LeftButton);
     MouseUpWindow(hwnd, window, Qt::LeftButton);
-    SendMouse(TargetAt(hwnd, screen, true), QEvent::MouseButtonDblClick, screen, Qt::LeftButton,
+    SendMouse(TargetAt(hwnd, screen, false), QEvent::MouseButtonDblClick, screen, Qt::LeftButton,
               Qt::LeftButton);
     MouseUpWindow(hwnd, window, Qt::LeftButton);
 }
@@ -276,7 +275,7 @@ void DoubleClickAt(HWND hwnd, POINT client) {
 
 void Wheel(HWND hwnd, POINT client, int delta) {
     QPoint screen = ScreenOfWindowPoint(hwnd, WindowPointOfClient(hwnd, client));
-    QWidget* target = TargetAt(hwnd, screen, true);
+    QWidget* target = TargetAt(hwnd, screen, false);
     if (target == nullptr) {
         return;
     }
