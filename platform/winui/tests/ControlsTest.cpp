@@ -310,6 +310,14 @@ TEST_F(ControlsTest, ComboSelectStringSearchesPrefixesAfterTheStartAndWraps) {
     ASSERT_FALSE(parent_.notes.empty());
     EXPECT_EQ(parent_.notes.front().id, 1003u);
     EXPECT_EQ(parent_.notes.front().code, static_cast<UINT>(CBN_SELCHANGE));
+    // Dropping the list down and closing it are told too.
+    parent_.notes.clear();
+    combo.ShowDropDown(TRUE);
+    EXPECT_TRUE(combo.GetDroppedState());
+    combo.ShowDropDown(FALSE);
+    EXPECT_FALSE(combo.GetDroppedState());
+    EXPECT_EQ(parent_.Codes(WM_COMMAND),
+              (std::vector<UINT>{static_cast<UINT>(CBN_DROPDOWN), static_cast<UINT>(CBN_CLOSEUP)}));
 }
 
 namespace {
