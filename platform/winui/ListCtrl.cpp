@@ -1125,6 +1125,7 @@ void PaintRow(HWND hwnd, HDC dc, int item, LRESULT paintResult) {
             return;
         }
     }
+    const bool selectedForDraw = (draw.nmcd.uItemState & CDIS_SELECTED) != 0;
     if (!(itemResult & CDRF_SKIPDEFAULT)) {
         const CellColours itemColours = (itemResult & CDRF_NEWFONT)
                                             ? CellColours{draw.clrText, draw.clrTextBk}
@@ -1164,7 +1165,8 @@ void PaintRow(HWND hwnd, HDC dc, int item, LRESULT paintResult) {
                 if (subResult & CDRF_SKIPDEFAULT) {
                     continue;
                 }
-                const bool highlight = selected && showSelection &&
+                // A parent that takes CDIS_SELECTED off the item draws it as unselected.
+                const bool highlight = selectedForDraw && showSelection &&
                                        ((data->exStyle & LVS_EX_FULLROWSELECT) || column == 0);
                 if (highlight) {
                     colours.background =

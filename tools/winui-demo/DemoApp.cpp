@@ -7,6 +7,7 @@
 #include "ControlsGallery.h"
 #include "DemoDialog.h"
 
+#include "winui/Menu.h"
 #include "winui/User32.h"
 
 #include <QGuiApplication>

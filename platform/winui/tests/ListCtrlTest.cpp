@@ -234,6 +234,26 @@ TEST_F(ListCtrlTest, DefaultPaintFillsCellsAndDrawsGridLines) {
     CRect client;
     list.GetClientRect(&client);
     EXPECT_EQ(At(image, client.right - 2, cell.top + 2), kMarker);
+
+    // A selected row shows the selection colour, unless the parent takes CDIS_SELECTED off
+    // and gives colours of its own.
+    list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+    image = PaintIntoMemory();
+    EXPECT_EQ(At(image, cell.right - 3, cell.top + 2), ::GetSysColor(COLOR_BTNFACE))
+        << "selected, the list not focused, LVS_SHOWSELALWAYS";
+    parent.onDraw = [](NMLVCUSTOMDRAW& draw) -> LRESULT {
+        if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) {
+            return CDRF_NOTIFYITEMDRAW;
+        }
+        if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && draw.nmcd.dwItemSpec == 2) {
+            draw.nmcd.uItemState &= ~CDIS_SELECTED;
+            draw.clrTextBk = kCell;
+            return CDRF_NEWFONT;
+        }
+        return CDRF_DODEFAULT;
+    };
+    image = PaintIntoMemory();
+    EXPECT_EQ(At(image, cell.right - 3, cell.top + 2), kCell);
 }
 
 TEST_F(ListCtrlTest, CheckBoxesLiveInTheStateImage) {
