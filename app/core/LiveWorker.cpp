@@ -573,9 +573,11 @@ void CLiveWorker::HandleFrame(int playHandle, const _corvane_frame_info& info, c
             break;
         case kFrameVideo:
             HandleVideoFrame(lock, playHandle, info, data);
+            ++counters_.videoFrames;  // the lock is held again
             break;
         case kFrameAudio:
             HandleAudioFrame(*stream, info, data);
+            ++counters_.audioFrames;
             break;
         default:
             break;
@@ -634,7 +636,6 @@ void CLiveWorker::HandleAudioFrame(const LiveStream& stream, const _corvane_fram
 void CLiveWorker::HandleVideoFrame(std::unique_lock<std::mutex>& lock, int playHandle,
                                    const _corvane_frame_info& info, const char* data) {
     LiveStream* stream = FindStream(playHandle);
-    ++counters_.videoFrames;
     if ((info.streamFlags & kFlagMainStream) != 0) {
         stream->streamKind = 0;
     } else if ((info.streamFlags & kFlagSubStream) != 0) {

@@ -55,13 +55,15 @@ struct LiveStream {
     bool waitKeyFrame = false;
 };
 
-// What the frame callback did with the video frames of open streams.
+// What the frame callback did with the frames of open streams. A frame is counted once the
+// callback is done with it (a video frame after its wait for a decode slot).
 struct LiveFrameCounters {
     std::uint64_t videoFrames = 0;  // received
     std::uint64_t queued = 0;       // handed to the decoder
     std::uint64_t dropped = 0;      // every decode slot stayed busy past the retry budget,
                                     // or the decoder refused the frame
     std::uint64_t skipped = 0;      // not decoded after a drop, until the next key frame
+    std::uint64_t audioFrames = 0;  // received, played or not
 };
 
 // How long a live video frame may wait for a free decode slot: after the first call,

@@ -233,6 +233,30 @@ protected:
                std::to_string(header.biBitCount) + " where recorders send 16";
     }
 
+    // Stalls the recorder (the only one of the test) and waits until the worker is done with
+    // every frame it sent: nothing is in flight afterwards, however far the path lagged (a
+    // sanitizer build on a loaded machine can be seconds behind).
+    ::testing::AssertionResult StallAndTakeWhatWasSent(devsim::RecorderServer& recorder) {
+        recorder.SetStalled(true);
+        if (!WaitFor([&] { return recorder.LiveStreamsStalled(); })) {
+            return ::testing::AssertionFailure() << "the recorder's live streams did not stall";
+        }
+        const std::uint64_t video = recorder.FramesSent();
+        const std::uint64_t audio = recorder.LiveAudioFramesSent();
+        if (WaitFor(
+                [&] {
+                    const LiveFrameCounters taken = worker_.GetFrameCounters();
+                    return taken.videoFrames == video && taken.audioFrames == audio;
+                },
+                60000)) {
+            return ::testing::AssertionSuccess();
+        }
+        const LiveFrameCounters taken = worker_.GetFrameCounters();
+        return ::testing::AssertionFailure()
+               << "sent " << video << " video and " << audio << " audio frames, taken "
+               << taken.videoFrames << " and " << taken.audioFrames;
+    }
+
     // The decoded size of a live source, as the display library was told.
     BITMAPINFOHEADER DecodedFormat(std::int32_t deviceId, int channel) {
         BITMAPINFOHEADER format{};

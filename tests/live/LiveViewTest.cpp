@@ -334,7 +334,7 @@ TEST_F(LiveViewAudio, AFormatAnnouncedAgainGetsAFreshDecoderThatPlays) {
     ASSERT_TRUE(WaitFor([&] { return worker_.GetStreams().at(0).audioDecoder > 0; }));
     PostAudio(AUDIO_CONTROL_SELECT, device, 0, 0, 0);
     ASSERT_TRUE(Grows());
-    recorder.SetStalled(true);
+    ASSERT_TRUE(StallAndTakeWhatWasSent(recorder));
     EXPECT_TRUE(StaysSilent());
 
     // As after a reconnect: the format again, then audio frames.
@@ -600,15 +600,7 @@ TEST_F(LiveViewBusyDecoder, FramesAreDroppedAfterTheRetryBudgetAndTheStreamResum
 
     // One call measured on its own, with the recorder quiet: a key frame waits out the
     // budget and is dropped; the next frame is skipped without waiting for the decoder.
-    recorder.SetStalled(true);
-    std::uint64_t seen = worker_.GetFrameCounters().videoFrames;
-    ASSERT_TRUE(WaitFor([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const std::uint64_t now = worker_.GetFrameCounters().videoFrames;
-        const bool quiet = now == seen;
-        seen = now;
-        return quiet;
-    }));
+    ASSERT_TRUE(StallAndTakeWhatWasSent(recorder));
     std::string error;
     auto clip = devsim::GetVideoClip(352, 288, 0, &error);
     ASSERT_TRUE(clip) << error;
@@ -656,15 +648,7 @@ TEST_F(LiveView, FramesWithoutAStartCodeOrWithAShortFormatAreIgnored) {
     devsim::RecorderServer& recorder = *recorders_.back();
     ASSERT_EQ(Open(KeyOf(device, 0), 1, 0), LIVE_OPEN_OK);
     ASSERT_TRUE(WaitForChannelInPort(0, 0));
-    recorder.SetStalled(true);
-    std::uint64_t seen = worker_.GetFrameCounters().videoFrames;
-    ASSERT_TRUE(WaitFor([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const std::uint64_t now = worker_.GetFrameCounters().videoFrames;
-        const bool quiet = now == seen;
-        seen = now;
-        return quiet;
-    }));
+    ASSERT_TRUE(StallAndTakeWhatWasSent(recorder));
     const std::int32_t handle = worker_.GetStreams().at(0).playHandle;
     const LiveFrameCounters before = worker_.GetFrameCounters();
 

@@ -448,9 +448,13 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
     auto next = std::chrono::steady_clock::now();
     std::uint64_t stamp = frame.timestampUs;
     for (std::size_t index = 0; running_ && !channel.IsShutDown(); ++index) {
-        while (stalled_ && running_ && !channel.IsShutDown()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            next = std::chrono::steady_clock::now();
+        if (stalled_) {
+            ++stalledLiveStreams_;
+            while (stalled_ && running_ && !channel.IsShutDown()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                next = std::chrono::steady_clock::now();
+            }
+            --stalledLiveStreams_;
         }
         if (ApplyPendingFault(connection)) {
             continue;
@@ -469,8 +473,11 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
             break;
         }
         ++framesSent_;
-        if (audio && !send(REC_FRAME_AUDIO, AudioToneFrame(), false)) {
-            break;
+        if (audio) {
+            if (!send(REC_FRAME_AUDIO, AudioToneFrame(), false)) {
+                break;
+            }
+            ++liveAudioFramesSent_;
         }
         int limit = streamFrameLimit_;
         if (limit > 0 && index + 1 >= static_cast<std::size_t>(limit)) {

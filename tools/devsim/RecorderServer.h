@@ -63,6 +63,13 @@ public:
     int ConnectionCount(ConnectionKind kind);
     int LoginCount() const { return logins_.load(); }
     std::uint64_t FramesSent() const { return framesSent_.load(); }
+    std::uint64_t LiveAudioFramesSent() const { return liveAudioFramesSent_.load(); }
+    // True once every live stream waits in the stall, so that FramesSent and
+    // LiveAudioFramesSent keep their values until the stall ends.
+    bool LiveStreamsStalled() const {
+        const int stalled = stalledLiveStreams_.load();
+        return stalled > 0 && stalled == liveStreams_.load();
+    }
     // Video frames sent by playbacks and downloads.
     std::uint64_t RecordedFramesSent() const { return recordedFramesSent_.load(); }
     // Talk: the PCM decoded from what clients sent (the last 60 s at most), and how many
@@ -108,7 +115,9 @@ private:
     std::atomic<int> streamFrameLimit_{0};
     std::atomic<int> logins_{0};
     std::atomic<int> liveStreams_{0};
+    std::atomic<int> stalledLiveStreams_{0};
     std::atomic<std::uint64_t> framesSent_{0};
+    std::atomic<std::uint64_t> liveAudioFramesSent_{0};
     std::atomic<std::uint64_t> recordedFramesSent_{0};
     std::atomic<int> playbackChannels_{0};
     std::atomic<bool> talking_{false};
