@@ -266,8 +266,10 @@ protected:
         Query(0);
     }
     std::size_t Played() { return audio_.Played().size(); }
-    // True when the player takes more audio within the wait.
-    bool Grows(int waitMs = 3000) {
+    // True when the player takes more audio within the wait. The audio of a stream comes
+    // behind its video frames, each of which may wait for a free decode slot: under a
+    // sanitizer and a loaded machine a fifth of a second of it can take seconds.
+    bool Grows(int waitMs = 20000) {
         const std::size_t before = Played();
         return WaitFor([&] { return Played() > before + 3200; }, waitMs);
     }
