@@ -34,6 +34,7 @@ struct TREEITEM__ {
     int childrenFlag = 0;  // cChildren: 1 (or I_CHILDRENCALLBACK) shows a button without children
     UINT state = 0;
     LPARAM param = 0;
+    int textWidth = -1;  // measured in the tree's font; -1: not yet
 };
 
 namespace winui::detail {
@@ -198,8 +199,14 @@ ItemParts PartsOf(HWND hwnd, const TreeData& data, HTREEITEM item) {
     bool hasState = HasStateImages(hwnd, data) && (item->state & TVIS_STATEIMAGEMASK) != 0;
     parts.image = parts.state + (hasState ? StateImageSize(hwnd, data).cx : 0);
     parts.text = parts.image + ImageSize(data.images).cx;
-    HFONT font = ControlFont(hwnd);
-    parts.textEnd = parts.text + TextWidth(font, TextOf(hwnd, item)) + 2 * kLabelPadding;
+    int width = item->textWidth;
+    if (width < 0) {
+        width = TextWidth(ControlFont(hwnd), TextOf(hwnd, item));
+        if (!item->textCallback) {
+            item->textWidth = width;  // kept until the text or the font changes
+        }
+    }
+    parts.textEnd = parts.text + width + 2 * kLabelPadding;
     return parts;
 }
 
@@ -589,6 +596,7 @@ bool SetItem(HWND hwnd, const TVITEM& request) {
     if (request.mask & TVIF_TEXT) {
         item->textCallback = request.pszText == LPSTR_TEXTCALLBACK;
         item->text = item->textCallback || request.pszText == nullptr ? "" : request.pszText;
+        item->textWidth = -1;
     }
     if (request.mask & TVIF_IMAGE) {
         item->image = request.iImage;
@@ -1248,6 +1256,11 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         case WM_SETFONT:
             if (message == WM_SETFONT) {
                 ::DefWindowProc(hwnd, message, wParam, lParam);
+                if (data != nullptr) {
+                    for (HTREEITEM item : data->live) {
+                        item->textWidth = -1;
+                    }
+                }
             }
             Changed(hwnd);
             return 0;

@@ -1,9 +1,11 @@
 #include "winui/detail/CommonControls.h"
 
+#include "winui/Font.h"
 #include "winui/Gdi.h"
 #include "winui/GdiObject.h"
 #include "winui/User32.h"
 
+#include <map>
 #include <mutex>
 
 namespace winui::detail {
@@ -42,51 +44,57 @@ ControlPaint::~ControlPaint() {
 
 namespace {
 
-// A memory DC with the font selected, for measuring.
-class MeasureDc {
-public:
-    explicit MeasureDc(HFONT font) : dc_(::CreateCompatibleDC(nullptr)) {
-        if (dc_ != nullptr && font != nullptr) {
-            old_ = ::SelectObject(dc_, font);
-        }
-    }
-    ~MeasureDc() {
-        if (dc_ != nullptr) {
-            if (old_ != nullptr) {
-                ::SelectObject(dc_, old_);
-            }
-            ::DeleteDC(dc_);
-        }
-    }
-    MeasureDc(const MeasureDc&) = delete;
-    MeasureDc& operator=(const MeasureDc&) = delete;
-    HDC dc() const { return dc_; }
+// One memory DC for measuring text, kept for the program's life (GUI thread).
+HDC MeasureDc() {
+    static HDC dc = ::CreateCompatibleDC(nullptr);
+    return dc;
+}
 
-private:
-    HDC dc_;
-    HGDIOBJ old_ = nullptr;
-};
+// Fonts by what they are, not by handle: a handle may be reused for another font.
+std::string FontKey(HFONT font) {
+    LOGFONT description{};
+    if (font == nullptr || ::GetObject(font, sizeof description, &description) == 0) {
+        return std::string();
+    }
+    return std::string(reinterpret_cast<const char*>(&description), sizeof description);
+}
 
 }  // namespace
 
 int FontHeight(HFONT font) {
-    MeasureDc measure(font);
-    TEXTMETRIC metrics{};
-    if (measure.dc() == nullptr || !::GetTextMetrics(measure.dc(), &metrics)) {
-        return 13;
+    static std::map<std::string, int> heights;
+    std::string key = FontKey(font);
+    auto found = heights.find(key);
+    if (found != heights.end()) {
+        return found->second;
     }
-    return metrics.tmHeight;
+    HDC dc = MeasureDc();
+    TEXTMETRIC metrics{};
+    HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+    bool measured = dc != nullptr && ::GetTextMetrics(dc, &metrics);
+    if (old != nullptr) {
+        ::SelectObject(dc, old);
+    }
+    int height = measured ? static_cast<int>(metrics.tmHeight) : 13;
+    if (measured && !key.empty()) {
+        heights.emplace(std::move(key), height);
+    }
+    return height;
 }
 
 int TextWidth(HFONT font, const std::string& text) {
     if (text.empty()) {
         return 0;
     }
-    MeasureDc measure(font);
-    SIZE size{0, 0};
-    if (measure.dc() == nullptr ||
-        !::GetTextExtentPoint32(measure.dc(), text.c_str(), static_cast<int>(text.size()), &size)) {
+    HDC dc = MeasureDc();
+    if (dc == nullptr) {
         return 0;
+    }
+    HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+    SIZE size{0, 0};
+    ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    if (old != nullptr) {
+        ::SelectObject(dc, old);
     }
     return size.cx;
 }

@@ -2,6 +2,7 @@
 // scrolling, clicks and header tracking, headless.
 
 #include "winui/DC.h"
+#include "winui/Edit.h"
 #include "winui/HeaderCtrl.h"
 #include "winui/ImageList.h"
 #include "winui/ListCtrl.h"
@@ -567,4 +568,28 @@ TEST_F(ListCtrlTest, ItemsKeepDataAndOrder) {
     std::string longText(1000, 'x');
     list.SetItemText(0, 1, longText.c_str());
     EXPECT_EQ(list.GetItemText(0, 1).GetLength(), 1000);
+}
+
+TEST_F(ListCtrlTest, AnEditOverACellTakesTheTypingAndTheClicks) {
+    list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    CRect cell;
+    ASSERT_TRUE(list.GetSubItemRect(4, 2, LVIR_BOUNDS, cell));
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, cell, &list, 3001));
+    edit.SetWindowText(list.GetItemText(4, 2));
+    edit.SetFocus();
+    winui::test::TypeText(edit.m_hWnd, "!");
+    winui::test::Pump();
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, CString("value 4!"));
+    // A click on the edit reaches the edit, not the list under it.
+    parent.clicks.clear();
+    winui::test::ClickAt(edit.m_hWnd, POINT{5, 5});
+    winui::test::Pump();
+    EXPECT_TRUE(parent.clicks.empty());
+    EXPECT_EQ(list.GetItemState(4, LVIS_SELECTED), 0u);
+    list.SetItemText(4, 2, text);
+    edit.DestroyWindow();
+    EXPECT_EQ(list.GetItemText(4, 2), CString("value 4!"));
 }

@@ -1,6 +1,10 @@
 #include "winui/CmdUI.h"
 #include "winui/Menu.h"
+#include "winui/Resources.h"
 #include "winui/String.h"
+
+#include <QDir>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -308,4 +312,20 @@ TEST(Menu, CommandUiUpdatesMenuItemsByPosition) {
     popup.m_nID = 100;
     popup.Enable(FALSE);
     EXPECT_EQ(GetMenuState(sample.bar, 0, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED), 0u);
+}
+
+TEST(MenuResource, EveryCompiledInMenuParses) {
+    // The program's menus (resources/menus/) and this test's own: each must parse.
+    QDir menus(QStringLiteral(":/MENU"));
+    QStringList ids = menus.entryList(QDir::Files);
+    EXPECT_TRUE(ids.contains(QStringLiteral("9001")));
+    for (const QString& id : ids) {
+        auto data = winui::FindResourceData("MENU", id.toUInt());
+        ASSERT_TRUE(data.has_value()) << id.toStdString();
+        std::string error;
+        HMENU menu = winui::ParseMenuResource(
+            std::string_view(reinterpret_cast<const char*>(data->bytes), data->size), &error);
+        EXPECT_NE(menu, nullptr) << "menu " << id.toStdString() << ": " << error;
+        DestroyMenu(menu);
+    }
 }
