@@ -1,6 +1,8 @@
 #include "core/ADODB.h"
 
+#include "core/CoreMessageBox.h"
 #include "core/Utilities.h"
+#include "winui/MessageBox.h"
 
 #include <sys/stat.h>
 
@@ -145,6 +147,9 @@ void ShowDatabaseMessage(const std::string& text) {
     }
     if (handler) {
         handler(text);
+        return;
+    }
+    if (HasWindowApplication() && AfxMessageBox(text.c_str(), MB_OK) > 0) {
         return;
     }
     std::fprintf(stderr, "%s\n", text.c_str());

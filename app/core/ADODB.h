@@ -29,8 +29,9 @@ void SetDatabasePasswordSetting(const std::string& password);
 // Rights of the first account of a new user database: every right bit.
 inline constexpr int kFirstAccountRights = 0x1FFFF;
 
-// Shows a failure of the local databases to the operator. Until the window framework's
-// message box takes it over, the text goes to standard error. Any thread.
+// Shows a failure of the local databases to the operator: the window framework's message
+// box (OK, the application's title) while its application object exists, else standard
+// error. Any thread.
 void ShowDatabaseMessage(const std::string& text);
 // Sends the messages to `handler` instead (tests); an empty handler restores standard
 // error. The handler may be called on any thread.
