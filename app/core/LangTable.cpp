@@ -4,6 +4,8 @@
 
 #include "core/CoreMessageBox.h"
 #include "winui/Resources.h"
+#include "winui/User32.h"
+#include "winui/Wnd.h"
 
 namespace {
 
@@ -150,4 +152,19 @@ CLangTable& GetLangTable() {
     // Never destroyed: threads that format texts may still run while the process exits.
     static CLangTable* const table = new CLangTable();
     return *table;
+}
+
+void SetDlgItemLangText(HWND dialog, int controlId, int index) {
+    if (dialog == nullptr) {
+        return;
+    }
+    const HWND control = ::GetDlgItem(dialog, controlId);
+    if (control == nullptr) {
+        return;
+    }
+    ::SetWindowText(control, GetLangTable().GetLangText(index).c_str());
+}
+
+void SetDlgItemLangText(CWnd* dialog, int controlId, int index) {
+    SetDlgItemLangText(dialog != nullptr ? dialog->GetSafeHwnd() : nullptr, controlId, index);
 }

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "winui/WinDef.h"
+
+class CWnd;
+
 // The UI string table: every text the program shows, by index, in the language picked at
 // login. The two tables are compiled in as resources "LANG" 310 (Chinese) and 311
 // (English), UTF-8 text files with one entry per non-empty line.
@@ -46,3 +50,9 @@ private:
 
 // The process's string table, created empty on first use and kept until the process ends.
 CLangTable& GetLangTable();
+
+// Sets the text of the dialog's child control `controlId` to entry `index` of the string
+// table; does nothing when the dialog has no such control. Any thread (window calls run on
+// the GUI thread).
+void SetDlgItemLangText(HWND dialog, int controlId, int index);
+void SetDlgItemLangText(CWnd* dialog, int controlId, int index);
