@@ -158,6 +158,13 @@ void UiTest::TearDown() {
     if (modal.Pending() != 0) {
         ADD_FAILURE() << modal.Pending() << " expected modal box(es) or dialog(s) never came up";
     }
+    for (const std::string& problem : shell.Problems()) {
+        ADD_FAILURE() << problem;
+    }
+    if (shell.Pending() != 0) {
+        ADD_FAILURE() << shell.Pending()
+                      << " expected menu(s), file dialog(s) or shell call(s) never came";
+    }
     winui::DestroyAllWindows();
     Pump();
     winui::detail::ClearQuit();

@@ -6,6 +6,7 @@
 #include "winui/WinDef.h"
 #include "winui/testkit/Input.h"
 #include "winui/testkit/ModalScript.h"
+#include "winui/testkit/ShellScript.h"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +49,16 @@ QColor PixelAt(HWND hwnd, int x, int y);
 bool SaveScreenshot(const std::string& path);
 
 // Every window test derives from this: an application, a modal script that fails the test on a
-// box or dialog nobody expected (and ends it, so nothing hangs), and no windows left afterwards.
+// box or dialog nobody expected (and ends it, so nothing hangs), a shell script that does the
+// same for popup menus, file dialogs, folder browsers and shell calls, and no windows left
+// afterwards.
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     ModalScript modal;
+    ShellScript shell;
 };
 
 }  // namespace winui::test

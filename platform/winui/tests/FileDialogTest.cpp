@@ -18,7 +18,6 @@
 
 namespace {
 
-using winui::test::ShellScript;
 using winui::test::UiTest;
 
 class FileDialogTest : public UiTest {
@@ -32,10 +31,6 @@ protected:
                                    nullptr, nullptr));
     }
     void TearDown() override {
-        for (const std::string& problem : shell.Problems()) {
-            ADD_FAILURE() << problem;
-        }
-        EXPECT_EQ(shell.Pending(), 0u) << "answers never used";
         std::filesystem::remove_all(folder);
         UiTest::TearDown();
     }
@@ -61,7 +56,6 @@ protected:
         return ofn;
     }
 
-    ShellScript shell;
     CWnd owner;
     std::string folder;
     char file[256] = {};

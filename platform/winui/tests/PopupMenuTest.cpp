@@ -82,19 +82,11 @@ protected:
                                    200, nullptr, nullptr));
         ASSERT_TRUE(menu.LoadMenu(9001));
     }
-    void TearDown() override {
-        for (const std::string& problem : shell.Problems()) {
-            ADD_FAILURE() << problem;
-        }
-        EXPECT_EQ(shell.Pending(), 0u) << "answers never used";
-        UiTest::TearDown();
-    }
 
     BOOL Track(CMenu* popup, UINT flags = TPM_LEFTALIGN | TPM_LEFTBUTTON) {
         return popup->TrackPopupMenu(flags, 40, 50, &owner);
     }
 
-    ShellScript shell;
     Owner owner;
     CMenu menu;
 };

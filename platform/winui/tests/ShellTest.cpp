@@ -27,7 +27,6 @@
 namespace {
 
 using winui::ShellAction;
-using winui::test::ShellScript;
 using winui::test::UiTest;
 
 // A private session bus for this test program, started before anything uses D-Bus.
@@ -121,6 +120,18 @@ INT_PTR Result(HINSTANCE instance) {
     return reinterpret_cast<INT_PTR>(instance);
 }
 
+// The desktop side itself, with the fixture's script out of the way while it lives.
+class DesktopShell {
+public:
+    DesktopShell() : script_(winui::SetShellAnswerer(nullptr)) {}
+    ~DesktopShell() { winui::SetShellAnswerer(std::move(script_)); }
+    DesktopShell(const DesktopShell&) = delete;
+    DesktopShell& operator=(const DesktopShell&) = delete;
+
+private:
+    winui::ShellAnswerer script_;
+};
+
 }  // namespace
 
 TEST_F(ShellTest, CallsAreUnderstoodAsTheWindowsShellWouldRunThem) {
@@ -166,7 +177,6 @@ TEST_F(ShellTest, CallsAreUnderstoodAsTheWindowsShellWouldRunThem) {
 }
 
 TEST_F(ShellTest, TheScriptAnswersInsteadOfTheDesktop) {
-    ShellScript shell;
     shell.AnswerShell(42).AnswerShell(SE_ERR_NOASSOC);
     EXPECT_EQ(Result(ShellExecute(nullptr, "open", document.c_str(), nullptr, "", SW_SHOWNORMAL)),
               42);
@@ -188,6 +198,7 @@ TEST_F(ShellTest, TheScriptAnswersInsteadOfTheDesktop) {
 }
 
 TEST_F(ShellTest, DocumentsOpenWithTheDesktopAndProgramsStartDirectly) {
+    DesktopShell desktop;
     EXPECT_GT(Result(ShellExecute(nullptr, "open", document.c_str(), nullptr, "", 1)), 32);
     EXPECT_GT(Result(ShellExecute(nullptr, "open", program.c_str(), "--install; rm -rf /",
                                   root.c_str(), 1)),
@@ -205,6 +216,7 @@ TEST_F(ShellTest, ShowItemGoesToTheFileManagerOrOpensTheFolder) {
     if (PrivateBus::address.empty()) {
         GTEST_SKIP() << "no dbus-daemon";
     }
+    DesktopShell desktop;
     std::string select = "/select, " + document;
     // No file manager on the bus: the folder opens.
     EXPECT_GT(Result(ShellExecute(nullptr, "open", "Explorer.exe", select.c_str(), "", 1)), 32);
