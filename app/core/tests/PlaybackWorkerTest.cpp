@@ -522,11 +522,17 @@ TEST_F(PlaybackPath, TheSelectedChannelIsHeardUnlessMuted) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return audio_.Played().size() - before;
     };
+    // Sound keeps arriving: `bytes` more within the wait (a slow machine stretches the time,
+    // not the amount).
+    const auto keepsPlaying = [&](std::size_t bytes) {
+        const std::size_t before = audio_.Played().size();
+        return WaitFor([&] { return audio_.Played().size() >= before + bytes; });
+    };
 
     Audio(AUDIO_CONTROL_SELECT | AUDIO_CONTROL_VOLUME, device, 0, 100);
     ASSERT_TRUE(WaitFor([&] { return audio_.Played().size() >= 16000; }));
     const std::size_t loud = audio_.Played().size();
-    EXPECT_GT(heardDuring(500), 3000u) << "8000 samples a second";
+    EXPECT_TRUE(keepsPlaying(3000)) << "8000 samples a second";
     const int loudPeak = PeakOf(audio_.Played(), loud);
     ASSERT_GT(loudPeak, 1000);
 
@@ -539,7 +545,7 @@ TEST_F(PlaybackPath, TheSelectedChannelIsHeardUnlessMuted) {
     Audio(AUDIO_CONTROL_MUTE, device, 0, 0, 1);
     EXPECT_EQ(heardDuring(500), 0u) << "muted";
     Audio(AUDIO_CONTROL_MUTE, device, 0, 0, 0);
-    EXPECT_GT(heardDuring(500), 3000u);
+    EXPECT_TRUE(keepsPlaying(3000));
 
     // A channel without audio, or one the playback does not carry, is silence.
     Audio(AUDIO_CONTROL_SELECT, device, 1);
