@@ -454,6 +454,10 @@ TEST_F(PlaybackPath, FailedStartsAnswerTheirErrorAndBindNothing) {
 // ---- control and time ----------------------------------------------------------------------
 
 TEST_F(PlaybackPath, PauseSpeedAndSeekAreFollowedByTheOsdTime) {
+    // Control answers come behind the frames on the playback's connection: in a slow
+    // (sanitized) build, frames waiting out the full decode budget would hold them up past the
+    // recorder's answer time. A short budget drops those frames instead.
+    SetPlaybackDecodeRetry(4, 5);
     const std::int32_t device = AddRecorderWithRecordings("store");
     ASSERT_EQ(Start(device, {0, 1, 2, 3}, 0, kT0 + 100), PLAYBACK_START_OK);
     ASSERT_TRUE(WaitForChannelInPort(0, 0));
