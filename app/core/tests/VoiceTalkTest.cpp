@@ -310,6 +310,9 @@ TEST_F(VoiceTalkTest, FailedStartsLeaveNothingRunningAndIdleStopsCallNothing) {
     ASSERT_GT(manager_->StartVoiceCom(device, nullptr, nullptr), 0);
     EXPECT_FALSE(talk.Start(device));
     EXPECT_EQ(manager_->StopVoiceCom(device), 1);
+    // The recorder frees its talk once it sees the connection closed, a moment later.
+    ASSERT_TRUE(
+        WaitFor([&] { return recorder.ConnectionCount(devsim::ConnectionKind::Talk) == 0; }));
 
     // The microphone was left free: a talk starts now.
     ASSERT_TRUE(talk.Start(device));
