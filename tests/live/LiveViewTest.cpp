@@ -398,6 +398,9 @@ TEST_F(LiveViewAudio, TalkSilencesLiveAudioAndKeepsTheChoiceMadeMeanwhile) {
     EXPECT_TRUE(StaysSilent());
     ASSERT_EQ(SendForResult(MAILBOX_LIVE, BUS_TALK_STOP, talk, sizeof(talk)), TALK_REPLY_DONE);
     EXPECT_TRUE(StaysSilent());
+    // The recorder takes a new talk once it has seen the last one's connection closed.
+    ASSERT_TRUE(
+        WaitFor([&] { return recorder.ConnectionCount(devsim::ConnectionKind::Talk) == 0; }));
 
     // Unmuting during a talk makes it audible once the talk ends.
     ASSERT_EQ(SendForResult(MAILBOX_LIVE, BUS_TALK_START, talk, sizeof(talk)), TALK_REPLY_DONE);
