@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -61,18 +62,22 @@ TEST_F(ThreadTest, AWorkersSendMessageCompletesWhileTheGuiThreadWaitsForIt) {
     HWND hwnd = receiver.m_hWnd;
     std::atomic<bool> done{false};
     std::atomic<LRESULT> answer{0};
+    std::atomic<int> repaints{0};
     std::thread worker([&] {
+        // Sent only once the GUI thread sits in its wait (it has run the repaint hook).
+        while (repaints.load() == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         answer = ::SendMessage(hwnd, kAsk, 4, 2);
         done = true;
     });
-    int repaints = 0;
     // The GUI thread blocks here, as the message bus's wait does, until the worker is through.
     winui::WaitOnGuiThread([&] { return done.load(); }, 40, [&] { ++repaints; });
     worker.join();
     EXPECT_EQ(answer.load(), 42);
     EXPECT_EQ(receiver.handlerThread, std::this_thread::get_id())
         << "the handler ran on the GUI thread";
-    EXPECT_GE(repaints, 1);
+    EXPECT_GE(repaints.load(), 1);
 }
 
 TEST_F(ThreadTest, WindowCallsFromAWorkerRunOnTheGuiThread) {
