@@ -96,6 +96,20 @@ int LiveDecodeRetryWaitMs() {
     return g_decodeRetryWaitMs;
 }
 
+encode_frame_info MakeEncodeFrame(const CORVANE::_corvane_frame_info& info, const char* data) {
+    const std::uint64_t timestampUs =
+        (static_cast<std::uint64_t>(info.timestampHigh) << 32) | info.timestampLow;
+    encode_frame_info frame{};
+    frame.keyFrame = static_cast<std::int32_t>(info.keyFrame);
+    frame.width = static_cast<std::int32_t>(info.width);
+    frame.height = static_cast<std::int32_t>(info.height);
+    frame.time = static_cast<std::int32_t>(timestampUs / 1000000u);
+    frame.spare = static_cast<std::int32_t>(info.frameRate);
+    frame.dataLength = static_cast<std::int32_t>(info.dataLength);
+    frame.data = reinterpret_cast<const unsigned char*>(data);
+    return frame;
+}
+
 long QueueFrameForDecode(long deviceId, long channel, long stream, const encode_frame_info& frame,
                          int retries, int waitMs) {
     long result = DECODE_DecodeOneFrame(deviceId, channel, stream, frame);
@@ -654,16 +668,7 @@ void CLiveWorker::HandleVideoFrame(std::unique_lock<std::mutex>& lock, int playH
     }
     const long deviceId = stream->deviceId;
     const long channel = stream->channel;
-    const std::uint64_t timestampUs =
-        (static_cast<std::uint64_t>(info.timestampHigh) << 32) | info.timestampLow;
-    encode_frame_info frame{};
-    frame.keyFrame = static_cast<std::int32_t>(info.keyFrame);
-    frame.width = static_cast<std::int32_t>(info.width);
-    frame.height = static_cast<std::int32_t>(info.height);
-    frame.time = static_cast<std::int32_t>(timestampUs / 1000000u);
-    frame.spare = static_cast<std::int32_t>(info.frameRate);
-    frame.dataLength = static_cast<std::int32_t>(info.dataLength);
-    frame.data = reinterpret_cast<const unsigned char*>(data);
+    const encode_frame_info frame = MakeEncodeFrame(info, data);
 
     // The wait for a free decode slot runs without the lock, so that the other streams and
     // the worker's requests go on meanwhile. The stream stays listed: closing it stops it

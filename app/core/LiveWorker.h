@@ -72,6 +72,9 @@ void SetLiveDecodeRetry(int retries, int waitMs);
 int LiveDecodeRetries();
 int LiveDecodeRetryWaitMs();
 
+// The decoder's record of a video frame the recorder SDK delivered (time in whole seconds).
+encode_frame_info MakeEncodeFrame(const CORVANE::_corvane_frame_info& info, const char* data);
+
 // Hands one frame to the decoder, calling again every `waitMs` while every decode slot is
 // busy, at most `retries` more times. The DECODE_FRAME_* result of the last call.
 long QueueFrameForDecode(long deviceId, long channel, long stream, const encode_frame_info& frame,

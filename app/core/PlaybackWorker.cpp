@@ -558,16 +558,7 @@ void CPlaybackWorker::HandleVideoFrame(std::unique_lock<std::mutex>& lock, int p
     }
     const long deviceId = session->deviceId;
     const long channel = static_cast<long>(info.channel);
-    const std::uint64_t timestampUs =
-        (static_cast<std::uint64_t>(info.timestampHigh) << 32) | info.timestampLow;
-    encode_frame_info frame{};
-    frame.keyFrame = static_cast<std::int32_t>(info.keyFrame);
-    frame.width = static_cast<std::int32_t>(info.width);
-    frame.height = static_cast<std::int32_t>(info.height);
-    frame.time = static_cast<std::int32_t>(timestampUs / 1000000u);
-    frame.spare = static_cast<std::int32_t>(info.frameRate);
-    frame.dataLength = static_cast<std::int32_t>(info.dataLength);
-    frame.data = reinterpret_cast<const unsigned char*>(data);
+    const encode_frame_info frame = MakeEncodeFrame(info, data);
 
     // The wait for a free decode slot runs without the lock, so that the worker's requests
     // and the other playbacks go on meanwhile. The session stays listed: stopping it stops
