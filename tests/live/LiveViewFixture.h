@@ -238,7 +238,8 @@ protected:
     // sanitizer build on a loaded machine can be seconds behind).
     ::testing::AssertionResult StallAndTakeWhatWasSent(devsim::RecorderServer& recorder) {
         recorder.SetStalled(true);
-        if (!WaitFor([&] { return recorder.LiveStreamsStalled(); })) {
+        // A sender blocked on a full socket stalls once the worker has made room.
+        if (!WaitFor([&] { return recorder.LiveStreamsStalled(); }, 60000)) {
             return ::testing::AssertionFailure() << "the recorder's live streams did not stall";
         }
         const std::uint64_t video = recorder.FramesSent();
