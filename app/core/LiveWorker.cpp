@@ -27,9 +27,11 @@ constexpr std::uint32_t kFlagMainStream = 0x40;
 constexpr std::uint32_t kFlagSubStream = 0x80;
 constexpr int kDeviceTypeRecorder = 0;
 constexpr int kDeviceTypeCamera = 1;
-// How long the first frames of a stream being opened wait for the open to finish. The open
-// only binds the window and starts the decode and display channels after the SDK call, so
-// this is short; the bound keeps a failed start from waiting on its own stream's thread.
+// How long the first frames of a stream being opened wait for the SDK call of the open to
+// return: the bound keeps a failed start, which stops its own stream and so waits for this
+// thread, from hanging. Once the call has returned the stream's handle, its frames wait for
+// the rest of the open however long it takes (nothing there waits for them): its format
+// frame comes only once, and without it the window would never show a picture.
 constexpr auto kOpenWait = std::chrono::milliseconds(1000);
 
 std::atomic<int> g_decodeRetries{500};
@@ -280,6 +282,11 @@ std::int32_t CLiveWorker::Open(const BusMessage& request) {
         openDone_.notify_all();
         return handle == -2 ? LIVE_OPEN_SDK_MINUS_TWO : LIVE_OPEN_REFUSED;
     }
+    {
+        std::lock_guard guard(lock_);
+        openHandle_ = handle;
+    }
+    openDone_.notify_all();
     LiveStream stream;
     stream.playHandle = handle;
     stream.deviceId = record.deviceId;
@@ -298,6 +305,7 @@ std::int32_t CLiveWorker::Open(const BusMessage& request) {
         std::lock_guard guard(lock_);
         streams_.push_back(stream);
         openInFlight_ = false;
+        openHandle_ = 0;
     }
     openDone_.notify_all();
     return LIVE_OPEN_OK;
@@ -572,7 +580,10 @@ void CLiveWorker::HandleFrame(int playHandle, const _corvane_frame_info& info, c
     std::unique_lock lock(lock_);
     // A play handle that is not listed while an open is in flight is that open's stream.
     if (openInFlight_ && FindStream(playHandle) == nullptr) {
-        openDone_.wait_for(lock, kOpenWait, [&] { return !openInFlight_; });
+        openDone_.wait_for(lock, kOpenWait, [&] { return !openInFlight_ || openHandle_ != 0; });
+        if (openInFlight_ && openHandle_ == playHandle) {
+            openDone_.wait(lock, [&] { return !openInFlight_; });
+        }
     }
     LiveStream* stream = FindStream(playHandle);
     if (stream == nullptr) {

@@ -151,7 +151,7 @@ private:
     // the counters. Never held while a frame waits for a decode slot or while a stream is
     // stopped (the stop waits for the stream's callback).
     std::mutex lock_;
-    std::condition_variable openDone_;  // an open in flight has finished
+    std::condition_variable openDone_;  // an open in flight has its handle, or has finished
     std::vector<LiveStream> streams_;   // in the order opened
     // Device id -> bit (channel mod 32) of every channel whose stream announced audio.
     std::map<std::int32_t, std::uint32_t> audioChannels_;
@@ -159,6 +159,7 @@ private:
     std::vector<char> audioBuffer_;          // decoded audio, one second of 8000 Hz 16-bit mono
     int audioLength_ = 0;
     bool openInFlight_ = false;  // the worker is opening a stream that is not listed yet
+    int openHandle_ = 0;         // its play handle, once the SDK call has returned it
     bool wantedMute_ = false;    // what the operator chose
     bool talking_ = false;
     CMyWaveOut* talkPlayer_ = nullptr;  // the far end of a local talk, once one started
