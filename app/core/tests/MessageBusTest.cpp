@@ -1,11 +1,13 @@
 #include "core/BusTypes.h"
 #include "core/MessageBus.h"
+#include "core/WorkerLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -17,49 +19,47 @@ BusPayloadHeader HeaderOf(const BusMessage& message) {
     return header;
 }
 
-// A worker on one mailbox that answers every request with its data plus one byte, after
-// an optional delay.
+// A worker on one mailbox, run by the shared worker loop, that answers every request with its
+// data plus one byte, after an optional delay.
 class EchoWorker {
 public:
     EchoWorker(CMessageBus& bus, std::int32_t mailbox, int delayMs = 0)
-        : bus_(bus), mailbox_(mailbox), delay_ms_(delayMs), thread_([this] { Run(); }) {}
-    ~EchoWorker() { Stop(); }
-    // Joins the thread: every request it took is counted in Handled afterwards.
-    void Stop() {
-        running_ = false;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-    int Handled() const { return handled_; }
-
-private:
-    void Run() {
-        while (running_) {
-            BusMessage request;
-            request.target = mailbox_;
-            if (!bus_.Pop(request)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
+        : bus_(bus), delay_ms_(delayMs), loop_(mailbox) {
+        loop_.Start(&bus_, [this](BusMessage& request) {
+            ++taken_;
             if (delay_ms_ > 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms_));
             }
             std::vector<std::uint8_t> reply(request.Data(), request.Data() + request.DataLength());
             reply.push_back(0xEE);
             bus_.Reply(request, reply.data(), static_cast<std::int32_t>(reply.size()));
-            bus_.FreeMessage(request);
             ++handled_;
-        }
+            return false;
+        });
     }
+    // Joins the thread: every request it took is counted in Handled afterwards.
+    void Stop() { loop_.Stop(); }
+    int Taken() const { return taken_; }
+    int Handled() const { return handled_; }
 
+private:
     CMessageBus& bus_;
-    std::int32_t mailbox_;
     int delay_ms_;
-    std::atomic<bool> running_{true};
+    std::atomic<int> taken_{0};
     std::atomic<int> handled_{0};
-    std::thread thread_;
+    CWorkerLoop loop_;  // last: its thread ends before the counters go
 };
+
+bool WaitUntil(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -241,4 +241,125 @@ TEST(MessageBus, ClearFreesWhatNobodyRead) {
 
 TEST(MessageBus, GetMessageBusIsOneInstance) {
     EXPECT_EQ(&GetMessageBus(), &GetMessageBus());
+}
+
+// A worker that asks another worker while it handles a request gets the answer in its own
+// mailbox, and the window's answer still lands in mailbox 0.
+TEST(MessageBus, WorkerToWorkerSendAndWaitGetsItsAnswer) {
+    CMessageBus bus;
+    EchoWorker ptz(bus, MAILBOX_PTZ);
+    CWorkerLoop live(MAILBOX_LIVE);
+    ASSERT_TRUE(live.Start(&bus, [&bus](BusMessage& request) {
+        BusMessage inner;
+        std::int32_t asked = 7;
+        const bool answered = bus.SendAndWait(MAILBOX_LIVE, MAILBOX_PTZ, 0, 0, BUS_PTZ_CONTROL,
+                                              &asked, sizeof(asked), inner);
+        std::int32_t echoed = -1;
+        if (answered && inner.DataLength() >= 4) {
+            std::memcpy(&echoed, inner.Data(), sizeof(echoed));
+        }
+        bus.FreeMessage(inner);
+        bus.Reply(request, &echoed, sizeof(echoed));
+        return false;
+    }));
+    for (int round = 0; round < 3; ++round) {
+        BusMessage answer;
+        ASSERT_TRUE(
+            bus.SendAndWait(MAILBOX_UI, MAILBOX_LIVE, 0, 0, BUS_LIVE_QUERY, nullptr, 0, answer));
+        std::int32_t echoed = 0;
+        ASSERT_EQ(answer.DataLength(), 4);
+        std::memcpy(&echoed, answer.Data(), sizeof(echoed));
+        EXPECT_EQ(echoed, 7);
+        bus.FreeMessage(answer);
+    }
+    live.Stop();
+    ptz.Stop();
+    for (std::int32_t mailbox = 0; mailbox < MAILBOX_COUNT; ++mailbox) {
+        EXPECT_EQ(bus.QueuedCount(mailbox), 0u) << mailbox;
+    }
+}
+
+// Without a worker on the mailbox the wait fails at once and leaves nothing queued; a worker
+// that stops while a request waits in its mailbox fails that wait too, and answers the one it
+// had in hand.
+TEST(MessageBus, WaitOnAMailboxWithoutAWorkerFailsAtOnce) {
+    CMessageBus bus;
+    bus.SetAnswerDeadlineMs(60000);
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int32_t mailbox : {std::int32_t{MAILBOX_PTZ}, std::int32_t{MAILBOX_UI}, 1, 42}) {
+        BusMessage answer;
+        EXPECT_FALSE(
+            bus.SendAndWait(MAILBOX_UI, mailbox, 0, 0, BUS_PTZ_CONTROL, nullptr, 0, answer))
+            << mailbox;
+        EXPECT_EQ(answer.payload, nullptr);
+        EXPECT_EQ(answer.Type(), 0);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_PTZ), 0u);
+
+    EchoWorker ptz(bus, MAILBOX_PTZ, 300);
+    std::atomic<int> first = -1;
+    std::atomic<int> second = -1;
+    std::thread inHand([&] {
+        BusMessage answer;
+        first = bus.SendAndWait(MAILBOX_UI, MAILBOX_PTZ, 0, 0, BUS_PTZ_CONTROL, nullptr, 0, answer);
+        bus.FreeMessage(answer);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return ptz.Taken() == 1; }));
+    std::thread queued([&] {
+        BusMessage answer;
+        second =
+            bus.SendAndWait(MAILBOX_UI, MAILBOX_PTZ, 0, 0, BUS_PTZ_CONTROL, nullptr, 0, answer);
+        EXPECT_EQ(answer.payload, nullptr);
+        bus.FreeMessage(answer);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return bus.QueuedCount(MAILBOX_PTZ) == 1; }));
+    ptz.Stop();
+    inHand.join();
+    queued.join();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(ptz.Handled(), 1);
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_PTZ), 0u);  // taken back
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
+}
+
+// A worker slower than the deadline: the wait fails (never an answer that looks like success),
+// the late answer is dropped, and the next request gets its own answer.
+TEST(MessageBus, DeadlinePassedFailsTheWaitAndDropsTheLateAnswer) {
+    CMessageBus bus;
+    EXPECT_EQ(bus.AnswerDeadlineMs(), CMessageBus::kDefaultAnswerDeadlineMs);
+    bus.SetAnswerDeadlineMs(100);
+    std::atomic<int> delay_ms{1000};
+    CWorkerLoop slow(MAILBOX_SEARCH);
+    std::atomic<int> handled{0};
+    ASSERT_TRUE(slow.Start(&bus, [&](BusMessage& request) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms.load()));
+        std::int32_t result = 0;  // what a worker answers for success
+        bus.Reply(request, &result, sizeof(result));
+        ++handled;
+        return false;
+    }));
+    BusMessage answer;
+    EXPECT_FALSE(
+        bus.SendAndWait(MAILBOX_UI, MAILBOX_SEARCH, 0, 0, BUS_FILE_LOCK, nullptr, 0, answer));
+    EXPECT_EQ(answer.payload, nullptr);
+    EXPECT_EQ(answer.DataLength(), 0);
+    // A second request times out while still queued behind the first: it is taken back.
+    EXPECT_FALSE(
+        bus.SendAndWait(MAILBOX_UI, MAILBOX_SEARCH, 0, 0, BUS_FILE_LOCK, nullptr, 0, answer));
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_SEARCH), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return handled == 1; }));
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
+
+    delay_ms = 0;
+    bus.SetAnswerDeadlineMs(20000);
+    ASSERT_TRUE(
+        bus.SendAndWait(MAILBOX_UI, MAILBOX_SEARCH, 0, 0, BUS_FILE_LOCK, nullptr, 0, answer));
+    EXPECT_EQ(answer.Type(), BUS_FILE_LOCK);
+    EXPECT_EQ(answer.DataLength(), 4);
+    bus.FreeMessage(answer);
+    slow.Stop();
+    EXPECT_EQ(handled, 2);
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
 }
