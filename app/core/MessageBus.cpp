@@ -315,9 +315,13 @@ void CMessageBus::WaitForMessage(std::int32_t mailbox, int maxWaitMs,
     if (box == nullptr) {
         return;
     }
+    auto woken = [&] { return !box->messages.empty() || !keepRunning.load(); };
     std::unique_lock guard(box->lock);
-    box->changed.wait_for(guard, std::chrono::milliseconds(maxWaitMs),
-                          [&] { return !box->messages.empty() || !keepRunning.load(); });
+    if (maxWaitMs < 0) {
+        box->changed.wait(guard, woken);
+    } else {
+        box->changed.wait_for(guard, std::chrono::milliseconds(maxWaitMs), woken);
+    }
 }
 
 void CMessageBus::WakeReader(std::int32_t mailbox) {

@@ -112,7 +112,7 @@ public:
     bool HasReader(std::int32_t mailbox);
 
     // For a worker's loop: blocks until `mailbox` holds a message, `keepRunning` is false
-    // (WakeReader tells it so) or `maxWaitMs` has passed.
+    // (WakeReader tells it so) or `maxWaitMs` has passed (below 0: no limit).
     void WaitForMessage(std::int32_t mailbox, int maxWaitMs, const std::atomic<bool>& keepRunning);
     // Wakes the reader of `mailbox` out of WaitForMessage; call it after clearing its flag.
     void WakeReader(std::int32_t mailbox);

@@ -64,7 +64,7 @@ void CWorkerLoop::Body(void* parameter) {
             if (run.idle) {
                 run.idle();
             }
-            run.bus->WaitForMessage(run.mailbox, kIdleWaitMs, run.running);
+            run.bus->WaitForMessage(run.mailbox, run.idle ? kIdleWaitMs : -1, run.running);
             continue;
         }
         if (!run.handler(request)) {
