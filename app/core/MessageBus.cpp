@@ -176,7 +176,7 @@ bool CMessageBus::SendAndWait(std::int32_t source, std::int32_t target,
         }
         const auto now = std::chrono::steady_clock::now();
         if (!HasReader(target) || now >= deadline) {
-            return GiveUpWait(*box, target, correlation, type, answer);
+            return GiveUpWait(*box, source, target, correlation, type, answer);
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
         const int wait_ms =
@@ -196,13 +196,13 @@ bool CMessageBus::SendAndWait(std::int32_t source, std::int32_t target,
     }
 }
 
-bool CMessageBus::GiveUpWait(Mailbox& box, std::int32_t target, std::int32_t correlation,
-                             std::int32_t type, BusMessage& answer) {
+bool CMessageBus::GiveUpWait(Mailbox& box, std::int32_t source, std::int32_t target,
+                             std::int32_t correlation, std::int32_t type, BusMessage& answer) {
     bool taken_back = false;
     if (Mailbox* queue = MailboxFor(target)) {
         std::lock_guard guard(queue->lock);
         for (auto it = queue->messages.begin(); it != queue->messages.end(); ++it) {
-            if (it->correlation == correlation && it->source == box.number) {
+            if (it->correlation == correlation && it->source == source) {
                 delete[] it->payload;
                 queue->messages.erase(it);
                 taken_back = true;

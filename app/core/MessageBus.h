@@ -153,8 +153,8 @@ private:
     // Ends a wait without an answer: takes the request back from `target` when it is still
     // queued there, else marks its answer as one to drop. True when the answer came after
     // all (it is then in `answer`).
-    bool GiveUpWait(Mailbox& box, std::int32_t target, std::int32_t correlation, std::int32_t type,
-                    BusMessage& answer);
+    bool GiveUpWait(Mailbox& box, std::int32_t source, std::int32_t target,
+                    std::int32_t correlation, std::int32_t type, BusMessage& answer);
     // Wakes every waiting sender so that it looks at the readers again.
     void NotifyReadersChanged();
 
