@@ -1,0 +1,3 @@
+# Channel grid, digit edit, calendar, area editors, split picker and the dialog data helpers.
+tamok_add_test(controls_calendar_test SOURCES CalendarTest.cpp LIBS tamok_controls winui_testkit
+               LABELS ui)
