@@ -1,3 +1,5 @@
 # Channel grid, digit edit, calendar, area editors, split picker and the dialog data helpers.
 tamok_add_test(controls_calendar_test SOURCES CalendarTest.cpp LIBS tamok_controls winui_testkit
                LABELS ui)
+tamok_add_test(controls_channel_check_test SOURCES ChannelCheckTest.cpp
+               LIBS tamok_controls winui_testkit LABELS ui)
