@@ -3,3 +3,7 @@ tamok_add_test(controls_calendar_test SOURCES CalendarTest.cpp LIBS tamok_contro
                LABELS ui)
 tamok_add_test(controls_channel_check_test SOURCES ChannelCheckTest.cpp
                LIBS tamok_controls winui_testkit LABELS ui)
+tamok_add_test(controls_select_static_test SOURCES SelectStaticTest.cpp
+               LIBS tamok_controls winui_testkit LABELS "ui;sanitize-address")
+tamok_add_test(controls_cover_editor_test SOURCES SelectCoverStaticTest.cpp
+               LIBS tamok_controls winui_testkit LABELS "ui;sanitize-address")
