@@ -48,9 +48,14 @@ TEST(AreaGrid, CellOfPointAtTheEdges) {
         CPoint cell;
     };
     const Case cases[] = {
-        {{0, 0}, {0, 0}},       {{1, 1}, {0, 0}},   {{16, 16}, {0, 0}},     {{17, 17}, {1, 1}},
-        {{20, 20}, {1, 1}},     {{50, 40}, {3, 2}}, {{353, 241}, {22, 15}},  // the margin past the
-                                                                             // last cell
+        {{0, 0}, {0, 0}},
+        {{1, 1}, {0, 0}},
+        {{16, 16}, {0, 0}},
+        {{17, 17}, {1, 1}},
+        {{20, 20}, {1, 1}},
+        {{50, 40}, {3, 2}},
+        {{353, 241}, {22, 15}},  // the margin past the
+                                 // last cell
         {{354, 242}, {22, 15}},  // the right and bottom edges move in by one
         {{352, 240}, {21, 14}},
     };

@@ -7,3 +7,5 @@ tamok_add_test(controls_select_static_test SOURCES SelectStaticTest.cpp
                LIBS tamok_controls winui_testkit LABELS "ui;sanitize-address")
 tamok_add_test(controls_cover_editor_test SOURCES SelectCoverStaticTest.cpp
                LIBS tamok_controls winui_testkit LABELS "ui;sanitize-address")
+tamok_add_test(controls_separation_combo_test SOURCES SeparationComboTest.cpp
+               LIBS tamok_controls winui_testkit LABELS ui)
