@@ -9,3 +9,5 @@ tamok_add_test(controls_cover_editor_test SOURCES SelectCoverStaticTest.cpp
                LIBS tamok_controls winui_testkit LABELS "ui;sanitize-address")
 tamok_add_test(controls_separation_combo_test SOURCES SeparationComboTest.cpp
                LIBS tamok_controls winui_testkit LABELS ui)
+tamok_add_test(controls_dialog_data_test SOURCES DialogDataHelpersTest.cpp
+               LIBS tamok_controls winui_testkit LABELS ui)
