@@ -162,6 +162,11 @@ protected:
                 this, winui::detail::AskControlColours(hwnd, WM_CTLCOLORSTATIC), QPalette::Window,
                 QPalette::WindowText);
             option.palette = palette();
+            // The colours were just asked for: fill now, as the first paint of a new box
+            // came before its background was known.
+            if (autoFillBackground()) {
+                painter.fillRect(rect(), palette().color(QPalette::Window));
+            }
         }
         option.state |= check == BST_CHECKED         ? QStyle::State_On
                         : check == BST_INDETERMINATE ? QStyle::State_NoChange
