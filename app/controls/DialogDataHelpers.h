@@ -4,13 +4,17 @@
 // configuration blocks: channel grids packed two groups a byte, and the boxes that report
 // the result of a save.
 
+#include "winui/WinDef.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <string>
 
 class CChannelCheck;
+class CDataExchange;
 
 constexpr unsigned kPackedChannelMaxGroups = 32;
 constexpr std::size_t kPackedChannelBytes = 16;
@@ -45,3 +49,16 @@ std::optional<SaveResultMessage> SaveResultMessageOf(int code);
 // prompt that it saved (when any block was saved) or that nothing changed. A -1 ends the
 // list early.
 SaveResultMessage SaveResultsMessageOf(std::initializer_list<int> codes);
+
+// Shows the box of one result code with ShowWarningMsg; nothing for another code (0).
+INT_PTR ShowSaveResult(int code);
+// Shows the box of several result codes (a warning, or a prompt with the title "Prompt") and
+// returns its result.
+INT_PTR ShowSaveResults(std::initializer_list<int> codes);
+
+// While saving, a value outside minimum to maximum shows the warning "Please input a integer
+// between <minimum> and <maximum>." and fails the exchange, so the dialog stays open.
+void ValidateIntRange(CDataExchange* pDX, int value, int minimum, int maximum);
+
+// The text of string 735 with the two bounds in place of its two "%d".
+std::string IntRangeText(int minimum, int maximum);

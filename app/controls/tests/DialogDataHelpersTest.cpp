@@ -4,6 +4,9 @@
 #include "controls/ChannelCheck.h"
 #include "controls/DialogDataHelpers.h"
 
+#include "controls/testing/BoxAnswers.h"
+#include "core/LangTable.h"
+#include "winui/DataExchange.h"
 #include "winui/GridCtrl.h"
 #include "winui/User32.h"
 #include "winui/testkit/UiTest.h"
@@ -116,6 +119,67 @@ TEST(SaveResults, WhichBoxReportsASave) {
     for (const Case& c : cases) {
         EXPECT_EQ(SaveResultsMessageOf(c.codes), c.message);
     }
+}
+
+class SaveResultBoxesTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        GetLangTable().Load(CLangTable::kEnglishLanguageId);
+    }
+    std::string LastCaption() {
+        const auto history = modal.History();
+        return history.empty() ? std::string() : history.back().caption;
+    }
+};
+
+TEST_F(SaveResultBoxesTest, SeveralCodesShowOneBox) {
+    struct Case {
+        std::initializer_list<int> codes;
+        const char* text;
+        const char* title;
+    };
+    const Case cases[] = {
+        {{3, 0, -1}, "Save Successfully!", "Prompt"},
+        {{3, 2, 1, -1}, "Save Failed, May be someone else is editing!", "Warning"},
+        {{0, -1}, "Data not changed, don't need to save!", "Prompt"},
+        {{0, 3}, "Save Successfully!", "Prompt"},  // the list ends without a -1
+    };
+    for (const Case& c : cases) {
+        controls::test::AnswerWarning(modal, IDOK, c.text);
+        EXPECT_EQ(ShowSaveResults(c.codes), IDOK) << c.text;
+        EXPECT_EQ(LastCaption(), c.title) << c.text;
+    }
+    EXPECT_EQ(modal.History().size(), 4U);
+}
+
+TEST_F(SaveResultBoxesTest, OneCodeShowsItsWarning) {
+    controls::test::AnswerWarning(modal, IDOK, "Data error!");
+    EXPECT_EQ(ShowSaveResult(1), IDOK);
+    EXPECT_EQ(LastCaption(), "Warning");
+    EXPECT_EQ(ShowSaveResult(7), 0);  // no box
+    EXPECT_EQ(modal.History().size(), 1U);
+}
+
+TEST_F(SaveResultBoxesTest, AnIntegerOutOfRangeKeepsTheDialogOpen) {
+    EXPECT_EQ(IntRangeText(1, 99), "Please input a integer between 1 and 99.");
+    CWnd page;
+    ASSERT_TRUE(page.CreateEx(0, "AfxWnd", "page", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                              nullptr));
+    CDataExchange loading(&page, FALSE);
+    ValidateIntRange(&loading, 500, 1, 99);
+    EXPECT_FALSE(loading.Failed());
+    CDataExchange inRange(&page, TRUE);
+    ValidateIntRange(&inRange, 99, 1, 99);
+    EXPECT_FALSE(inRange.Failed());
+    EXPECT_TRUE(modal.History().empty());
+
+    controls::test::AnswerWarning(modal, IDOK, "Please input a integer between -5 and 30.");
+    CDataExchange saving(&page, TRUE);
+    ValidateIntRange(&saving, 31, -5, 30);
+    EXPECT_TRUE(saving.Failed());
+    EXPECT_EQ(LastCaption(), "Warning");
+    page.DestroyWindow();
 }
 
 }  // namespace

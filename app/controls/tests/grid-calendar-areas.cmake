@@ -10,4 +10,4 @@ tamok_add_test(controls_cover_editor_test SOURCES SelectCoverStaticTest.cpp
 tamok_add_test(controls_separation_combo_test SOURCES SeparationComboTest.cpp
                LIBS tamok_controls winui_testkit LABELS ui)
 tamok_add_test(controls_dialog_data_test SOURCES DialogDataHelpersTest.cpp
-               LIBS tamok_controls winui_testkit LABELS ui)
+               LIBS tamok_controls_testing LABELS ui)
