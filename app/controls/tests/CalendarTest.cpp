@@ -134,6 +134,23 @@ protected:
         return count;
     }
 
+    // Pixels of a cell in the highlight colour of the picked day.
+    int HighlightPixels(POINT cell) {
+        QImage image = winui::test::Grab(calendar.m_hWnd);
+        CRect window;
+        calendar.GetWindowRect(&window);
+        CPoint origin(0, 0);
+        calendar.ClientToScreen(&origin);
+        int count = 0;
+        for (int y = cell.y; y < cell.y + kCalendarCellHeight - 1; ++y) {
+            for (int x = cell.x + 1; x < cell.x + kCalendarCellWidth - 1; ++x) {
+                QColor c = image.pixelColor(x + origin.x - window.left, y + origin.y - window.top);
+                count += c == QColor(115, 130, 171) ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
     MainDialog main;
     CWnd pane;
     Calendar calendar;
@@ -148,6 +165,8 @@ TEST_F(CalendarTest, StartsOnTodaysCell) {
     EXPECT_EQ(month, 12);
     EXPECT_EQ(winui::test::Text(calendar.m_hWnd, kCalendarYearEditId), "2026");
     EXPECT_EQ(Notices(), 0);
+    EXPECT_GT(HighlightPixels(CalendarCellOfDay(2, 16)), 100);
+    EXPECT_EQ(HighlightPixels(CalendarCellOfDay(2, 17)), 0);
 }
 
 TEST_F(CalendarTest, ClicksPickDaysAndTellTheMainDialogOfChangesOnly) {
@@ -233,6 +252,12 @@ TEST_F(CalendarTest, FebruaryShowsItsOwnLength) {
     const POINT day30 = CalendarCellOfDay(CalendarFirstWeekDay(2026, 2), 30);
     winui::test::ClickAt(calendar.m_hWnd, {day30.x + 5, day30.y + 5});
     EXPECT_EQ(SelectedDay(), 30);
+    EXPECT_EQ(HighlightPixels(day30), 0);
+    // Back in March the same cell is day 30 (both months start on a Sunday) and is
+    // highlighted.
+    winui::test::Choose(calendar.m_hWnd, kCalendarMonthListId, 2);
+    EXPECT_EQ(SelectedDay(), 30);
+    EXPECT_GT(HighlightPixels(day30), 100);
 }
 
 }  // namespace
