@@ -4,6 +4,8 @@
 #include "controls/Calendar.h"
 
 #include "core/LangTable.h"
+#include "winui/DC.h"
+#include "winui/Gdi.h"
 #include "winui/testkit/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +169,22 @@ TEST_F(CalendarTest, StartsOnTodaysCell) {
     EXPECT_EQ(Notices(), 0);
     EXPECT_GT(HighlightPixels(CalendarCellOfDay(2, 16)), 100);
     EXPECT_EQ(HighlightPixels(CalendarCellOfDay(2, 17)), 0);
+
+    // The header shows its bitmap from x = -5.
+    CBitmap header;
+    ASSERT_TRUE(header.LoadBitmap(306));
+    CDC memory;
+    memory.CreateCompatibleDC(nullptr);
+    CBitmap* old = memory.SelectObject(&header);
+    const COLORREF expected = memory.GetPixel(40, 28);
+    memory.SelectObject(old);
+    QImage image = winui::test::Grab(calendar.m_hWnd);
+    CRect window;
+    calendar.GetWindowRect(&window);
+    CPoint origin(35, 28);
+    calendar.ClientToScreen(&origin);
+    EXPECT_EQ(image.pixelColor(origin.x - window.left, origin.y - window.top),
+              QColor(GetRValue(expected), GetGValue(expected), GetBValue(expected)));
 }
 
 TEST_F(CalendarTest, ClicksPickDaysAndTellTheMainDialogOfChangesOnly) {
