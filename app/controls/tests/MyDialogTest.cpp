@@ -197,6 +197,50 @@ TEST_F(MyDialogTest, WithTrackingOffTheCloseButtonDoesNotClose) {
     EXPECT_EQ(dialog.closes, 0);
 }
 
+// The title as the caption draws it, and as the given font draws it, on black.
+QImage TitleInk(CMyDialog* dialog, CFont* font) {
+    CClientDC screen(nullptr);
+    CDC memory;
+    memory.CreateCompatibleDC(&screen);
+    CBitmap canvas;
+    canvas.CreateCompatibleBitmap(&screen, 200, 30);
+    CBitmap* previous = memory.SelectObject(&canvas);
+    memory.FillSolidRect(0, 0, 200, 30, RGB(0, 0, 0));
+    if (font == nullptr) {
+        dialog->DrawCaptionText(&memory, 200);
+    } else {
+        CFont* previousFont = memory.SelectObject(font);
+        memory.SetBkMode(TRANSPARENT);
+        memory.SetTextColor(RGB(255, 255, 255));
+        CRect where(10, 6, 170, 35);
+        memory.DrawText("Warning 警告", &where, DT_LEFT | DT_TOP);
+        memory.SelectObject(previousFont);
+    }
+    memory.SelectObject(previous);
+    return winui::BitmapImage(canvas)->copy();
+}
+
+TEST_F(MyDialogTest, TitleFontFollowsTheLanguage) {
+    SkinnedDlg dialog;
+    Run(dialog, [&](HWND hwnd) {
+        ::SetWindowText(hwnd, "Warning 警告");
+        CFont arial;
+        arial.CreateFont(16, 0, 0, 0, 560, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, "Arial");
+        CFont song;
+        song.CreateFont(14, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, "宋体");
+        const QImage english = TitleInk(&dialog, nullptr);
+        EXPECT_EQ(english, TitleInk(&dialog, &arial));
+        EXPECT_NE(english, TitleInk(&dialog, &song));
+        ASSERT_TRUE(GetLangTable().Load(CLangTable::kChineseLanguageId));
+        const QImage chinese = TitleInk(&dialog, nullptr);
+        EXPECT_EQ(chinese, TitleInk(&dialog, &song));
+        EXPECT_NE(chinese, english);
+        GetLangTable().Load(CLangTable::kEnglishLanguageId);
+    });
+}
+
 TEST_F(MyDialogTest, StaticsShowWhiteOnTheDialogColour) {
     modal.OnDialog(CWarringDlg::IDD, [&](HWND box) {
         Pump();
