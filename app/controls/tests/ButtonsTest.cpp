@@ -372,7 +372,7 @@ TEST_F(ButtonsTest, TabButtonLightsOnlyInItsCloseCorner) {
     tab.SetHoverNotify(TRUE);
     MouseMove(tab.m_hWnd, POINT{40, 20});
     MouseMove(tab.m_hWnd, POINT{41, 20});
-    PumpFor(10);
+    EXPECT_TRUE(PumpUntil([&] { return host->hovers >= 2; }));
     EXPECT_TRUE(tab.IsHovered());
     EXPECT_EQ(host->hovers, 2);
 }

@@ -71,7 +71,8 @@ protected:
         modal.OnDialog(CWarringDlg::IDD, [&, steps](HWND hwnd) {
             Pump();
             steps(hwnd);
-            PumpFor(20);
+            // A close is posted: give it time to arrive, also on a loaded machine.
+            PumpUntil([hwnd] { return !::IsWindowVisible(hwnd); }, 300);
             if (::IsWindowVisible(hwnd)) {
                 dialog.EndDialog(IDOK);  // still open: the steps did not close it
             }
