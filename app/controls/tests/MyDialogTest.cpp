@@ -113,6 +113,21 @@ TEST_F(MyDialogTest, CaptionRowsAreTheBandAcrossTheWidth) {
     });
 }
 
+TEST_F(MyDialogTest, CaptionStaysSkinnedThroughActivationAndNotifications) {
+    SkinnedDlg dialog;
+    Run(dialog, [&](HWND hwnd) {
+        const QRgb top = winui::LoadBitmapResource(CMyDialog::kCaptionBitmap).pixel(0, 0);
+        ::SendMessage(hwnd, WM_NCACTIVATE, FALSE, 0);
+        Pump();
+        EXPECT_EQ(Grab(hwnd).pixel(40, 0), top);
+        ::SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
+        NMHDR header{::GetDlgItem(hwnd, IDOK), IDOK, NM_CLICK};
+        ::SendMessage(hwnd, WM_NOTIFY, IDOK, reinterpret_cast<LPARAM>(&header));
+        Pump();
+        EXPECT_EQ(Grab(hwnd).pixel(40, 0), top);
+    });
+}
+
 TEST_F(MyDialogTest, CloseButtonLightsUnderThePointer) {
     SkinnedDlg dialog;
     int normalRed = -1;
