@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -13,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "TcpRelay.h"
 #include "WorkerFixture.h"
 #include "core/BusTypes.h"
+#include "core/DownloadWorker.h"
 #include "core/PtzWorker.h"
 #include "core/RecordSearchWorker.h"
 #include "corvane/CorvaneSettings.h"
@@ -61,18 +64,23 @@ protected:
         WorkerFixture::TearDown();
     }
 
-    // Posts `request` to a worker of type Worker, waits until the worker has taken it into the
-    // stalled recorder, then deletes the worker. Returns how long the delete took.
+    // Posts `request` to a worker of type Worker, waits until the worker has taken it (and
+    // until `inFlight`, when given), then deletes the worker. Returns how long the delete
+    // took.
     template <typename Worker>
     static std::chrono::milliseconds DeleteDuringStalledRequest(
         CMessageBus& bus, CDeviceManager& manager, std::int32_t mailbox, std::int32_t type,
-        const std::vector<std::uint8_t>& request, const std::function<void()>& afterDelete) {
+        const std::vector<std::uint8_t>& request, const std::function<void()>& afterDelete,
+        const std::function<bool()>& inFlight = {}) {
         ScribbledWorker<Worker> worker;
         EXPECT_TRUE(worker->Init(&bus, &manager));
         EXPECT_TRUE(worker->Start());
         bus.PostMessageRecord(MAILBOX_UI, mailbox, 0, 0, type, request.data(),
                               static_cast<std::int32_t>(request.size()));
         EXPECT_TRUE(WaitFor([&] { return bus.QueuedCount(mailbox) == 0; }));
+        if (inFlight) {
+            EXPECT_TRUE(WaitFor(inFlight));
+        }
         const auto start = std::chrono::steady_clock::now();
         worker.Destroy();
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -176,6 +184,35 @@ TEST_F(WorkerStop, StopDuringAStalledWaitedRequestAnswersItAsFailed) {
     EXPECT_NE(result, PTZ_REPLY_DONE);
     EXPECT_NE(result, -999);
     recorder.SetStalled(false);
+}
+
+// A download start that waits on a recorder which holds its data connection: deleting the
+// worker shuts that connection instead of waiting out the reply time-out.
+TEST_F(WorkerStop, DeletingTheDownloadWorkerDuringAHeldDownloadStart) {
+    devsim::RecorderServer& recorder = StartRecorder();
+    TcpRelay relay(recorder.Port());
+    const std::int32_t deviceId = AddRecorder("held", "127.0.0.1", relay.Port());
+    ASSERT_TRUE(manager_->StartAutoLogin());
+    ASSERT_TRUE(WaitForLogin(deviceId));
+    relay.SetHeld(true);
+
+    DownloadTask task{};
+    std::snprintf(task.targetFolder, sizeof(task.targetFolder), "%s/", folder_.Folder().c_str());
+    task.start = 1000;
+    task.end = 2000;
+    task.deviceId = deviceId;
+    std::vector<std::uint8_t> taskBytes(sizeof(task));
+    std::memcpy(taskBytes.data(), &task, sizeof(task));
+
+    const int accepted = relay.Accepted();
+    const std::chrono::milliseconds took = DeleteDuringStalledRequest<CDownloadWorker>(
+        bus_, *manager_, MAILBOX_DOWNLOAD, BUS_DOWNLOAD_QUEUE, taskBytes,
+        [&] {
+            relay.SetHeld(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        },
+        [&] { return relay.Accepted() > accepted; });  // the data connection is open
+    EXPECT_LT(took, std::chrono::seconds(20));
 }
 
 }  // namespace
