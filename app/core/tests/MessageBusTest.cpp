@@ -1,13 +1,17 @@
 #include "core/BusTypes.h"
 #include "core/MessageBus.h"
+#include "core/Utilities.h"
 #include "core/WorkerLoop.h"
+#include "corvane/CallCancel.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -297,7 +301,27 @@ TEST(MessageBus, WaitOnAMailboxWithoutAWorkerFailsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(bus.QueuedCount(MAILBOX_PTZ), 0u);
 
-    EchoWorker ptz(bus, MAILBOX_PTZ, 300);
+    // A worker whose request sits in a recorder call until the stop cancels that call.
+    CWorkerLoop ptz(MAILBOX_PTZ);
+    std::atomic<int> taken{0};
+    std::atomic<int> handled{0};
+    ASSERT_TRUE(ptz.Start(&bus, [&](BusMessage& request) {
+        ++taken;
+        std::mutex lock;
+        std::condition_variable cancelled;
+        corvane::CancelHook hook([&] {
+            std::lock_guard guard(lock);
+            cancelled.notify_all();
+        });
+        {
+            std::unique_lock guard(lock);
+            cancelled.wait(guard, [&] { return hook.Cancelled(); });
+        }
+        std::int32_t failed = 3;
+        bus.Reply(request, &failed, sizeof(failed));
+        ++handled;
+        return false;
+    }));
     std::atomic<int> first = -1;
     std::atomic<int> second = -1;
     std::thread inHand([&] {
@@ -305,7 +329,7 @@ TEST(MessageBus, WaitOnAMailboxWithoutAWorkerFailsAtOnce) {
         first = bus.SendAndWait(MAILBOX_UI, MAILBOX_PTZ, 0, 0, BUS_PTZ_CONTROL, nullptr, 0, answer);
         bus.FreeMessage(answer);
     });
-    ASSERT_TRUE(WaitUntil([&] { return ptz.Taken() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return taken == 1; }));
     std::thread queued([&] {
         BusMessage answer;
         second =
@@ -314,12 +338,16 @@ TEST(MessageBus, WaitOnAMailboxWithoutAWorkerFailsAtOnce) {
         bus.FreeMessage(answer);
     });
     ASSERT_TRUE(WaitUntil([&] { return bus.QueuedCount(MAILBOX_PTZ) == 1; }));
+    const int savedStopWaitMs = WorkerThreadStopWaitMs();
+    SetWorkerThreadStopWaitMs(50);
     ptz.Stop();
+    SetWorkerThreadStopWaitMs(savedStopWaitMs);
     inHand.join();
     queued.join();
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 0);
-    EXPECT_EQ(ptz.Handled(), 1);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(handled, 1);
     EXPECT_EQ(bus.QueuedCount(MAILBOX_PTZ), 0u);  // taken back
     EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
 }
@@ -330,11 +358,24 @@ TEST(MessageBus, DeadlinePassedFailsTheWaitAndDropsTheLateAnswer) {
     CMessageBus bus;
     EXPECT_EQ(bus.AnswerDeadlineMs(), CMessageBus::kDefaultAnswerDeadlineMs);
     bus.SetAnswerDeadlineMs(100);
-    std::atomic<int> delay_ms{1000};
+    // The worker holds its requests until the gate opens.
+    std::mutex gate_lock;
+    std::condition_variable gate_changed;
+    bool gate_open = false;
+    auto openGate = [&] {
+        std::lock_guard guard(gate_lock);
+        gate_open = true;
+        gate_changed.notify_all();
+    };
     CWorkerLoop slow(MAILBOX_SEARCH);
+    std::atomic<int> taken{0};
     std::atomic<int> handled{0};
     ASSERT_TRUE(slow.Start(&bus, [&](BusMessage& request) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms.load()));
+        ++taken;
+        {
+            std::unique_lock guard(gate_lock);
+            gate_changed.wait(guard, [&] { return gate_open; });
+        }
         std::int32_t result = 0;  // what a worker answers for success
         bus.Reply(request, &result, sizeof(result));
         ++handled;
@@ -349,10 +390,14 @@ TEST(MessageBus, DeadlinePassedFailsTheWaitAndDropsTheLateAnswer) {
     EXPECT_FALSE(
         bus.SendAndWait(MAILBOX_UI, MAILBOX_SEARCH, 0, 0, BUS_FILE_LOCK, nullptr, 0, answer));
     EXPECT_EQ(bus.QueuedCount(MAILBOX_SEARCH), 0u);
-    ASSERT_TRUE(WaitUntil([&] { return handled == 1; }));
+    // The worker has the first in hand (unless it was too slow to take it before the
+    // deadline, when it was taken back too); its answer comes late and is dropped.
+    const int inHand = taken;
+    EXPECT_LE(inHand, 1);
+    openGate();
+    ASSERT_TRUE(WaitUntil([&] { return handled == inHand; }));
     EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
 
-    delay_ms = 0;
     bus.SetAnswerDeadlineMs(20000);
     ASSERT_TRUE(
         bus.SendAndWait(MAILBOX_UI, MAILBOX_SEARCH, 0, 0, BUS_FILE_LOCK, nullptr, 0, answer));
@@ -360,6 +405,6 @@ TEST(MessageBus, DeadlinePassedFailsTheWaitAndDropsTheLateAnswer) {
     EXPECT_EQ(answer.DataLength(), 4);
     bus.FreeMessage(answer);
     slow.Stop();
-    EXPECT_EQ(handled, 2);
+    EXPECT_EQ(handled, inHand + 1);
     EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
 }
