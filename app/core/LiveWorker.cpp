@@ -128,19 +128,32 @@ long QueueFrameForDecode(long deviceId, long channel, long stream, const encode_
 CLiveWorker::CLiveWorker() = default;
 
 CLiveWorker::~CLiveWorker() {
+    if (listenedTo_ != nullptr) {
+        listenedTo_->RemoveSessionListener(this);
+    }
     Stop();
 }
 
 bool CLiveWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
+    if (listenedTo_ != nullptr) {
+        listenedTo_->RemoveSessionListener(this);
+        listenedTo_ = nullptr;
+    }
     bus_ = bus;
     manager_ = manager;
     if (voiceTalk_ == nullptr || !voiceTalk_->IsRunning()) {
         voiceTalk_ = std::make_unique<CVoiceTalk>(manager);
     }
-    std::lock_guard guard(lock_);
-    audioBuffer_.assign(kAudioBufferBytes, 0);
-    audioLength_ = 0;
-    selectedAudio_ = NoStream();
+    {
+        std::lock_guard guard(lock_);
+        audioBuffer_.assign(kAudioBufferBytes, 0);
+        audioLength_ = 0;
+        selectedAudio_ = NoStream();
+    }
+    if (bus_ != nullptr && manager_ != nullptr) {
+        manager_->AddSessionListener(this);
+        listenedTo_ = manager_;
+    }
     return true;
 }
 
@@ -172,6 +185,10 @@ void CLiveWorker::Stop() {
 }
 
 void CLiveWorker::Release() {
+    if (listenedTo_ != nullptr) {
+        listenedTo_->RemoveSessionListener(this);
+        listenedTo_ = nullptr;
+    }
     std::lock_guard guard(lock_);
     audioChannels_.clear();
     audioBuffer_.clear();
@@ -253,6 +270,12 @@ void CLiveWorker::Handle(const BusMessage& request) {
         case BUS_CHANNEL_SHOWN:
             result = ChannelShown(request);
             break;
+        case BUS_SESSION_RETIRED:
+            SessionRetired(request.parameter, ReadInt(request, 0));
+            return;
+        case BUS_SESSION_ATTACHED:
+            ReopenStreams(request.parameter);
+            return;
         default:
             // Not ours: an empty answer keeps a waiting sender from blocking for ever (a
             // posted request gets none).
@@ -268,12 +291,40 @@ std::int32_t CLiveWorker::Open(const BusMessage& request) {
     if (!ReadRecord(request, open) || !manager_->GetChannelRecord(open.channelKey, record)) {
         return LIVE_OPEN_UNKNOWN_KEY;
     }
+    // What the window or the channel waited for is settled by the operator's choice.
+    std::erase_if(toReopen_, [&](const LiveStream& waiting) {
+        return waiting.window == open.window || waiting.channelKey == record.key;
+    });
+    return OpenStream(record, open.streamKind, open.window);
+}
+
+std::int32_t CLiveWorker::OpenStream(const ChannelRecord& record, std::int32_t streamKind,
+                                     std::uint16_t window) {
+    const std::int32_t channel = record.channelNumber & 0xFF;
+    bool streaming = false;
     {
         std::lock_guard guard(lock_);
-        openInFlight_ = true;
+        for (LiveStream& open : streams_) {
+            if (open.deviceId == record.deviceId && open.channel == channel) {
+                open.window = window;
+                streaming = true;
+            }
+        }
+        openInFlight_ = !streaming;
     }
-    const int handle =
-        manager_->LivePlay(open.channelKey, open.streamKind, &CLiveWorker::OnLiveFrame, this);
+    if (streaming) {
+        // The stream that runs moves to this window (a source is shown in one window): a
+        // second stream of the channel would cost the recorder a stream and the link its
+        // bandwidth, and both would feed the same decoder.
+        LAYOUT_UnbindVideoStream(record.deviceId, static_cast<std::int16_t>(channel),
+                                 kLiveVideoStream);
+        LAYOUT_BindPortVideoStream(window, record.deviceId, static_cast<std::int16_t>(channel),
+                                   kLiveVideoStream);
+        RefreshLayout();
+        DISPLAY_Refresh();
+        return LIVE_OPEN_OK;
+    }
+    const int handle = manager_->LivePlay(record.key, streamKind, &CLiveWorker::OnLiveFrame, this);
     if (handle <= 0) {
         {
             std::lock_guard guard(lock_);
@@ -290,12 +341,14 @@ std::int32_t CLiveWorker::Open(const BusMessage& request) {
     LiveStream stream;
     stream.playHandle = handle;
     stream.deviceId = record.deviceId;
-    stream.channel = record.channelNumber & 0xFF;
-    stream.streamKind = open.streamKind;
+    stream.channel = channel;
+    stream.streamKind = streamKind;
     stream.audioDecoder = -1;
+    stream.channelKey = record.key;
+    stream.window = window;
 
-    LAYOUT_BindPortVideoStream(open.window, stream.deviceId,
-                               static_cast<std::int16_t>(stream.channel), kLiveVideoStream);
+    LAYOUT_BindPortVideoStream(window, stream.deviceId, static_cast<std::int16_t>(stream.channel),
+                               kLiveVideoStream);
     RefreshLayout();
     DECODE_Start(stream.deviceId, stream.channel, kLiveVideoStream);
     DISPLAY_Start(stream.deviceId, stream.channel, kLiveVideoStream);
@@ -317,6 +370,7 @@ std::int32_t CLiveWorker::Close(const BusMessage& request) {
     if (!manager_->GetChannelRecord(key, record)) {
         return LIVE_CLOSE_STOPPED;
     }
+    std::erase_if(toReopen_, [&](const LiveStream& waiting) { return waiting.channelKey == key; });
     const std::int32_t channel = record.channelNumber & 0xFF;
     LiveStream stream;
     {
@@ -348,6 +402,11 @@ std::int32_t CLiveWorker::Close(const BusMessage& request) {
             }
         }
     }
+    EndStream(stream);
+    return stopped == 0 ? LIVE_CLOSE_STOPPED : LIVE_CLOSE_FAILED;
+}
+
+void CLiveWorker::EndStream(const LiveStream& stream) {
     // Released once no callback of the stream can use it any more.
     if (stream.audioDecoder > 0) {
         manager_->ReleaseAudioDecoder(stream.deviceId, stream.audioDecoder);
@@ -356,7 +415,74 @@ std::int32_t CLiveWorker::Close(const BusMessage& request) {
                              kLiveVideoStream);
     DECODE_Stop(stream.deviceId, stream.channel, kLiveVideoStream);
     DISPLAY_Stop(stream.deviceId, stream.channel, kLiveVideoStream);
-    return stopped == 0 ? LIVE_CLOSE_STOPPED : LIVE_CLOSE_FAILED;
+}
+
+// ---- streams that follow their device's session ---------------------------------------------
+
+void CLiveWorker::OnSessionRetired(std::int32_t deviceId, std::int32_t sdkDeviceHandle) {
+    bus_->PostMessageRecord(MAILBOX_LIVE, MAILBOX_LIVE, 0, deviceId, BUS_SESSION_RETIRED,
+                            &sdkDeviceHandle, sizeof(sdkDeviceHandle));
+}
+
+void CLiveWorker::OnSessionAttached(std::int32_t deviceId) {
+    bus_->PostMessageRecord(MAILBOX_LIVE, MAILBOX_LIVE, 0, deviceId, BUS_SESSION_ATTACHED, nullptr,
+                            0);
+}
+
+void CLiveWorker::SessionRetired(std::int32_t deviceId, std::int32_t sdkDeviceHandle) {
+    std::vector<LiveStream> ended;
+    {
+        std::lock_guard guard(lock_);
+        for (auto it = streams_.begin(); it != streams_.end();) {
+            if (it->deviceId != deviceId) {
+                ++it;
+                continue;
+            }
+            if (selectedAudio_.playHandle != 0 && selectedAudio_.playHandle == it->playHandle) {
+                selectedAudio_ = NoStream();
+            }
+            ended.push_back(*it);
+            it = streams_.erase(it);
+        }
+    }
+    if (ended.empty()) {
+        return;
+    }
+    // The SDK keeps a stream of a logged-out session until it is stopped, and the device
+    // may be gone from the registry: the stop names the session's device handle itself.
+    // Unlisted first, so that what the stop waits for finds no stream and returns.
+    for (const LiveStream& stream : ended) {
+        CORVANE_StopLivePlay(sdkDeviceHandle, stream.playHandle);
+        EndStream(stream);
+    }
+    DISPLAY_Refresh();
+    if (manager_->GetNodeType(deviceId) != TREE_NODE_DEVICE) {
+        return;  // deleted: nothing to come back to
+    }
+    toReopen_.insert(toReopen_.end(), ended.begin(), ended.end());
+    // The device may have logged in again before this was handled.
+    if (manager_->GetLoginId(deviceId) > 0) {
+        ReopenStreams(deviceId);
+    }
+}
+
+void CLiveWorker::ReopenStreams(std::int32_t deviceId) {
+    std::vector<LiveStream> waiting;
+    for (auto it = toReopen_.begin(); it != toReopen_.end();) {
+        if (it->deviceId == deviceId) {
+            waiting.push_back(*it);
+            it = toReopen_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const LiveStream& stream : waiting) {
+        ChannelRecord record{};
+        if (manager_->GetChannelRecord(stream.channelKey, record) &&
+            record.deviceId == stream.deviceId) {
+            OpenStream(record, stream.streamKind, stream.window);
+        }
+    }
 }
 
 void CLiveWorker::Query(const BusMessage& request) {

@@ -138,6 +138,101 @@ TEST_F(LiveView, SwitchingFromSubToMainStreamChangesThePicture) {
     EXPECT_EQ(Query(key).streamKind, 0);
 }
 
+TEST_F(LiveView, OpeningAChannelThatStreamsMovesThatStreamToTheNewWindow) {
+    const std::int32_t device = AddLoggedInRecorder("twice");
+    devsim::RecorderServer& recorder = *recorders_.back();
+    const std::int32_t key = KeyOf(device, 2);
+    ASSERT_EQ(Open(key, 1, 0), LIVE_OPEN_OK);
+    ASSERT_TRUE(WaitForChannelInPort(0, 2));
+
+    ASSERT_EQ(Open(key, 1, 3), LIVE_OPEN_OK);
+    EXPECT_EQ(worker_.GetStreams().size(), 1u) << "no second stream of the channel";
+    EXPECT_EQ(recorder.ConnectionCount(devsim::ConnectionKind::Live), 1);
+    EXPECT_EQ(PortRecord(3).stream, kLiveVideoStream);
+    EXPECT_EQ(PortRecord(0).stream, 0);
+    EXPECT_TRUE(WaitForChannelInPort(3, 2));
+    DISPLAY_Refresh();
+    EXPECT_TRUE(View(0).Empty()) << View(0).Describe();
+    EXPECT_EQ(Query(key).channelKey, key);
+
+    EXPECT_EQ(Close(key), LIVE_CLOSE_STOPPED);
+    EXPECT_TRUE(worker_.GetStreams().empty());
+    EXPECT_EQ(PortRecord(3).stream, 0);
+}
+
+// ---- streams that follow their device's session --------------------------------------------
+
+TEST_F(LiveView, AHostEditClearsTheWindowAndItPlaysAgainAfterTheNewLogin) {
+    devsim::RecorderServer& recorder = StartRecorder();
+    const std::int32_t device = AddRecorder("moved", "127.0.0.1", recorder.Port());
+    ASSERT_TRUE(manager_->StartAutoLogin());
+    ASSERT_TRUE(WaitForLogin(device));
+    const std::int32_t key = KeyOf(device, 1);
+    ASSERT_EQ(Open(key, 1, 2), LIVE_OPEN_OK);
+    ASSERT_TRUE(WaitForChannelInPort(2, 1));
+
+    // The same recorder under another host text: the edit drops the session. The auto-login
+    // waits meanwhile, so that the cleared window stays until the test lets it log in again.
+    manager_->StopAutoLogin();
+    ASSERT_TRUE(
+        manager_->ModifyDevice(device, "moved", "localhost", recorder.Port(), "admin", "admin"));
+    EXPECT_TRUE(WaitFor([&] { return worker_.GetStreams().empty(); }));
+    EXPECT_EQ(Query(key).channelKey, 255) << "no stream of the old session is open";
+    EXPECT_EQ(PortRecord(2).stream, 0);
+    EXPECT_EQ(ChannelShown(device, 1), 0);
+    EXPECT_TRUE(
+        WaitFor([&] { return recorder.ConnectionCount(devsim::ConnectionKind::Live) == 0; }));
+    DISPLAY_Refresh();
+    EXPECT_TRUE(View(2).Empty()) << View(2).Describe();
+
+    ASSERT_TRUE(manager_->StartAutoLogin());
+    ASSERT_TRUE(WaitForLogin(device));
+    EXPECT_TRUE(WaitForChannelInPort(2, 1));
+    EXPECT_EQ(Query(key).channelKey, key);
+    EXPECT_EQ(Query(key).streamKind, 1);
+    EXPECT_EQ(worker_.GetStreams().size(), 1u);
+
+    // Deleted: the window clears for good, and a close has nothing left to fail on.
+    ASSERT_TRUE(manager_->DeleteDevice(device));
+    EXPECT_TRUE(WaitFor([&] { return worker_.GetStreams().empty(); }));
+    EXPECT_TRUE(
+        WaitFor([&] { return recorder.ConnectionCount(devsim::ConnectionKind::Live) == 0; }));
+    EXPECT_EQ(Close(key), LIVE_CLOSE_STOPPED);
+    EXPECT_EQ(PortRecord(2).stream, 0);
+    DISPLAY_Refresh();
+    EXPECT_TRUE(View(2).Empty()) << View(2).Describe();
+}
+
+TEST_F(LiveView, WhatTheOperatorChangedWhileTheDeviceWasAwayIsKept) {
+    devsim::RecorderServer& recorder = StartRecorder();
+    const std::int32_t device = AddRecorder("away", "127.0.0.1", recorder.Port());
+    const std::int32_t other = AddLoggedInRecorder("stays");
+    ASSERT_TRUE(WaitForLogin(device));
+    for (int channel : {0, 1, 2}) {
+        ASSERT_EQ(Open(KeyOf(device, channel), 1, static_cast<std::uint16_t>(channel)),
+                  LIVE_OPEN_OK);
+    }
+    ASSERT_TRUE(WaitForChannelInPort(1, 1));
+
+    manager_->StopAutoLogin();
+    ASSERT_TRUE(
+        manager_->ModifyDevice(device, "away", "localhost", recorder.Port(), "admin", "admin"));
+    EXPECT_TRUE(WaitFor([&] { return worker_.GetStreams().empty(); }));
+    // The operator gives window 1 another recorder's channel and closes channel 0.
+    ASSERT_EQ(Open(KeyOf(other, 3), 1, 1), LIVE_OPEN_OK);
+    EXPECT_EQ(Close(KeyOf(device, 0)), LIVE_CLOSE_STOPPED);
+
+    ASSERT_TRUE(manager_->StartAutoLogin());
+    ASSERT_TRUE(WaitForLogin(device));
+    // Channel 2 comes back in its window, and only it.
+    EXPECT_TRUE(WaitForChannelInPort(2, 2));
+    EXPECT_EQ(Query(KeyOf(device, 0)).channelKey, 255);
+    EXPECT_EQ(Query(KeyOf(device, 1)).channelKey, 255);
+    EXPECT_EQ(worker_.GetStreams().size(), 2u);
+    EXPECT_TRUE(WaitForChannelInPort(1, 3));
+    EXPECT_TRUE(View(0).Empty()) << View(0).Describe();
+}
+
 // ---- split modes and the selected window ---------------------------------------------------
 
 TEST_F(LiveView, SplitModeChangeRedrawsEverySourceInItsWindowsNewRectangle) {

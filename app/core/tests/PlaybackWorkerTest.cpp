@@ -380,6 +380,44 @@ TEST_F(PlaybackPath, StopEndsThePlaybackAndFreesItsWindows) {
     EXPECT_TRUE(WaitForChannelInPort(0, 2)) << View(0).Describe();
 }
 
+// An edit that drops the device's session (its host here), and its deletion, end its
+// playbacks: the windows clear and the recorder's connections close; a request for the device
+// finds nothing running.
+TEST_F(PlaybackPath, AnEditThatDropsTheSessionEndsItsPlaybacks) {
+    const std::int32_t device = AddRecorderWithRecordings("edited");
+    const std::int32_t other = AddRecorderWithRecordings("other");
+    devsim::RecorderServer& recorder = *recorders_[0];
+    ASSERT_EQ(Start(device, {0, 1}, 0, kT0 + 60), PLAYBACK_START_OK);
+    ASSERT_EQ(Start(other, {3}, 4, kT0 + 60), PLAYBACK_START_OK);
+    ASSERT_TRUE(WaitForChannelInPort(1, 1));
+    ASSERT_TRUE(WaitForChannelInPort(4, 3));
+
+    ASSERT_TRUE(
+        manager_->ModifyDevice(device, "edited", "localhost", recorder.Port(), "admin", "admin"));
+    EXPECT_TRUE(WaitFor([&] { return worker_.GetSessions().size() == 1; }));
+    EXPECT_EQ(OsdTime(device), 0u) << "handled once a request behind it is answered";
+    EXPECT_EQ(PortRecord(0).stream, 0);
+    EXPECT_EQ(PortRecord(1).stream, 0);
+    EXPECT_EQ(DISPLAY_ChkChannelStart(device, 1, kPlaybackVideoStream), 0);
+    EXPECT_TRUE(
+        WaitFor([&] { return recorder.ConnectionCount(devsim::ConnectionKind::Playback) == 0; }));
+    DISPLAY_Refresh();
+    EXPECT_TRUE(View(1).Empty()) << View(1).Describe();
+    EXPECT_EQ(Control(device, CORVANE::CORVANE_PLAY_PAUSE), PLAYBACK_CONTROL_REFUSED);
+    EXPECT_TRUE(WaitForChannelInPort(4, 3)) << "the other device plays on";
+
+    // After the new login the operator starts it again; a deletion ends it for good.
+    ASSERT_TRUE(WaitForLogin(device));
+    ASSERT_EQ(Start(device, {2}, 0, kT0 + 60), PLAYBACK_START_OK);
+    ASSERT_TRUE(WaitForChannelInPort(0, 2));
+    ASSERT_TRUE(manager_->DeleteDevice(device));
+    EXPECT_TRUE(WaitFor([&] { return worker_.GetSessions().size() == 1; }));
+    EXPECT_EQ(OsdTime(device), 0u);
+    EXPECT_EQ(PortRecord(0).stream, 0);
+    EXPECT_TRUE(
+        WaitFor([&] { return recorder.ConnectionCount(devsim::ConnectionKind::Playback) == 0; }));
+}
+
 TEST_F(PlaybackPath, ARecorderKeepsSeveralPlaybacksAndAStopEndsItsFirst) {
     const std::int32_t device = AddRecorderWithRecordings("depot");
     ASSERT_EQ(Start(device, {0}, 0, kT0 + 60), PLAYBACK_START_OK);
