@@ -142,6 +142,11 @@ bool CLiveWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
     bus_ = bus;
     manager_ = manager;
     if (voiceTalk_ == nullptr || !voiceTalk_->IsRunning()) {
+        // The talk player of an earlier talk lives in the object replaced here.
+        {
+            std::lock_guard guard(lock_);
+            talkPlayer_ = nullptr;
+        }
         voiceTalk_ = std::make_unique<CVoiceTalk>(manager);
     }
     {
@@ -531,7 +536,12 @@ void CLiveWorker::Audio(const BusMessage& request) {
 
 void CLiveWorker::ImageLevels(const BusMessage& request) {
     VideoEffect effect{};
-    ReadRecord(request, effect);
+    if (!ReadRecord(request, effect)) {
+        // Short of a whole record: nothing is read or written, and the empty answer says so
+        // (zeros would be taken for channel 0's levels).
+        bus_->Reply(request, nullptr, 0);
+        return;
+    }
     const std::int32_t deviceId = request.parameter;
     const std::uint8_t* level = effect.levels;
     switch (request.Type()) {
@@ -630,8 +640,11 @@ std::int32_t CLiveWorker::TalkStart(const BusMessage& request) {
     if (farEnd != nullptr) {
         talkPlayer_ = farEnd;
     }
+    if (!talking_) {
+        // While a talk runs the effective flag is set whatever the operator chose.
+        wantedMute_ = effectiveMute_;
+    }
     talking_ = true;
-    wantedMute_ = effectiveMute_;
     effectiveMute_ = true;  // live audio is silent while talking
     return TALK_REPLY_DONE;
 }
@@ -781,6 +794,7 @@ void CLiveWorker::HandleAudioFrame(const LiveStream& stream, const _corvane_fram
     audioLength_ = decodedBytes;
     if (!effectiveMute_) {
         player_.Write(audioBuffer_.data(), audioLength_);
+        ++counters_.audioPlayed;
     }
 }
 

@@ -66,6 +66,7 @@ struct LiveFrameCounters {
                                     // or the decoder refused the frame
     std::uint64_t skipped = 0;      // not decoded after a drop, until the next key frame
     std::uint64_t audioFrames = 0;  // received, played or not
+    std::uint64_t audioPlayed = 0;  // decoded and handed to the player
 };
 
 // How long a live video frame may wait for a free decode slot: after the first call,

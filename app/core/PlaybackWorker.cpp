@@ -573,14 +573,17 @@ void CPlaybackWorker::HandleAudioFormat(PlaybackSession& session, const _corvane
 void CPlaybackWorker::HandleAudioFrame(const PlaybackSession& session,
                                        const _corvane_frame_info& info, const char* data) {
     if (selectedAudio_.audioDecoder <= 0 || selectedAudio_.playHandle != session.playHandle ||
-        static_cast<std::int32_t>(info.channel) != selectedChannel_ || audioBuffer_.empty()) {
+        static_cast<std::int32_t>(info.channel) != selectedChannel_ ||
+        audioBuffer_.size() < kAudioBufferBytes) {
         return;
     }
     int decodedBytes = 0;
-    // Only a decoded frame is played: the device manager answers -1 for a device it lost.
+    // Only a decoded frame is played: the device manager answers -1 for a device it lost. A
+    // length the buffer cannot hold is not read past its end.
     if (manager_->DecodeAudioFrame(session.deviceId, selectedAudio_.audioDecoder, data,
                                    static_cast<int>(info.dataLength), audioBuffer_.data(),
-                                   &decodedBytes) <= 0) {
+                                   &decodedBytes) <= 0 ||
+        decodedBytes <= 0 || decodedBytes > static_cast<int>(audioBuffer_.size())) {
         return;
     }
     audioLength_ = decodedBytes;

@@ -311,6 +311,17 @@ TEST_F(LiveView, ImageLevelsTravelInTheRecordersOrder) {
     EXPECT_EQ((std::vector<std::uint32_t>{b, c, s, h, sh}),
               (std::vector<std::uint32_t>{d[0], d[1], d[2], d[3], d[4]}));
 
+    // A record cut short is refused with an empty answer and changes no channel's levels.
+    ASSERT_GT(manager_->GetVideoEffect(device, 0, &b, &c, &s, &h, &sh), 0);
+    const std::vector<std::uint32_t> channel0{b, c, s, h, sh};
+    for (std::int32_t type :
+         {BUS_VIDEO_EFFECT_SET, BUS_VIDEO_EFFECT_GET, BUS_VIDEO_EFFECT_DEFAULT}) {
+        reply = Send(MAILBOX_LIVE, type, &set, 8, device);
+        EXPECT_TRUE(reply.empty()) << type;
+    }
+    ASSERT_GT(manager_->GetVideoEffect(device, 0, &b, &c, &s, &h, &sh), 0);
+    EXPECT_EQ((std::vector<std::uint32_t>{b, c, s, h, sh}), channel0);
+
     // A posted save gets no answer: nothing lingers in mailbox 0.
     bus_.PostMessageRecord(MAILBOX_UI, MAILBOX_LIVE, 0, device, BUS_VIDEO_EFFECT_SAVE, &set,
                            sizeof(set));
