@@ -401,7 +401,7 @@ void IgnoreFrame(int, _corvane_frame_info, const char*, void*) {}
 // SDK's time-out. The time of a round of the healthy recorder's calls is measured against
 // the stalled search; the round with nothing stalled is reported beside it.
 TEST_F(GatewayRecords, AStalledRecorderHoldsUpNoOtherDevice) {
-    corvane::SetRequestTimeoutMs(3000);
+    corvane::SetRequestTimeoutMs(5000);
     devsim::RecorderServer& stuck = StartQuietRecorder("stuck");
     devsim::RecorderServer& healthy = StartQuietRecorder("healthy");
     const std::int32_t stuckId = LoggedIn(stuck, "stuck");
