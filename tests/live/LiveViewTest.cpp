@@ -433,9 +433,10 @@ TEST_F(LiveViewAudio, SelectedStreamPlaysMuteSilencesAndVolumeScales) {
     EXPECT_TRUE(StaysSilent());
     // A volume change unmutes.
     PostAudio(AUDIO_CONTROL_VOLUME, device, 0, 25, 0);
-    // More than the player's ring of eight buffers of at most 3200 bytes can hold, and the
-    // 3200 bytes measured: those come after the change.
-    ASSERT_TRUE(Grows(9 * 3200));
+    // The player applies its volume as it hands a buffer to the sound system: past the one
+    // buffer (of at most 3200 bytes) being handed over at the change, the 3200 bytes
+    // measured come after it.
+    ASSERT_TRUE(Grows(2 * 3200));
     const int quiet = Peak(3200);
     EXPECT_NEAR(static_cast<double>(quiet) / loud, 0.25, 0.05);
 
