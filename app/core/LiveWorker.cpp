@@ -547,8 +547,11 @@ void CLiveWorker::ImageLevels(const BusMessage& request) {
     switch (request.Type()) {
         case BUS_VIDEO_EFFECT_GET: {
             std::uint32_t values[5] = {};
-            manager_->GetVideoEffect(deviceId, effect.channel, &values[0], &values[1], &values[2],
-                                     &values[3], &values[4]);
+            if (manager_->GetVideoEffect(deviceId, effect.channel, &values[0], &values[1],
+                                         &values[2], &values[3], &values[4]) <= 0) {
+                bus_->Reply(request, nullptr, 0);  // no levels were read: none to show
+                return;
+            }
             StoreLevels(effect, values);
             break;
         }
@@ -562,8 +565,12 @@ void CLiveWorker::ImageLevels(const BusMessage& request) {
             break;
         case BUS_VIDEO_EFFECT_DEFAULT: {
             std::uint32_t values[5] = {};
-            manager_->GetDefaultVideoEffect(deviceId, &values[0], &values[1], &values[2],
-                                            &values[3], &values[4]);
+            if (manager_->GetDefaultVideoEffect(deviceId, &values[0], &values[1], &values[2],
+                                                &values[3], &values[4]) <= 0) {
+                // Nothing read: applying the zeros would darken the channel.
+                bus_->Reply(request, nullptr, 0);
+                return;
+            }
             StoreLevels(effect, values);
             manager_->SetVideoEffect(deviceId, effect.channel, level[0], level[3], level[2],
                                      level[1], level[4]);

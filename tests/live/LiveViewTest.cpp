@@ -322,6 +322,10 @@ TEST_F(LiveView, ImageLevelsTravelInTheRecordersOrder) {
     }
     ASSERT_GT(manager_->GetVideoEffect(device, 0, &b, &c, &s, &h, &sh), 0);
     EXPECT_EQ((std::vector<std::uint32_t>{b, c, s, h, sh}), channel0);
+    // Levels that could not be read are not answered as levels, nor applied.
+    for (std::int32_t type : {BUS_VIDEO_EFFECT_GET, BUS_VIDEO_EFFECT_DEFAULT}) {
+        EXPECT_TRUE(Send(MAILBOX_LIVE, type, &get, sizeof(get), 424242).empty()) << type;
+    }
 
     // A posted save gets no answer: nothing lingers in mailbox 0.
     bus_.PostMessageRecord(MAILBOX_UI, MAILBOX_LIVE, 0, device, BUS_VIDEO_EFFECT_SAVE, &set,
