@@ -435,6 +435,12 @@ void CLiveWorker::OnSessionAttached(std::int32_t deviceId) {
 }
 
 void CLiveWorker::SessionRetired(std::int32_t deviceId, std::int32_t sdkDeviceHandle) {
+    const bool deleted = manager_->GetNodeType(deviceId) != TREE_NODE_DEVICE;
+    if (deleted) {
+        std::erase_if(toReopen_, [deviceId](const LiveStream& waiting) {
+            return waiting.deviceId == deviceId;
+        });
+    }
     std::vector<LiveStream> ended;
     {
         std::lock_guard guard(lock_);
@@ -461,8 +467,8 @@ void CLiveWorker::SessionRetired(std::int32_t deviceId, std::int32_t sdkDeviceHa
         EndStream(stream);
     }
     DISPLAY_Refresh();
-    if (manager_->GetNodeType(deviceId) != TREE_NODE_DEVICE) {
-        return;  // deleted: nothing to come back to
+    if (deleted) {
+        return;  // nothing to come back to
     }
     toReopen_.insert(toReopen_.end(), ended.begin(), ended.end());
     // The device may have logged in again before this was handled.
