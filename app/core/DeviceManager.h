@@ -141,8 +141,8 @@ public:
                            std::uint16_t port, const char* user, const char* password,
                            int channelCount, std::int32_t deviceType);
     // Channel count and device type stay. A new name must be free in the region; a new host
-    // text or port must leave an address that no other device has. A changed host, port, user or
-    // password drops the session so that the device logs in again.
+    // text or port must leave an address that no other device has. A changed host, port,
+    // user or password drops the session so that the device logs in again.
     bool ModifyDevice(std::int32_t deviceId, const char* name, const char* host, std::uint16_t port,
                       const char* user, const char* password);
     bool RenameRegion(std::int32_t regionId, const char* name);
@@ -188,9 +188,9 @@ public:
     // Each operation finds the device by id and calls the recorder SDK with its session's
     // device handle and login id. The lock is held only to copy them: a recorder that does
     // not answer holds up its own calls alone. A session in use is logged out only once
-    // its calls returned. It returns the SDK's result (or what its
-    // comment says), and its failure value (in the comments after a '/') when there is no
-    // registry, the id is no device or the device has no session.
+    // its calls returned. It returns the SDK's result (or what its comment says), and its
+    // failure value (in the comments after a '/') when there is no registry, the id is no
+    // device or the device has no session.
 
     // The recorder date-time record of Unix seconds and back, with no zone shift; byte 3
     // of the record is left as it was.
