@@ -323,9 +323,9 @@ public:
     int InitAudioEncoder(std::int32_t deviceId, const char* waveFormat, int formatBytes);
     int EncodeAudioFrame(std::int32_t deviceId, int encoder, const char* pcm, int pcmBytes,
                          char* out, int* outBytes);
-    // The decoder calls run inside the SDK's frame callbacks, so they never wait for the
-    // registry lock (a stop made under it waits for those callbacks): they find the device
-    // handle in a table of their own. The decoder handle / -1; decoding: 1 done with
+    // The decoder calls run inside the SDK's frame callbacks, which the stop of a stream
+    // waits for: they take no registry lock and find the device handle in a table of their
+    // own. The decoder handle / -1; decoding: 1 done with
     // *outBytes set, 0 refused / -1. ReleaseAudioDecoder releases encoders as well.
     int InitAudioDecoder(std::int32_t deviceId, const char* waveFormat, int formatBytes);
     int DecodeAudioFrame(std::int32_t deviceId, int decoder, const char* data, int dataBytes,
