@@ -60,6 +60,7 @@ BOOL CSkinScrollWnd::Wrap(HWND window, HBITMAP skin) {
     const CRect none(0, 0, kThickness, kThickness);
     vertical_.Create(this, none, window, SB_VERT, skin);
     horizontal_.Create(this, none, window, SB_HORZ, skin);
+    ::ShowScrollBar(window, SB_BOTH, FALSE);  // the skinned bars take their place
     ::SetParent(window, m_hWnd);
     ::SetWindowPos(window, nullptr, 0, 0, rect.Width(), rect.Height(),
                    SWP_NOZORDER | SWP_NOACTIVATE);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The skin scroll-bar kit: scroll bars drawn from a bitmap for lists and trees, whose own
-// window scroll bars are not drawn.
+// The skin scroll-bar kit: scroll bars drawn from a bitmap for lists and trees, in place of
+// their own window scroll bars (which the kit hides).
 //
 // AttachSkinScroll(window, skin) puts a frame window (CSkinScrollWnd) of the window's size in
 // its place, under the same parent, and moves the window into it. The frame shows a vertical
