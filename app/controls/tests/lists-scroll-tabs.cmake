@@ -3,3 +3,5 @@ tamok_add_test(controls_slider_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/MySliderCt
                LIBS tamok_controls winui_testkit LABELS ui)
 tamok_add_test(controls_list_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/MyLsitCtrlTest.cpp
                LIBS tamok_controls winui_testkit LABELS ui)
+tamok_add_test(controls_check_tree_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/MutiTreeCtrlTest.cpp
+               LIBS tamok_controls winui_testkit LABELS ui)
