@@ -5,3 +5,5 @@ tamok_add_test(controls_list_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/MyLsitCtrlTe
                LIBS tamok_controls winui_testkit LABELS ui)
 tamok_add_test(controls_check_tree_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/MutiTreeCtrlTest.cpp
                LIBS tamok_controls winui_testkit LABELS ui)
+tamok_add_test(controls_scroll_bars_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScrollBarsTest.cpp
+               LIBS tamok_controls winui_testkit LABELS ui)
