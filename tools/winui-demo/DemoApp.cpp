@@ -1,11 +1,13 @@
 // winui-demo: a window-framework demo. "winui-demo --screenshot file.png" runs by itself and
 // saves the screen while the worker's box is up. "winui-demo --gallery [file.png]" shows every
 // simple control kind and the drawing calls instead, saving the screen when a file is given;
-// "winui-demo --complex [file.png]" the complex controls and a popup menu.
+// "winui-demo --complex [file.png]" the complex controls and a popup menu; "winui-demo --lists
+// [file.png]" the program's skinned lists, check tree, tabs, slider and scroll bars.
 
 #include "ComplexGallery.h"
 #include "ControlsGallery.h"
 #include "DemoDialog.h"
+#include "ListsGallery.h"
 
 #include "winui/Menu.h"
 #include "winui/User32.h"
@@ -27,6 +29,8 @@ public:
     std::string galleryShot;
     bool complex = false;
     std::string complexShot;
+    bool lists = false;
+    std::string listsShot;
 
     BOOL InitInstance() override {
         if (complex) {
@@ -44,6 +48,17 @@ public:
                     POINT at{300, 120};
                     window->ClientToScreen(&at);
                     demo::OpenGalleryMenu(window, at);
+                });
+            }
+            return m_pMainWnd != nullptr;
+        }
+        if (lists) {
+            m_pMainWnd = demo::ShowListsGallery(20, 20);
+            if (m_pMainWnd != nullptr && !listsShot.empty()) {
+                QTimer::singleShot(1500, [path = listsShot] {
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(
+                        QString::fromStdString(path));
+                    ::PostQuitMessage(0);
                 });
             }
             return m_pMainWnd != nullptr;
@@ -76,6 +91,11 @@ int main(int argc, char** argv) {
             theApp.complex = true;
             if (i + 1 < argc && argv[i + 1][0] != '-') {
                 theApp.complexShot = argv[i + 1];
+            }
+        } else if (std::strcmp(argv[i], "--lists") == 0) {
+            theApp.lists = true;
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                theApp.listsShot = argv[i + 1];
             }
         } else if (std::strcmp(argv[i], "--gallery") == 0) {
             theApp.gallery = true;
