@@ -1,13 +1,15 @@
 // winui-demo: a window-framework demo. "winui-demo --screenshot file.png" runs by itself and
 // saves the screen while the worker's box is up. "winui-demo --gallery [file.png]" shows every
 // simple control kind and the drawing calls instead, saving the screen when a file is given;
-// "winui-demo --complex [file.png]" the complex controls and a popup menu; "winui-demo --lists
-// [file.png]" the program's skinned lists, check tree, tabs, slider and scroll bars.
+// "winui-demo --complex [file.png]" the complex controls and a popup menu; "winui-demo --skin
+// [file.png]" the program's skin: tabs, image buttons, tiles and boxes; "winui-demo --skin
+// lists [file.png]" its skinned lists, check tree, tab sheet, tabs, slider and scroll bars.
 
 #include "ComplexGallery.h"
 #include "ControlsGallery.h"
 #include "DemoDialog.h"
 #include "ListsGallery.h"
+#include "SkinGallery.h"
 
 #include "winui/Menu.h"
 #include "winui/User32.h"
@@ -29,10 +31,22 @@ public:
     std::string galleryShot;
     bool complex = false;
     std::string complexShot;
-    bool lists = false;
-    std::string listsShot;
+    bool skin = false;
+    bool skinLists = false;  // the lists page of the skin
+    std::string skinShot;
 
     BOOL InitInstance() override {
+        if (skin) {
+            m_pMainWnd = skinLists ? demo::ShowListsGallery(20, 20) : demo::ShowSkinGallery(0, 0);
+            if (m_pMainWnd != nullptr && !skinShot.empty()) {
+                QTimer::singleShot(1500, [path = skinShot] {
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(
+                        QString::fromStdString(path));
+                    ::PostQuitMessage(0);
+                });
+            }
+            return m_pMainWnd != nullptr;
+        }
         if (complex) {
             // The complex controls, then their popup menu; the screen is saved while it is up.
             m_pMainWnd = demo::ShowComplexGallery(20, 20);
@@ -48,17 +62,6 @@ public:
                     POINT at{300, 120};
                     window->ClientToScreen(&at);
                     demo::OpenGalleryMenu(window, at);
-                });
-            }
-            return m_pMainWnd != nullptr;
-        }
-        if (lists) {
-            m_pMainWnd = demo::ShowListsGallery(20, 20);
-            if (m_pMainWnd != nullptr && !listsShot.empty()) {
-                QTimer::singleShot(1500, [path = listsShot] {
-                    QGuiApplication::primaryScreen()->grabWindow(0).save(
-                        QString::fromStdString(path));
-                    ::PostQuitMessage(0);
                 });
             }
             return m_pMainWnd != nullptr;
@@ -92,10 +95,14 @@ int main(int argc, char** argv) {
             if (i + 1 < argc && argv[i + 1][0] != '-') {
                 theApp.complexShot = argv[i + 1];
             }
-        } else if (std::strcmp(argv[i], "--lists") == 0) {
-            theApp.lists = true;
+        } else if (std::strcmp(argv[i], "--skin") == 0) {
+            theApp.skin = true;
+            if (i + 1 < argc && std::strcmp(argv[i + 1], "lists") == 0) {
+                theApp.skinLists = true;
+                ++i;
+            }
             if (i + 1 < argc && argv[i + 1][0] != '-') {
-                theApp.listsShot = argv[i + 1];
+                theApp.skinShot = argv[i + 1];
             }
         } else if (std::strcmp(argv[i], "--gallery") == 0) {
             theApp.gallery = true;

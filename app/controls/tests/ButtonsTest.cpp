@@ -321,6 +321,14 @@ TEST_F(ButtonsTest, DialogCodesFollowTheDefaultButton) {
     host->push.SendMessage(BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
     EXPECT_TRUE(host->push.SendMessage(WM_GETDLGCODE) & DLGC_UNDEFPUSHBUTTON);
     EXPECT_EQ(host->push.GetStyle() & 0x1F, BS_OWNERDRAW);
+
+    // A button made at run time is set up as a template's button is.
+    CButtonST made;
+    ASSERT_TRUE(made.Create("Made", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON,
+                            CRect(20, 100, 80, 125), host.get(), 1010));
+    EXPECT_TRUE(made.IsDefaultButton());
+    EXPECT_EQ(made.GetStyle() & 0x1F, BS_OWNERDRAW);
+    made.DestroyWindow();
 }
 
 TEST_F(ButtonsTest, TabButtonLightsOnlyInItsCloseCorner) {
