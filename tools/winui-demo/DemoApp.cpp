@@ -3,8 +3,11 @@
 // simple control kind and the drawing calls instead, saving the screen when a file is given;
 // "winui-demo --complex [file.png]" the complex controls and a popup menu; "winui-demo --skin
 // [file.png]" the program's skin: tabs, image buttons, tiles and boxes; "winui-demo --skin
-// lists [file.png]" its skinned lists, check tree, tab sheet, tabs, slider and scroll bars.
+// lists [file.png]" its skinned lists, check tree, tab sheet, tabs, slider and scroll bars;
+// "winui-demo --areas [file.png]" the program's channel grid, calendar, area editors and
+// split picker.
 
+#include "AreasGallery.h"
 #include "ComplexGallery.h"
 #include "ControlsGallery.h"
 #include "DemoDialog.h"
@@ -34,8 +37,23 @@ public:
     bool skin = false;
     bool skinLists = false;  // the lists page of the skin
     std::string skinShot;
+    bool areas = false;
+    std::string areasShot;
 
     BOOL InitInstance() override {
+#ifdef WINUI_DEMO_AREAS
+        if (areas) {
+            m_pMainWnd = demo::ShowAreasGallery(20, 20);
+            if (m_pMainWnd != nullptr && !areasShot.empty()) {
+                QTimer::singleShot(1500, [path = areasShot] {
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(
+                        QString::fromStdString(path));
+                    ::PostQuitMessage(0);
+                });
+            }
+            return m_pMainWnd != nullptr;
+        }
+#endif
         if (skin) {
             m_pMainWnd = skinLists ? demo::ShowListsGallery(20, 20) : demo::ShowSkinGallery(0, 0);
             if (m_pMainWnd != nullptr && !skinShot.empty()) {
@@ -103,6 +121,11 @@ int main(int argc, char** argv) {
             }
             if (i + 1 < argc && argv[i + 1][0] != '-') {
                 theApp.skinShot = argv[i + 1];
+            }
+        } else if (std::strcmp(argv[i], "--areas") == 0) {
+            theApp.areas = true;
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                theApp.areasShot = argv[i + 1];
             }
         } else if (std::strcmp(argv[i], "--gallery") == 0) {
             theApp.gallery = true;
