@@ -13,8 +13,8 @@
 // (CSkinScrollBar). Notifications and commands the window sends to the frame go on to the
 // original parent, unchanged. A second call for a window already wrapped only resizes the
 // frame to the window's current window size when the owner resized the window (the frame keeps
-// its place). The frame goes with
-// its parent, or by itself once the wrapped window is destroyed.
+// its place). The frame goes with its parent, or by itself once the wrapped window is
+// destroyed. Showing or hiding the wrapped window alone leaves the frame as it is.
 //
 // The skin, 144 x 48 pixels: nine columns of 16 x 16 cells, and three rows, the states of
 // each part:
