@@ -228,6 +228,24 @@ TEST_F(SkinScrollTest, SecondCallResizesTheFrameOnlyWhenTheListWasResized) {
     EXPECT_EQ(RectIn(frame->VerticalBar(), *frame), CRect(384, 0, 400, 300));
 }
 
+TEST_F(SkinScrollTest, FrameShowsAndHidesWithTheList) {
+    CSkinScrollWnd* frame = Attach();
+    ASSERT_NE(frame, nullptr);
+    list.ShowWindow(SW_HIDE);
+    winui::test::Pump();
+    EXPECT_FALSE(Visible(*frame));
+    list.ShowWindow(SW_SHOW);
+    winui::test::Pump();
+    EXPECT_TRUE(Visible(*frame));
+    EXPECT_TRUE(Visible(frame->VerticalBar()));
+    // Hiding the owner hides both, and showing it again leaves the frame shown.
+    parent.ShowWindow(SW_HIDE);
+    parent.ShowWindow(SW_SHOW);
+    winui::test::Pump();
+    EXPECT_TRUE(Visible(*frame));
+    EXPECT_TRUE(Visible(list));
+}
+
 TEST_F(SkinScrollTest, FrameGoesWithTheListItWrapped) {
     CSkinScrollWnd* frame = Attach();
     ASSERT_NE(frame, nullptr);
