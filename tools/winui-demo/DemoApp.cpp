@@ -1,11 +1,11 @@
 // winui-demo: a window-framework demo. "winui-demo --screenshot file.png" runs by itself and
 // saves the screen while the worker's box is up. "winui-demo --gallery [file.png]" shows every
 // simple control kind and the drawing calls instead, saving the screen when a file is given;
-// "winui-demo --complex [file.png]" the complex controls and a popup menu; "winui-demo --skin
-// [file.png]" the program's skin: tabs, image buttons, tiles and boxes; "winui-demo --skin
-// lists [file.png]" its skinned lists, check tree, tab sheet, tabs, slider and scroll bars;
+// "winui-demo --complex [file.png]" the complex controls and a popup menu;
 // "winui-demo --areas [file.png]" the program's channel grid, calendar, area editors and
-// split picker.
+// split picker; "winui-demo --skin [file.png]" the program's skin: tabs, image buttons, tiles
+// and boxes; "winui-demo --skin lists [file.png]" its skinned lists, check tree, tab sheet,
+// tabs, slider and scroll bars.
 
 #include "AreasGallery.h"
 #include "ComplexGallery.h"
@@ -34,13 +34,26 @@ public:
     std::string galleryShot;
     bool complex = false;
     std::string complexShot;
+    bool areas = false;
+    std::string areasShot;
     bool skin = false;
     bool skinLists = false;  // the lists page of the skin
     std::string skinShot;
-    bool areas = false;
-    std::string areasShot;
 
     BOOL InitInstance() override {
+#ifdef WINUI_DEMO_SKIN
+        if (skin) {
+            m_pMainWnd = skinLists ? demo::ShowListsGallery(20, 20) : demo::ShowSkinGallery(0, 0);
+            if (m_pMainWnd != nullptr && !skinShot.empty()) {
+                QTimer::singleShot(1500, [path = skinShot] {
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(
+                        QString::fromStdString(path));
+                    ::PostQuitMessage(0);
+                });
+            }
+            return m_pMainWnd != nullptr;
+        }
+#endif
 #ifdef WINUI_DEMO_AREAS
         if (areas) {
             m_pMainWnd = demo::ShowAreasGallery(20, 20);
@@ -54,17 +67,6 @@ public:
             return m_pMainWnd != nullptr;
         }
 #endif
-        if (skin) {
-            m_pMainWnd = skinLists ? demo::ShowListsGallery(20, 20) : demo::ShowSkinGallery(0, 0);
-            if (m_pMainWnd != nullptr && !skinShot.empty()) {
-                QTimer::singleShot(1500, [path = skinShot] {
-                    QGuiApplication::primaryScreen()->grabWindow(0).save(
-                        QString::fromStdString(path));
-                    ::PostQuitMessage(0);
-                });
-            }
-            return m_pMainWnd != nullptr;
-        }
         if (complex) {
             // The complex controls, then their popup menu; the screen is saved while it is up.
             m_pMainWnd = demo::ShowComplexGallery(20, 20);
