@@ -6,7 +6,7 @@
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
 #include "core/MessageBus.h"
-#include "mainwnd/SelectedWindow.h"
+#include "core/SelectedWindow.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "tessel/Layout.h"
 

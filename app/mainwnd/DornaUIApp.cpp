@@ -9,7 +9,7 @@
 #include "decode/Decode.h"
 #include "mainwnd/DornaUIDlg.h"
 #include "mainwnd/LoginDlg.h"
-#include "mainwnd/SelectedWindow.h"
+#include "core/SelectedWindow.h"
 #include "winui/GuiThread.h"
 #include "winui/MessageBox.h"
 #include "winui/User32.h"

@@ -20,7 +20,7 @@
 #include "mainwnd/DornaUIApp.h"
 #include "mainwnd/ProgramBoxes.h"
 #include "mainwnd/ProgramFolder.h"
-#include "mainwnd/SelectedWindow.h"
+#include "core/SelectedWindow.h"
 #include "tessel/Layout.h"
 #include "winui/DC.h"
 #include "winui/DataExchange.h"

@@ -1,15 +1,13 @@
 #include "mainwnd/LoginInfoObject.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "fileio/SafeSave.h"
 
 namespace {
 
@@ -97,19 +95,5 @@ bool ReadLoginFile(const std::string& path, LoginRecord* record) {
 }
 
 bool WriteLoginFile(const std::string& path, const LoginRecord& record) {
-    const std::vector<std::uint8_t> bytes = EncodeLoginRecord(record);
-    const std::string temporary = path + ".tmp";
-    const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    written = ::fsync(fd) == 0 && written;
-    written = ::close(fd) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return fileio::SaveFileReplacing(path, EncodeLoginRecord(record));
 }
