@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -402,6 +404,51 @@ TEST_F(ProgramMainWindowTest, ClosingWhileRecordingAsksFirstAndTheMotionPreviewE
     EXPECT_EQ(code, 0);
     EXPECT_EQ(g_bMotionPreview.load(), 0);
     EXPECT_TRUE(LogRows(LOG_OP_EXIT).empty());
+}
+
+// The video stream ffprobe finds in a file: its codec and the frames it could read.
+std::string ProbeVideo(const std::string& path) {
+    const std::string command =
+        "ffprobe -v error -count_frames -select_streams v -show_entries "
+        "stream=codec_name,nb_read_frames -of csv=p=0 '" +
+        path + "' 2>&1";
+    std::string output;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof(line), pipe) != nullptr) {
+            output += line;
+        }
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+TEST_F(ProgramMainWindowTest, ALocalRecordingIsAValidFileAfterSigterm) {
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    AddRecorder("door", options);
+    const int code = RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_LIVE);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.TreeSheet()->Bindings().size() == 1; }, 30000));
+        dialog.LiveToolbar().ToggleRecordAll();
+        ASSERT_TRUE(dialog.IsRecording());
+        const std::uint64_t sent = Recorder(0).FramesSent();
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(0).FramesSent() > sent + 30; }, 30000));
+        ::raise(SIGTERM);
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.IsWindowVisible(); }, 10000));
+    });
+    EXPECT_EQ(code, 0);
+    std::vector<std::string> files;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(ProgramFolder() + "/home/Tamok/Record")) {
+        if (entry.path().extension() == ".avi") {
+            files.push_back(entry.path().string());
+        }
+    }
+    ASSERT_EQ(files.size(), 1u);
+    const std::string probed = ProbeVideo(files[0]);
+    EXPECT_EQ(probed.rfind("h264,", 0), 0u) << probed;
+    EXPECT_GT(std::atoi(probed.c_str() + 5), 0) << probed;
 }
 
 TEST_F(ProgramMainWindowTest, EnterAndSigtermEndTheProgramInOrderWithoutAskingAndLogTheExit) {
