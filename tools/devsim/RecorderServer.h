@@ -70,9 +70,9 @@ public:
         const int stalled = stalledLiveStreams_.load();
         return stalled > 0 && stalled == liveStreams_.load();
     }
-    // Control connections of logins that wait in the stall: their requests go unanswered
-    // until it ends.
-    int StalledControlConnections() const { return stalledControls_.load(); }
+    // True once a login's control connection waits in the stall: a request sent from then
+    // on stays unanswered until the stall ends.
+    bool ControlStalled() const { return stalledControls_.load() > 0; }
     // Video frames sent by playbacks and downloads.
     std::uint64_t RecordedFramesSent() const { return recordedFramesSent_.load(); }
     // Talk: the PCM decoded from what clients sent (the last 60 s at most), and how many

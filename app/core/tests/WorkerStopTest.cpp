@@ -135,7 +135,7 @@ TEST_F(WorkerStop, DeletingAWorkerDuringAStalledRequestNeitherCrashesNorHangs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         recorder.SetStalled(true);
-        ASSERT_TRUE(WaitFor([&] { return recorder.StalledControlConnections() == 1; }));
+        ASSERT_TRUE(WaitFor([&] { return recorder.ControlStalled(); }));
         const std::chrono::milliseconds took = c.run();
         // Far below the minute the stalled call would have waited.
         EXPECT_LT(took, std::chrono::seconds(20));
@@ -158,7 +158,7 @@ TEST_F(WorkerStop, StopDuringAStalledWaitedRequestAnswersItAsFailed) {
     ASSERT_TRUE(worker.Init(&bus_, manager_.get()));
     ASSERT_TRUE(worker.Start());
     recorder.SetStalled(true);
-    ASSERT_TRUE(WaitFor([&] { return recorder.StalledControlConnections() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return recorder.ControlStalled(); }));
     std::int32_t result = -999;
     bool answered = false;
     // The hook runs on the sender once its request is in the mailbox.
