@@ -10,7 +10,7 @@
 #include "core/MessageBus.h"
 #include "core/VoiceTalk.h"
 #include "display/Display.h"
-#include "mainwnd/SelectedWindow.h"
+#include "core/SelectedWindow.h"
 #include "tessel/Layout.h"
 
 using namespace CORVANE;

@@ -16,7 +16,7 @@
 #include "ddraw/DirectDraw.h"
 #include "ddraw/Window.h"
 #include "display/Display.h"
-#include "mainwnd/SelectedWindow.h"
+#include "core/SelectedWindow.h"
 #include "tessel/Layout.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include "devsim/VideoClip.h"
 #include "display/Display.h"
 #include "mainwnd/DecodedPictureSink.h"
-#include "mainwnd/SelectedWindow.h"
+#include "core/SelectedWindow.h"
 #include "tessel/Layout.h"
 
 namespace live_test {

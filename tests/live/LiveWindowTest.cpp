@@ -21,7 +21,7 @@
 #include "decode/Decode.h"
 #include "display/Display.h"
 #include "mainwnd/DecodedPictureSink.h"
-#include "mainwnd/SelectedWindow.h"
+#include "core/SelectedWindow.h"
 #include "tessel/Layout.h"
 #include "tessel/SplitGeometry.h"
 #include "winui/WinUI.h"

@@ -284,14 +284,14 @@ void RecorderServer::ServeDownload(Connection& connection, const RecMessage& req
     if (!r.ok() || r.remaining() != 0 || number < 0 || number >= model_.TotalChannels() ||
         start >= end) {
         channel.Send(REC_DATA_DOWNLOAD, request.header.sequence, REC_ERR_BAD_PARAMETER, {});
-        Log("download request refused: channel %d, %u-%u", number, start, end);
+        Log("download request refused: channel index %d, %u-%u", number, start, end);
         return;
     }
     FrameCursor cursor = model_.Recordings().Frames(number, start, end);
     std::uint64_t total = cursor.TotalFrames();
     if (total == 0 || total > 0xFFFFFFFFu) {
         channel.Send(REC_DATA_DOWNLOAD, request.header.sequence, REC_ERR_NOT_FOUND, {});
-        Log("download request refused: nothing recorded on channel %d in %u-%u", number, start,
+        Log("download request refused: nothing recorded on CH%02d in %u-%u", number + 1, start,
             end);
         return;
     }
@@ -307,7 +307,7 @@ void RecorderServer::ServeDownload(Connection& connection, const RecMessage& req
     if (!channel.Send(REC_DATA_DOWNLOAD, request.header.sequence, REC_OK, reply)) {
         return;
     }
-    Log("download of channel %d, %u-%u (%llu frames) started", number, start, end,
+    Log("download of CH%02d, %u-%u (%llu frames) started", number + 1, start, end,
         static_cast<unsigned long long>(total));
     FrameSender sender(channel, model_.Options());
     if (!sender.Formats(recorded)) {
@@ -327,7 +327,7 @@ void RecorderServer::ServeDownload(Connection& connection, const RecMessage& req
         }
         if (!sender.Video(recorded, sent, false, timeUs) ||
             (recorded.audio && !sender.Audio(recorded, timeUs))) {
-            Log("download of channel %d ended after %llu frames", number,
+            Log("download of CH%02d ended after %llu frames", number + 1,
                 static_cast<unsigned long long>(sent));
             return;
         }
@@ -337,7 +337,7 @@ void RecorderServer::ServeDownload(Connection& connection, const RecMessage& req
     std::vector<std::uint8_t> done;
     WireWriter(done).U32(static_cast<std::uint32_t>(sent));
     sender.End(done);
-    Log("download of channel %d complete", number);
+    Log("download of CH%02d complete", number + 1);
     // The client closes once it has the end; anything else it sends ends the connection too.
     RecMessage ignored;
     std::string why;

@@ -31,6 +31,32 @@ RecorderServer::~RecorderServer() {
     Stop();
 }
 
+namespace {
+
+// Searches, changes of the recorder and PTZ commands: what a person watching the log wants
+// to see the client do.
+bool IsLoggedCommand(std::uint16_t command) {
+    switch (command) {
+        case REC_CMD_SET_CONFIG:
+        case REC_CMD_SET_IPC_CONFIG:
+        case REC_CMD_SET_CONFIG_FILE:
+        case REC_CMD_MODIFY_PASSWORD:
+        case REC_CMD_SET_ALL_USERS:
+        case REC_CMD_SYNC_TIME:
+        case REC_CMD_SET_TIME:
+        case REC_CMD_FORMAT_DISK:
+        case REC_CMD_SET_VIDEO_EFFECT:
+        case REC_CMD_SAVE_VIDEO_EFFECT:
+        case REC_CMD_FIND_LOG:
+            return true;
+        default:
+            return (command >= REC_CMD_PTZ_CONTROL && command <= REC_CMD_PTZ_AUTO_SCAN) ||
+                   (command >= REC_CMD_FIND_DATES && command <= REC_CMD_DELETE_FILES);
+    }
+}
+
+}  // namespace
+
 void RecorderServer::Log(const char* format, ...) {
     if (!verbose_) {
         return;
@@ -347,6 +373,10 @@ void RecorderServer::ServeControl(Connection& connection, const RecMessage& logi
         }
         bool sent = channel.Send(request.header.command, request.header.sequence, answer.result,
                                  answer.payload);
+        if (IsLoggedCommand(command)) {
+            // Names and results only: payloads may carry accounts and passwords.
+            Log("%s: result %u", CommandName(command), static_cast<unsigned>(answer.result));
+        }
         connection.alarms = context.alarms;
         if (sent && request.header.command == REC_CMD_ALARM_SETUP && answer.result == REC_OK) {
             channel.Send(REC_CMD_ALARM_PUSH, 0, 0, model_.AlarmMessage());
@@ -390,7 +420,7 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
     if (!r.ok() || r.remaining() != 0 || number < 0 || number >= model_.TotalChannels() ||
         (kind != 0 && kind != 1)) {
         channel.Send(REC_DATA_LIVE, request.header.sequence, REC_ERR_BAD_PARAMETER, {});
-        Log("live request refused: channel %d kind %d", number, kind);
+        Log("live request refused: channel index %d kind %d", number, kind);
         return;
     }
     if (++liveStreams_ > model_.Options().maxStreams) {
@@ -415,7 +445,7 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
     if (!channel.Send(REC_DATA_LIVE, request.header.sequence, REC_OK, {})) {
         return;
     }
-    Log("live channel %d %s stream started", number, kind == 0 ? "main" : "sub");
+    Log("live CH%02d %s stream started", number + 1, kind == 0 ? "main" : "sub");
     bool audio = number < model_.Options().audioChannels;
     RecFrameHeader frame{};
     frame.channel = static_cast<std::uint32_t>(number);
@@ -484,7 +514,7 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
             break;
         }
     }
-    Log("live channel %d stream ended", number);
+    Log("live CH%02d stream ended", number + 1);
 }
 
 }  // namespace devsim

@@ -124,6 +124,8 @@ std::shared_ptr<VideoClip> Encode(int width, int height, int channel, std::strin
     context->thread_count = 1;
     av_opt_set(context->priv_data, "preset", "ultrafast", 0);
     av_opt_set(context->priv_data, "tune", "zerolatency", 0);
+    // The encoder's start-up and statistics lines would fill the simulator's log.
+    av_opt_set(context->priv_data, "x264-params", "log=-1", 0);
     bool ok = avcodec_open2(context, codec, nullptr) == 0;
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = width;
