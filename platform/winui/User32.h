@@ -64,6 +64,11 @@ BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyl
 int SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw);
 int GetWindowRgn(HWND hWnd, HRGN hRgn);
 int GetSystemMetrics(int nIndex);
+namespace winui {
+// What SM_CXSCREEN and SM_CYSCREEN answer instead of the screen's size (tests of screen
+// checks); 0, 0 restores the screen's.
+void SetScreenMetricsOverride(int width, int height);
+}  // namespace winui
 
 // Painting
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
@@ -127,6 +132,17 @@ HCURSOR GetCursor();
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCTSTR lpCursorName);
 HICON LoadIcon(HINSTANCE hInstance, LPCTSTR lpIconName);
 BOOL DestroyIcon(HICON hIcon);
+typedef struct _ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+} ICONINFO, *PICONINFO;
+// The icon's hot spot (the centre for icons) and new copies of its pictures at its size: a
+// monochrome mask (white where transparent) and the colour bitmap, black where transparent.
+// The caller deletes both bitmaps.
+BOOL GetIconInfo(HICON hIcon, PICONINFO piconinfo);
 BOOL DestroyCursor(HCURSOR hCursor);
 BOOL ClipCursor(const RECT* lpRect);
 BOOL GetClipCursor(LPRECT lpRect);

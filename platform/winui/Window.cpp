@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace winui::detail {
@@ -1219,12 +1220,30 @@ int GetWindowRgn(HWND hWnd, HRGN hRgn) {
     });
 }
 
+namespace {
+std::atomic<int> g_screenWidthOverride{0};
+std::atomic<int> g_screenHeightOverride{0};
+}  // namespace
+
+void winui::SetScreenMetricsOverride(int width, int height) {
+    g_screenWidthOverride = width;
+    g_screenHeightOverride = height;
+}
+
 int GetSystemMetrics(int nIndex) {
     switch (nIndex) {
         case SM_CXSCREEN:
+            if (const int width = g_screenWidthOverride.load(); width > 0) {
+                return width;
+            }
+            return OnGui([] { return ScreenGeometry().width(); });
         case SM_CXVIRTUALSCREEN:
             return OnGui([] { return ScreenGeometry().width(); });
         case SM_CYSCREEN:
+            if (const int height = g_screenHeightOverride.load(); height > 0) {
+                return height;
+            }
+            return OnGui([] { return ScreenGeometry().height(); });
         case SM_CYVIRTUALSCREEN:
             return OnGui([] { return ScreenGeometry().height(); });
         case SM_CXFULLSCREEN:

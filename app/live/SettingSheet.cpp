@@ -1,0 +1,26 @@
+#include "live/SettingSheet.h"
+
+#include "mainwnd/services/MainWndServices.h"
+
+BEGIN_MESSAGE_MAP(CSettingSheet, CDialog)
+ON_MESSAGE(WM_SHEET_SELECTED_WINDOW_CHANGED, &CSettingSheet::OnSelectedWindowChanged)
+ON_MESSAGE(WM_SHEET_SHOW_PTZ_TAB, &CSettingSheet::OnShowPtzTabMessage)
+END_MESSAGE_MAP()
+
+CSettingSheet::CSettingSheet(CWnd* parent) : CDialog(IDD, parent) {}
+
+void CSettingSheet::LayoutPages(std::int32_t, std::int32_t) {}
+
+void CSettingSheet::OnShowPtzTab() {
+    ptzTabShown_ = true;
+}
+
+LRESULT CSettingSheet::OnSelectedWindowChanged(WPARAM, LPARAM) {
+    ++selectionChanges_;
+    return 0;
+}
+
+LRESULT CSettingSheet::OnShowPtzTabMessage(WPARAM, LPARAM) {
+    OnShowPtzTab();
+    return 0;
+}
