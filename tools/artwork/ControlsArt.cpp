@@ -57,10 +57,21 @@ void CloseImage(QPainter& painter, const QRectF& box, bool hot) {
     DrawGlyph(painter, Glyph::Cross, box.adjusted(4.5, 2, -4.5, -2), kWhite);
 }
 
+// The close button stands at y 4 of the caption: each image is opaque, its rows those of the
+// caption band (stretched from 26 to the caption's 22 rows) and below the caption the dialog's
+// colour, so that drawing the normal image over the hot one leaves nothing of it.
 QImage CloseButton() {
+    constexpr int kTop = 4;
+    constexpr int kCaptionHeight = 22;
     QImage canvas = Canvas(50, 20);
     QPainter painter;
     BeginPainter(painter, canvas);
+    for (int row = 0; row < 20; ++row) {
+        const int y = kTop + row;
+        const QColor colour =
+            y < kCaptionHeight ? CaptionBandRow(y * 26 / kCaptionHeight, 26) : kDialog;
+        painter.fillRect(QRect(0, row, 50, 1), colour);
+    }
     CloseImage(painter, QRectF(0, 0, 25, 20), false);
     CloseImage(painter, QRectF(25, 0, 25, 20), true);
     painter.end();

@@ -33,6 +33,8 @@ RecorderServer::~RecorderServer() {
 
 namespace {
 
+constexpr std::uint32_t kLiveFramesPerSecond = 25;
+
 // Searches, changes of the recorder and PTZ commands: what a person watching the log wants
 // to see the client do.
 bool IsLoggedCommand(std::uint16_t command) {
@@ -436,8 +438,19 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
     int width = kind == 0 ? 704 : 352;
     int height = kind == 0 ? 576 : 288;
     std::string error;
-    auto clip = GetVideoClip(width, height, number, &error);
-    if (!clip) {
+    // Frames carry and show the recorder's clock.
+    auto now = [this] {
+        const auto since = std::chrono::system_clock::now().time_since_epoch();
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(since).count() +
+            model_.ClockOffsetSeconds() * 1000000);
+    };
+    VideoTimeline timeline(width, height, number, kind == 0);
+    // A stream starts at the beginning of the current second, with its key frame, as an
+    // encoder with one group of pictures a second delivers it.
+    std::uint64_t stamp = now() / 1000000 * 1000000;
+    const EncodedFrame* first = timeline.FrameAt(static_cast<std::int64_t>(stamp), false, &error);
+    if (!first) {
         channel.Send(REC_DATA_LIVE, request.header.sequence, REC_ERR_REFUSED, {});
         Log("live request refused: %s", error.c_str());
         return;
@@ -451,7 +464,7 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
     frame.channel = static_cast<std::uint32_t>(number);
     frame.width = static_cast<std::uint32_t>(width);
     frame.height = static_cast<std::uint32_t>(height);
-    frame.frameRate = static_cast<std::uint32_t>(clip->framesPerSecond);
+    frame.frameRate = kLiveFramesPerSecond;
     frame.streamFlags = kind == 0 ? kRecStreamFlagMain : kRecStreamFlagSub;
     std::uint32_t sequence = 0;
     std::vector<std::uint8_t> message;
@@ -464,19 +477,13 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
         message.insert(message.end(), data.begin(), data.end());
         return channel.Send(REC_DATA_FRAME, ++sequence, 0, message);
     };
-    auto now = [] {
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                              std::chrono::system_clock::now().time_since_epoch())
-                                              .count());
-    };
-    frame.timestampUs = now();
+    frame.timestampUs = stamp;
     if (!send(REC_FRAME_VIDEO_FORMAT, VideoFormatPacket(width, height), false) ||
         (audio && !send(REC_FRAME_AUDIO_FORMAT, AudioFormatPacket(), false))) {
         return;
     }
-    const std::uint64_t frameUs = 1000000 / static_cast<std::uint64_t>(clip->framesPerSecond);
+    const std::uint64_t frameUs = 1000000 / kLiveFramesPerSecond;
     auto next = std::chrono::steady_clock::now();
-    std::uint64_t stamp = frame.timestampUs;
     for (std::size_t index = 0; running_ && !channel.IsShutDown(); ++index) {
         if (stalled_) {
             ++stalledLiveStreams_;
@@ -496,10 +503,15 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
             std::this_thread::sleep_until(next);
             next += std::chrono::microseconds(frameUs);
         }
-        const EncodedFrame& encoded = clip->frames[index % clip->frames.size()];
+        const EncodedFrame* encoded =
+            index == 0 ? first : timeline.FrameAt(static_cast<std::int64_t>(stamp), false, &error);
+        if (encoded == nullptr) {
+            Log("live CH%02d: %s", number + 1, error.c_str());
+            break;
+        }
         frame.timestampUs = stamp;
         stamp += frameUs;
-        if (!send(REC_FRAME_VIDEO, encoded.data, encoded.key)) {
+        if (!send(REC_FRAME_VIDEO, encoded->data, encoded->key)) {
             break;
         }
         ++framesSent_;

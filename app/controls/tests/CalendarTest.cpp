@@ -4,6 +4,8 @@
 #include "controls/Calendar.h"
 
 #include "core/LangTable.h"
+#include "winui/DC.h"
+#include "winui/Gdi.h"
 #include "winui/testkit/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +136,23 @@ protected:
         return count;
     }
 
+    // Pixels of a cell in the highlight colour of the picked day.
+    int HighlightPixels(POINT cell) {
+        QImage image = winui::test::Grab(calendar.m_hWnd);
+        CRect window;
+        calendar.GetWindowRect(&window);
+        CPoint origin(0, 0);
+        calendar.ClientToScreen(&origin);
+        int count = 0;
+        for (int y = cell.y; y < cell.y + kCalendarCellHeight - 1; ++y) {
+            for (int x = cell.x + 1; x < cell.x + kCalendarCellWidth - 1; ++x) {
+                QColor c = image.pixelColor(x + origin.x - window.left, y + origin.y - window.top);
+                count += c == QColor(115, 130, 171) ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
     MainDialog main;
     CWnd pane;
     Calendar calendar;
@@ -148,6 +167,24 @@ TEST_F(CalendarTest, StartsOnTodaysCell) {
     EXPECT_EQ(month, 12);
     EXPECT_EQ(winui::test::Text(calendar.m_hWnd, kCalendarYearEditId), "2026");
     EXPECT_EQ(Notices(), 0);
+    EXPECT_GT(HighlightPixels(CalendarCellOfDay(2, 16)), 100);
+    EXPECT_EQ(HighlightPixels(CalendarCellOfDay(2, 17)), 0);
+
+    // The header shows its bitmap from x = -5.
+    CBitmap header;
+    ASSERT_TRUE(header.LoadBitmap(306));
+    CDC memory;
+    memory.CreateCompatibleDC(nullptr);
+    CBitmap* old = memory.SelectObject(&header);
+    const COLORREF expected = memory.GetPixel(40, 28);
+    memory.SelectObject(old);
+    QImage image = winui::test::Grab(calendar.m_hWnd);
+    CRect window;
+    calendar.GetWindowRect(&window);
+    CPoint origin(35, 28);
+    calendar.ClientToScreen(&origin);
+    EXPECT_EQ(image.pixelColor(origin.x - window.left, origin.y - window.top),
+              QColor(GetRValue(expected), GetGValue(expected), GetBValue(expected)));
 }
 
 TEST_F(CalendarTest, ClicksPickDaysAndTellTheMainDialogOfChangesOnly) {
@@ -233,6 +270,12 @@ TEST_F(CalendarTest, FebruaryShowsItsOwnLength) {
     const POINT day30 = CalendarCellOfDay(CalendarFirstWeekDay(2026, 2), 30);
     winui::test::ClickAt(calendar.m_hWnd, {day30.x + 5, day30.y + 5});
     EXPECT_EQ(SelectedDay(), 30);
+    EXPECT_EQ(HighlightPixels(day30), 0);
+    // Back in March the same cell is day 30 (both months start on a Sunday) and is
+    // highlighted.
+    winui::test::Choose(calendar.m_hWnd, kCalendarMonthListId, 2);
+    EXPECT_EQ(SelectedDay(), 30);
+    EXPECT_GT(HighlightPixels(day30), 100);
 }
 
 }  // namespace

@@ -140,15 +140,15 @@ TEST_F(ArtworkTest, CaptionBandIsTheGradientRowByRow) {
     }
 }
 
-TEST_F(ArtworkTest, CloseButtonKeepsItsKeyColours) {
+TEST_F(ArtworkTest, CloseButtonKeepsClearOfItsKeyColours) {
     const QImage close = winui::LoadBitmapResource(451);
-    int cyan = 0;
     int red = 0;
     for (int y = 0; y < close.height(); ++y) {
         for (int x = 0; x < close.width(); ++x) {
             const QColor pixel = close.pixelColor(x, y);
-            cyan += pixel == QColor(0, 255, 255) ? 1 : 0;
             EXPECT_NE(pixel, QColor(192, 192, 192)) << x << "," << y;
+            EXPECT_FALSE(pixel.red() < 60 && pixel.green() > 200 && pixel.blue() > 200)
+                << "cyan or a blend of it at " << x << "," << y;
             const bool reddish = pixel.red() > 180 && pixel.green() < 120;
             if (reddish) {
                 EXPECT_GE(x, 25) << "only the hot image is red";
@@ -156,7 +156,6 @@ TEST_F(ArtworkTest, CloseButtonKeepsItsKeyColours) {
             }
         }
     }
-    EXPECT_GT(cyan, 300) << "the normal image is transparent around its cross";
     EXPECT_GT(red, 150);
     // The white cross shows in both images.
     for (int x : {12, 37}) {
