@@ -3,7 +3,7 @@ if(TARGET tamok_mainwnd AND TARGET winui_testkit AND TARGET devsim AND TARGET au
   add_library(tamok_program_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/program/ProgramFixture.cpp)
   target_include_directories(tamok_program_fixture PUBLIC ${CMAKE_CURRENT_LIST_DIR}/program
                              ${CMAKE_CURRENT_LIST_DIR}/live)
-  target_link_libraries(tamok_program_fixture PUBLIC tamok_mainwnd winui_testkit devsim audio_fake
+  target_link_libraries(tamok_program_fixture PUBLIC tamok_mainwnd tamok_controls_testing winui_testkit devsim audio_fake
                         GTest::gtest)
 
   tamok_add_test(program_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramLiveTest.cpp

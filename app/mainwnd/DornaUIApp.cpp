@@ -4,12 +4,12 @@
 
 #include "core/DeviceManager.h"
 #include "core/MessageBus.h"
+#include "core/SelectedWindow.h"
 #include "corvane/Corvane.h"
 #include "ddraw/winui/VideoAreaPresenter.h"
 #include "decode/Decode.h"
 #include "mainwnd/DornaUIDlg.h"
 #include "mainwnd/LoginDlg.h"
-#include "core/SelectedWindow.h"
 #include "winui/GuiThread.h"
 #include "winui/MessageBox.h"
 #include "winui/User32.h"

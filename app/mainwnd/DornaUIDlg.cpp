@@ -13,6 +13,7 @@
 #include "core/LocalConfigFile.h"
 #include "core/MessageBus.h"
 #include "core/OperationLog.h"
+#include "core/SelectedWindow.h"
 #include "decode/Decode.h"
 #include "display/Display.h"
 #include "mainwnd/AboutDlg.h"
@@ -20,7 +21,6 @@
 #include "mainwnd/DornaUIApp.h"
 #include "mainwnd/ProgramBoxes.h"
 #include "mainwnd/ProgramFolder.h"
-#include "core/SelectedWindow.h"
 #include "tessel/Layout.h"
 #include "winui/DC.h"
 #include "winui/DataExchange.h"
@@ -30,17 +30,12 @@
 namespace {
 
 constexpr COLORREF kBackground = RGB(50, 58, 81);
-constexpr COLORREF kTitleStrip = RGB(30, 36, 54);
-constexpr COLORREF kTabRow = RGB(40, 47, 68);
-constexpr COLORREF kBottomStrip = RGB(30, 36, 54);
 constexpr UINT_PTR kLogPurgeTimer = 1;
 constexpr UINT kLogPurgePeriodMs = 1800000;
-constexpr int kCloseCorner = 15;
 constexpr int kVideoLeft = 230;
 constexpr int kVideoTop = 68;
 constexpr int kVideoWidth = 792;
 constexpr int kVideoHeight = 638;
-constexpr UINT kMoreTabsId = 1015;
 
 struct ToolRow {
     UINT button;
@@ -64,6 +59,18 @@ constexpr UINT kTabButtonIds[CDornaUIDlg::kToolCount] = {1006, 1001, 1002, 1003,
 
 std::string Text(int index) {
     return GetLangTable().GetLangText(index);
+}
+
+// A transparent image button with its caption in white over the bitmaps.
+void DressCaptionButton(CButtonST& button, UINT hotBitmap, UINT normalBitmap, CFont* font) {
+    button.SetBitmaps(hotBitmap, 0, normalBitmap, 0);
+    button.SetFont(font);
+    button.DrawTransparent();
+    button.SetShowText(TRUE);
+    button.SetAlign(3);
+    button.SetColor(1, RGB(255, 255, 255));
+    button.SetColor(3, RGB(255, 255, 255));
+    button.DrawBorder(FALSE);
 }
 
 }  // namespace
@@ -158,8 +165,8 @@ BOOL CDornaUIDlg::OnInitDialog() {
     }
     const int titleTexts[6] = {448, 1121, 934, 1122, 659, 355};
     for (int i = 0; i < 6; ++i) {
-        CButton& button = m_titleButtons[static_cast<std::size_t>(i)];
-        button.SetFont(&m_font);
+        CButtonST& button = m_titleButtons[static_cast<std::size_t>(i)];
+        DressCaptionButton(button, 529, 132, &m_font);
         button.SetWindowText(Text(titleTexts[i]).c_str());
     }
     m_titleButtons[4].ShowWindow(SW_HIDE);
@@ -177,11 +184,31 @@ BOOL CDornaUIDlg::OnInitDialog() {
     m_btnEvent.SetWindowPos(nullptr, 80, windowHeight - 24, 72, 24, SWP_NOZORDER | SWP_SHOWWINDOW);
     m_btnVolume.SetWindowPos(nullptr, 152, windowHeight - 24, 72, 24,
                              SWP_NOZORDER | SWP_SHOWWINDOW);
-    m_btnAlarm.SetFont(&m_font);
-    m_btnEvent.SetFont(&m_font);
+    DressCaptionButton(m_btnAlarm, 572, 571, &m_font);
+    DressCaptionButton(m_btnEvent, 572, 571, &m_font);
     m_btnAlarm.SetWindowText(Text(425).c_str());
     m_btnEvent.SetWindowText(Text(941).c_str());
-    m_btnVolume.SetWindowText("Vol");
+    const UINT plainButtons[3][2] = {{568, 567}, {566, 565}, {570, 569}};
+    CButtonST* plain[3] = {&m_btnVolume, &m_btn1012, &m_btn1010};
+    for (int i = 0; i < 3; ++i) {
+        plain[i]->SetWindowText("");
+        plain[i]->SetBitmaps(plainButtons[i][0], 0, plainButtons[i][1], 0);
+        plain[i]->DrawTransparent();
+        plain[i]->DrawBorder(FALSE);
+        plain[i]->SetTooltipText("");
+    }
+    const UINT icons[3][2] = {{142, 141}, {144, 143}, {146, 145}};
+    CButtonST* windowButtons[3] = {&m_btnClose, &m_btnRestore, &m_btnMinimise};
+    for (int i = 0; i < 3; ++i) {
+        windowButtons[i]->SetWindowText("");
+        windowButtons[i]->SetIcon(icons[i][0], icons[i][1]);
+        windowButtons[i]->DrawBorder(FALSE);
+        windowButtons[i]->ShowWindow(SW_SHOW);
+    }
+    m_btnMoreTabs.SetWindowText("");
+    m_btnMoreTabs.SetBitmaps(598, 0, 597, 0);
+    m_btnMoreTabs.DrawTransparent();
+    m_btnMoreTabs.DrawBorder(FALSE);
 
     m_fontSmall.CreateFont(10, 5, 0, 2, 400, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
     CRect client;
@@ -309,7 +336,8 @@ void CDornaUIDlg::DressTabButtons() {
         }
         const std::string caption =
             (english ? std::string(row.englishPad) : std::string()) + Text(row.textId);
-        entry.pButton->SetFont(&m_font);
+        DressCaptionButton(*entry.pButton, static_cast<UINT>(entry.nBmpNormalHover),
+                           static_cast<UINT>(entry.nBmpNormal), &m_font);
         entry.pButton->SetWindowText(caption.c_str());
         entry.pButton->ShowWindow(SW_HIDE);
     }
@@ -318,8 +346,10 @@ void CDornaUIDlg::DressTabButtons() {
 
 void CDornaUIDlg::SetTabLook(_STRUCT_TOOL_MENU* entry, bool active) {
     if (entry != nullptr && entry->pButton != nullptr) {
-        // The active tab looks pressed until the tab artwork dresses it.
-        entry->pButton->SetState(active ? TRUE : FALSE);
+        entry->pButton->SetBitmaps(
+            static_cast<UINT>(active ? entry->nBmpActiveHover : entry->nBmpNormalHover), 0,
+            static_cast<UINT>(active ? entry->nBmpActive : entry->nBmpNormal), 0);
+        entry->pButton->Invalidate();
     }
 }
 
@@ -415,9 +445,9 @@ void CDornaUIDlg::OnPaint() {
     if (!m_bFullScreen) {
         CRect client;
         GetClientRect(&client);
-        dc.FillSolidRect(client.left, client.top, client.Width(), 26, kTitleStrip);
-        dc.FillSolidRect(client.left, client.top + 26, client.Width(), 40, kTabRow);
-        dc.FillSolidRect(client.left, client.bottom - 24, client.Width(), 24, kBottomStrip);
+        StretchBitmapResource(&dc, 132, client.left, client.top, client.Width(), 26);
+        StretchBitmapResource(&dc, 235, client.left, client.top + 26, client.Width(), 40);
+        StretchBitmapResource(&dc, 573, client.left, client.bottom - 24, client.Width(), 24);
         DISPLAY_Refresh();
     }
 }

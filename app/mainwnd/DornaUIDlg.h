@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/ButtonST.h"
+#include "controls/MyButton.h"
 #include "ddraw/winui/VideoAreaPresenter.h"
 #include "devices/DeviceManageDlg.h"
 #include "live/LiveDlg.h"
@@ -57,7 +59,7 @@ public:
         std::int32_t nBmpActiveHover = 0;
         std::int32_t nTextId = 0;
         std::int32_t nCommand = 0;
-        CButton* pButton = nullptr;
+        CMyButton* pButton = nullptr;
     };
 
     // Services of the main window.
@@ -197,11 +199,11 @@ private:
     std::array<std::uint8_t, 128> m_streamKinds{};
     std::array<_STRUCT_TOOL_MENU, kToolCount> m_toolMenus{};
     std::vector<_STRUCT_TOOL_MENU*> m_openTabs;
-    std::array<CButton, kToolCount> m_tabButtons;
-    CButton m_btnMoreTabs;
-    CButton m_btnClose;
-    CButton m_btnRestore;
-    CButton m_btnMinimise;
+    std::array<CMyButton, kToolCount> m_tabButtons;
+    CButtonST m_btnMoreTabs;
+    CButtonST m_btnClose;
+    CButtonST m_btnRestore;
+    CButtonST m_btnMinimise;
     _STRUCT_TOOL_MENU* m_pActiveTool = nullptr;
     CStatic m_stcClock;
     std::unique_ptr<CMysheet> m_pMysheet;
@@ -227,13 +229,13 @@ private:
     CSystemEventDlg m_dlgEventList;
     CToolsManageDlg m_dlgTools;
     CTimePanel m_dlgClock;
-    std::array<CButton, 6> m_titleButtons;
-    CButton m_btnAlarm;
+    std::array<CButtonST, 6> m_titleButtons;
+    CButtonST m_btnAlarm;
     CFont m_font;
-    CButton m_btnEvent;
-    CButton m_btnVolume;
-    CButton m_btn1012;
-    CButton m_btn1010;
+    CButtonST m_btnEvent;
+    CButtonST m_btnVolume;
+    CButtonST m_btn1012;
+    CButtonST m_btn1010;
     std::int32_t m_nMaxTabs = 5;
     std::uint8_t m_bEventSearchMode = 0;
     CFont m_fontSmall;

@@ -73,7 +73,7 @@ void CDornaUIDlg::LayoutTabs() {
     int shown = 0;
     int x = kTabLeft;
     for (std::size_t i = 0; i < m_openTabs.size(); ++i) {
-        CButton* button = m_openTabs[i]->pButton;
+        CMyButton* button = m_openTabs[i]->pButton;
         if (static_cast<int>(i) < m_nMaxTabs) {
             button->SetWindowPos(nullptr, x, kTabTop, kTabWidth, kTabHeight,
                                  SWP_NOZORDER | SWP_SHOWWINDOW);

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr COLORREF kBackground = RGB(50, 58, 81);
-constexpr COLORREF kBand = RGB(30, 36, 54);
 constexpr COLORREF kBorder = RGB(114, 116, 118);
 constexpr int kBandHeight = 26;
 constexpr int kDragBand = 32;
@@ -48,7 +47,21 @@ BOOL CLoginDlg::OnInitDialog() {
     users_.SubclassDlgItem(1071, this);
     password_.SubclassDlgItem(1072, this);
     GetDlgItem(1075)->ShowWindow(SW_HIDE);
-    SetDlgItemText(1077, "X");
+    close_.SubclassDlgItem(1077, this);
+    close_.SetWindowText("");
+    close_.SetBitmaps(700, 0, 709, 0);
+    close_.DrawBorder(FALSE);
+    close_.DrawTransparent();
+    for (CButtonST* button : {&login_, &exit_}) {
+        button->SubclassDlgItem(button == &login_ ? 1073 : 1074, this);
+        button->SetBitmaps(708, 0, 707, 0);
+        button->SetShowText(TRUE);
+        button->SetAlign(3);
+        button->SetColor(3, RGB(255, 255, 255));
+        button->SetColor(1, RGB(255, 255, 255));
+        button->DrawTransparent();
+        button->DrawBorder(FALSE);
+    }
 
     languages_.AddString("简体中文");
     languages_.AddString("English");
@@ -163,7 +176,7 @@ void CLoginDlg::OnPaint() {
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    dc.FillSolidRect(0, 0, client.Width(), kBandHeight, kBand);
+    StretchBitmapResource(&dc, 704, 0, 0, client.Width(), kBandHeight);
     dc.FillSolidRect(0, kBandHeight, 2, client.Height() - kBandHeight - 2, kBorder);
     dc.FillSolidRect(client.Width() - 2, kBandHeight, 2, client.Height() - kBandHeight - 2,
                      kBorder);

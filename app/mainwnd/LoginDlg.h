@@ -3,6 +3,7 @@
 // The login: the operator chooses the language, picks or types a user name and types the
 // password. The last login (name, language) is remembered in LogFile/Login.dat.
 
+#include "controls/ButtonST.h"
 #include "mainwnd/LoginInfoObject.h"
 #include "winui/Button.h"
 #include "winui/ComboBox.h"
@@ -45,6 +46,9 @@ private:
     CComboBox languages_;
     CComboBox users_;
     CEdit password_;
+    CButtonST login_;
+    CButtonST exit_;
+    CButtonST close_;
     CBrush background_;
     bool dragging_ = false;
     CPoint dragFrom_;

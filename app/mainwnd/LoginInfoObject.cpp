@@ -11,11 +11,14 @@
 
 namespace {
 
-// A file over bytes in memory, for the archive.
+// A file over bytes in memory, for the archive. The archive asks the file whether it is
+// open, so it holds the null device open; every read and write stays in memory.
 class CBytesFile : public CFile {
 public:
-    CBytesFile() = default;
-    CBytesFile(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes, bytes + size) {}
+    CBytesFile() { Open("/dev/null", CFile::modeReadWrite); }
+    CBytesFile(const std::uint8_t* bytes, std::size_t size) : CBytesFile() {
+        bytes_.assign(bytes, bytes + size);
+    }
     UINT Read(void* buffer, UINT count) override {
         const std::size_t left = bytes_.size() - position_;
         const std::size_t taken = std::min<std::size_t>(left, count);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/LangTable.h"
+#include "mainwnd/ProgramBoxes.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "winui/DC.h"
 
@@ -13,34 +14,30 @@ struct PanelButton {
     int textId;
     UINT command;
     bool hidden;
+    UINT hotBitmap;
+    UINT normalBitmap;
 };
 constexpr PanelButton kButtons[CPanelDlg::kButtonCount] = {
-    {1616, 346, ID_TOOL_LIVE, false},          {1621, 419, ID_TOOL_DEVICE_MANAGE, false},
-    {1624, 442, ID_TOOL_USER_MANAGE, false},   {1622, 418, ID_TOOL_LOCAL_CONFIG, false},
-    {1623, 447, ID_TOOL_REMOTE_CONFIG, false}, {1617, 401, ID_TOOL_TIME_SEARCH, false},
-    {1618, 409, ID_TOOL_FILE_MANAGE, false},   {1619, 779, ID_TOOL_EVENT_SEARCH, false},
-    {1620, 677, ID_TOOL_REMOTE_BACKUP, false}, {1625, 659, ID_TOOL_LOG_SEARCH, false},
-    {1628, 1123, ID_TOOL_MANAGE_TOOLS, true},  {1626, 355, ID_USER_MANUAL, true},
+    {1616, 346, ID_TOOL_LIVE, false, 639, 638},
+    {1621, 419, ID_TOOL_DEVICE_MANAGE, false, 625, 624},
+    {1624, 442, ID_TOOL_USER_MANAGE, false, 637, 636},
+    {1622, 418, ID_TOOL_LOCAL_CONFIG, false, 631, 630},
+    {1623, 447, ID_TOOL_REMOTE_CONFIG, false, 633, 632},
+    {1617, 401, ID_TOOL_TIME_SEARCH, false, 635, 634},
+    {1618, 409, ID_TOOL_FILE_MANAGE, false, 629, 628},
+    {1619, 779, ID_TOOL_EVENT_SEARCH, false, 627, 626},
+    {1620, 677, ID_TOOL_REMOTE_BACKUP, false, 623, 622},
+    {1625, 659, ID_TOOL_LOG_SEARCH, false, 651, 650},
+    {1628, 1123, ID_TOOL_MANAGE_TOOLS, true, 747, 746},
+    {1626, 355, ID_USER_MANUAL, true, 621, 620},
 };
 
 constexpr COLORREF kBackground = RGB(50, 58, 81);
-constexpr COLORREF kBand = RGB(40, 47, 68);
 constexpr int kBandHeight = 202;
 
 std::atomic<UINT> g_lastHoveredId{1627};
 
 }  // namespace
-
-BEGIN_MESSAGE_MAP(CPanelButton, CButton)
-ON_WM_MOUSEMOVE()
-END_MESSAGE_MAP()
-
-void CPanelButton::OnMouseMove(UINT flags, CPoint point) {
-    if (CWnd* parent = GetParent()) {
-        parent->SendMessage(WM_BUTTON_HOVER, static_cast<WPARAM>(GetDlgCtrlID()), 0);
-    }
-    CButton::OnMouseMove(flags, point);
-}
 
 BEGIN_MESSAGE_MAP(CPanelDlg, CDialog)
 ON_WM_PAINT()
@@ -63,8 +60,19 @@ BOOL CPanelDlg::OnInitDialog() {
         font_.CreateFont(14, 0, 0, 0, 550, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, FF_SWISS, "宋体");
     }
     for (int i = 0; i < kButtonCount; ++i) {
-        buttons_[i].SubclassDlgItem(kButtons[i].id, this);
-        buttons_[i].SetFont(&font_);
+        CMyButton& button = buttons_[i];
+        button.SubclassDlgItem(kButtons[i].id, this);
+        button.SetBitmaps(kButtons[i].hotBitmap, 0, kButtons[i].normalBitmap, 0);
+        button.SetFont(&font_);
+        button.SetShowText(TRUE);
+        button.SetAlign(1);
+        button.SetColor(1, RGB(255, 255, 255));
+        button.SetColor(3, RGB(255, 255, 255));
+        button.SetColor(0, kBackground);
+        button.SetColor(2, kBackground);
+        button.SetColor(4, kBackground);
+        button.DrawBorder(FALSE);
+        button.SetHoverNotify(TRUE);
         buttons_[i].SetWindowText(GetLangTable().GetLangText(kButtons[i].textId).c_str());
         if (kButtons[i].hidden) {
             buttons_[i].ShowWindow(SW_HIDE);
@@ -101,7 +109,8 @@ BOOL CPanelDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CPanelDlg::PaintBand(CDC& dc) {
     CRect client;
     GetClientRect(&client);
-    dc.FillSolidRect(client.left, client.bottom - kBandHeight, client.Width(), kBandHeight, kBand);
+    StretchBitmapResource(&dc, 640, client.left, client.bottom - kBandHeight, client.Width(),
+                          kBandHeight);
 }
 
 void CPanelDlg::OnPaint() {

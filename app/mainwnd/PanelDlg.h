@@ -5,19 +5,11 @@
 
 #include <cstdint>
 
-#include "winui/Button.h"
+#include "controls/ButtonMessages.h"
+#include "controls/MyButton.h"
 #include "winui/Dialog.h"
 #include "winui/Font.h"
 #include "winui/GdiObject.h"
-
-inline constexpr UINT WM_BUTTON_HOVER = WM_USER + 100;
-
-// A panel button that tells its parent when the pointer is over it.
-class CPanelButton : public CButton {
-protected:
-    afx_msg void OnMouseMove(UINT flags, CPoint point);
-    DECLARE_MESSAGE_MAP()
-};
 
 class CPanelDlg : public CDialog {
 public:
@@ -46,7 +38,7 @@ protected:
 private:
     void PaintBand(CDC& dc);
 
-    CPanelButton buttons_[kButtonCount];
+    CMyButton buttons_[kButtonCount];
     CBrush background_;
     CString description_;
     CFont font_;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "mainwnd/ProgramBoxes.h"
 #include "winui/DC.h"
 
 namespace {
@@ -72,7 +73,7 @@ void CTimePanel::OnPaint() {
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    dc.FillSolidRect(&client, RGB(30, 36, 54));
+    StretchBitmapResource(&dc, 235, 0, 0, client.Width(), client.Height());
 }
 
 HBRUSH CTimePanel::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {

@@ -12,6 +12,7 @@
 #include "ChannelTint.h"
 #include "FakeAudioBackend.h"
 #include "ProgramFixture.h"
+#include "controls/testing/BoxAnswers.h"
 #include "core/DeviceManager.h"
 #include "tessel/Layout.h"
 #include "winui/User32.h"
@@ -81,7 +82,7 @@ TEST_F(ProgramLiveTest, LiveFromTheHomePanelShowsBothRecordersInTheFourWindowsAn
             EXPECT_TRUE(SaveScreenshot(screenshot));
         }
 
-        modal.AnswerBox(IDOK, "Are you sure you want to close it?");
+        controls::test::AnswerMessageBox(modal, IDOK, "Are you sure you want to close it?");
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(1017, BN_CLICKED), 0);
     });
     EXPECT_TRUE(sawAllWindows);
