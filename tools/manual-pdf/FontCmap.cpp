@@ -1,5 +1,6 @@
 #include "FontCmap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -16,15 +17,6 @@ struct Range {
 // supplement.
 constexpr Range kDropped[] = {
     {0x2E80, 0x2EFF}, {0x2F00, 0x2FDF}, {0xF900, 0xFAFF}, {0x2F800, 0x2FA1F}};
-
-bool IsDropped(std::uint32_t c) {
-    for (const Range& range : kDropped) {
-        if (c >= range.first && c <= range.last) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Big-endian fields, every access checked against the data's end.
 class Bytes {
@@ -69,24 +61,33 @@ int PatchFormat12(Bytes& b, std::size_t sub) {
     for (std::uint32_t g = 0; g < groups; ++g) {
         std::size_t at = sub + 16 + static_cast<std::size_t>(g) * 12;
         std::uint32_t start = b.U32(at), end = b.U32(at + 4), glyph = b.U32(at + 8);
-        for (const Range& range : kDropped) {
-            if (end < range.first || start > range.last || start > end) {
-                continue;
+        // Trimming a group at one block can bring it inside another: repeat until it rests.
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (const Range& range : kDropped) {
+                if (end < range.first || start > range.last || start > end) {
+                    continue;
+                }
+                if (start >= range.first && end <= range.last) {
+                    // Wholly inside: one character left, mapped to no glyph.
+                    if (end != start || glyph != 0) {
+                        dropped += static_cast<int>(end - start + 1);
+                        end = start;
+                        glyph = 0;
+                        changed = true;
+                    }
+                } else if (start < range.first && end <= range.last) {
+                    dropped += static_cast<int>(end - range.first + 1);
+                    end = range.first - 1;
+                    changed = true;
+                } else if (start >= range.first) {
+                    dropped += static_cast<int>(range.last - start + 1);
+                    glyph += range.last + 1 - start;
+                    start = range.last + 1;
+                    changed = true;
+                }
+                // A group reaching past both ends of a block is left: fonts do not have one.
             }
-            if (start >= range.first && end <= range.last) {
-                // Wholly inside: one character left, mapped to no glyph.
-                dropped += static_cast<int>(end - start + 1);
-                end = start;
-                glyph = 0;
-            } else if (start < range.first && end <= range.last) {
-                dropped += static_cast<int>(end - range.first + 1);
-                end = range.first - 1;
-            } else if (start >= range.first) {
-                dropped += static_cast<int>(range.last - start + 1);
-                glyph += range.last + 1 - start;
-                start = range.last + 1;
-            }
-            // A group reaching past both ends of a block is left: fonts do not have one.
         }
         b.Put32(at, start);
         b.Put32(at + 4, end);
@@ -109,22 +110,26 @@ int PatchFormat4(Bytes& b, std::size_t sub) {
     }
     int dropped = 0;
     for (std::size_t i = 0; i < segments; ++i) {
-        std::uint32_t start = b.U16(starts + 2 * i), end = b.U16(ends + 2 * i);
-        std::size_t rangeOffsetAt = rangeOffsets + 2 * i;
-        std::uint16_t rangeOffset = b.U16(rangeOffsetAt);
-        for (std::uint32_t c = start; c <= end && c != 0xFFFF; ++c) {
-            if (!IsDropped(c)) {
-                continue;
-            }
-            if (rangeOffset != 0) {
-                std::size_t glyphAt = rangeOffsetAt + rangeOffset + 2 * (c - start);
-                if (glyphAt + 2 <= sub + length && b.U16(glyphAt) != 0) {
-                    b.Put16(glyphAt, 0);
-                    ++dropped;
+        const std::uint32_t start = b.U16(starts + 2 * i), end = b.U16(ends + 2 * i);
+        const std::size_t rangeOffsetAt = rangeOffsets + 2 * i;
+        const std::uint16_t rangeOffset = b.U16(rangeOffsetAt);
+        for (const Range& range : kDropped) {
+            const std::uint32_t first = std::max(start, range.first);
+            const std::uint32_t last = std::min({end, range.last, std::uint32_t{0xFFFE}});
+            for (std::uint32_t c = first; c <= last; ++c) {
+                if (rangeOffset != 0) {
+                    const std::size_t glyphAt = rangeOffsetAt + rangeOffset + 2 * (c - start);
+                    if (glyphAt + 2 <= sub + length && b.U16(glyphAt) != 0) {
+                        b.Put16(glyphAt, 0);
+                        ++dropped;
+                    }
+                } else if (start == end) {
+                    const auto toNone = static_cast<std::uint16_t>(0x10000 - c);
+                    if (b.U16(deltas + 2 * i) != toNone) {
+                        b.Put16(deltas + 2 * i, toNone);
+                        ++dropped;
+                    }
                 }
-            } else if (start == end) {
-                b.Put16(deltas + 2 * i, static_cast<std::uint16_t>(0x10000 - c));
-                ++dropped;
             }
         }
     }
