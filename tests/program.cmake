@@ -11,3 +11,7 @@ if(TARGET tamok_mainwnd AND TARGET winui_testkit AND TARGET devsim AND TARGET au
                  TIMEOUT 600)
   target_include_directories(program_e2e_test PRIVATE ${CMAKE_SOURCE_DIR}/platform/audio/tests)
 endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_startup_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramStartupTest.cpp
+                 LIBS tamok_program_fixture LABELS "ui" TIMEOUT 300)
+endif()

@@ -526,6 +526,11 @@ void CDornaUIDlg::OnDestroy() {
     m_pMysheet.reset();
     m_pSettingSheet.reset();
     CDialog::OnDestroy();
+    // The start-up routine goes on to the exit once the dialog's loop ends; the framework's
+    // quit, which a destroyed main window asks for, would end later loops of the process.
+    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this) {
+        app->m_pMainWnd = nullptr;
+    }
 }
 
 // --- close roads ---

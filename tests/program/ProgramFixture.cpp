@@ -15,6 +15,7 @@
 #include "core/Utilities.h"
 #include "winui/ComboBox.h"
 #include "winui/User32.h"
+#include "winui/detail/MessageQueue.h"
 #include "winui/testkit/Input.h"
 
 namespace program_test {
@@ -63,6 +64,12 @@ void ProgramFixture::SetUp() {
     SetProgramFolderOverride(programFolder_);
     SetAutoLoginPauseMs(50);
     winui::SetScreenMetricsOverride(0, 0);
+    app_ = std::make_unique<CDornaUIApp>();
+}
+
+void ProgramFixture::RestartApp() {
+    app_.reset();
+    winui::detail::ClearQuit();
     app_ = std::make_unique<CDornaUIApp>();
 }
 
@@ -125,8 +132,13 @@ int ProgramFixture::RunProgram(const std::function<void(CDornaUIDlg& dialog)>& s
 
 int ProgramFixture::RunProgramWithLogin(const std::function<void(HWND login)>& loginSteps,
                                         const std::function<void(CDornaUIDlg& dialog)>& steps) {
-    modal.OnDialog(313, loginSteps);
-    if (steps) {
+    // The main dialog's answer is queued once the login's steps ran, behind the boxes they
+    // expect.
+    modal.OnDialog(313, [this, loginSteps, steps](HWND login) {
+        loginSteps(login);
+        if (!steps) {
+            return;
+        }
         modal.OnDialog(102, [this, steps](HWND hwnd) {
             auto* dialog = dynamic_cast<CDornaUIDlg*>(CWnd::FromHandle(hwnd));
             ASSERT_NE(dialog, nullptr);
@@ -136,7 +148,7 @@ int ProgramFixture::RunProgramWithLogin(const std::function<void(HWND login)>& l
                 dialog->EndProgram();
             }
         });
-    }
+    });
     if (app_->InitInstance()) {
         ADD_FAILURE() << "the start-up routine entered the framework's loop";
     }

@@ -50,6 +50,9 @@ protected:
     const std::string& ProgramFolder() const { return programFolder_; }
     const std::string& RuntimeFolder() const { return runtimeFolder_; }
     CDornaUIApp& App() { return *app_; }
+    // A fresh application object, as for the next start of the program (the end of the
+    // last run's main window asked the framework to quit, as a process's end would).
+    void RestartApp();
 
     // A waited bus request of the UI to the live worker; the i32 answer.
     static std::int32_t SendLive(std::int32_t type, const void* data, std::size_t length);
