@@ -15,3 +15,10 @@ if(TARGET tamok_program_fixture)
   tamok_add_test(program_startup_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramStartupTest.cpp
                  LIBS tamok_program_fixture LABELS "ui" TIMEOUT 300)
 endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_main_window_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramMainWindowTest.cpp
+                 LIBS tamok_program_fixture LABELS "ui" TIMEOUT 300)
+  target_include_directories(program_main_window_test PRIVATE
+                             ${CMAKE_SOURCE_DIR}/platform/audio/tests)
+endif()

@@ -7,6 +7,7 @@
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
 #include "core/MessageBus.h"
+#include "live/LiveColours.h"
 #include "live/Mysheet.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "tessel/SplitGeometry.h"
@@ -37,6 +38,7 @@ int WindowsOf(std::uint32_t code) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLiveDlg, CDialog)
+ON_WM_CTLCOLOR()
 ON_CBN_SELCHANGE(CLiveDlg::kSplitListId, &CLiveDlg::OnSplitChanged)
 ON_BN_CLICKED(CLiveDlg::kRecordAllId, &CLiveDlg::OnRecordAll)
 END_MESSAGE_MAP()
@@ -145,4 +147,11 @@ void CLiveDlg::ToggleRecordAll() {
             parent->PostMessage(WM_MAIN_RECORD_STATE, static_cast<WPARAM>(key), stopping ? 0 : 1);
         }
     }
+}
+
+HBRUSH CLiveDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {
+    if (HBRUSH brush = LivePaneColour(dc, controlType)) {
+        return brush;
+    }
+    return CDialog::OnCtlColor(dc, wnd, controlType);
 }

@@ -33,6 +33,7 @@ protected:
     void OnCancel() override {}
     afx_msg void OnSplitChanged();
     afx_msg void OnRecordAll();
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType);
     DECLARE_MESSAGE_MAP()
 
 private:

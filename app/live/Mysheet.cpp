@@ -7,6 +7,7 @@
 #include "core/DeviceManager.h"
 #include "core/MessageBus.h"
 #include "core/SelectedWindow.h"
+#include "live/LiveColours.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "tessel/Layout.h"
 
@@ -18,6 +19,7 @@ constexpr DWORD_PTR kDeviceItem = 0x80000000u;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMysheet, CDialog)
+ON_WM_CTLCOLOR()
 ON_WM_TIMER()
 ON_WM_SHOWWINDOW()
 ON_NOTIFY(NM_DBLCLK, CMysheet::kTreeId, &CMysheet::OnTreeDoubleClick)
@@ -28,6 +30,8 @@ CMysheet::CMysheet(CWnd* parent) : CDialog(IDD, parent) {}
 BOOL CMysheet::OnInitDialog() {
     CDialog::OnInitDialog();
     tree_.SubclassDlgItem(kTreeId, this);
+    tree_.SetBkColor(RGB(40, 47, 68));
+    tree_.SetTextColor(RGB(255, 255, 255));
     RefreshTrees();
     return TRUE;
 }
@@ -265,4 +269,11 @@ void CMysheet::FillEmptyWindows() {
     if (everyWindowFull || everyDeviceOnline) {
         filled_ = true;
     }
+}
+
+HBRUSH CMysheet::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {
+    if (HBRUSH brush = LivePaneColour(dc, controlType)) {
+        return brush;
+    }
+    return CDialog::OnCtlColor(dc, wnd, controlType);
 }

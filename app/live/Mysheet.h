@@ -51,6 +51,7 @@ protected:
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnShowWindow(BOOL show, UINT status);
     afx_msg void OnTreeDoubleClick(NMHDR* header, LRESULT* result);
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType);
     DECLARE_MESSAGE_MAP()
 
 private:

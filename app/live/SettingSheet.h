@@ -22,6 +22,7 @@ protected:
     void OnCancel() override {}
     afx_msg LRESULT OnSelectedWindowChanged(WPARAM, LPARAM);
     afx_msg LRESULT OnShowPtzTabMessage(WPARAM, LPARAM);
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -554,22 +554,28 @@ void CDornaUIDlg::CloseProgram() {
         // No question and no row on this road.
         m_dlgRemoteConfig.MotionPage().StopPreview();
         g_bMotionPreview = 0;
-        EndProgram();
+        EndProgram(false);
         return;
     }
     m_dlgRemoteConfig.CoverPage().StopPreview();
     if (!AskProgramPrompt(Text(714), Text(772))) {
         return;
     }
-    WriteOperationLog({LOG_MAJOR_OPERATION, LOG_OP_EXIT, Text(298)});
     EndProgram();
 }
 
-void CDornaUIDlg::EndProgram() {
+void CDornaUIDlg::OnOK() {
+    EndProgram();
+}
+
+void CDornaUIDlg::EndProgram(bool writeExitRow) {
     if (closing_) {
         return;
     }
     closing_ = true;
+    if (writeExitRow) {
+        WriteOperationLog({LOG_MAJOR_OPERATION, LOG_OP_EXIT, Text(298)});
+    }
     // Local recordings are finalised before the windows go.
     if (IsRecording()) {
         StopAllRecording();

@@ -77,8 +77,9 @@ public:
 
     // The close command: its questions, then the orderly end.
     void CloseProgram();
-    // Ends the program in order with no question (Enter, SIGINT, SIGTERM).
-    void EndProgram();
+    // Ends the program in order with no question (Enter, SIGINT, SIGTERM): local recordings
+    // are finalised and, unless told otherwise, the exit row is written.
+    void EndProgram(bool writeExitRow = true);
     // Closes every live window; `keepBindings` keeps the tree sheet's bindings.
     void CloseAllWindows(int keepBindings);
     void StopPlayback();
@@ -119,6 +120,7 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     void OnCancel() override;
+    void OnOK() override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     afx_msg void OnPaint();

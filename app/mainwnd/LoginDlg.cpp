@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "controls/WarringDlg.h"
 #include "core/ADODB.h"
 #include "core/LangTable.h"
 #include "core/OperationLog.h"
@@ -157,6 +158,18 @@ void CLoginDlg::OnLogin() {
     user->SetLogin(std::string(userName), std::string(password));
     if (user->CheckLogin() == 0) {
         ShowProgramWarning(GetLangTable().GetLangText(743));
+        return;
+    }
+    // Pasted text is not held to the fields' limits.
+    const int tooLong = userName.GetLength() > kMaxNameLength   ? 807
+                        : password.GetLength() > kMaxNameLength ? 809
+                                                                : 0;
+    if (tooLong != 0) {
+        char text[100];
+        std::snprintf(text, sizeof(text), GetLangTable().GetLangText(tooLong).c_str(),
+                      kMaxNameLength);
+        CWarringDlg box(GetLangTable().GetLangText(714).c_str(), text, FALSE, this);
+        box.DoModal();
         return;
     }
     WriteOperationLog({LOG_MAJOR_OPERATION, LOG_OP_LOGIN, GetLangTable().GetLangText(373)});

@@ -61,6 +61,10 @@ void ProgramFixture::SetUp() {
     previousRuntime_ = runtime != nullptr ? runtime : "";
     ::setenv("XDG_RUNTIME_DIR", runtimeFolder_.c_str(), 1);
     ::setenv("TAMOK_PROGRAM_FOLDER", programFolder_.c_str(), 1);
+    // Local recordings and snapshots go below the home folder.
+    const char* home = std::getenv("HOME");
+    previousHome_ = home != nullptr ? home : "";
+    ::setenv("HOME", (programFolder_ + "/home").c_str(), 1);
     SetProgramFolderOverride(programFolder_);
     SetAutoLoginPauseMs(50);
     winui::SetScreenMetricsOverride(0, 0);
@@ -83,6 +87,7 @@ void ProgramFixture::TearDown() {
     winui::SetScreenMetricsOverride(0, 0);
     SetProgramFolderOverride("");
     ::unsetenv("TAMOK_PROGRAM_FOLDER");
+    ::setenv("HOME", previousHome_.c_str(), 1);
     if (previousRuntime_.empty()) {
         ::unsetenv("XDG_RUNTIME_DIR");
     } else {

@@ -61,6 +61,7 @@ private:
     std::string programFolder_;
     std::string runtimeFolder_;
     std::string previousRuntime_;
+    std::string previousHome_;
     std::unique_ptr<CDornaUIApp> app_;
     std::vector<std::unique_ptr<devsim::RecorderServer>> recorders_;
     std::int32_t region_ = 0;
