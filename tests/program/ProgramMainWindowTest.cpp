@@ -321,6 +321,16 @@ TEST_F(ProgramMainWindowTest, TheVolumeButtonTogglesThePopupAndSourcesShowTheirV
         dialog.SendMessage(WM_MAIN_AUDIO_SOURCE, 3, 0);
         EXPECT_EQ(popup.GetSource(), CAudioDlg::kTalk);
         EXPECT_EQ(popup.GetVolume(), 35);
+
+        // A moved slider keeps the new volume for its source.
+        dialog.SendMessage(WM_MAIN_AUDIO_SOURCE, 1, 0);
+        EXPECT_EQ(popup.GetVolume(), 100);
+        CWnd* slider = popup.GetDlgItem(CAudioDlg::kSliderId);
+        slider->SendMessage(TBM_SETPOS, TRUE, 60);
+        popup.SendMessage(WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0),
+                          reinterpret_cast<LPARAM>(slider->m_hWnd));
+        EXPECT_EQ(App().m_nLiveVolume, 60);
+        EXPECT_EQ(App().m_nTalkVolume, 35);
     });
 }
 
