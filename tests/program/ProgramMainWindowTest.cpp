@@ -416,6 +416,24 @@ TEST_F(ProgramMainWindowTest, ClosingWhileRecordingAsksFirstAndTheMotionPreviewE
     EXPECT_TRUE(LogRows(LOG_OP_EXIT).empty());
 }
 
+TEST_F(ProgramMainWindowTest, TheTreeSheetReportsADeviceThatWentOffline) {
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    const std::int32_t kept = AddRecorder("kept", options);
+    const std::int32_t lost = AddRecorder("lost", options);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_LIVE);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.TreeSheet()->Bindings().size() == 2; }, 30000));
+        Recorder(1).Stop();
+        ASSERT_TRUE(PumpUntil([&] { return !dialog.NetworkBreaks().empty(); }, 30000));
+        EXPECT_EQ(dialog.NetworkBreaks()[0], lost);
+        PumpFor(2500);
+        for (std::int32_t device : dialog.NetworkBreaks()) {
+            EXPECT_NE(device, kept);
+        }
+    });
+}
+
 // The video stream ffprobe finds in a file: its codec and the frames it could read.
 std::string ProbeVideo(const std::string& path) {
     const std::string command =
