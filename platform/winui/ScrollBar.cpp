@@ -379,6 +379,12 @@ void SetWindowScrollTrackPosition(HWND hwnd, int bar, int position) {
 void ForgetWindowScrollBars(HWND hwnd) {
     Bars().erase({hwnd, SB_HORZ});
     Bars().erase({hwnd, SB_VERT});
+    auto watcher = Watchers().find(hwnd);
+    if (watcher != Watchers().end()) {
+        const std::function<void(int)> changed = watcher->second;
+        Watchers().erase(watcher);
+        changed(kScrollInfoGone);
+    }
 }
 
 }  // namespace winui::detail

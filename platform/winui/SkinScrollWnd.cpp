@@ -4,6 +4,11 @@
 #include "winui/ScrollBar.h"
 #include "winui/User32.h"
 #include "winui/detail/ScrollWatch.h"
+#include "winui/detail/WindowState.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
 
 #include <algorithm>
 #include <map>
@@ -13,6 +18,24 @@ namespace {
 // Posted to the frame itself after the wrapped window's scroll information changed.
 constexpr UINT kLayoutMessage = WM_APP + 0x3D1;
 constexpr int kThickness = CSkinScrollBar::kThickness;
+
+// Shows and hides the frame with the wrapped window, when the owner shows or hides that
+// window itself (not when a parent is hidden around it).
+class VisibilityFollower final : public QObject {
+public:
+    VisibilityFollower(HWND frame, QObject* parent) : QObject(parent), frame_(frame) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::HideToParent) {
+            ::ShowWindow(frame_, SW_HIDE);
+        } else if (event->type() == QEvent::ShowToParent) {
+            ::ShowWindow(frame_, SW_SHOWNA);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    HWND frame_;
+};
 
 std::map<HWND, CSkinScrollWnd*>& Frames() {
     static std::map<HWND, CSkinScrollWnd*> frames;  // GUI thread; by wrapped window
@@ -65,6 +88,11 @@ BOOL CSkinScrollWnd::Wrap(HWND window, HBITMAP skin) {
     ::SetWindowPos(window, nullptr, 0, 0, rect.Width(), rect.Height(),
                    SWP_NOZORDER | SWP_NOACTIVATE);
     winui::detail::WatchWindowScrollInfo(window, [this](int) { ScheduleLayout(); });
+    if (winui::detail::WindowState* state = winui::detail::FindWindowState(window);
+        state != nullptr && state->widget != nullptr) {
+        follower_ = new VisibilityFollower(m_hWnd, state->widget);
+        state->widget->installEventFilter(follower_);
+    }
     Layout();
     return TRUE;
 }
@@ -181,6 +209,7 @@ LRESULT CSkinScrollWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_DESTROY:
+            delete follower_.data();  // gone already when the window's widget went first
             if (wrapped_ != nullptr) {
                 winui::detail::WatchWindowScrollInfo(wrapped_, {});
                 Frames().erase(wrapped_);

@@ -13,8 +13,8 @@
 // (CSkinScrollBar). Notifications and commands the window sends to the frame go on to the
 // original parent, unchanged. A second call for a window already wrapped only resizes the
 // frame to the window's current window size when the owner resized the window (the frame keeps
-// its place). The frame goes with
-// its parent, or by itself once the wrapped window is destroyed.
+// its place). The frame goes with its parent, or by itself once the wrapped window is
+// destroyed, and shows and hides with the window.
 //
 // The skin, 144 x 48 pixels: nine columns of 16 x 16 cells, and three rows, the states of
 // each part:
@@ -30,6 +30,9 @@
 
 #include "winui/SkinScrollBar.h"
 #include "winui/Wnd.h"
+
+#include <QObject>
+#include <QPointer>
 
 class CSkinScrollWnd : public CWnd {
 public:
@@ -57,7 +60,8 @@ private:
     void ScheduleLayout();
 
     HWND wrapped_ = nullptr;
-    HWND owner_ = nullptr;  // the window's original parent
+    HWND owner_ = nullptr;        // the window's original parent
+    QPointer<QObject> follower_;  // on the window's widget, which owns it
     HBITMAP skin_ = nullptr;
     CSkinScrollBar vertical_;
     CSkinScrollBar horizontal_;

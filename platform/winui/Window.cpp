@@ -7,6 +7,7 @@
 #include "detail/Dispatch.h"
 #include "detail/HostWidget.h"
 #include "detail/Overlay.h"
+#include "detail/ScrollWatch.h"
 #include "detail/Windows.h"
 
 #include <QApplication>
@@ -158,6 +159,7 @@ void FinishDestroy(HWND hwnd, bool root) {
         }
     }
     DropPostedFor(hwnd);
+    ForgetWindowScrollBars(hwnd);
     CWnd* wnd = state->wnd;
     CWnd* wrapper = state->wrapper;
     QWidget* widget = state->widget;

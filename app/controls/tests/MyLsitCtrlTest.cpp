@@ -187,6 +187,25 @@ TEST_F(MyLsitCtrlTest, HeaderCellsAreDarkWithWhiteTitlesInBothLanguages) {
     GetLangTable().Load(CLangTable::kEnglishLanguageId);
 }
 
+TEST_F(MyLsitCtrlTest, ASubclassedListSkinsItsHeaderToo) {
+    CListCtrl plain;
+    ASSERT_TRUE(plain.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 210, 300, 390), &parent,
+                             kListId + 1));
+    plain.InsertColumn(0, "", LVCFMT_LEFT, 0);
+    plain.InsertColumn(1, "Name", LVCFMT_CENTER, 80);
+    const HWND hwnd = plain.Detach();
+    CMyLsitCtrl subclassed;
+    ASSERT_TRUE(subclassed.SubclassWindow(hwnd));
+    EXPECT_EQ(subclassed.GetHeaderCtrl(), &subclassed.m_header);
+    subclassed.m_header.Invalidate();
+    winui::test::Pump();
+    CRect cell;
+    subclassed.m_header.GetItemRect(1, &cell);
+    EXPECT_EQ(winui::test::PixelAt(subclassed.m_header.m_hWnd, cell.left + 3, cell.top + 3),
+              Colour(CMyHeaderCtrl::kCellColour));
+    subclassed.DestroyWindow();
+}
+
 TEST_F(MyLsitCtrlTest, CheckBoxesOnlyInColumnOneAndOnlyWithTheStyle) {
     // Without the style: column 1 shows its text and a click there changes no check.
     QImage image = Paint();

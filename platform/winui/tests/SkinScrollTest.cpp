@@ -228,6 +228,35 @@ TEST_F(SkinScrollTest, SecondCallResizesTheFrameOnlyWhenTheListWasResized) {
     EXPECT_EQ(RectIn(frame->VerticalBar(), *frame), CRect(384, 0, 400, 300));
 }
 
+TEST_F(SkinScrollTest, FrameShowsAndHidesWithTheList) {
+    CSkinScrollWnd* frame = Attach();
+    ASSERT_NE(frame, nullptr);
+    list.ShowWindow(SW_HIDE);
+    winui::test::Pump();
+    EXPECT_FALSE(Visible(*frame));
+    list.ShowWindow(SW_SHOW);
+    winui::test::Pump();
+    EXPECT_TRUE(Visible(*frame));
+    EXPECT_TRUE(Visible(frame->VerticalBar()));
+    // Hiding the owner hides both, and showing it again leaves the frame shown.
+    parent.ShowWindow(SW_HIDE);
+    parent.ShowWindow(SW_SHOW);
+    winui::test::Pump();
+    EXPECT_TRUE(Visible(*frame));
+    EXPECT_TRUE(Visible(list));
+}
+
+TEST_F(SkinScrollTest, FrameGoesWithTheListItWrapped) {
+    CSkinScrollWnd* frame = Attach();
+    ASSERT_NE(frame, nullptr);
+    const HWND frameWindow = frame->m_hWnd;
+    const HWND listWindow = list.m_hWnd;
+    list.DestroyWindow();
+    winui::test::Pump();
+    EXPECT_FALSE(::IsWindow(frameWindow));
+    EXPECT_EQ(CSkinScrollWnd::FromWrapped(listWindow), nullptr);
+}
+
 TEST_F(SkinScrollTest, PartsShowNormalHotAndPressedCells) {
     CSkinScrollWnd* frame = Attach();
     ASSERT_NE(frame, nullptr);
