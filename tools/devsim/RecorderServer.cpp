@@ -467,6 +467,9 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
             next += std::chrono::microseconds(frameUs);
         }
         const EncodedFrame& encoded = clip->frames[index % clip->frames.size()];
+        if (static_cast<int>(index) == clockStepFrame_.load()) {
+            stamp -= clockStepUs_.load();
+        }
         frame.timestampUs = stamp;
         stamp += frameUs;
         if (!send(REC_FRAME_VIDEO, encoded.data, encoded.key)) {

@@ -55,6 +55,12 @@ public:
     void SetFrameDelayMs(int milliseconds) { frameDelayMs_ = milliseconds; }
     // Live streams end (the recorder closes them) after this many video frames; 0 never.
     void SetStreamFrameLimit(int frames) { streamFrameLimit_ = frames; }
+    // The recorder's clock is set back by `microseconds` before the video frame `frame`
+    // (counted from 0) of every live stream; frame -1 never.
+    void SetLiveClockStepBack(int frame, std::uint64_t microseconds) {
+        clockStepUs_ = microseconds;
+        clockStepFrame_ = frame;
+    }
     // Unpaced: frames go out as fast as the client takes them (benchmarks).
     void SetPaced(bool paced) { paced_ = paced; }
     // Search replies announce one record more than they carry.
@@ -113,6 +119,8 @@ private:
     std::atomic<bool> corruptSearches_{false};
     std::atomic<int> frameDelayMs_{0};
     std::atomic<int> streamFrameLimit_{0};
+    std::atomic<int> clockStepFrame_{-1};
+    std::atomic<std::uint64_t> clockStepUs_{0};
     std::atomic<int> logins_{0};
     std::atomic<int> liveStreams_{0};
     std::atomic<int> stalledLiveStreams_{0};
