@@ -1,5 +1,7 @@
 #include "corvane/Corvane.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -370,6 +372,9 @@ int CORVANE_GetConfigFile(int deviceHandle, int loginId, const char* path) {
     }
     bool written =
         std::fwrite(reply.payload.data(), 1, reply.payload.size(), file) == reply.payload.size();
+    // On the disk before the rename: a crash right after it must not leave an empty file in
+    // place of the old one.
+    written = written && std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
     written = std::fclose(file) == 0 && written;
     if (!written || std::rename(temporary.c_str(), path) != 0) {
         std::remove(temporary.c_str());
