@@ -262,8 +262,10 @@ void RecorderSession::ReceiveLoop() {
         }
         RecMessage message;
         std::string error;
-        IoStatus status =
-            channel->Receive(message, HeartbeatIntervalMs(), kRecMaxMessageBytes, &error);
+        // A message that has begun and is still not whole after three heartbeat intervals
+        // is as good as silence: the connection is lost.
+        IoStatus status = channel->Receive(message, HeartbeatIntervalMs(), kRecMaxMessageBytes,
+                                           &error, 3 * HeartbeatIntervalMs());
         if (status == IoStatus::Timeout) {
             if (++missed >= 3) {
                 LoseConnection("recorder stopped answering");

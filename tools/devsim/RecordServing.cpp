@@ -342,7 +342,7 @@ void RecorderServer::ServeDownload(Connection& connection, const RecMessage& req
     RecMessage ignored;
     std::string why;
     for (int waited = 0; running_ && waited < 10000; waited += kSliceMs) {
-        if (channel.Receive(ignored, kSliceMs, 64, &why) != IoStatus::Timeout) {
+        if (channel.Receive(ignored, kSliceMs, 64, &why, kRequestWaitMs) != IoStatus::Timeout) {
             break;
         }
     }

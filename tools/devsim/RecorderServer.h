@@ -21,6 +21,7 @@ enum class Fault {
     Reset,      // close with a TCP reset
     Malformed,  // a header that breaks the framing rules
     Oversized,  // a header announcing more than one payload may hold
+    Trickle,    // a message sent one byte every 50 ms, never quite silent
 };
 
 // A simulated recorder on a TCP port: logins, configuration, PTZ, alarms, record searches,
