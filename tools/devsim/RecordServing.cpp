@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <set>
 
 #include "corvane/AudioCodec.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr int kSliceMs = 50;
 constexpr int kRequestWaitMs = 2000;
 constexpr std::size_t kMaxCaptureBytes = 60 * 16000;  // 60 s of 8 kHz 16-bit PCM
+constexpr std::size_t kMaxEchoBytes = 4 * 16000;      // 4 s of it
 constexpr std::int64_t kTalkFrameUs = 200000;         // 1600 samples
 
 std::int64_t ClockUs() {
@@ -381,8 +383,10 @@ void RecorderServer::ServeTalk(Connection& connection, const RecMessage& request
     if (!sender.Send(0, REC_FRAME_TALK_FORMAT, format, false, 0)) {
         return;
     }
-    // What goes back: a 1 kHz tone, or the PCM heard so far.
-    std::vector<std::uint8_t> outgoing;
+    // What goes back: a 1 kHz tone, or the PCM heard and not yet sent back, at most the last
+    // few seconds of it (a client sending faster than it is echoed loses the oldest).
+    std::deque<std::uint8_t> outgoing;
+    std::vector<std::uint8_t> echo;
     std::vector<std::uint8_t> encoded;
     std::int64_t nextToneUs = ClockUs();
     std::uint64_t toneSample = 0;
@@ -437,6 +441,15 @@ void RecorderServer::ServeTalk(Connection& connection, const RecMessage& request
             Capture(heard);
             if (options.talkEcho) {
                 outgoing.insert(outgoing.end(), heard.begin(), heard.end());
+                if (outgoing.size() > talkEchoPeak_) {
+                    talkEchoPeak_ = outgoing.size();
+                }
+                if (outgoing.size() > kMaxEchoBytes) {
+                    outgoing.erase(outgoing.begin(),
+                                   outgoing.begin() +
+                                       static_cast<std::ptrdiff_t>(
+                                           (outgoing.size() - kMaxEchoBytes) & ~std::size_t{1}));
+                }
             }
             continue;
         }
@@ -445,9 +458,11 @@ void RecorderServer::ServeTalk(Connection& connection, const RecMessage& request
             while (ok && outgoing.size() >= 2) {
                 std::size_t bytes = std::min<std::size_t>(outgoing.size() & ~std::size_t{1},
                                                           kRecTalkFrameMaxSamples * 2);
-                ok = sendPcm(outgoing.data(), bytes);
+                echo.assign(outgoing.begin(),
+                            outgoing.begin() + static_cast<std::ptrdiff_t>(bytes));
                 outgoing.erase(outgoing.begin(),
                                outgoing.begin() + static_cast<std::ptrdiff_t>(bytes));
+                ok = sendPcm(echo.data(), bytes);
             }
             if (!ok || !sender.KeepAlive()) {
                 break;
@@ -481,7 +496,7 @@ void RecorderServer::Capture(const std::vector<std::uint8_t>& pcm) {
 
 std::vector<std::uint8_t> RecorderServer::TalkCapture() {
     std::lock_guard<std::mutex> guard(captureLock_);
-    return capture_;
+    return std::vector<std::uint8_t>(capture_.begin(), capture_.end());
 }
 
 }  // namespace devsim

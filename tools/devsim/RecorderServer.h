@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,8 @@ public:
     // audio messages arrived.
     std::vector<std::uint8_t> TalkCapture();
     int TalkMessagesReceived() const { return talkMessages_.load(); }
+    // The most PCM the talk echo held back at once, in bytes (before the oldest is dropped).
+    std::size_t TalkEchoPeakBytes() const { return talkEchoPeak_.load(); }
 
 private:
     struct Connection {
@@ -132,7 +135,8 @@ private:
     std::atomic<bool> talking_{false};
     std::atomic<int> talkMessages_{0};
     std::mutex captureLock_;  // capture_
-    std::vector<std::uint8_t> capture_;
+    std::deque<std::uint8_t> capture_;
+    std::atomic<std::size_t> talkEchoPeak_{0};
     std::atomic<std::uint32_t> nextLink_{0};
     int listenFd_ = -1;
     std::uint16_t port_ = 0;
