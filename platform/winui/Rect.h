@@ -150,6 +150,10 @@ public:
                bottom == other.bottom;
     }
     bool operator!=(const RECT& other) const { return !(*this == other); }
+    // The same type exactly, so that C++20's reversed candidates do not make a == b
+    // ambiguous.
+    bool operator==(const CRect& other) const { return *this == static_cast<const RECT&>(other); }
+    bool operator!=(const CRect& other) const { return !(*this == other); }
     CRect& operator=(const RECT& other) {
         RECT::operator=(other);
         return *this;

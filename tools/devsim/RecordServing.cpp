@@ -196,7 +196,8 @@ void RecorderServer::ServePlayback(Connection& connection, const RecMessage& req
             return;
         }
     }
-    if (!channel.Send(REC_DATA_PLAYBACK, request.header.sequence, REC_OK, {})) {
+    if (!channel.Send(REC_DATA_PLAYBACK, request.header.sequence, REC_OK, {}) ||
+        SendScripted(channel)) {
         return;
     }
     Log("playback of %d channel(s) from %u to %u started", channels, start, end);
@@ -306,7 +307,8 @@ void RecorderServer::ServeDownload(Connection& connection, const RecMessage& req
     }
     std::vector<std::uint8_t> reply;
     WireWriter(reply).U32(static_cast<std::uint32_t>(total));
-    if (!channel.Send(REC_DATA_DOWNLOAD, request.header.sequence, REC_OK, reply)) {
+    if (!channel.Send(REC_DATA_DOWNLOAD, request.header.sequence, REC_OK, reply) ||
+        SendScripted(channel)) {
         return;
     }
     Log("download of channel %d, %u-%u (%llu frames) started", number, start, end,
@@ -374,7 +376,8 @@ void RecorderServer::ServeTalk(Connection& connection, const RecMessage& request
     AudioDecoder decoder;
     bool coded = encoder.Init(format.data(), format.size()) == AudioCodecStatus::Ok &&
                  decoder.Init(format.data(), format.size()) == AudioCodecStatus::Ok;
-    if (!channel.Send(REC_DATA_TALK, request.header.sequence, REC_OK, {})) {
+    if (!channel.Send(REC_DATA_TALK, request.header.sequence, REC_OK, {}) ||
+        SendScripted(channel)) {
         return;
     }
     Log("talk started (%s, format tag %u)", options.talkEcho ? "echo" : "tone",
@@ -483,6 +486,23 @@ void RecorderServer::ServeTalk(Connection& connection, const RecMessage& request
         }
     }
     Log("talk ended");
+}
+
+bool RecorderServer::SendScripted(MessageChannel& channel) {
+    std::vector<std::uint8_t> bytes;
+    {
+        std::lock_guard<std::mutex> guard(scriptLock_);
+        if (!haveScript_) {
+            return false;
+        }
+        bytes = script_;
+    }
+    if (!bytes.empty()) {
+        channel.SendRaw(bytes.data(), bytes.size());
+    }
+    // What the client says after it is not read: the connection ends here.
+    channel.Shutdown();
+    return true;
 }
 
 void RecorderServer::Capture(const std::vector<std::uint8_t>& pcm) {

@@ -430,7 +430,8 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
         Log("live request refused: %s", error.c_str());
         return;
     }
-    if (!channel.Send(REC_DATA_LIVE, request.header.sequence, REC_OK, {})) {
+    if (!channel.Send(REC_DATA_LIVE, request.header.sequence, REC_OK, {}) ||
+        SendScripted(channel)) {
         return;
     }
     Log("live channel %d %s stream started", number, kind == 0 ? "main" : "sub");

@@ -63,6 +63,13 @@ public:
         clockStepUs_ = microseconds;
         clockStepFrame_ = frame;
     }
+    // Every data connection (live, playback, download, talk) sends these bytes as they are
+    // once its request is accepted, then closes (fuzzing the client's readers).
+    void SetDataScript(std::vector<std::uint8_t> bytes) {
+        std::lock_guard<std::mutex> guard(scriptLock_);
+        script_ = std::move(bytes);
+        haveScript_ = true;
+    }
     // Unpaced: frames go out as fast as the client takes them (benchmarks).
     void SetPaced(bool paced) { paced_ = paced; }
     // Search replies announce one record more than they carry.
@@ -108,6 +115,8 @@ private:
     // Waits while the recorder is stalled; false when the connection or server ends.
     bool WaitWhileStalled(Connection& connection);
     void Capture(const std::vector<std::uint8_t>& pcm);
+    // Sends the data script when one is set (and ends the connection); false when none is.
+    bool SendScripted(corvane::MessageChannel& channel);
     bool ApplyPendingFault(Connection& connection);
     void PushAlarms(std::uint16_t which);
     void EndLinkData(std::uint32_t linkId);
@@ -134,6 +143,9 @@ private:
     std::atomic<int> playbackChannels_{0};
     std::atomic<bool> talking_{false};
     std::atomic<int> talkMessages_{0};
+    std::mutex scriptLock_;  // script_, haveScript_
+    std::vector<std::uint8_t> script_;
+    bool haveScript_ = false;
     std::mutex captureLock_;  // capture_
     std::deque<std::uint8_t> capture_;
     std::atomic<std::size_t> talkEchoPeak_{0};
