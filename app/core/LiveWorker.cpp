@@ -8,9 +8,9 @@
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
 #include "core/MessageBus.h"
+#include "core/SelectedWindow.h"
 #include "core/VoiceTalk.h"
 #include "display/Display.h"
-#include "mainwnd/SelectedWindow.h"
 #include "tessel/Layout.h"
 
 using namespace CORVANE;

@@ -1,5 +1,7 @@
 #include "core/LocalConfigFile.h"
 
+#include "fileio/SafeSave.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -741,48 +743,6 @@ FileRead ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* data)
     return FileRead::kOk;
 }
 
-std::string FolderOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
-
-// Writes `data` to a temporary file beside `path`, flushes it to disk and renames it over
-// `path`; on any failure the temporary file is removed and `path` is left as it was.
-bool SaveFileReplacing(const std::string& path, const std::vector<std::uint8_t>& data) {
-    std::string temporary = path + ".tmp";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = fchmod(fd, 0600) == 0;
-    std::size_t written = 0;
-    while (ok && written < data.size()) {
-        ssize_t count = write(fd, data.data() + written, data.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    // Make the rename itself durable; a failure here leaves a complete file either way.
-    int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
-    }
-    return true;
-}
-
 bool EnsureFolder(const std::string& folder) {
     if (mkdir(folder.c_str(), 0755) == 0) {
         return true;
@@ -909,7 +869,7 @@ LocalConfigResult CLocalConfigFile::WriteDefaultsLocked() {
     header.endOffset = static_cast<std::int32_t>(image.size());
     le::Writer out(image.data(), kConfigFileHeaderSize);
     WriteRecord(out, header);
-    if (!SaveFileReplacing(path_, image)) {
+    if (!fileio::SaveFileReplacing(path_, image)) {
         return LocalConfigResult::kSaveFailed;
     }
     return LocalConfigResult::kOk;
@@ -1114,7 +1074,7 @@ LocalConfigResult CLocalConfigFile::WriteBlocksLocked(const std::uint8_t* buffer
     if (!changed) {
         return LocalConfigResult::kOk;
     }
-    if (!SaveFileReplacing(path_, image)) {
+    if (!fileio::SaveFileReplacing(path_, image)) {
         return LocalConfigResult::kSaveFailed;
     }
     image_ = std::move(image);

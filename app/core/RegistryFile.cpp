@@ -13,6 +13,7 @@
 
 #include "core/LittleEndian.h"
 #include "core/Utilities.h"
+#include "fileio/SafeSave.h"
 
 namespace {
 
@@ -132,31 +133,6 @@ std::string RecordName(const char* kind, std::int32_t index) {
 // Ids come from one counter that the next load raises above them; 0 is the root.
 bool IsUsableId(std::int32_t id) {
     return id > 0 && id < INT32_MAX;
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-void SyncFolderOf(const std::string& path) {
-    std::string::size_type slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);  // makes the rename itself durable; a failure here loses nothing
-        ::close(fd);
-    }
 }
 
 }  // namespace
@@ -410,22 +386,5 @@ bool DecodeRegistryFile(const std::uint8_t* data, std::size_t size, CTreeNode& r
 }
 
 bool ReplaceFileContents(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    // A left-over temporary file keeps its old mode through O_CREAT; the file holds
-    // device passwords.
-    bool written =
-        ::fchmod(fd, 0600) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) {
-        written = false;
-    }
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    SyncFolderOf(path);
-    return true;
+    return fileio::SaveFileReplacing(path, bytes);
 }

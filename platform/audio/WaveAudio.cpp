@@ -39,21 +39,127 @@ void WaveMessageQueue::Clear() {
     messages_.clear();
 }
 
-// ---------------------------------------------------------------- wave-out
+// ---------------------------------------------------------------- both directions
 
-struct WaveOutDevice {
+// What a playback and a capture device share: the stream, the queue of buffers the caller
+// handed over and the thread that works through it.
+struct WaveDevice {
     std::unique_ptr<audio::PcmStream> stream;
     WAVEFORMATEX format{};
+
+    std::mutex lock;  // guards queue, current, stopping and the derived devices' state
+    std::condition_variable changed;
+    std::deque<WAVEHDR*> queue;
+    WAVEHDR* current = nullptr;  // the buffer being played or filled
+    bool stopping = false;
+    std::thread thread;
+};
+
+namespace {
+
+MMRESULT PrepareHeader(WaveDevice* device, WAVEHDR* header) {
+    if (device == nullptr) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (header == nullptr || header->lpData == nullptr) {
+        return MMSYSERR_INVALPARAM;
+    }
+    header->dwFlags |= WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT UnprepareHeader(WaveDevice* device, WAVEHDR* header) {
+    if (device == nullptr) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (header == nullptr) {
+        return MMSYSERR_INVALPARAM;
+    }
+    if (header->dwFlags & WHDR_INQUEUE) {
+        return WAVERR_STILLPLAYING;
+    }
+    header->dwFlags &= ~WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+// Queues a prepared buffer for the device's thread; a capture buffer starts empty.
+MMRESULT QueueHeader(WaveDevice* device, WAVEHDR* header, bool forCapture) {
+    if (device == nullptr) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (header == nullptr || header->lpData == nullptr) {
+        return MMSYSERR_INVALPARAM;
+    }
+    if (!(header->dwFlags & WHDR_PREPARED)) {
+        return WAVERR_UNPREPARED;
+    }
+    {
+        std::lock_guard guard(device->lock);
+        if (header->dwFlags & WHDR_INQUEUE) {
+            return WAVERR_STILLPLAYING;
+        }
+        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        if (forCapture) {
+            header->dwBytesRecorded = 0;
+        }
+        device->queue.push_back(header);
+    }
+    device->changed.notify_all();
+    return MMSYSERR_NOERROR;
+}
+
+// Opens a stream for the format and starts the device's thread on it.
+template <class Device, class OpenStream, class Setup>
+MMRESULT OpenDevice(Device** device, unsigned deviceId, const WAVEFORMATEX* format,
+                    OpenStream openStream, Setup setup) {
+    if (device == nullptr || format == nullptr) {
+        return MMSYSERR_INVALPARAM;
+    }
+    *device = nullptr;
+    if (deviceId != WAVE_MAPPER && deviceId != 0) {
+        return MMSYSERR_BADDEVICEID;
+    }
+    auto stream = openStream(*format);
+    if (!stream) {
+        return WAVERR_BADFORMAT;
+    }
+    auto opened = std::make_unique<Device>();
+    opened->stream = std::move(stream);
+    opened->format = *format;
+    setup(*opened);
+    Device* raw = opened.get();
+    raw->thread = std::thread([raw] { raw->Run(); });
+    *device = opened.release();
+    return MMSYSERR_NOERROR;
+}
+
+// Ends the device's thread and frees it; refused while buffers are still out.
+template <class Device>
+MMRESULT CloseDevice(Device* device) {
+    if (device == nullptr) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    {
+        std::lock_guard guard(device->lock);
+        if (!device->queue.empty() || device->current != nullptr) {
+            return WAVERR_STILLPLAYING;
+        }
+        device->stopping = true;
+    }
+    device->changed.notify_all();
+    device->thread.join();
+    delete device;
+    return MMSYSERR_NOERROR;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- wave-out
+
+struct WaveOutDevice : WaveDevice {
     WaveOutProc callback = nullptr;
     std::uintptr_t instance = 0;
     std::atomic<std::uint32_t> volume{0xFFFFFFFFu};
-
-    std::mutex lock;  // guards queue, playing, stopping
-    std::condition_variable changed;
-    std::deque<WAVEHDR*> queue;
-    WAVEHDR* playing = nullptr;
-    bool stopping = false;
-    std::thread thread;
 
     void Run();
     void Finish(WAVEHDR* header) {
@@ -102,7 +208,7 @@ void WaveOutDevice::Run() {
             }
             header = queue.front();
             queue.pop_front();
-            playing = header;
+            current = header;
         }
         const std::uint8_t* bytes = ApplyVolume(
             format, volume.load(), reinterpret_cast<const std::uint8_t*>(header->lpData),
@@ -113,7 +219,7 @@ void WaveOutDevice::Run() {
         Finish(header);
         {
             std::lock_guard guard(lock);
-            playing = nullptr;
+            current = nullptr;
         }
         changed.notify_all();
     }
@@ -121,73 +227,25 @@ void WaveOutDevice::Run() {
 
 MMRESULT waveOutOpen(HWAVEOUT* device, unsigned deviceId, const WAVEFORMATEX* format,
                      WaveOutProc callback, std::uintptr_t instance) {
-    if (device == nullptr || format == nullptr) {
-        return MMSYSERR_INVALPARAM;
-    }
-    *device = nullptr;
-    if (deviceId != WAVE_MAPPER && deviceId != 0) {
-        return MMSYSERR_BADDEVICEID;
-    }
-    auto stream = audio::CurrentBackend().OpenPlayback(*format);
-    if (!stream) {
-        return WAVERR_BADFORMAT;
-    }
-    auto opened = std::make_unique<WaveOutDevice>();
-    opened->stream = std::move(stream);
-    opened->format = *format;
-    opened->callback = callback;
-    opened->instance = instance;
-    WaveOutDevice* raw = opened.get();
-    raw->thread = std::thread([raw] { raw->Run(); });
-    *device = opened.release();
-    return MMSYSERR_NOERROR;
+    return OpenDevice(
+        device, deviceId, format,
+        [](const WAVEFORMATEX& f) { return audio::CurrentBackend().OpenPlayback(f); },
+        [&](WaveOutDevice& opened) {
+            opened.callback = callback;
+            opened.instance = instance;
+        });
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT device, WAVEHDR* header, unsigned /*headerSize*/) {
-    if (device == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    if (header == nullptr || header->lpData == nullptr) {
-        return MMSYSERR_INVALPARAM;
-    }
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return PrepareHeader(device, header);
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT device, WAVEHDR* header, unsigned /*headerSize*/) {
-    if (device == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    if (header == nullptr) {
-        return MMSYSERR_INVALPARAM;
-    }
-    if (header->dwFlags & WHDR_INQUEUE) {
-        return WAVERR_STILLPLAYING;
-    }
-    header->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return UnprepareHeader(device, header);
 }
 
 MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* header, unsigned /*headerSize*/) {
-    if (device == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    if (header == nullptr || header->lpData == nullptr) {
-        return MMSYSERR_INVALPARAM;
-    }
-    if (!(header->dwFlags & WHDR_PREPARED)) {
-        return WAVERR_UNPREPARED;
-    }
-    {
-        std::lock_guard guard(device->lock);
-        if (header->dwFlags & WHDR_INQUEUE) {
-            return WAVERR_STILLPLAYING;
-        }
-        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-        device->queue.push_back(header);
-    }
-    device->changed.notify_all();
-    return MMSYSERR_NOERROR;
+    return QueueHeader(device, header, false);
 }
 
 MMRESULT waveOutReset(HWAVEOUT device) {
@@ -198,9 +256,9 @@ MMRESULT waveOutReset(HWAVEOUT device) {
     {
         std::unique_lock guard(device->lock);
         pending.swap(device->queue);
-        if (device->playing != nullptr) {
+        if (device->current != nullptr) {
             device->stream->Abort();
-            device->changed.wait(guard, [&] { return device->playing == nullptr; });
+            device->changed.wait(guard, [&] { return device->current == nullptr; });
         }
     }
     for (WAVEHDR* header : pending) {
@@ -210,20 +268,7 @@ MMRESULT waveOutReset(HWAVEOUT device) {
 }
 
 MMRESULT waveOutClose(HWAVEOUT device) {
-    if (device == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    {
-        std::lock_guard guard(device->lock);
-        if (!device->queue.empty() || device->playing != nullptr) {
-            return WAVERR_STILLPLAYING;
-        }
-        device->stopping = true;
-    }
-    device->changed.notify_all();
-    device->thread.join();
-    delete device;
-    return MMSYSERR_NOERROR;
+    return CloseDevice(device);
 }
 
 MMRESULT waveOutSetVolume(HWAVEOUT device, std::uint32_t volume) {
@@ -244,18 +289,9 @@ MMRESULT waveOutGetVolume(HWAVEOUT device, std::uint32_t* volume) {
 
 // ---------------------------------------------------------------- wave-in
 
-struct WaveInDevice {
-    std::unique_ptr<audio::PcmStream> stream;
-    WAVEFORMATEX format{};
+struct WaveInDevice : WaveDevice {
     WaveMessageQueue* messages = nullptr;
-
-    std::mutex lock;  // guards queue, recording, filling, stopping
-    std::condition_variable changed;
-    std::deque<WAVEHDR*> queue;
-    bool recording = false;
-    WAVEHDR* filling = nullptr;
-    bool stopping = false;
-    std::thread thread;
+    bool recording = false;  // guarded by lock
 
     void Run();
     void Return(WAVEHDR* header) {
@@ -277,7 +313,7 @@ void WaveInDevice::Run() {
             }
             header = queue.front();
             queue.pop_front();
-            filling = header;
+            current = header;
         }
         bool complete =
             stream->Read(reinterpret_cast<std::uint8_t*>(header->lpData), header->dwBufferLength);
@@ -286,7 +322,7 @@ void WaveInDevice::Run() {
         Return(header);
         {
             std::lock_guard guard(lock);
-            filling = nullptr;
+            current = nullptr;
         }
         changed.notify_all();
     }
@@ -294,73 +330,22 @@ void WaveInDevice::Run() {
 
 MMRESULT waveInOpen(HWAVEIN* device, unsigned deviceId, const WAVEFORMATEX* format,
                     WaveMessageQueue* queue) {
-    if (device == nullptr || format == nullptr) {
-        return MMSYSERR_INVALPARAM;
-    }
-    *device = nullptr;
-    if (deviceId != WAVE_MAPPER && deviceId != 0) {
-        return MMSYSERR_BADDEVICEID;
-    }
-    auto stream = audio::CurrentBackend().OpenCapture(*format);
-    if (!stream) {
-        return WAVERR_BADFORMAT;
-    }
-    auto opened = std::make_unique<WaveInDevice>();
-    opened->stream = std::move(stream);
-    opened->format = *format;
-    opened->messages = queue;
-    WaveInDevice* raw = opened.get();
-    raw->thread = std::thread([raw] { raw->Run(); });
-    *device = opened.release();
-    return MMSYSERR_NOERROR;
+    return OpenDevice(
+        device, deviceId, format,
+        [](const WAVEFORMATEX& f) { return audio::CurrentBackend().OpenCapture(f); },
+        [&](WaveInDevice& opened) { opened.messages = queue; });
 }
 
 MMRESULT waveInPrepareHeader(HWAVEIN device, WAVEHDR* header, unsigned /*headerSize*/) {
-    if (device == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    if (header == nullptr || header->lpData == nullptr) {
-        return MMSYSERR_INVALPARAM;
-    }
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return PrepareHeader(device, header);
 }
 
 MMRESULT waveInUnprepareHeader(HWAVEIN device, WAVEHDR* header, unsigned /*headerSize*/) {
-    if (device == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    if (header == nullptr) {
-        return MMSYSERR_INVALPARAM;
-    }
-    if (header->dwFlags & WHDR_INQUEUE) {
-        return WAVERR_STILLPLAYING;
-    }
-    header->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return UnprepareHeader(device, header);
 }
 
 MMRESULT waveInAddBuffer(HWAVEIN device, WAVEHDR* header, unsigned /*headerSize*/) {
-    if (device == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    if (header == nullptr || header->lpData == nullptr) {
-        return MMSYSERR_INVALPARAM;
-    }
-    if (!(header->dwFlags & WHDR_PREPARED)) {
-        return WAVERR_UNPREPARED;
-    }
-    {
-        std::lock_guard guard(device->lock);
-        if (header->dwFlags & WHDR_INQUEUE) {
-            return WAVERR_STILLPLAYING;
-        }
-        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-        header->dwBytesRecorded = 0;
-        device->queue.push_back(header);
-    }
-    device->changed.notify_all();
-    return MMSYSERR_NOERROR;
+    return QueueHeader(device, header, true);
 }
 
 MMRESULT waveInStart(HWAVEIN device) {
@@ -380,9 +365,9 @@ namespace {
 // Stops recording and waits until the buffer being filled has come back.
 void HaltRecording(HWAVEIN device, std::unique_lock<std::mutex>& guard) {
     device->recording = false;
-    if (device->filling != nullptr) {
+    if (device->current != nullptr) {
         device->stream->Abort();
-        device->changed.wait(guard, [&] { return device->filling == nullptr; });
+        device->changed.wait(guard, [&] { return device->current == nullptr; });
     }
 }
 
@@ -414,18 +399,5 @@ MMRESULT waveInReset(HWAVEIN device) {
 }
 
 MMRESULT waveInClose(HWAVEIN device) {
-    if (device == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    {
-        std::lock_guard guard(device->lock);
-        if (!device->queue.empty() || device->filling != nullptr) {
-            return WAVERR_STILLPLAYING;
-        }
-        device->stopping = true;
-    }
-    device->changed.notify_all();
-    device->thread.join();
-    delete device;
-    return MMSYSERR_NOERROR;
+    return CloseDevice(device);
 }

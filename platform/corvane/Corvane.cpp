@@ -1,7 +1,5 @@
 #include "corvane/Corvane.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +15,7 @@
 #include "corvane/LiveRecorder.h"
 #include "corvane/LiveStream.h"
 #include "corvane/RecorderSession.h"
+#include "fileio/SafeSave.h"
 
 namespace CORVANE {
 
@@ -364,20 +363,8 @@ int CORVANE_GetConfigFile(int deviceHandle, int loginId, const char* path) {
         CORVANE_ERR_NONE) {
         return 0;
     }
-    // Written beside the target and renamed over it, so a failure keeps the old file.
-    std::string temporary = std::string(path) + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        return Fail(CORVANE_ERR_FILE, 0);
-    }
-    bool written =
-        std::fwrite(reply.payload.data(), 1, reply.payload.size(), file) == reply.payload.size();
-    // On the disk before the rename: a crash right after it must not leave an empty file in
-    // place of the old one.
-    written = written && std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
-    written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path) != 0) {
-        std::remove(temporary.c_str());
+    // Written beside the target, flushed and renamed over it: a failure keeps the old file.
+    if (!fileio::SaveFileReplacing(path, reply.payload.data(), reply.payload.size())) {
         return Fail(CORVANE_ERR_FILE, 0);
     }
     return 1;

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ddraw {
 namespace {
 
@@ -69,6 +73,80 @@ bool PlanStretch(const RECT& srcRect, const PixelView& dst, const RECT& dstRect,
     return true;
 }
 
+// One pixel of a YUY2 row: the luma of pixel `i` and the chroma of its pair.
+inline std::uint32_t ConvertPixel(const std::uint8_t* row, std::size_t i) {
+    const Yuv601Tables& t = Tables();
+    const std::int32_t y = t.luma[row[i * 2]];
+    const std::uint8_t u = row[(i & ~std::size_t{1}) * 2 + 1];
+    const std::uint8_t v = row[(i & ~std::size_t{1}) * 2 + 3];
+    const std::uint32_t r = Clamp8(y + t.redFromV[v]);
+    const std::uint32_t g = Clamp8(y + t.greenFromU[u] + t.greenFromV[v]);
+    const std::uint32_t b = Clamp8(y + t.blueFromU[u]);
+    return kOpaque | (r << 16) | (g << 8) | b;
+}
+
+#if defined(__SSE2__)
+// Eight pixels (16 bytes of YUY2) at a time, with the same fixed-point sums as ConvertPixel:
+// each channel is a pair of 16-bit products summed into 32 bits, shifted, and clamped by the
+// saturating packs.
+void ConvertYuy2Row(const std::uint8_t* row, std::uint32_t* out, std::size_t pixels) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i offsets = _mm_setr_epi16(16, 128, 16, 128, 16, 128, 16, 128);
+    const __m128i redWeights = _mm_setr_epi16(298, 409, 298, 409, 298, 409, 298, 409);
+    const __m128i blueWeights = _mm_setr_epi16(298, 516, 298, 516, 298, 516, 298, 516);
+    const __m128i greenYuWeights = _mm_setr_epi16(298, -100, 298, -100, 298, -100, 298, -100);
+    // -208 (V - 128) + 128 as one product pair: (V - 128) * -208 + 1 * 128.
+    const __m128i greenVWeights = _mm_setr_epi16(-208, 128, -208, 128, -208, 128, -208, 128);
+    const __m128i ones = _mm_setr_epi16(0, 1, 0, 1, 0, 1, 0, 1);
+    const __m128i evenLanes = _mm_setr_epi16(-1, 0, -1, 0, -1, 0, -1, 0);
+    const __m128i rounding = _mm_set1_epi32(128);
+    const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
+    std::size_t i = 0;
+    // Converts four pixels held as 16-bit Y U Y V Y U Y V.
+    auto four = [&](__m128i yuyv, __m128i* red, __m128i* green, __m128i* blue) {
+        yuyv = _mm_sub_epi16(yuyv, offsets);  // Y - 16, U - 128, Y - 16, V - 128
+        // Y U Y U and Y V Y V for each pixel of the two pairs.
+        const __m128i yu = _mm_shufflehi_epi16(_mm_shufflelo_epi16(yuyv, _MM_SHUFFLE(1, 2, 1, 0)),
+                                               _MM_SHUFFLE(1, 2, 1, 0));
+        const __m128i yv = _mm_shufflehi_epi16(_mm_shufflelo_epi16(yuyv, _MM_SHUFFLE(3, 2, 3, 0)),
+                                               _MM_SHUFFLE(3, 2, 3, 0));
+        *red = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yv, redWeights), rounding), 8);
+        *blue = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yu, blueWeights), rounding), 8);
+        // V - 128 beside a 1 in each pair, for the V product and the rounding constant.
+        const __m128i vv = _mm_shufflehi_epi16(_mm_shufflelo_epi16(yv, _MM_SHUFFLE(3, 3, 1, 1)),
+                                               _MM_SHUFFLE(3, 3, 1, 1));
+        const __m128i vPairs = _mm_or_si128(_mm_and_si128(vv, evenLanes), ones);
+        *green = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yu, greenYuWeights),
+                                              _mm_madd_epi16(vPairs, greenVWeights)),
+                                8);
+    };
+    for (; i + 8 <= pixels; i += 8) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i * 2));
+        __m128i red0, green0, blue0, red1, green1, blue1;
+        four(_mm_unpacklo_epi8(bytes, zero), &red0, &green0, &blue0);
+        four(_mm_unpackhi_epi8(bytes, zero), &red1, &green1, &blue1);
+        const __m128i red = _mm_packus_epi16(_mm_packs_epi32(red0, red1), zero);
+        const __m128i green = _mm_packus_epi16(_mm_packs_epi32(green0, green1), zero);
+        const __m128i blue = _mm_packus_epi16(_mm_packs_epi32(blue0, blue1), zero);
+        const __m128i blueGreen = _mm_unpacklo_epi8(blue, green);
+        const __m128i redAlpha = _mm_unpacklo_epi8(red, alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_unpacklo_epi16(blueGreen, redAlpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4),
+                         _mm_unpackhi_epi16(blueGreen, redAlpha));
+    }
+    for (; i < pixels; ++i) {
+        out[i] = ConvertPixel(row, i);
+    }
+}
+#else
+void ConvertYuy2Row(const std::uint8_t* row, std::uint32_t* out, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i) {
+        out[i] = ConvertPixel(row, i);
+    }
+}
+#endif
+
 }  // namespace
 
 void StretchYuy2ToRgb32(const PixelView& src, const RECT& srcRect, const PixelView& dst,
@@ -77,31 +155,43 @@ void StretchYuy2ToRgb32(const PixelView& src, const RECT& srcRect, const PixelVi
     if (!PlanStretch(srcRect, dst, dstRect, clip, &plan)) {
         return;
     }
-    const Yuv601Tables& t = Tables();
+    // Each source row that is used is converted once, whole, into 32-bit pixels; output rows
+    // then sample those (or repeat the row above when it came from the same source row).
+    const std::int32_t first = srcRect.left & ~1;  // the pair's chroma starts there
+    const std::size_t rowPixels = static_cast<std::size_t>(srcRect.right - first);
+    std::vector<std::uint32_t> converted(rowPixels);
     const std::size_t columns = plan.sourceColumn.size();
-    // Byte offsets of each sampled pixel's luma and of its pair's chroma within a row.
-    std::vector<std::int32_t> lumaOffset(columns), chromaOffset(columns);
+    std::vector<std::int32_t> take(columns);
+    bool identity = true;
     for (std::size_t i = 0; i < columns; ++i) {
-        lumaOffset[i] = plan.sourceColumn[i] * 2;
-        chromaOffset[i] = (plan.sourceColumn[i] & ~1) * 2;
+        take[i] = plan.sourceColumn[i] - first;
+        identity = identity && take[i] == take[0] + static_cast<std::int32_t>(i);
     }
+    std::uint32_t* previous = nullptr;
+    std::int32_t previousRow = -1;
     for (std::size_t row = 0; row < plan.sourceRow.size(); ++row) {
-        const std::uint8_t* in =
-            src.bits + static_cast<std::ptrdiff_t>(plan.sourceRow[row]) * src.pitch;
         auto* out = reinterpret_cast<std::uint32_t*>(
                         dst.bits + static_cast<std::ptrdiff_t>(plan.target.top +
                                                                static_cast<std::int32_t>(row)) *
                                        dst.pitch) +
                     plan.target.left;
-        for (std::size_t i = 0; i < columns; ++i) {
-            const std::int32_t y = t.luma[in[lumaOffset[i]]];
-            const std::uint8_t u = in[chromaOffset[i] + 1];
-            const std::uint8_t v = in[chromaOffset[i] + 3];
-            const std::uint32_t r = Clamp8(y + t.redFromV[v]);
-            const std::uint32_t g = Clamp8(y + t.greenFromU[u] + t.greenFromV[v]);
-            const std::uint32_t b = Clamp8(y + t.blueFromU[u]);
-            out[i] = kOpaque | (r << 16) | (g << 8) | b;
+        const std::int32_t sourceRow = plan.sourceRow[row];
+        if (sourceRow == previousRow) {
+            std::memcpy(out, previous, columns * sizeof(std::uint32_t));
+        } else {
+            const std::uint8_t* in = src.bits + static_cast<std::ptrdiff_t>(sourceRow) * src.pitch +
+                                     static_cast<std::ptrdiff_t>(first) * 2;
+            ConvertYuy2Row(in, converted.data(), rowPixels);
+            if (identity) {
+                std::memcpy(out, converted.data() + take[0], columns * sizeof(std::uint32_t));
+            } else {
+                for (std::size_t i = 0; i < columns; ++i) {
+                    out[i] = converted[static_cast<std::size_t>(take[i])];
+                }
+            }
         }
+        previous = out;
+        previousRow = sourceRow;
     }
 }
 

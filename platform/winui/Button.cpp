@@ -112,6 +112,16 @@ protected:
             PaintOwnerDrawn();
             return;
         }
+        bool pushLike = IsPush(type) || (buttonStyle & BS_PUSHLIKE);
+        if (!pushLike && hwnd != nullptr) {
+            // Check boxes, radio buttons and group boxes take the parent's WM_CTLCOLORSTATIC
+            // colours. Their background is the window role: the push button's role would
+            // fill them with the light button face.
+            setBackgroundRole(QPalette::Window);
+            winui::detail::ApplyControlColours(
+                this, winui::detail::AskControlColours(hwnd, WM_CTLCOLORSTATIC), QPalette::Window,
+                QPalette::WindowText);
+        }
         QPainter painter(this);
         QString caption = text();
         caption.remove(QLatin1Char('&'));
@@ -126,7 +136,9 @@ protected:
             if (!caption.isEmpty()) {
                 int width = metrics.horizontalAdvance(caption) + 4;
                 QRect label(8, 0, width, textHeight);
-                painter.fillRect(label, palette().color(QPalette::Window));
+                if (palette().color(QPalette::Window).alpha() != 0) {
+                    painter.fillRect(label, palette().color(QPalette::Window));
+                }
                 painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                                QPalette::WindowText));
                 painter.drawText(label, Qt::AlignCenter, caption);
@@ -143,7 +155,6 @@ protected:
         if (isDown()) {
             option.state |= QStyle::State_Sunken;
         }
-        bool pushLike = IsPush(type) || (buttonStyle & BS_PUSHLIKE);
         if (pushLike) {
             if (type == BS_DEFPUSHBUTTON) {
                 option.features |= QStyleOptionButton::DefaultButton;
@@ -156,13 +167,7 @@ protected:
             style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
             return;
         }
-        if (hwnd != nullptr) {
-            // Check boxes and radio buttons take the parent's WM_CTLCOLORSTATIC colours.
-            winui::detail::ApplyControlColours(
-                this, winui::detail::AskControlColours(hwnd, WM_CTLCOLORSTATIC), QPalette::Window,
-                QPalette::WindowText);
-            option.palette = palette();
-        }
+        option.palette = palette();
         option.state |= check == BST_CHECKED         ? QStyle::State_On
                         : check == BST_INDETERMINATE ? QStyle::State_NoChange
                                                      : QStyle::State_Off;

@@ -1,6 +1,7 @@
 // Cursors and icons: the system's by IDC_/IDI_ id, the program's by resource id.
 
 #include "Gdi.h"
+#include "Raster.h"
 #include "Resources.h"
 #include "User32.h"
 #include "detail/HostWidget.h"
@@ -245,4 +246,46 @@ HCURSOR SetCursor(HCURSOR hCursor) {
         }
     });
     return previous;
+}
+
+BOOL GetIconInfo(HICON hIcon, PICONINFO piconinfo) {
+    if (piconinfo == nullptr || !IsLiveIcon(hIcon)) {
+        return FALSE;
+    }
+    QPoint hotSpot;
+    bool isIcon = true;
+    {
+        std::lock_guard guard(Icons().lock);
+        hotSpot = hIcon->hotSpot;
+        for (const auto& cursors : {Icons().standardCursors, Icons().resourceCursors}) {
+            for (const auto& entry : cursors) {
+                isIcon = isIcon && entry.second != hIcon;
+            }
+        }
+    }
+    const QImage picture =
+        winui::IconImage(hIcon).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) {
+        return FALSE;
+    }
+    QImage colour(picture.size(), QImage::Format_RGB32);
+    QImage mask = winui::raster::NewMonoImage(picture.width(), picture.height());
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(colour.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const bool transparent = qAlpha(line[x]) == 0;
+            out[x] = transparent ? qRgb(0, 0, 0) : (line[x] | 0xFF000000u);
+            mask.setPixel(x, y, transparent ? 1 : 0);
+        }
+    }
+    auto* maskBitmap = new winui::BitmapObject;
+    maskBitmap->image = mask;
+    maskBitmap->bitsPixel = 1;
+    piconinfo->fIcon = isIcon ? TRUE : FALSE;
+    piconinfo->xHotspot = static_cast<DWORD>(hotSpot.x());
+    piconinfo->yHotspot = static_cast<DWORD>(hotSpot.y());
+    piconinfo->hbmMask = maskBitmap;
+    piconinfo->hbmColor = winui::NewBitmapFromImage(colour);
+    return TRUE;
 }

@@ -408,6 +408,34 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
                 }
                 return 0;
             }
+            case WM_PRINTCLIENT: {
+                // The client area as it paints itself, into the given DC at its origin; child
+                // windows only with PRF_CHILDREN (a control copying what lies under it must
+                // not find itself there).
+                HDC dc = reinterpret_cast<HDC>(wParam);
+                const QRect client = state->ClientRectInWindow();
+                if (dc == nullptr || client.isEmpty() || !(lParam & PRF_CLIENT)) {
+                    return 0;
+                }
+                if (lParam & PRF_ERASEBKGND) {
+                    ::SendMessage(hWnd, WM_ERASEBKGND, wParam, 0);
+                }
+                QImage picture(client.size(), QImage::Format_ARGB32_Premultiplied);
+                picture.fill(Qt::transparent);
+                const bool eraseNeeded = state->eraseNeeded;
+                state->eraseNeeded = false;
+                QWidget::RenderFlags flags;
+                if (lParam & PRF_CHILDREN) {
+                    flags |= QWidget::DrawChildren;
+                }
+                state->widget->render(&picture, QPoint(), QRegion(client), flags);
+                if (WindowState* live = FindWindowState(hWnd)) {
+                    live->eraseNeeded = eraseNeeded;
+                }
+                const RECT area{0, 0, client.width(), client.height()};
+                CDC::FromHandle(dc)->DrawImage(picture, &area);
+                return 0;
+            }
             case WM_SETREDRAW:
                 state->redrawOff = wParam == FALSE;
                 state->widget->setUpdatesEnabled(wParam != FALSE);

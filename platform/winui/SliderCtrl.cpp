@@ -160,7 +160,8 @@ void DrawTics(HWND hwnd, CDC* dc, const TrackData& data, const Geometry& g) {
         }
     }
     values.insert(values.end(), data.tics.begin(), data.tics.end());
-    CPen pen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNTEXT));
+    // The text colour the parent chose in WM_CTLCOLORSTATIC, so tics show on dark pages.
+    CPen pen(PS_SOLID, 1, dc->GetTextColor());
     CPen* old = dc->SelectObject(&pen);
     for (int value : values) {
         const int offset =

@@ -127,6 +127,17 @@ HCURSOR GetCursor();
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCTSTR lpCursorName);
 HICON LoadIcon(HINSTANCE hInstance, LPCTSTR lpIconName);
 BOOL DestroyIcon(HICON hIcon);
+typedef struct _ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+} ICONINFO, *PICONINFO;
+// The icon's hot spot (the centre for icons) and new copies of its pictures at its size: a
+// monochrome mask (white where transparent) and the colour bitmap, black where transparent.
+// The caller deletes both bitmaps.
+BOOL GetIconInfo(HICON hIcon, PICONINFO piconinfo);
 BOOL DestroyCursor(HCURSOR hCursor);
 BOOL ClipCursor(const RECT* lpRect);
 BOOL GetClipCursor(LPRECT lpRect);

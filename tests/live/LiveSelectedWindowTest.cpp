@@ -13,10 +13,10 @@
 #include "core/DeviceManager.h"
 #include "core/LiveWorker.h"
 #include "core/MessageBus.h"
+#include "core/SelectedWindow.h"
 #include "ddraw/DirectDraw.h"
 #include "ddraw/Window.h"
 #include "display/Display.h"
-#include "mainwnd/SelectedWindow.h"
 #include "tessel/Layout.h"
 
 namespace {

@@ -22,13 +22,13 @@
 #include "WorkerFixture.h"
 #include "core/BusTypes.h"
 #include "core/LiveWorker.h"
+#include "core/SelectedWindow.h"
 #include "ddraw/DirectDraw.h"
 #include "ddraw/Window.h"
 #include "decode/Decode.h"
 #include "devsim/VideoClip.h"
 #include "display/Display.h"
 #include "mainwnd/DecodedPictureSink.h"
-#include "mainwnd/SelectedWindow.h"
 #include "tessel/Layout.h"
 
 namespace live_test {

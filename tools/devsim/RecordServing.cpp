@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <set>
 
 #include "corvane/AudioCodec.h"
@@ -30,28 +31,23 @@ std::int64_t ClockUs() {
         .count();
 }
 
-// The frames of one recorded channel as the recorder replays them: its clip and audio.
+// The frames of one recorded channel as the recorder replays them: its pictures of each
+// recorded second, and audio.
 struct RecordedChannel {
     int number = 0;
     bool audio = false;
-    std::shared_ptr<const VideoClip> clip;
-    std::vector<std::size_t> keyFrames;  // indexes of the clip's key frames
+    std::unique_ptr<VideoTimeline> timeline;
 };
 
 bool LoadChannel(int number, const RecorderOptions& options, RecordedChannel* channel,
                  std::string* error) {
     channel->number = number;
     channel->audio = number < options.audioChannels;
-    channel->clip = GetVideoClip(options.recordWidth, options.recordHeight, number, error);
-    if (!channel->clip || channel->clip->frames.empty()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < channel->clip->frames.size(); ++i) {
-        if (channel->clip->frames[i].key) {
-            channel->keyFrames.push_back(i);
-        }
-    }
-    return !channel->keyFrames.empty();
+    channel->timeline =
+        std::make_unique<VideoTimeline>(options.recordWidth, options.recordHeight, number, true);
+    // Made now so that a missing encoder refuses the request instead of ending it later.
+    return GetVideoSecond(options.recordWidth, options.recordHeight, number, true, 0, 0, true,
+                          error) != nullptr;
 }
 
 // Sends frames of recorded channels on a data connection.
@@ -67,14 +63,12 @@ public:
                 Send(recorded.number, REC_FRAME_AUDIO_FORMAT, AudioFormatPacket(), false, 0));
     }
 
-    // The clip frame for the `sequence`-th frame since the channel last restarted.
-    bool Video(const RecordedChannel& recorded, std::uint64_t sequence, bool keyFramesOnly,
-               std::int64_t timeUs) {
-        const auto& frames = recorded.clip->frames;
-        std::size_t index = keyFramesOnly ? recorded.keyFrames[sequence % recorded.keyFrames.size()]
-                                          : static_cast<std::size_t>(sequence % frames.size());
-        return Send(recorded.number, REC_FRAME_VIDEO, frames[index].data, frames[index].key,
-                    timeUs);
+    // The picture recorded at `timeUs`; key frames only at high speeds and backwards.
+    bool Video(const RecordedChannel& recorded, bool keyFramesOnly, std::int64_t timeUs) {
+        std::string error;
+        const EncodedFrame* frame = recorded.timeline->FrameAt(timeUs, keyFramesOnly, &error);
+        return frame != nullptr &&
+               Send(recorded.number, REC_FRAME_VIDEO, frame->data, frame->key, timeUs);
     }
 
     bool Audio(const RecordedChannel& recorded, std::int64_t timeUs) {
@@ -267,7 +261,7 @@ void RecorderServer::ServePlayback(Connection& connection, const RecMessage& req
         auto one = std::find_if(recorded.begin(), recorded.end(), [&](const RecordedChannel& c) {
             return c.number == frame.channel;
         });
-        if (!sender.Video(*one, frame.sequence, frame.keyFramesOnly, frame.timeUs) ||
+        if (!sender.Video(*one, frame.keyFramesOnly, frame.timeUs) ||
             (one->audio && frame.normalSpeed && !sender.Audio(*one, frame.timeUs))) {
             break;
         }
@@ -287,14 +281,14 @@ void RecorderServer::ServeDownload(Connection& connection, const RecMessage& req
     if (!r.ok() || r.remaining() != 0 || number < 0 || number >= model_.TotalChannels() ||
         start >= end) {
         channel.Send(REC_DATA_DOWNLOAD, request.header.sequence, REC_ERR_BAD_PARAMETER, {});
-        Log("download request refused: channel %d, %u-%u", number, start, end);
+        Log("download request refused: channel index %d, %u-%u", number, start, end);
         return;
     }
     FrameCursor cursor = model_.Recordings().Frames(number, start, end);
     std::uint64_t total = cursor.TotalFrames();
     if (total == 0 || total > 0xFFFFFFFFu) {
         channel.Send(REC_DATA_DOWNLOAD, request.header.sequence, REC_ERR_NOT_FOUND, {});
-        Log("download request refused: nothing recorded on channel %d in %u-%u", number, start,
+        Log("download request refused: nothing recorded on CH%02d in %u-%u", number + 1, start,
             end);
         return;
     }
@@ -311,7 +305,7 @@ void RecorderServer::ServeDownload(Connection& connection, const RecMessage& req
         SendScripted(channel)) {
         return;
     }
-    Log("download of channel %d, %u-%u (%llu frames) started", number, start, end,
+    Log("download of CH%02d, %u-%u (%llu frames) started", number + 1, start, end,
         static_cast<unsigned long long>(total));
     FrameSender sender(channel, model_.Options());
     if (!sender.Formats(recorded)) {
@@ -329,9 +323,9 @@ void RecorderServer::ServeDownload(Connection& connection, const RecMessage& req
         if (frameDelayMs_ > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(frameDelayMs_));
         }
-        if (!sender.Video(recorded, sent, false, timeUs) ||
+        if (!sender.Video(recorded, false, timeUs) ||
             (recorded.audio && !sender.Audio(recorded, timeUs))) {
-            Log("download of channel %d ended after %llu frames", number,
+            Log("download of CH%02d ended after %llu frames", number + 1,
                 static_cast<unsigned long long>(sent));
             return;
         }
@@ -341,7 +335,7 @@ void RecorderServer::ServeDownload(Connection& connection, const RecMessage& req
     std::vector<std::uint8_t> done;
     WireWriter(done).U32(static_cast<std::uint32_t>(sent));
     sender.End(done);
-    Log("download of channel %d complete", number);
+    Log("download of CH%02d complete", number + 1);
     // The client closes once it has the end; anything else it sends ends the connection too.
     RecMessage ignored;
     std::string why;

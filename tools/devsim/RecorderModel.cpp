@@ -98,8 +98,8 @@ RecDeviceInfo RecorderModel::DeviceInfo() const {
     info.diskCount = 1;
     info.extraChannelCount = static_cast<std::uint8_t>(options_.extraChannels);
     info.deviceTypeCode = options_.deviceTypeCode;
-    std::snprintf(info.serialNumber, sizeof(info.serialNumber), "DEVSIM-%04d-%02d",
-                  options_.channels, options_.extraChannels);
+    std::snprintf(info.serialNumber, sizeof(info.serialNumber), "DEVSIM-%04d-%02d-%04d",
+                  options_.channels, options_.extraChannels, options_.serialNumber % 10000);
     std::snprintf(info.deviceName, sizeof(info.deviceName), "%s", options_.name.c_str());
     std::snprintf(info.firmwareVersion, sizeof(info.firmwareVersion), "devsim 1.0");
     std::snprintf(info.hardwareVersion, sizeof(info.hardwareVersion), "sim-x86");

@@ -20,6 +20,8 @@ struct Account {
 // What a simulated recorder is made of.
 struct RecorderOptions {
     std::string name = "devsim recorder";
+    // Told apart in device information; the program numbers its recorders 1, 2, ...
+    int serialNumber = 1;
     int channels = 4;       // C
     int extraChannels = 0;  // E
     int audioChannels = 0;  // A: channels 0..A-1 carry audio

@@ -33,6 +33,34 @@ RecorderServer::~RecorderServer() {
     Stop();
 }
 
+namespace {
+
+constexpr std::uint32_t kLiveFramesPerSecond = 25;
+
+// Searches, changes of the recorder and PTZ commands: what a person watching the log wants
+// to see the client do.
+bool IsLoggedCommand(std::uint16_t command) {
+    switch (command) {
+        case REC_CMD_SET_CONFIG:
+        case REC_CMD_SET_IPC_CONFIG:
+        case REC_CMD_SET_CONFIG_FILE:
+        case REC_CMD_MODIFY_PASSWORD:
+        case REC_CMD_SET_ALL_USERS:
+        case REC_CMD_SYNC_TIME:
+        case REC_CMD_SET_TIME:
+        case REC_CMD_FORMAT_DISK:
+        case REC_CMD_SET_VIDEO_EFFECT:
+        case REC_CMD_SAVE_VIDEO_EFFECT:
+        case REC_CMD_FIND_LOG:
+            return true;
+        default:
+            return (command >= REC_CMD_PTZ_CONTROL && command <= REC_CMD_PTZ_AUTO_SCAN) ||
+                   (command >= REC_CMD_FIND_DATES && command <= REC_CMD_DELETE_FILES);
+    }
+}
+
+}  // namespace
+
 void RecorderServer::Log(const char* format, ...) {
     if (!verbose_) {
         return;
@@ -365,6 +393,10 @@ void RecorderServer::ServeControl(Connection& connection, const RecMessage& logi
         }
         bool sent = channel.Send(request.header.command, request.header.sequence, answer.result,
                                  answer.payload);
+        if (IsLoggedCommand(command)) {
+            // Names and results only: payloads may carry accounts and passwords.
+            Log("%s: result %u", CommandName(command), static_cast<unsigned>(answer.result));
+        }
         connection.alarms = context.alarms;
         if (sent && request.header.command == REC_CMD_ALARM_SETUP && answer.result == REC_OK) {
             channel.Send(REC_CMD_ALARM_PUSH, 0, 0, model_.AlarmMessage());
@@ -408,7 +440,7 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
     if (!r.ok() || r.remaining() != 0 || number < 0 || number >= model_.TotalChannels() ||
         (kind != 0 && kind != 1)) {
         channel.Send(REC_DATA_LIVE, request.header.sequence, REC_ERR_BAD_PARAMETER, {});
-        Log("live request refused: channel %d kind %d", number, kind);
+        Log("live request refused: channel index %d kind %d", number, kind);
         return;
     }
     if (++liveStreams_ > model_.Options().maxStreams) {
@@ -424,8 +456,19 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
     int width = kind == 0 ? 704 : 352;
     int height = kind == 0 ? 576 : 288;
     std::string error;
-    auto clip = GetVideoClip(width, height, number, &error);
-    if (!clip) {
+    // Frames carry and show the recorder's clock.
+    auto now = [this] {
+        const auto since = std::chrono::system_clock::now().time_since_epoch();
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(since).count() +
+            model_.ClockOffsetSeconds() * 1000000);
+    };
+    VideoTimeline timeline(width, height, number, kind == 0);
+    // A stream starts at the beginning of the current second, with its key frame, as an
+    // encoder with one group of pictures a second delivers it.
+    std::uint64_t stamp = now() / 1000000 * 1000000;
+    const EncodedFrame* first = timeline.FrameAt(static_cast<std::int64_t>(stamp), false, &error);
+    if (!first) {
         channel.Send(REC_DATA_LIVE, request.header.sequence, REC_ERR_REFUSED, {});
         Log("live request refused: %s", error.c_str());
         return;
@@ -434,13 +477,13 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
         SendScripted(channel)) {
         return;
     }
-    Log("live channel %d %s stream started", number, kind == 0 ? "main" : "sub");
+    Log("live CH%02d %s stream started", number + 1, kind == 0 ? "main" : "sub");
     bool audio = number < model_.Options().audioChannels;
     RecFrameHeader frame{};
     frame.channel = static_cast<std::uint32_t>(number);
     frame.width = static_cast<std::uint32_t>(width);
     frame.height = static_cast<std::uint32_t>(height);
-    frame.frameRate = static_cast<std::uint32_t>(clip->framesPerSecond);
+    frame.frameRate = kLiveFramesPerSecond;
     frame.streamFlags = kind == 0 ? kRecStreamFlagMain : kRecStreamFlagSub;
     std::uint32_t sequence = 0;
     std::vector<std::uint8_t> message;
@@ -453,19 +496,13 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
         message.insert(message.end(), data.begin(), data.end());
         return channel.Send(REC_DATA_FRAME, ++sequence, 0, message);
     };
-    auto now = [] {
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                              std::chrono::system_clock::now().time_since_epoch())
-                                              .count());
-    };
-    frame.timestampUs = now();
+    frame.timestampUs = stamp;
     if (!send(REC_FRAME_VIDEO_FORMAT, VideoFormatPacket(width, height), false) ||
         (audio && !send(REC_FRAME_AUDIO_FORMAT, AudioFormatPacket(), false))) {
         return;
     }
-    const std::uint64_t frameUs = 1000000 / static_cast<std::uint64_t>(clip->framesPerSecond);
+    const std::uint64_t frameUs = 1000000 / kLiveFramesPerSecond;
     auto next = std::chrono::steady_clock::now();
-    std::uint64_t stamp = frame.timestampUs;
     for (std::size_t index = 0; running_ && !channel.IsShutDown(); ++index) {
         if (stalled_) {
             ++stalledLiveStreams_;
@@ -485,13 +522,18 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
             std::this_thread::sleep_until(next);
             next += std::chrono::microseconds(frameUs);
         }
-        const EncodedFrame& encoded = clip->frames[index % clip->frames.size()];
         if (static_cast<int>(index) == clockStepFrame_.load()) {
             stamp -= clockStepUs_.load();
         }
+        const EncodedFrame* encoded =
+            index == 0 ? first : timeline.FrameAt(static_cast<std::int64_t>(stamp), false, &error);
+        if (encoded == nullptr) {
+            Log("live CH%02d: %s", number + 1, error.c_str());
+            break;
+        }
         frame.timestampUs = stamp;
         stamp += frameUs;
-        if (!send(REC_FRAME_VIDEO, encoded.data, encoded.key)) {
+        if (!send(REC_FRAME_VIDEO, encoded->data, encoded->key)) {
             break;
         }
         ++framesSent_;
@@ -506,7 +548,7 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
             break;
         }
     }
-    Log("live channel %d stream ended", number);
+    Log("live CH%02d stream ended", number + 1);
 }
 
 }  // namespace devsim

@@ -6,10 +6,12 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -31,8 +33,16 @@ const std::uint8_t* Glyph(char c) {
         {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E},
         {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},
         {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}};
+    static const std::uint8_t letterA[7] = {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11};
+    static const std::uint8_t letterB[7] = {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E};
     static const std::uint8_t letterC[7] = {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E};
     static const std::uint8_t letterH[7] = {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11};
+    static const std::uint8_t letterI[7] = {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E};
+    static const std::uint8_t letterM[7] = {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11};
+    static const std::uint8_t letterN[7] = {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11};
+    static const std::uint8_t letterS[7] = {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E};
+    static const std::uint8_t letterU[7] = {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E};
+    static const std::uint8_t dash[7] = {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00};
     static const std::uint8_t colon[7] = {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00};
     static const std::uint8_t dot[7] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C};
     static const std::uint8_t blank[7] = {0};
@@ -40,10 +50,26 @@ const std::uint8_t* Glyph(char c) {
         return digits[c - '0'];
     }
     switch (c) {
+        case 'A':
+            return letterA;
+        case 'B':
+            return letterB;
         case 'C':
             return letterC;
         case 'H':
             return letterH;
+        case 'I':
+            return letterI;
+        case 'M':
+            return letterM;
+        case 'N':
+            return letterN;
+        case 'S':
+            return letterS;
+        case 'U':
+            return letterU;
+        case '-':
+            return dash;
         case ':':
             return colon;
         case '.':
@@ -73,14 +99,16 @@ void DrawText(AVFrame* frame, int x, int y, int scale, const char* text) {
     }
 }
 
-void Paint(AVFrame* frame, int channel, int index, int framesPerSecond) {
+// The moving pattern and the channel's tint; `index` counts frames and drives the motion.
+void PaintPattern(AVFrame* frame, int channel, std::int64_t index) {
     int w = frame->width;
     int h = frame->height;
-    int bar = (index * 8) % w;
+    int bar = static_cast<int>((index * 8) % w);
+    int shift = static_cast<int>((index * 4) & 0xFF);
     for (int y = 0; y < h; ++y) {
         std::uint8_t* row = frame->data[0] + y * frame->linesize[0];
         for (int x = 0; x < w; ++x) {
-            int value = ((x + y + index * 4) & 0xFF) / 2 + 64;
+            int value = ((x + y + shift) & 0xFF) / 2 + 64;
             if (x >= bar && x < bar + w / 16) {
                 value = 220;
             }
@@ -91,7 +119,17 @@ void Paint(AVFrame* frame, int channel, int index, int framesPerSecond) {
         std::memset(frame->data[1] + y * frame->linesize[1], 128 + (channel * 37) % 64 - 32, w / 2);
         std::memset(frame->data[2] + y * frame->linesize[2], 128 - (channel * 23) % 64 + 32, w / 2);
     }
-    int scale = w >= 704 ? 4 : 2;
+}
+
+int TextScale(const AVFrame* frame) {
+    return frame->width >= 704 ? 4 : 2;
+}
+
+// The loop clip's picture: the channel and a clock counting from the loop's start.
+void Paint(AVFrame* frame, int channel, int index, int framesPerSecond) {
+    PaintPattern(frame, channel, index);
+    int h = frame->height;
+    int scale = TextScale(frame);
     char text[32];
     std::snprintf(text, sizeof(text), "CH%02d", channel + 1);
     DrawText(frame, 8 * scale, 8 * scale, scale, text);
@@ -101,7 +139,67 @@ void Paint(AVFrame* frame, int channel, int index, int framesPerSecond) {
     DrawText(frame, 8 * scale, h - 16 * scale, scale, text);
 }
 
-std::shared_ptr<VideoClip> Encode(int width, int height, int channel, std::string* error) {
+constexpr int kStripeCells = 48;
+constexpr int kStripeColumns = 24;
+constexpr int kCellPixels = 8;
+
+// Marker 1 0, the second (32 bits), the channel (7 bits), main stream (1 bit), and the sum
+// of those 40 bits modulo 64 (6 bits); most significant bit first.
+void StripeCells(std::int64_t second, int channel, bool mainStream, bool cells[kStripeCells]) {
+    int at = 0;
+    cells[at++] = true;
+    cells[at++] = false;
+    int ones = 0;
+    auto put = [&](std::uint64_t value, int bits) {
+        for (int bit = bits - 1; bit >= 0; --bit) {
+            bool on = (value >> bit) & 1;
+            ones += on ? 1 : 0;
+            cells[at++] = on;
+        }
+    };
+    put(static_cast<std::uint32_t>(second), 32);
+    put(static_cast<std::uint32_t>(channel) & 0x7F, 7);
+    put(mainStream ? 1 : 0, 1);
+    const int sum = ones & 0x3F;
+    for (int bit = 5; bit >= 0; --bit) {
+        cells[at++] = (sum >> bit) & 1;
+    }
+}
+
+void DrawStripe(AVFrame* frame, const bool cells[kStripeCells]) {
+    for (int cell = 0; cell < kStripeCells; ++cell) {
+        int left = (cell % kStripeColumns) * kCellPixels;
+        int top = (cell / kStripeColumns) * kCellPixels;
+        for (int y = top; y < top + kCellPixels && y < frame->height; ++y) {
+            for (int x = left; x < left + kCellPixels && x < frame->width; ++x) {
+                frame->data[0][y * frame->linesize[0] + x] = cells[cell] ? 235 : 16;
+            }
+        }
+    }
+}
+
+// The picture of frame `index` (0-24) of recorder second `second`.
+void PaintSecond(AVFrame* frame, int channel, bool mainStream, std::int64_t second, int index) {
+    PaintPattern(frame, channel, second * 25 + index);
+    bool cells[kStripeCells];
+    StripeCells(second, channel, mainStream, cells);
+    DrawStripe(frame, cells);
+    int scale = TextScale(frame);
+    char text[48];
+    std::snprintf(text, sizeof(text), "CH%02d %s", channel + 1, mainStream ? "MAIN" : "SUB");
+    DrawText(frame, 8 * scale, 2 * kCellPixels + 4 * scale, scale, text);
+    std::time_t seconds = static_cast<std::time_t>(second);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &parts);
+    DrawText(frame, 8 * scale, frame->height - 12 * scale, scale, text);
+}
+
+// Encodes `count` pictures painted by `paint(frame, i)` as one group of pictures per
+// `gop` frames, the first a key frame.
+template <class PaintFrame>
+std::shared_ptr<VideoClip> EncodePictures(int width, int height, int count, int gop,
+                                          PaintFrame paint, std::string* error) {
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec) {
         *error = "libx264 encoder not available in libavcodec";
@@ -117,28 +215,28 @@ std::shared_ptr<VideoClip> Encode(int width, int height, int channel, std::strin
     context->height = height;
     context->time_base = AVRational{1, clip->framesPerSecond};
     context->framerate = AVRational{clip->framesPerSecond, 1};
-    context->gop_size = clip->framesPerSecond;
+    context->gop_size = gop;
     context->max_b_frames = 0;
     context->pix_fmt = AV_PIX_FMT_YUV420P;
     context->bit_rate = width >= 704 ? 1000000 : 300000;
     context->thread_count = 1;
     av_opt_set(context->priv_data, "preset", "ultrafast", 0);
     av_opt_set(context->priv_data, "tune", "zerolatency", 0);
+    // The encoder's start-up and statistics lines would fill the simulator's log.
+    av_opt_set(context->priv_data, "x264-params", "log=-1", 0);
     bool ok = avcodec_open2(context, codec, nullptr) == 0;
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = width;
     frame->height = height;
     ok = ok && av_frame_get_buffer(frame, 0) == 0;
-    int total = clipFrames.load();
-    for (int index = 0; ok && index <= total; ++index) {
+    for (int index = 0; ok && index <= count; ++index) {
         int sent = 0;
-        if (index < total) {
+        if (index < count) {
             ok = av_frame_make_writable(frame) == 0;
-            Paint(frame, channel, index, clip->framesPerSecond);
+            paint(frame, index);
             frame->pts = index;
             // Key frames at every GOP boundary so that any loop point starts cleanly.
-            frame->pict_type =
-                index % clip->framesPerSecond == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+            frame->pict_type = index % gop == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
             sent = avcodec_send_frame(context, frame);
         } else {
             sent = avcodec_send_frame(context, nullptr);
@@ -168,6 +266,13 @@ std::shared_ptr<VideoClip> Encode(int width, int height, int channel, std::strin
     return clip;
 }
 
+std::shared_ptr<VideoClip> Encode(int width, int height, int channel, std::string* error) {
+    const int framesPerSecond = VideoClip{}.framesPerSecond;
+    return EncodePictures(
+        width, height, clipFrames.load(), framesPerSecond,
+        [&](AVFrame* frame, int index) { Paint(frame, channel, index, framesPerSecond); }, error);
+}
+
 }  // namespace
 
 void SetVideoClipFrames(int frames) {
@@ -194,6 +299,154 @@ std::shared_ptr<const VideoClip> GetVideoClip(int width, int height, int channel
     }
     clips[key] = clip;
     return clip;
+}
+
+std::shared_ptr<const VideoClip> GetVideoSecond(int width, int height, int channel, bool mainStream,
+                                                std::int64_t second, int firstIndex, bool keyOnly,
+                                                std::string* error) {
+    constexpr int kFramesPerSecond = 25;
+    if (firstIndex < 0 || firstIndex >= kFramesPerSecond) {
+        if (error) {
+            *error = "frame index outside the second";
+        }
+        return nullptr;
+    }
+    // One slot a group of pictures: streams of the same channel and second share it, and
+    // channels encode at once without waiting for each other.
+    struct Slot {
+        std::mutex encoding;
+        std::shared_ptr<const VideoClip> clip;
+        std::uint64_t lastUse = 0;
+    };
+    using Key = std::tuple<int, int, int, bool, std::int64_t, int, bool>;
+    static std::mutex lock;
+    static std::map<Key, std::shared_ptr<Slot>> slots;
+    static std::uint64_t uses = 0;
+    constexpr std::size_t kKeptSlots = 512;
+    std::shared_ptr<Slot> slot;
+    {
+        std::lock_guard guard(lock);
+        auto& found = slots[Key{width, height, channel, mainStream, second, firstIndex, keyOnly}];
+        if (!found) {
+            found = std::make_shared<Slot>();
+        }
+        slot = found;
+        slot->lastUse = ++uses;
+        if (slots.size() > kKeptSlots) {
+            // Forget the least recently used half; streams keep what they hold.
+            std::vector<std::uint64_t> ages;
+            for (const auto& [key, kept] : slots) {
+                ages.push_back(kept->lastUse);
+            }
+            std::nth_element(ages.begin(), ages.begin() + ages.size() / 2, ages.end());
+            const std::uint64_t cut = ages[ages.size() / 2];
+            for (auto it = slots.begin(); it != slots.end();) {
+                it = it->second->lastUse < cut ? slots.erase(it) : std::next(it);
+            }
+        }
+    }
+    std::lock_guard encoding(slot->encoding);
+    if (!slot->clip) {
+        std::string why;
+        const int count = keyOnly ? 1 : kFramesPerSecond - firstIndex;
+        slot->clip = EncodePictures(
+            width, height, count, kFramesPerSecond,
+            [&](AVFrame* frame, int index) {
+                PaintSecond(frame, channel, mainStream, second, firstIndex + index);
+            },
+            &why);
+        if (!slot->clip) {
+            if (error) {
+                *error = why;
+            }
+            return nullptr;
+        }
+    }
+    return slot->clip;
+}
+
+const EncodedFrame* VideoTimeline::FrameAt(std::int64_t timeUs, bool keyOnly, std::string* error) {
+    constexpr std::int64_t kFrameUs = 40000;
+    const std::int64_t second = timeUs >= 0 ? timeUs / 1000000 : (timeUs - 999999) / 1000000;
+    const int index = static_cast<int>((timeUs - second * 1000000) / kFrameUs);
+    const bool follows = !keyOnly && current_ &&
+                         ((second == second_ && index == lastIndex_ + 1) ||
+                          (second == second_ + 1 && index == 0 && lastIndex_ == 24));
+    if (!follows || second != second_) {
+        // A new second starts at its own first frame; anything else enters where it is.
+        const int entry = keyOnly || !follows ? index : 0;
+        current_ =
+            GetVideoSecond(width_, height_, channel_, mainStream_, second, entry, keyOnly, error);
+        if (!current_) {
+            second_ = -1;
+            return nullptr;
+        }
+        second_ = second;
+        firstIndex_ = entry;
+    }
+    lastIndex_ = keyOnly ? -1 : index;
+    const std::size_t at = static_cast<std::size_t>(keyOnly ? 0 : index - firstIndex_);
+    if (at >= current_->frames.size()) {
+        if (error) {
+            *error = "frame missing from its group of pictures";
+        }
+        return nullptr;
+    }
+    return &current_->frames[at];
+}
+
+BurntInStamp ReadBurntInStampFromCells(const bool cells[48]) {
+    BurntInStamp stamp;
+    if (!cells[0] || cells[1]) {
+        return stamp;
+    }
+    int at = 2;
+    int ones = 0;
+    auto take = [&](int bits) {
+        std::uint64_t value = 0;
+        for (int bit = 0; bit < bits; ++bit) {
+            ones += cells[at] ? 1 : 0;
+            value = (value << 1) | (cells[at++] ? 1 : 0);
+        }
+        return value;
+    };
+    stamp.second = static_cast<std::int64_t>(take(32));
+    stamp.channel = static_cast<int>(take(7));
+    stamp.mainStream = take(1) != 0;
+    const int counted = ones & 0x3F;
+    int sum = 0;
+    for (int bit = 0; bit < 6; ++bit) {
+        sum = (sum << 1) | (cells[at++] ? 1 : 0);
+    }
+    stamp.valid = sum == counted;
+    return stamp;
+}
+
+BurntInStamp ReadKeyFrameStamp(const std::vector<std::uint8_t>& unit) {
+    BurntInStamp stamp;
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (context && packet && frame && !unit.empty() &&
+        avcodec_open2(context, codec, nullptr) == 0) {
+        packet->data = const_cast<std::uint8_t*>(unit.data());
+        packet->size = static_cast<int>(unit.size());
+        if (avcodec_send_packet(context, packet) == 0 &&
+            avcodec_send_packet(context, nullptr) == 0 &&
+            avcodec_receive_frame(context, frame) == 0 && frame->width >= 192 &&
+            frame->height >= 16) {
+            stamp = ReadBurntInStamp([&](int x, int y) {
+                return static_cast<int>(frame->data[0][y * frame->linesize[0] + x]);
+            });
+        }
+        packet->data = nullptr;
+        packet->size = 0;
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    return stamp;
 }
 
 std::vector<std::uint8_t> VideoFormatPacket(int width, int height) {

@@ -35,13 +35,38 @@ void Usage() {
         "          --user admin --password admin --days 7 --talk tone --talk-codec alaw\n");
 }
 
-bool ParseNumber(const char* text, int minimum, int maximum, int* out) {
+// Reads a whole decimal number within [minimum, maximum]; a bad one is reported with the
+// allowed range.
+bool ParseNumber(const std::string& option, const char* text, int minimum, int maximum, int* out) {
     char* end = nullptr;
     long value = std::strtol(text, &end, 10);
     if (!text[0] || *end || value < minimum || value > maximum) {
+        std::fprintf(stderr, "devsim: %s takes a number from %d to %d, not \"%s\"\n",
+                     option.c_str(), minimum, maximum, text);
         return false;
     }
     *out = static_cast<int>(value);
+    return true;
+}
+
+bool ParseText(const std::string& option, const char* text, std::size_t maximumBytes,
+               std::string* out) {
+    if (std::strlen(text) > maximumBytes) {
+        std::fprintf(stderr, "devsim: %s takes at most %zu bytes\n", option.c_str(), maximumBytes);
+        return false;
+    }
+    *out = text;
+    return true;
+}
+
+bool ParseChoice(const std::string& option, const char* text, const char* first, const char* second,
+                 bool* isSecond) {
+    if (std::strcmp(text, first) != 0 && std::strcmp(text, second) != 0) {
+        std::fprintf(stderr, "devsim: %s takes %s or %s, not \"%s\"\n", option.c_str(), first,
+                     second, text);
+        return false;
+    }
+    *isSecond = std::strcmp(text, second) == 0;
     return true;
 }
 
@@ -63,36 +88,50 @@ int main(int argc, char** argv) {
         } else if (option == "--listen" && ok) {
             address = value;
         } else if (option == "--port" && ok) {
-            ok = ParseNumber(value, 0, 65535, &port);
+            ok = ParseNumber(option, value, 0, 65535, &port);
         } else if (option == "--recorders" && ok) {
-            ok = ParseNumber(value, 1, 64, &recorders);
+            ok = ParseNumber(option, value, 1, 64, &recorders);
         } else if (option == "--channels" && ok) {
-            ok = ParseNumber(value, 1, 128, &options.channels);
+            ok = ParseNumber(option, value, 1, 128, &options.channels);
         } else if (option == "--audio" && ok) {
-            ok = ParseNumber(value, 0, 128, &options.audioChannels);
+            ok = ParseNumber(option, value, 0, 128, &options.audioChannels);
         } else if (option == "--user" && ok) {
-            ok = std::strlen(value) < 32;
-            options.accounts[0].user = value;
+            ok = ParseText(option, value, 31, &options.accounts[0].user);
         } else if (option == "--password" && ok) {
-            ok = std::strlen(value) < 32;
-            options.accounts[0].password = value;
+            ok = ParseText(option, value, 31, &options.accounts[0].password);
         } else if (option == "--days" && ok) {
-            ok = ParseNumber(value, 0, 366, &options.recordings.days);
+            ok = ParseNumber(option, value, 0, 366, &options.recordings.days);
         } else if (option == "--talk" && ok) {
-            ok = std::strcmp(value, "tone") == 0 || std::strcmp(value, "echo") == 0;
-            options.talkEcho = std::strcmp(value, "echo") == 0;
+            ok = ParseChoice(option, value, "tone", "echo", &options.talkEcho);
         } else if (option == "--talk-codec" && ok) {
-            ok = std::strcmp(value, "alaw") == 0 || std::strcmp(value, "adpcm") == 0;
-            options.talkFormatTag = std::strcmp(value, "adpcm") == 0 ? 17 : 6;
+            bool adpcm = false;
+            ok = ParseChoice(option, value, "alaw", "adpcm", &adpcm);
+            options.talkFormatTag = adpcm ? 17 : 6;
         } else {
+            static const char* const kKnown[] = {
+                "--listen", "--port",     "--recorders", "--channels", "--audio",
+                "--user",   "--password", "--days",      "--talk",     "--talk-codec"};
+            bool known = false;
+            for (const char* name : kKnown) {
+                known = known || option == name;
+            }
+            if (!known) {
+                std::fprintf(stderr, "devsim: unknown option %s\n", option.c_str());
+            } else {
+                std::fprintf(stderr, "devsim: %s needs a value\n", option.c_str());
+            }
             ok = false;
         }
         if (!ok) {
-            std::fprintf(stderr, "devsim: bad or incomplete option %s\n", option.c_str());
             Usage();
             return 2;
         }
         ++i;
+    }
+    if (options.audioChannels > options.channels) {
+        std::fprintf(stderr, "devsim: --audio %d is more than --channels %d\n",
+                     options.audioChannels, options.channels);
+        return 2;
     }
     if (port != 0 && port + recorders - 1 > 65535) {
         std::fprintf(stderr, "devsim: port range past 65535\n");
@@ -106,6 +145,7 @@ int main(int argc, char** argv) {
         devsim::RecorderOptions own = options;
         own.name = "devsim recorder " + std::to_string(i + 1);
         own.recordings.seed = static_cast<std::uint32_t>(i + 1);
+        own.serialNumber = i + 1;
         auto server = std::make_unique<devsim::RecorderServer>(own);
         server->SetVerbose(true);
         std::string error;

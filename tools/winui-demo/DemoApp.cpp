@@ -1,8 +1,11 @@
 // winui-demo: a window-framework demo. "winui-demo --screenshot file.png" runs by itself and
 // saves the screen while the worker's box is up. "winui-demo --gallery [file.png]" shows every
 // simple control kind and the drawing calls instead, saving the screen when a file is given;
-// "winui-demo --complex [file.png]" the complex controls and a popup menu.
+// "winui-demo --complex [file.png]" the complex controls and a popup menu;
+// "winui-demo --areas [file.png]" the program's channel grid, calendar, area editors and
+// split picker.
 
+#include "AreasGallery.h"
 #include "ComplexGallery.h"
 #include "ControlsGallery.h"
 #include "DemoDialog.h"
@@ -27,8 +30,23 @@ public:
     std::string galleryShot;
     bool complex = false;
     std::string complexShot;
+    bool areas = false;
+    std::string areasShot;
 
     BOOL InitInstance() override {
+#ifdef WINUI_DEMO_AREAS
+        if (areas) {
+            m_pMainWnd = demo::ShowAreasGallery(20, 20);
+            if (m_pMainWnd != nullptr && !areasShot.empty()) {
+                QTimer::singleShot(1500, [path = areasShot] {
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(
+                        QString::fromStdString(path));
+                    ::PostQuitMessage(0);
+                });
+            }
+            return m_pMainWnd != nullptr;
+        }
+#endif
         if (complex) {
             // The complex controls, then their popup menu; the screen is saved while it is up.
             m_pMainWnd = demo::ShowComplexGallery(20, 20);
@@ -76,6 +94,11 @@ int main(int argc, char** argv) {
             theApp.complex = true;
             if (i + 1 < argc && argv[i + 1][0] != '-') {
                 theApp.complexShot = argv[i + 1];
+            }
+        } else if (std::strcmp(argv[i], "--areas") == 0) {
+            theApp.areas = true;
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                theApp.areasShot = argv[i + 1];
             }
         } else if (std::strcmp(argv[i], "--gallery") == 0) {
             theApp.gallery = true;

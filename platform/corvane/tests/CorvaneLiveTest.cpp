@@ -9,6 +9,7 @@ extern "C" {
 
 #include "CorvaneTestSupport.h"
 #include "corvane/ByteOrder.h"
+#include "devsim/VideoClip.h"
 
 using namespace CORVANE;
 
@@ -137,6 +138,15 @@ TEST_F(LiveTest, MainAndSubStreamsDeliverFormatThenDecodableH264) {
         ASSERT_NE(first, nullptr);
         EXPECT_GE(keys, 1);
         EXPECT_EQ(DecodeKeyFrame(first->data), std::make_pair(test.width, test.height));
+        // The picture shows the recorder time the frame carries, its channel and stream.
+        const devsim::BurntInStamp shown = devsim::ReadKeyFrameStamp(first->data);
+        ASSERT_TRUE(shown.valid);
+        const std::uint64_t firstStamp =
+            (static_cast<std::uint64_t>(first->info.timestampHigh) << 32) |
+            first->info.timestampLow;
+        EXPECT_EQ(shown.second, static_cast<std::int64_t>(firstStamp / 1000000));
+        EXPECT_EQ(shown.channel, 2);
+        EXPECT_EQ(shown.mainStream, test.kind == 0);
     }
 }
 

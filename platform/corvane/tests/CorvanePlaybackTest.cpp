@@ -2,10 +2,12 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <algorithm>
 #include <thread>
 
 #include "RecordTestSupport.h"
 #include "corvane/ByteOrder.h"
+#include "devsim/VideoClip.h"
 
 using namespace CORVANE;
 
@@ -115,6 +117,10 @@ TEST_F(PlaybackTest, ChannelsStartWithTheirFormatsAndAKeyFrameAtTheRequestedTime
         ASSERT_GE(video[0].data.size(), 4u);
         EXPECT_EQ(corvane::LoadU32(video[0].data.data()), 0x01000000u);  // 00 00 00 01
         EXPECT_EQ(DecodeKeyFrame(video[0].data), std::make_pair(352, 288));
+        const devsim::BurntInStamp shown = devsim::ReadKeyFrameStamp(video[0].data);
+        ASSERT_TRUE(shown.valid);
+        EXPECT_EQ(shown.second, kT0 + 100);
+        EXPECT_EQ(shown.channel, channel);
         for (std::size_t i = 1; i < video.size(); ++i) {
             EXPECT_EQ(TimestampOf(video[i].info) - TimestampOf(video[i - 1].info), 40000u);
         }
@@ -206,9 +212,19 @@ TEST_F(PlaybackTest, SeekMovesTheOsdTime) {
     for (int channel : {0, 1}) {
         auto after = log.Video(channel, mark);
         ASSERT_FALSE(after.empty());
-        // Everything after the answer follows the seek and starts with a key frame.
-        EXPECT_EQ(TimestampOf(after[0].info), std::uint64_t{kT0 + 2000} * 1000000);
-        EXPECT_EQ(after[0].info.keyFrame, 1u);
+        // Everything after the answer follows the seek; the seek starts with a key frame at
+        // the sought time (its callback may run before the control call returns), whose
+        // picture shows the sought second.
+        for (const auto& entry : after) {
+            EXPECT_GE(TimestampOf(entry.info), std::uint64_t{kT0 + 2000} * 1000000);
+        }
+        auto all = log.Video(channel);
+        auto sought = std::find_if(all.begin(), all.end(), [](const FrameLog::Entry& entry) {
+            return TimestampOf(entry.info) == std::uint64_t{kT0 + 2000} * 1000000;
+        });
+        ASSERT_NE(sought, all.end());
+        EXPECT_EQ(sought->info.keyFrame, 1u);
+        EXPECT_EQ(devsim::ReadKeyFrameStamp(sought->data).second, kT0 + 2000);
     }
     // Back before the start of the playback, and never past its end.
     ASSERT_EQ(CORVANE_PlayBackControl(handle, play, CORVANE_PLAY_SEEK, kT0 + 10, nullptr), 1);

@@ -144,7 +144,7 @@ TEST_F(RecordTest, QuickCyclesAndSameNamedDevicesLeaveEveryFile) {
 // next key frame and goes on in it, instead of splitting at every key frame after.
 TEST_F(RecordTest, ClockSetBackStartsOneNewFile) {
     server->SetPaced(false);
-    server->SetStreamFrameLimit(100);  // key frames at 0, 25, 50 and 75
+    server->SetStreamFrameLimit(100);  // a key frame each second
     server->SetLiveClockStepBack(30, 3600ull * 1000000);
     int handle = 0;
     int login = Login(&handle);
@@ -154,11 +154,12 @@ TEST_F(RecordTest, ClockSetBackStartsOneNewFile) {
     ASSERT_NE(recording, nullptr);
     ASSERT_TRUE(WaitFor([&] { return recording->VideoFramesWritten() >= 100; }));
     EXPECT_EQ(CORVANE_StopLiveRecord(handle, 1, 0, login), 1);
+    // The step enters with a key frame of its own: 30 frames before it, 70 from it on
+    // (across the key frames at 50 and 75).
     auto files = recording->Files();
     ASSERT_EQ(files.size(), 2u);
-    for (const auto& file : files) {
-        EXPECT_EQ(Probe(file), "h264,352,288,50\n") << file;
-    }
+    EXPECT_EQ(Probe(files[0]), "h264,352,288,30\n");
+    EXPECT_EQ(Probe(files[1]), "h264,352,288,70\n");
 }
 
 TEST(SafeFileName, KeepsNamesInsideTheFolder) {

@@ -75,10 +75,12 @@ struct FrameLog {
         std::lock_guard<std::mutex> guard(lock);
         bool keep = info.frameType != 1 && info.frameType != 2;
         if (info.frameType == 1) {
-            keep = true;
+            // The bytes of each channel's first frame and of key frames, for decoding.
+            bool first = true;
             for (const auto& entry : entries) {
-                keep = keep && !(entry.info.frameType == 1 && entry.info.channel == info.channel);
+                first = first && !(entry.info.frameType == 1 && entry.info.channel == info.channel);
             }
+            keep = first || info.keyFrame != 0;
             ++videoFrames;
         }
         entries.push_back({info, keep ? std::vector<std::uint8_t>(data, data + info.dataLength)

@@ -786,3 +786,70 @@ TEST_F(ControlsTest, SliderSelectionRangeShowsInTheChannel) {
     EXPECT_EQ(At(image, inside, middle), ::GetSysColor(COLOR_HIGHLIGHT));
     EXPECT_EQ(At(image, outside, middle), ::GetSysColor(COLOR_WINDOW));
 }
+
+namespace {
+
+// A dark dialog-like parent that gives its statics its own brush, as skinned pages do.
+class DarkParent : public CWnd {
+public:
+    static constexpr COLORREF kDark = RGB(50, 58, 81);
+    static constexpr COLORREF kInk = RGB(255, 255, 0);
+    HBRUSH brush = ::CreateSolidBrush(kDark);
+    bool answerCtlColor = true;
+    ~DarkParent() override { ::DeleteObject(brush); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+            case WM_ERASEBKGND: {
+                CRect client;
+                GetClientRect(&client);
+                CDC::FromHandle(reinterpret_cast<HDC>(wParam))->FillSolidRect(&client, kDark);
+                return TRUE;
+            }
+            case WM_CTLCOLORSTATIC:
+                if (!answerCtlColor) {
+                    break;
+                }
+                ::SetTextColor(reinterpret_cast<HDC>(wParam), kInk);
+                ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+                return reinterpret_cast<LRESULT>(brush);
+            default:
+                break;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+}  // namespace
+
+TEST_F(ControlsTest, CheckBoxesRadiosAndGroupCaptionsShowTheParentsBackground) {
+    DarkParent dark;
+    ASSERT_TRUE(dark.CreateEx(0, "AfxWnd", "dark", WS_POPUP | WS_VISIBLE, 0, 0, 320, 200, nullptr,
+                              nullptr));
+    CButton check, radio, group;
+    CSliderCtrl slider;
+    ASSERT_TRUE(
+        slider.Create(WS_CHILD | WS_VISIBLE | TBS_AUTOTICKS, CRect(210, 10, 310, 50), &dark, 14));
+    slider.SetRange(0, 4);
+    ASSERT_TRUE(check.Create("Check", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
+                             CRect(10, 10, 150, 30), &dark, 11));
+    ASSERT_TRUE(radio.Create("Radio", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON,
+                             CRect(10, 40, 150, 60), &dark, 12));
+    ASSERT_TRUE(group.Create("Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, CRect(10, 80, 200, 180),
+                             &dark, 13));
+    Pump();
+    const QImage image = Grab(dark.m_hWnd);
+    // Right of each label, inside the control: nothing but background.
+    EXPECT_EQ(At(image, 140, 20), DarkParent::kDark);
+    EXPECT_EQ(At(image, 140, 50), DarkParent::kDark);
+    // The group box caption's band, above its text.
+    EXPECT_EQ(At(image, 19, 80), DarkParent::kDark);
+    // Tic marks in the parent's text colour.
+    int ticPixels = 0;
+    for (int y = 10; y < 50; ++y) {
+        for (int x = 210; x < 310; ++x) {
+            ticPixels += At(image, x, y) == DarkParent::kInk ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ticPixels, 5);
+    dark.DestroyWindow();
+}

@@ -41,6 +41,34 @@ TEST_F(ResourceImagesTest, IconsAndCursorsComeByIdAndStayTheSame) {
     EXPECT_EQ(::LoadCursor(AfxGetInstanceHandle(), MAKEINTRESOURCE(9298)), nullptr);
 }
 
+TEST_F(ResourceImagesTest, IconInfoGivesTheHotSpotAndCopiesOfThePictures) {
+    HICON icon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(9202));
+    ICONINFO info{};
+    ASSERT_TRUE(::GetIconInfo(icon, &info));
+    EXPECT_TRUE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, 16u) << "an icon's hot spot is its centre";
+    EXPECT_EQ(info.yHotspot, 16u);
+    BITMAP colour{};
+    BITMAP mask{};
+    ASSERT_NE(::GetObject(info.hbmColor, sizeof(colour), &colour), 0);
+    ASSERT_NE(::GetObject(info.hbmMask, sizeof(mask), &mask), 0);
+    EXPECT_EQ(colour.bmWidth, 32);
+    EXPECT_EQ(mask.bmHeight, 32);
+    EXPECT_EQ(mask.bmBitsPixel, 1);
+    EXPECT_EQ(winui::BitmapImage(info.hbmColor)->pixelColor(16, 16), QColor(0, 0, 200));
+    EXPECT_TRUE(::DeleteObject(info.hbmColor));
+    EXPECT_TRUE(::DeleteObject(info.hbmMask));
+
+    HCURSOR cursor = ::LoadCursor(AfxGetInstanceHandle(), MAKEINTRESOURCE(9203));
+    ASSERT_TRUE(::GetIconInfo(cursor, &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, 5u);
+    EXPECT_EQ(info.yHotspot, 7u);
+    ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+    EXPECT_FALSE(::GetIconInfo(nullptr, &info));
+}
+
 TEST_F(ResourceImagesTest, SystemCursorsAndIconsExist) {
     EXPECT_EQ(::LoadCursor(nullptr, IDC_ARROW)->cursor.shape(), Qt::ArrowCursor);
     EXPECT_EQ(::LoadCursor(nullptr, IDC_WAIT)->cursor.shape(), Qt::WaitCursor);

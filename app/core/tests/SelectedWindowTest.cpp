@@ -1,4 +1,4 @@
-#include "mainwnd/SelectedWindow.h"
+#include "core/SelectedWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
-#include "core/LittleEndian.h"
+#include "byteorder/LittleEndian.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -76,6 +78,59 @@ TEST(LittleEndian, RunningPastTheEndFailsAndTouchesNothing) {
     EXPECT_EQ(none.Size(), 0u);
     EXPECT_EQ(none.U8(), 0);
     EXPECT_FALSE(none.Ok());
+}
+
+}  // namespace
+
+namespace {
+
+// Every read kind over a buffer one byte short of it, exactly its size, and one byte longer.
+TEST(LittleEndian, EachReadOverShortExactAndLongBuffers) {
+    struct Case {
+        const char* name;
+        std::size_t width;
+        std::function<void(le::Reader&)> read;
+    };
+    const std::vector<Case> cases = {
+        {"U8", 1, [](le::Reader& in) { in.U8(); }},
+        {"U16", 2, [](le::Reader& in) { in.U16(); }},
+        {"U32", 4, [](le::Reader& in) { in.U32(); }},
+        {"U64", 8, [](le::Reader& in) { in.U64(); }},
+        {"Bytes", 5,
+         [](le::Reader& in) {
+             std::uint8_t out[5];
+             in.Bytes(out, sizeof(out));
+         }},
+        {"Text", 6, [](le::Reader& in) { in.Text(6); }},
+    };
+    const std::vector<std::uint8_t> bytes = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'};
+    for (const Case& c : cases) {
+        for (int extra : {-1, 0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + " extra " + std::to_string(extra));
+            const std::size_t size = c.width + extra;
+            le::Reader in(bytes.data(), size);
+            c.read(in);
+            EXPECT_EQ(in.Ok(), extra >= 0);
+            EXPECT_EQ(in.Position(), extra >= 0 ? c.width : 0u);
+            EXPECT_EQ(in.Remaining(), extra >= 0 ? static_cast<std::size_t>(extra) : size);
+        }
+    }
+    // Values come out low byte first and texts stop at their NUL.
+    const std::uint8_t field[6] = {'c', 'a', 'm', 0, 'x', 'y'};
+    le::Reader text(field, sizeof(field));
+    EXPECT_EQ(text.Text(6), "cam");
+    le::Reader value(bytes.data(), 8);
+    EXPECT_EQ(value.U64(), 0x6867666564636261ull);
+}
+
+TEST(LittleEndian, TextFieldsAreCutAndPaddedToTheirSize) {
+    std::vector<std::uint8_t> data = {0xAA};
+    le::Writer out(&data);
+    ASSERT_TRUE(out.Seek(1));  // appends after what the message holds
+    out.Text("abcdef", 4);
+    out.Text("", 2);
+    const std::vector<std::uint8_t> expected = {0xAA, 'a', 'b', 'c', 0, 0, 0};
+    EXPECT_EQ(data, expected);
 }
 
 }  // namespace

@@ -3,9 +3,7 @@
 // The selected window of the video area: the port that PTZ control, the colour page, the
 // snapshot buttons and the window menu act on. The UI thread writes it on a click and the
 // live worker's thread when a split layout changes; pages read it on the UI thread.
-//
-// The accessors are inline so that the live worker in app/core can use the one instance
-// without linking the main window's library.
+// It sits with the core services because the live worker, below the main window, moves it.
 
 #include <atomic>
 #include <cstdint>

@@ -1,3 +1,3 @@
-#include "mainwnd/SelectedWindow.h"
+#include "core/SelectedWindow.h"
 
 void CSelectedWindow::Release() {}

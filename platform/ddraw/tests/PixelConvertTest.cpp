@@ -1,0 +1,95 @@
+// The YUY2 stretch against the plain per-pixel conversion it replaced: every output pixel
+// must be the same, bit for bit.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "ddraw/PixelConvert.h"
+
+using namespace ddraw;
+
+namespace {
+
+// The reference: each output pixel samples its source pixel and converts it on its own.
+void ReferenceStretch(const PixelView& src, const RECT& srcRect, const PixelView& dst,
+                      const RECT& dstRect, const RECT& clip) {
+    const RECT target = Intersect(Intersect(dstRect, clip), RECT{0, 0, dst.width, dst.height});
+    if (IsEmpty(target)) {
+        return;
+    }
+    const std::int64_t srcWidth = Width(srcRect), srcHeight = Height(srcRect);
+    const std::int64_t dstWidth = Width(dstRect), dstHeight = Height(dstRect);
+    for (std::int32_t y = target.top; y < target.bottom; ++y) {
+        const std::int32_t sy =
+            srcRect.top +
+            static_cast<std::int32_t>(((y - dstRect.top) * 2 + 1) * srcHeight / (2 * dstHeight));
+        const std::uint8_t* in = src.bits + static_cast<std::ptrdiff_t>(sy) * src.pitch;
+        auto* out =
+            reinterpret_cast<std::uint32_t*>(dst.bits + static_cast<std::ptrdiff_t>(y) * dst.pitch);
+        for (std::int32_t x = target.left; x < target.right; ++x) {
+            const std::int32_t sx =
+                srcRect.left +
+                static_cast<std::int32_t>(((x - dstRect.left) * 2 + 1) * srcWidth / (2 * dstWidth));
+            const std::int32_t luma = 298 * (in[sx * 2] - 16) + 128;
+            const std::int32_t u = in[(sx & ~1) * 2 + 1] - 128;
+            const std::int32_t v = in[(sx & ~1) * 2 + 3] - 128;
+            auto clamp = [](std::int32_t value) {
+                return static_cast<std::uint32_t>(std::clamp(value >> 8, 0, 255));
+            };
+            out[x] = 0xFF000000u | (clamp(luma + 409 * v) << 16) |
+                     (clamp(luma - 100 * u - 208 * v) << 8) | clamp(luma + 516 * u);
+        }
+    }
+}
+
+struct Case {
+    int srcWidth, srcHeight;
+    RECT srcRect;
+    int dstWidth, dstHeight;
+    RECT dstRect;
+    RECT clip;
+};
+
+TEST(PixelConvert, Yuy2StretchMatchesThePerPixelConversionExactly) {
+    const std::vector<Case> cases = {
+        {352, 288, {0, 0, 352, 288}, 256, 192, {0, 0, 256, 192}, {0, 0, 256, 192}},     // down
+        {352, 288, {0, 0, 352, 288}, 1024, 768, {0, 0, 1024, 768}, {0, 0, 1024, 768}},  // up
+        {352, 288, {0, 0, 352, 288}, 352, 288, {0, 0, 352, 288}, {0, 0, 352, 288}},     // same
+        {353, 17, {0, 0, 353, 17}, 200, 40, {3, 5, 199, 39}, {0, 0, 200, 40}},          // odd
+        {355, 9, {1, 2, 354, 9}, 301, 31, {0, 0, 301, 31}, {0, 0, 301, 31}},            // odd start
+        {704, 576, {0, 0, 704, 576}, 1024, 768, {512, 384, 768, 576}, {500, 380, 1000, 600}},
+        {2, 1, {0, 0, 2, 1}, 1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}},  // 1x1
+        {2, 2, {0, 0, 1, 1}, 9, 7, {0, 0, 9, 7}, {0, 0, 9, 7}},  // one pixel
+        {1920, 1080, {0, 0, 1920, 1080}, 1920, 1080, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
+        {8192, 4, {0, 0, 8192, 4}, 1500, 3, {0, 0, 1500, 3}, {0, 0, 1500, 3}},  // widest
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.srcWidth) + "x" + std::to_string(c.srcHeight) + " to " +
+                     std::to_string(c.dstWidth) + "x" + std::to_string(c.dstHeight));
+        // Rows padded as surfaces pad them, with every byte value, extremes included.
+        const int srcPitch = ((c.srcWidth + 1) & ~1) * 2 + 8;
+        std::vector<std::uint8_t> source(static_cast<std::size_t>(srcPitch) * c.srcHeight);
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            source[i] = i % 97 == 0 ? 0 : i % 89 == 0 ? 255 : static_cast<std::uint8_t>(random());
+        }
+        const int dstPitch = c.dstWidth * 4;
+        std::vector<std::uint8_t> fast(static_cast<std::size_t>(dstPitch) * c.dstHeight, 0x5A);
+        std::vector<std::uint8_t> reference = fast;
+        const PixelView from{source.data(), srcPitch, c.srcWidth, c.srcHeight};
+        StretchYuy2ToRgb32(from, c.srcRect,
+                           PixelView{fast.data(), dstPitch, c.dstWidth, c.dstHeight}, c.dstRect,
+                           c.clip);
+        ReferenceStretch(from, c.srcRect,
+                         PixelView{reference.data(), dstPitch, c.dstWidth, c.dstHeight}, c.dstRect,
+                         c.clip);
+        ASSERT_EQ(fast, reference);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The simulated channels' pictures: each second is its own group of pictures that shows
+// its date and time, and a stream entered anywhere decodes from its first frame on.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "devsim/VideoClip.h"
+
+namespace {
+
+// One decoder fed frame after frame, as a client decodes a stream.
+class StreamDecoder {
+public:
+    StreamDecoder() {
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+        context_ = avcodec_alloc_context3(codec);
+        context_->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        open_ = avcodec_open2(context_, codec, nullptr) == 0;
+        packet_ = av_packet_alloc();
+        frame_ = av_frame_alloc();
+    }
+    ~StreamDecoder() {
+        av_frame_free(&frame_);
+        av_packet_free(&packet_);
+        avcodec_free_context(&context_);
+    }
+
+    // The stamp of the picture this frame decodes to; invalid when it decodes to nothing or
+    // with errors (a frame whose reference is missing).
+    devsim::BurntInStamp Decode(const devsim::EncodedFrame& encoded) {
+        devsim::BurntInStamp stamp;
+        packet_->data = const_cast<std::uint8_t*>(encoded.data.data());
+        packet_->size = static_cast<int>(encoded.data.size());
+        if (open_ && avcodec_send_packet(context_, packet_) == 0 &&
+            avcodec_receive_frame(context_, frame_) == 0 && frame_->decode_error_flags == 0) {
+            stamp = devsim::ReadBurntInStamp([&](int x, int y) {
+                return static_cast<int>(frame_->data[0][y * frame_->linesize[0] + x]);
+            });
+        }
+        packet_->data = nullptr;
+        packet_->size = 0;
+        return stamp;
+    }
+
+private:
+    AVCodecContext* context_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    bool open_ = false;
+};
+
+constexpr std::int64_t kSecond = 1766102400;  // 2025-12-19 00:00:00 as if UTC
+constexpr std::int64_t kFrameUs = 40000;
+
+TEST(VideoTimeline, EveryFrameShowsItsSecondAcrossEntriesSecondsAndJumps) {
+    devsim::VideoTimeline timeline(352, 288, 6, false);
+    StreamDecoder decoder;
+    std::vector<std::int64_t> times;
+    // Entered in the middle of a second, on into the next, then a jump back and one ahead.
+    for (int frame = 10; frame < 40; ++frame) {
+        times.push_back(kSecond * 1000000 + frame * kFrameUs);
+    }
+    for (int frame = 3; frame < 8; ++frame) {
+        times.push_back((kSecond - 30) * 1000000 + frame * kFrameUs);
+    }
+    times.push_back((kSecond + 500) * 1000000 + 24 * kFrameUs);
+    times.push_back((kSecond + 501) * 1000000);
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::string error;
+        const devsim::EncodedFrame* frame = timeline.FrameAt(times[i], false, &error);
+        ASSERT_NE(frame, nullptr) << error;
+        const bool entry = i == 0 || times[i] != times[i - 1] + kFrameUs;
+        EXPECT_EQ(frame->key, entry || times[i] % 1000000 == 0);
+        const devsim::BurntInStamp shown = decoder.Decode(*frame);
+        ASSERT_TRUE(shown.valid);
+        EXPECT_EQ(shown.second, times[i] / 1000000);
+        EXPECT_EQ(shown.channel, 6);
+        EXPECT_FALSE(shown.mainStream);
+    }
+}
+
+TEST(VideoTimeline, KeyFramesOnlyAndSharedSeconds) {
+    devsim::VideoTimeline fast(704, 576, 0, true);
+    for (std::int64_t second : {kSecond + 16, kSecond, kSecond - 8}) {
+        std::string error;
+        const devsim::EncodedFrame* frame =
+            fast.FrameAt(second * 1000000 + 7 * kFrameUs, true, &error);
+        ASSERT_NE(frame, nullptr) << error;
+        EXPECT_TRUE(frame->key);
+        const devsim::BurntInStamp shown = devsim::ReadKeyFrameStamp(frame->data);
+        EXPECT_TRUE(shown.valid);
+        EXPECT_EQ(shown.second, second);
+        EXPECT_TRUE(shown.mainStream);
+    }
+    // Two streams of one channel and second share one encoding.
+    std::string error;
+    EXPECT_EQ(devsim::GetVideoSecond(352, 288, 2, false, kSecond, 0, false, &error).get(),
+              devsim::GetVideoSecond(352, 288, 2, false, kSecond, 0, false, &error).get());
+    EXPECT_EQ(devsim::GetVideoSecond(352, 288, 2, false, kSecond, 25, false, &error), nullptr);
+}
+
+TEST(BurntInStamp, DamagedStripesAreNotRead) {
+    bool cells[48] = {};
+    EXPECT_FALSE(devsim::ReadBurntInStampFromCells(cells).valid);  // no marker
+    cells[0] = true;
+    EXPECT_TRUE(devsim::ReadBurntInStampFromCells(cells).valid);  // second 0, channel 0, sub
+    cells[10] = true;                                             // a data bit flipped
+    EXPECT_FALSE(devsim::ReadBurntInStampFromCells(cells).valid);
+}
+
+}  // namespace
