@@ -22,6 +22,7 @@
 #include "corvane/AudioCodec.h"
 #include "devsim/RecorderServer.h"
 #include "devsim/VideoClip.h"
+#include "mainwnd/LoginInfoObject.h"
 #include "winui/Archive.h"
 #include "winui/Dib.h"
 #include "winui/File.h"
@@ -332,6 +333,10 @@ void Files(const fs::path& source) {
         Put("menu", entry.path().filename().string(), ReadAll(entry.path()));
     }
     Put("string_table", "english", ReadAll(source / "resources/lang/english.lang", 2048));
+    // The remembered login.
+    LoginRecord login;
+    login.userName = "admin";
+    Put("login_record", "admin", EncodeLoginRecord(login));
 }
 
 }  // namespace
