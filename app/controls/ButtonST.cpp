@@ -108,6 +108,15 @@ CButtonST::CButtonST() {
     }
 }
 
+BOOL CButtonST::Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                       UINT nID) {
+    if (!CButton::Create(lpszCaption, dwStyle, rect, pParentWnd, nID)) {
+        return FALSE;
+    }
+    PreSubclassWindow();
+    return TRUE;
+}
+
 CButtonST::~CButtonST() {
     FreeImages();
     DropBackgroundCopy();

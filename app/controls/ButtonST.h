@@ -14,6 +14,9 @@ public:
     CButtonST();
     ~CButtonST() override;
 
+    // A button made at run time is set up as a subclassed template button is.
+    BOOL Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
     // Images: index 0 while hovered or pressed, 1 otherwise (0 when only one is given).
     DWORD SetBitmaps(UINT hotBitmapId, COLORREF hotTransparent, UINT normalBitmapId = 0,
                      COLORREF normalTransparent = 0);

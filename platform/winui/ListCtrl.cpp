@@ -102,15 +102,6 @@ bool HasCheckBoxes(const ListData& data) {
     return (data.exStyle & LVS_EX_CHECKBOXES) != 0;
 }
 
-SIZE ImageSize(HIMAGELIST images) {
-    int cx = 0;
-    int cy = 0;
-    if (images != nullptr && ::ImageList_GetIconSize(images, &cx, &cy)) {
-        return SIZE{cx, cy};
-    }
-    return SIZE{0, 0};
-}
-
 SIZE StateImageSize(const ListData& data) {
     if (data.stateImages != nullptr) {
         return ImageSize(data.stateImages);
@@ -393,11 +384,16 @@ void PlaceHeader(HWND hwnd, const ListData& data) {
                    SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
+RowScroll ScrollOf(HWND hwnd, const ListData& data) {
+    return RowScroll{ItemCount(data), CountPerPage(hwnd, data), data.top, TotalWidth(data),
+                     data.xOffset};
+}
+
 void ClampScroll(HWND hwnd, ListData& data) {
-    int perPage = CountPerPage(hwnd, data);
-    data.top = std::clamp(data.top, 0, std::max(0, ItemCount(data) - perPage));
-    RECT client = ClientRectOf(hwnd);
-    data.xOffset = std::clamp(data.xOffset, 0, std::max(0, TotalWidth(data) - client.right));
+    RowScroll scroll = ScrollOf(hwnd, data);
+    ClampRowScroll(scroll, ClientRectOf(hwnd).right);
+    data.top = scroll.top;
+    data.xOffset = scroll.xOffset;
 }
 
 void UpdateScrollBars(HWND hwnd) {
@@ -407,31 +403,12 @@ void UpdateScrollBars(HWND hwnd) {
     }
     ClampScroll(hwnd, *data);
     if (!(ControlStyle(hwnd) & LVS_NOSCROLL)) {
-        SCROLLINFO vertical{};
-        vertical.cbSize = sizeof vertical;
-        vertical.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-        vertical.nMin = 0;
-        vertical.nMax = std::max(0, ItemCount(*data) - 1);
-        vertical.nPage = static_cast<UINT>(CountPerPage(hwnd, *data));
-        vertical.nPos = data->top;
-        if (ItemCount(*data) == 0) {
-            vertical.nMax = 0;
-            vertical.nPage = 0;
-        }
-        ::SetScrollInfo(hwnd, SB_VERT, &vertical, TRUE);
+        SetRowScrollBar(hwnd, ScrollOf(hwnd, *data));
         data = DataOf(hwnd);
         if (data == nullptr) {
             return;
         }
-        RECT client = ClientRectOf(hwnd);
-        SCROLLINFO horizontal{};
-        horizontal.cbSize = sizeof horizontal;
-        horizontal.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-        horizontal.nMin = 0;
-        horizontal.nMax = std::max(0, TotalWidth(*data) - 1);
-        horizontal.nPage = static_cast<UINT>(std::max<int>(0, client.right));
-        horizontal.nPos = data->xOffset;
-        ::SetScrollInfo(hwnd, SB_HORZ, &horizontal, TRUE);
+        SetColumnScrollBar(hwnd, ScrollOf(hwnd, *data), ClientRectOf(hwnd).right);
         data = DataOf(hwnd);
         if (data == nullptr) {
             return;
@@ -1456,42 +1433,13 @@ void OnScroll(HWND hwnd, bool vertical, WPARAM wParam) {
     if (data == nullptr) {
         return;
     }
-    const UINT code = LOWORD(wParam);
-    int position = vertical ? data->top : data->xOffset;
-    const int line = vertical ? 1 : kLineScroll;
-    RECT client = ClientRectOf(hwnd);
-    const int page = vertical ? CountPerPage(hwnd, *data) : std::max<int>(1, client.right);
-    switch (code) {
-        case SB_LINEUP:
-            position -= line;
-            break;
-        case SB_LINEDOWN:
-            position += line;
-            break;
-        case SB_PAGEUP:
-            position -= page;
-            break;
-        case SB_PAGEDOWN:
-            position += page;
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO info{};
-            info.cbSize = sizeof info;
-            info.fMask = SIF_TRACKPOS;
-            position = ::GetScrollInfo(hwnd, vertical ? SB_VERT : SB_HORZ, &info)
-                           ? info.nTrackPos
-                           : static_cast<short>(HIWORD(wParam));
-            break;
-        }
-        case SB_TOP:
-            position = 0;
-            break;
-        case SB_BOTTOM:
-            position = vertical ? ItemCount(*data) : TotalWidth(*data);
-            break;
-        default:
-            return;
+    const int page =
+        vertical ? CountPerPage(hwnd, *data) : std::max<int>(1, ClientRectOf(hwnd).right);
+    int position = 0;
+    if (!ScrollRequest(hwnd, vertical, wParam, vertical ? data->top : data->xOffset,
+                       vertical ? 1 : kLineScroll, page,
+                       vertical ? ItemCount(*data) : TotalWidth(*data), &position)) {
+        return;
     }
     if (vertical) {
         ScrollTo(hwnd, position, data->xOffset);

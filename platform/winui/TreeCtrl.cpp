@@ -126,15 +126,6 @@ int VisibleIndex(const TreeData& data, HTREEITEM item) {
     return found == visible.end() ? -1 : static_cast<int>(found - visible.begin());
 }
 
-SIZE ImageSize(HIMAGELIST images) {
-    int cx = 0;
-    int cy = 0;
-    if (images != nullptr && ::ImageList_GetIconSize(images, &cx, &cy)) {
-        return SIZE{cx, cy};
-    }
-    return SIZE{0, 0};
-}
-
 bool HasStateImages(HWND hwnd, const TreeData& data) {
     return data.stateImages != nullptr || (ControlStyle(hwnd) & TVS_CHECKBOXES);
 }
@@ -225,12 +216,16 @@ int ContentWidth(HWND hwnd, const TreeData& data) {
     return widest;
 }
 
+RowScroll ScrollOf(HWND hwnd, const TreeData& data) {
+    return RowScroll{static_cast<int>(VisibleItems(data).size()), RowsPerPage(hwnd, data), data.top,
+                     ContentWidth(hwnd, data), data.xOffset};
+}
+
 void ClampScroll(HWND hwnd, TreeData& data) {
-    int count = static_cast<int>(VisibleItems(data).size());
-    data.top = std::clamp(data.top, 0, std::max(0, count - RowsPerPage(hwnd, data)));
-    RECT client = ClientRectOf(hwnd);
-    data.xOffset = std::clamp(
-        data.xOffset, 0, std::max(0, ContentWidth(hwnd, data) - static_cast<int>(client.right)));
+    RowScroll scroll = ScrollOf(hwnd, data);
+    ClampRowScroll(scroll, ClientRectOf(hwnd).right);
+    data.top = scroll.top;
+    data.xOffset = scroll.xOffset;
 }
 
 void UpdateScrollBars(HWND hwnd) {
@@ -242,26 +237,12 @@ void UpdateScrollBars(HWND hwnd) {
     if (ControlStyle(hwnd) & TVS_NOSCROLL) {
         return;
     }
-    int count = static_cast<int>(VisibleItems(*data).size());
-    SCROLLINFO vertical{};
-    vertical.cbSize = sizeof vertical;
-    vertical.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    vertical.nMax = std::max(0, count - 1);
-    vertical.nPage = count == 0 ? 0 : static_cast<UINT>(RowsPerPage(hwnd, *data));
-    vertical.nPos = data->top;
-    ::SetScrollInfo(hwnd, SB_VERT, &vertical, TRUE);
+    SetRowScrollBar(hwnd, ScrollOf(hwnd, *data));
     if ((data = DataOf(hwnd)) == nullptr) {
         return;
     }
     if (!(ControlStyle(hwnd) & TVS_NOHSCROLL)) {
-        RECT client = ClientRectOf(hwnd);
-        SCROLLINFO horizontal{};
-        horizontal.cbSize = sizeof horizontal;
-        horizontal.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-        horizontal.nMax = std::max(0, ContentWidth(hwnd, *data) - 1);
-        horizontal.nPage = static_cast<UINT>(std::max<int>(0, client.right));
-        horizontal.nPos = data->xOffset;
-        ::SetScrollInfo(hwnd, SB_HORZ, &horizontal, TRUE);
+        SetColumnScrollBar(hwnd, ScrollOf(hwnd, *data), ClientRectOf(hwnd).right);
     }
 }
 
@@ -1191,42 +1172,12 @@ void OnScroll(HWND hwnd, bool vertical, WPARAM wParam) {
     if (data == nullptr) {
         return;
     }
-    UINT code = LOWORD(wParam);
-    int position = vertical ? data->top : data->xOffset;
-    RECT client = ClientRectOf(hwnd);
-    int line = vertical ? 1 : 8;
-    int page = vertical ? RowsPerPage(hwnd, *data) : std::max<int>(1, client.right);
-    switch (code) {
-        case SB_LINEUP:
-            position -= line;
-            break;
-        case SB_LINEDOWN:
-            position += line;
-            break;
-        case SB_PAGEUP:
-            position -= page;
-            break;
-        case SB_PAGEDOWN:
-            position += page;
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO info{};
-            info.cbSize = sizeof info;
-            info.fMask = SIF_TRACKPOS;
-            position = ::GetScrollInfo(hwnd, vertical ? SB_VERT : SB_HORZ, &info)
-                           ? info.nTrackPos
-                           : static_cast<short>(HIWORD(wParam));
-            break;
-        }
-        case SB_TOP:
-            position = 0;
-            break;
-        case SB_BOTTOM:
-            position = 1 << 30;
-            break;
-        default:
-            return;
+    const int page =
+        vertical ? RowsPerPage(hwnd, *data) : std::max<int>(1, ClientRectOf(hwnd).right);
+    int position = 0;
+    if (!ScrollRequest(hwnd, vertical, wParam, vertical ? data->top : data->xOffset,
+                       vertical ? 1 : 8, page, 1 << 30, &position)) {
+        return;
     }
     if (vertical) {
         ScrollTo(hwnd, position, data->xOffset);

@@ -3,12 +3,16 @@
 // simple control kind and the drawing calls instead, saving the screen when a file is given;
 // "winui-demo --complex [file.png]" the complex controls and a popup menu;
 // "winui-demo --areas [file.png]" the program's channel grid, calendar, area editors and
-// split picker.
+// split picker; "winui-demo --skin [file.png]" the program's skin: tabs, image buttons, tiles
+// and boxes; "winui-demo --skin lists [file.png]" its skinned lists, check tree, tab sheet,
+// tabs, slider and scroll bars.
 
 #include "AreasGallery.h"
 #include "ComplexGallery.h"
 #include "ControlsGallery.h"
 #include "DemoDialog.h"
+#include "ListsGallery.h"
+#include "SkinGallery.h"
 
 #include "winui/Menu.h"
 #include "winui/User32.h"
@@ -32,8 +36,24 @@ public:
     std::string complexShot;
     bool areas = false;
     std::string areasShot;
+    bool skin = false;
+    bool skinLists = false;  // the lists page of the skin
+    std::string skinShot;
 
     BOOL InitInstance() override {
+#ifdef WINUI_DEMO_SKIN
+        if (skin) {
+            m_pMainWnd = skinLists ? demo::ShowListsGallery(20, 20) : demo::ShowSkinGallery(0, 0);
+            if (m_pMainWnd != nullptr && !skinShot.empty()) {
+                QTimer::singleShot(1500, [path = skinShot] {
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(
+                        QString::fromStdString(path));
+                    ::PostQuitMessage(0);
+                });
+            }
+            return m_pMainWnd != nullptr;
+        }
+#endif
 #ifdef WINUI_DEMO_AREAS
         if (areas) {
             m_pMainWnd = demo::ShowAreasGallery(20, 20);
@@ -94,6 +114,15 @@ int main(int argc, char** argv) {
             theApp.complex = true;
             if (i + 1 < argc && argv[i + 1][0] != '-') {
                 theApp.complexShot = argv[i + 1];
+            }
+        } else if (std::strcmp(argv[i], "--skin") == 0) {
+            theApp.skin = true;
+            if (i + 1 < argc && std::strcmp(argv[i + 1], "lists") == 0) {
+                theApp.skinLists = true;
+                ++i;
+            }
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                theApp.skinShot = argv[i + 1];
             }
         } else if (std::strcmp(argv[i], "--areas") == 0) {
             theApp.areas = true;

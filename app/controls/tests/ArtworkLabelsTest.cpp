@@ -216,6 +216,16 @@ TEST_F(ArtworkLabelsTest, HotTitleButtonCaptionsAreReadable) {
     CheckLabels(titles, dress);
 }
 
+TEST_F(ArtworkLabelsTest, BoxAndBottomBarCaptionsAreReadable) {
+    Dress box;
+    box.size = CSize(60, 25);
+    CheckLabels(
+        {{{315, 316, 707, 708, 710, 711, 669, 670, 665, 668}, 288, 0}, {{315, 316}, 289, 0}}, box);
+    Dress bottom;
+    bottom.size = CSize(72, 24);
+    CheckLabels({{{571, 572}, 425, 0}, {{571, 572}, 941, 0}}, bottom);
+}
+
 TEST_F(ArtworkLabelsTest, HomeTileCaptionsAreReadableBelowTheTile) {
     const std::vector<Label> tiles = {
         {{639, 638}, 346, 0}, {{625, 624}, 419, 0}, {{637, 636}, 442, 0},  {{631, 630}, 418, 0},

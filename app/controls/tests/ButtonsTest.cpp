@@ -184,6 +184,30 @@ TEST_F(ButtonsTest, SettersCheckTheirArguments) {
     EXPECT_EQ(ButtonPixel(button, 40, 12), QColor(33, 33, 41));
 }
 
+TEST_F(ButtonsTest, TooltipIsMadeOnceAndTakesTheLatestText) {
+    CButtonST& button = host->push;
+    button.SetTooltipText(nullptr);
+    EXPECT_EQ(button.GetToolTip(), nullptr);
+    button.SetTooltipText("Add User");
+    ASSERT_NE(button.GetToolTip(), nullptr);
+    button.SetTooltipText("Edit User");
+    EXPECT_EQ(button.GetToolTip()->GetToolCount(), 1);
+    CString text;
+    button.GetToolTip()->GetText(text, &button, 1);
+    EXPECT_EQ(text.Str(), "Edit User");
+}
+
+TEST_F(ButtonsTest, DisablingEndsTheHoverAndMovesTheFocusOn) {
+    CButtonST& button = host->push;
+    button.SetFocus();
+    MouseMove(button.m_hWnd, POINT{30, 12});
+    ASSERT_TRUE(button.IsHovered());
+    button.EnableWindow(FALSE);
+    Pump();
+    EXPECT_FALSE(button.IsHovered());
+    EXPECT_NE(CWnd::GetFocus(), &button);
+}
+
 TEST_F(ButtonsTest, BorderShowsRaisedWhenHoveredAndSunkenWhenPressed) {
     CButtonST& button = host->push;
     button.SetColor(CButtonST::kBackgroundNormal, RGB(33, 33, 41));
@@ -321,6 +345,14 @@ TEST_F(ButtonsTest, DialogCodesFollowTheDefaultButton) {
     host->push.SendMessage(BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
     EXPECT_TRUE(host->push.SendMessage(WM_GETDLGCODE) & DLGC_UNDEFPUSHBUTTON);
     EXPECT_EQ(host->push.GetStyle() & 0x1F, BS_OWNERDRAW);
+
+    // A button made at run time is set up as a template's button is.
+    CButtonST made;
+    ASSERT_TRUE(made.Create("Made", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON,
+                            CRect(20, 100, 80, 125), host.get(), 1010));
+    EXPECT_TRUE(made.IsDefaultButton());
+    EXPECT_EQ(made.GetStyle() & 0x1F, BS_OWNERDRAW);
+    made.DestroyWindow();
 }
 
 TEST_F(ButtonsTest, TabButtonLightsOnlyInItsCloseCorner) {
@@ -340,7 +372,7 @@ TEST_F(ButtonsTest, TabButtonLightsOnlyInItsCloseCorner) {
     tab.SetHoverNotify(TRUE);
     MouseMove(tab.m_hWnd, POINT{40, 20});
     MouseMove(tab.m_hWnd, POINT{41, 20});
-    PumpFor(10);
+    EXPECT_TRUE(PumpUntil([&] { return host->hovers >= 2; }));
     EXPECT_TRUE(tab.IsHovered());
     EXPECT_EQ(host->hovers, 2);
 }

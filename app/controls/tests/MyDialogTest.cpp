@@ -71,7 +71,8 @@ protected:
         modal.OnDialog(CWarringDlg::IDD, [&, steps](HWND hwnd) {
             Pump();
             steps(hwnd);
-            PumpFor(20);
+            // A close is posted: give it time to arrive, also on a loaded machine.
+            PumpUntil([hwnd] { return !::IsWindowVisible(hwnd); }, 300);
             if (::IsWindowVisible(hwnd)) {
                 dialog.EndDialog(IDOK);  // still open: the steps did not close it
             }
@@ -109,6 +110,21 @@ TEST_F(MyDialogTest, CaptionRowsAreTheBandAcrossTheWidth) {
         EXPECT_EQ(image.pixelColor(1, whole.Height() / 2), QColor(35, 40, 57));
         EXPECT_EQ(image.pixelColor(whole.Width() / 2, whole.Height() - 2), QColor(35, 40, 57));
         EXPECT_EQ(image.pixelColor(whole.Width() / 2, caption + 4), QColor(50, 58, 81));
+    });
+}
+
+TEST_F(MyDialogTest, CaptionStaysSkinnedThroughActivationAndNotifications) {
+    SkinnedDlg dialog;
+    Run(dialog, [&](HWND hwnd) {
+        const QRgb top = winui::LoadBitmapResource(CMyDialog::kCaptionBitmap).pixel(0, 0);
+        ::SendMessage(hwnd, WM_NCACTIVATE, FALSE, 0);
+        Pump();
+        EXPECT_EQ(Grab(hwnd).pixel(40, 0), top);
+        ::SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
+        NMHDR header{::GetDlgItem(hwnd, IDOK), IDOK, NM_CLICK};
+        ::SendMessage(hwnd, WM_NOTIFY, IDOK, reinterpret_cast<LPARAM>(&header));
+        Pump();
+        EXPECT_EQ(Grab(hwnd).pixel(40, 0), top);
     });
 }
 
@@ -195,6 +211,50 @@ TEST_F(MyDialogTest, WithTrackingOffTheCloseButtonDoesNotClose) {
                   }),
               IDOK);
     EXPECT_EQ(dialog.closes, 0);
+}
+
+// The title as the caption draws it, and as the given font draws it, on black.
+QImage TitleInk(CMyDialog* dialog, CFont* font) {
+    CClientDC screen(nullptr);
+    CDC memory;
+    memory.CreateCompatibleDC(&screen);
+    CBitmap canvas;
+    canvas.CreateCompatibleBitmap(&screen, 200, 30);
+    CBitmap* previous = memory.SelectObject(&canvas);
+    memory.FillSolidRect(0, 0, 200, 30, RGB(0, 0, 0));
+    if (font == nullptr) {
+        dialog->DrawCaptionText(&memory, 200);
+    } else {
+        CFont* previousFont = memory.SelectObject(font);
+        memory.SetBkMode(TRANSPARENT);
+        memory.SetTextColor(RGB(255, 255, 255));
+        CRect where(10, 6, 170, 35);
+        memory.DrawText("Warning 警告", &where, DT_LEFT | DT_TOP);
+        memory.SelectObject(previousFont);
+    }
+    memory.SelectObject(previous);
+    return winui::BitmapImage(canvas)->copy();
+}
+
+TEST_F(MyDialogTest, TitleFontFollowsTheLanguage) {
+    SkinnedDlg dialog;
+    Run(dialog, [&](HWND hwnd) {
+        ::SetWindowText(hwnd, "Warning 警告");
+        CFont arial;
+        arial.CreateFont(16, 0, 0, 0, 560, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, "Arial");
+        CFont song;
+        song.CreateFont(14, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, "宋体");
+        const QImage english = TitleInk(&dialog, nullptr);
+        EXPECT_EQ(english, TitleInk(&dialog, &arial));
+        EXPECT_NE(english, TitleInk(&dialog, &song));
+        ASSERT_TRUE(GetLangTable().Load(CLangTable::kChineseLanguageId));
+        const QImage chinese = TitleInk(&dialog, nullptr);
+        EXPECT_EQ(chinese, TitleInk(&dialog, &song));
+        EXPECT_NE(chinese, english);
+        GetLangTable().Load(CLangTable::kEnglishLanguageId);
+    });
 }
 
 TEST_F(MyDialogTest, StaticsShowWhiteOnTheDialogColour) {

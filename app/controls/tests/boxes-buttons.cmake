@@ -7,3 +7,5 @@ tamok_add_test(controls_my_dialog_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/MyDialo
                LIBS tamok_controls_testing LABELS ui)
 tamok_add_test(controls_artwork_labels_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ArtworkLabelsTest.cpp
                LIBS tamok_controls_testing LABELS ui)
+tamok_add_test(controls_conversions_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConversionsTest.cpp
+               LIBS tamok_controls LABELS "unit;sanitize-address")

@@ -3,7 +3,10 @@
 #include "winui/Font.h"
 #include "winui/Gdi.h"
 #include "winui/GdiObject.h"
+#include "winui/ScrollBar.h"
 #include "winui/User32.h"
+
+#include <algorithm>
 
 #include <map>
 #include <mutex>
@@ -122,6 +125,80 @@ COLORREF ResolveColour(COLORREF colour, int sysColourIndex) {
         return ::GetSysColor(sysColourIndex);
     }
     return colour;
+}
+
+SIZE ImageSize(HIMAGELIST images) {
+    int cx = 0;
+    int cy = 0;
+    if (images != nullptr && ::ImageList_GetIconSize(images, &cx, &cy)) {
+        return SIZE{cx, cy};
+    }
+    return SIZE{0, 0};
+}
+
+void ClampRowScroll(RowScroll& scroll, int clientWidth) {
+    scroll.top = std::clamp(scroll.top, 0, std::max(0, scroll.rows - scroll.rowsPerPage));
+    scroll.xOffset = std::clamp(scroll.xOffset, 0, std::max(0, scroll.contentWidth - clientWidth));
+}
+
+void SetRowScrollBar(HWND hwnd, const RowScroll& scroll) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = std::max(0, scroll.rows - 1);
+    info.nPage = scroll.rows == 0 ? 0 : static_cast<UINT>(std::max(0, scroll.rowsPerPage));
+    info.nPos = scroll.top;
+    ::SetScrollInfo(hwnd, SB_VERT, &info, TRUE);
+}
+
+void SetColumnScrollBar(HWND hwnd, const RowScroll& scroll, int clientWidth) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = std::max(0, scroll.contentWidth - 1);
+    info.nPage = static_cast<UINT>(std::max(0, clientWidth));
+    info.nPos = scroll.xOffset;
+    ::SetScrollInfo(hwnd, SB_HORZ, &info, TRUE);
+}
+
+bool ScrollRequest(HWND hwnd, bool vertical, WPARAM wParam, int position, int line, int page,
+                   int end, int* result) {
+    switch (LOWORD(wParam)) {
+        case SB_LINEUP:
+            position -= line;
+            break;
+        case SB_LINEDOWN:
+            position += line;
+            break;
+        case SB_PAGEUP:
+            position -= page;
+            break;
+        case SB_PAGEDOWN:
+            position += page;
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+            SCROLLINFO info{};
+            info.cbSize = sizeof info;
+            info.fMask = SIF_TRACKPOS;
+            position = ::GetScrollInfo(hwnd, vertical ? SB_VERT : SB_HORZ, &info)
+                           ? info.nTrackPos
+                           : static_cast<short>(HIWORD(wParam));
+            break;
+        }
+        case SB_TOP:
+            position = 0;
+            break;
+        case SB_BOTTOM:
+            position = end;
+            break;
+        default:
+            return false;
+    }
+    *result = position;
+    return true;
 }
 
 bool PointInRect(const RECT& rect, int x, int y) {

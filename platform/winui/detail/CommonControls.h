@@ -5,6 +5,7 @@
 // and solid fills.
 
 #include "winui/DC.h"
+#include "winui/ImageList.h"
 #include "winui/WinDef.h"
 
 #include <string>
@@ -55,6 +56,29 @@ void Line(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour);
 
 // The window's text colour choices resolved: CLR_DEFAULT and the like become real colours.
 COLORREF ResolveColour(COLORREF colour, int sysColourIndex);
+
+// The icon size of an image list, 0 x 0 without one.
+SIZE ImageSize(HIMAGELIST images);
+
+// What the row views (list view, tree view) share about scrolling: rows vertically, pixels
+// across.
+struct RowScroll {
+    int rows = 0;          // rows that can be shown
+    int rowsPerPage = 0;   // whole rows in the client area
+    int top = 0;           // first shown row
+    int contentWidth = 0;  // pixels across the content
+    int xOffset = 0;       // first shown pixel column
+};
+// Keeps `top` and `xOffset` inside what the rows and the client width allow.
+void ClampRowScroll(RowScroll& scroll, int clientWidth);
+// The vertical bar: a range of the rows, a page of whole rows; an empty bar with no rows.
+void SetRowScrollBar(HWND hwnd, const RowScroll& scroll);
+// The horizontal bar: a range of the content width, a page of the client width.
+void SetColumnScrollBar(HWND hwnd, const RowScroll& scroll, int clientWidth);
+// The position a WM_VSCROLL or WM_HSCROLL asks for (thumb moves read the track position),
+// or false for codes that do not scroll. `end` is the position SB_BOTTOM goes to.
+bool ScrollRequest(HWND hwnd, bool vertical, WPARAM wParam, int position, int line, int page,
+                   int end, int* result);
 
 bool PointInRect(const RECT& rect, int x, int y);
 bool RectsIntersect(const RECT& a, const RECT& b);
