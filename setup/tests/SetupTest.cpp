@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -149,6 +150,8 @@ TEST_F(SetupTest, LauncherResourcesComeBeforeTheProgramsOfTheSameIds) {
 }
 
 TEST_F(SetupTest, InstallOpensThePackageBesideSetupAndEndsTheProgram) {
+    // As on a FAT or ISO medium, where every file is marked executable: still opened.
+    ::chmod((folder_ + "/Debian12/Tamoksetup.deb").c_str(), 0755);
     shell.AnswerShell(42);
     COstrelDlg dialog(folder_.c_str());
     Show(dialog);
