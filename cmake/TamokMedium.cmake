@@ -73,6 +73,8 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/medium)
 set(CPACK_DEBIAN_FILE_NAME Tamoksetup.deb)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+# Installed without debug information: a smaller package, built faster.
+set(CPACK_STRIP_FILES TRUE)
 # What the program and its libraries link, by their Debian 12 packages, and what it shows text
 # and opens files with.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
