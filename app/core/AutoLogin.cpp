@@ -113,23 +113,33 @@ bool ResolveDeviceAddress(const char* host, std::string& address) {
 
 // ---- sessions ------------------------------------------------------------------------------
 
-void CDeviceManager::RetireSession(DeviceSession* session) {
+void CDeviceManager::RetireSession(std::int32_t deviceId, DeviceSession* session) {
     if (session == nullptr) {
         return;
     }
     ForgetCodecHandle(session->sdkDeviceHandle);
-    retiredLogins_.emplace_back(session->sdkDeviceHandle, session->loginId);
+    retiredLogins_.push_back(RetiredLogin{deviceId, session->sdkDeviceHandle, session->loginId});
     delete session;
 }
 
 void CDeviceManager::LogOutRetiredSessions() {
-    std::vector<std::pair<std::int32_t, std::int32_t>> logins;
+    std::vector<RetiredLogin> logins;
     {
         std::lock_guard guard(registryLock_);
         logins.swap(retiredLogins_);
     }
-    for (const auto& [sdkHandle, loginId] : logins) {
-        CORVANE::CORVANE_Logout(sdkHandle, loginId);
+    for (const RetiredLogin& login : logins) {
+        WaitForSessionUses({login.sdkHandle, login.loginId});
+        CORVANE::CORVANE_Logout(login.sdkHandle, login.loginId);
+    }
+    if (logins.empty()) {
+        return;
+    }
+    std::lock_guard guard(listenersLock_);
+    for (const RetiredLogin& login : logins) {
+        for (IDeviceSessionListener* listener : listeners_) {
+            listener->OnSessionRetired(login.deviceId, login.sdkHandle);
+        }
     }
 }
 
@@ -240,5 +250,7 @@ void CDeviceManager::TryLogin(std::int32_t deviceId) {
     if (!attached) {
         // Deleted, or its address or login changed while the login ran.
         CORVANE::CORVANE_Logout(target.sdkHandle, loginId);
+        return;
     }
+    NotifySessionAttached(deviceId);
 }

@@ -43,6 +43,10 @@ enum BusType : std::int32_t {
     BUS_TALK_STOP = 32,             // 7, as BUS_TALK_START -> i32
     BUS_TALK_AUDIO = 33,            // 7, AudioControl, posted
     BUS_CHANNEL_SHOWN = 34,         // 7, parameter = device id, i32 device + i32 channel -> i32
+    // Posted by the live and playback workers to themselves when the device manager logs a
+    // device's session out or attaches a new one; parameter = device id.
+    BUS_SESSION_RETIRED = 35,   // 7 and 3, i32 SDK device handle of the session, posted
+    BUS_SESSION_ATTACHED = 36,  // 7, none, posted
 };
 
 // Results of BUS_LIVE_OPEN.

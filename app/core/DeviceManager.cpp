@@ -272,7 +272,7 @@ void CDeviceManager::DiscardTree() {
     std::lock_guard guard(registryLock_);
     if (root_) {
         root_->VisitChildren([this](CTreeNode* node) {
-            RetireSession(node->GetSession());
+            RetireSession(node->GetId(), node->GetSession());
             node->SetSession(nullptr);
         });
         root_.reset();
@@ -361,7 +361,7 @@ void CDeviceManager::RollBack(EditSnapshot& before) {
         }
     });
     for (auto& [id, session] : sessions) {
-        RetireSession(session);
+        RetireSession(id, session);
     }
     groups_ = std::move(before.groups);
     channels_ = *before.channels;
@@ -370,7 +370,7 @@ void CDeviceManager::RollBack(EditSnapshot& before) {
 bool CDeviceManager::CommitEdit(EditSnapshot& before) {
     if (SaveFile(root_.get(), &groups_, channels_.data(), kChannelTableSize)) {
         for (auto& [id, session] : before.droppedSessions) {
-            RetireSession(session);
+            RetireSession(id, session);
         }
         before.droppedSessions.clear();
         return true;
@@ -646,8 +646,8 @@ bool CDeviceManager::ModifyDevice(std::int32_t deviceId, const char* name, const
         return false;
     }
     bool hostChanged = !newHost.Equals(device->GetHost());
-    // As the editor expects: a port change alone is not checked for duplicates.
-    if (hostChanged && HostPortExists(newHost.value, port)) {
+    // A new address must be free among all devices, as for an added device.
+    if ((hostChanged || port != device->GetPort()) && HostPortExists(newHost.value, port)) {
         return false;
     }
     char oldUser[kRegistryTextBytes];
@@ -826,18 +826,41 @@ bool CDeviceManager::RemoveChannelFromGroup(std::int32_t key, std::int32_t group
 // ---- sessions ----------------------------------------------------------------------------
 
 bool CDeviceManager::AttachSession(std::int32_t deviceId, const DeviceSession& session) {
-    LogoutOnReturn logout(*this);
-    std::lock_guard guard(registryLock_);
-    CDeviceNode* device = FindDevice(deviceId);
-    if (device == nullptr) {
-        return false;
+    {
+        LogoutOnReturn logout(*this);
+        std::lock_guard guard(registryLock_);
+        CDeviceNode* device = FindDevice(deviceId);
+        if (device == nullptr) {
+            return false;
+        }
+        auto* copy = new (std::nothrow) DeviceSession(session);
+        if (copy == nullptr) {
+            return false;
+        }
+        RetireSession(deviceId, device->GetSession());
+        device->SetSession(copy);
+        RememberCodecHandle(deviceId, copy->sdkDeviceHandle);
     }
-    auto* copy = new (std::nothrow) DeviceSession(session);
-    if (copy == nullptr) {
-        return false;
-    }
-    RetireSession(device->GetSession());
-    device->SetSession(copy);
-    RememberCodecHandle(deviceId, copy->sdkDeviceHandle);
+    NotifySessionAttached(deviceId);
     return true;
+}
+
+void CDeviceManager::AddSessionListener(IDeviceSessionListener* listener) {
+    std::lock_guard guard(listenersLock_);
+    if (listener != nullptr &&
+        std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {
+        listeners_.push_back(listener);
+    }
+}
+
+void CDeviceManager::RemoveSessionListener(IDeviceSessionListener* listener) {
+    std::lock_guard guard(listenersLock_);
+    std::erase(listeners_, listener);
+}
+
+void CDeviceManager::NotifySessionAttached(std::int32_t deviceId) {
+    std::lock_guard guard(listenersLock_);
+    for (IDeviceSessionListener* listener : listeners_) {
+        listener->OnSessionAttached(deviceId);
+    }
 }

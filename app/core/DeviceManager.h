@@ -13,7 +13,9 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -34,6 +36,21 @@ enum class RegistryLoadStatus {
     Damaged,         // the file was unsound: kept aside as "rgn_dev.bin.damaged", an empty
                      // file written in its place, the registry left empty
     Failed,          // nothing read and no file touched (not readable, or the save failed)
+};
+
+// Told of the sessions the device manager retires and attaches, so that streams opened on a
+// session follow it. Called on the thread that made the change, with no lock of the manager
+// held; a listener must not call AddSessionListener or RemoveSessionListener from inside.
+class IDeviceSessionListener {
+public:
+    // The session is logged out: its streams deliver nothing more, but each stays known to
+    // the recorder SDK under `sdkDeviceHandle` until it is stopped. The device may be gone.
+    virtual void OnSessionRetired(std::int32_t deviceId, std::int32_t sdkDeviceHandle) = 0;
+    // The device has a new session.
+    virtual void OnSessionAttached(std::int32_t deviceId) = 0;
+
+protected:
+    ~IDeviceSessionListener() = default;
 };
 
 class CDeviceManager {
@@ -124,8 +141,8 @@ public:
                            std::uint16_t port, const char* user, const char* password,
                            int channelCount, std::int32_t deviceType);
     // Channel count and device type stay. A new name must be free in the region; a new host
-    // text with this port must be free among all devices. A changed host, port, user or
-    // password drops the session so that the device logs in again.
+    // text or port must leave an address that no other device has. A changed host, port,
+    // user or password drops the session so that the device logs in again.
     bool ModifyDevice(std::int32_t deviceId, const char* name, const char* host, std::uint16_t port,
                       const char* user, const char* password);
     bool RenameRegion(std::int32_t regionId, const char* name);
@@ -152,6 +169,9 @@ public:
     // Attaches a copy of `session` to the device (logging out one it had); false when the id is
     // not a device any more, and the caller then logs the login out again.
     bool AttachSession(std::int32_t deviceId, const DeviceSession& session);
+    // Registers a listener (once); removing it returns once no call of it runs any more.
+    void AddSessionListener(IDeviceSessionListener* listener);
+    void RemoveSessionListener(IDeviceSessionListener* listener);
 
     // ---- auto-login (AutoLogin.cpp) ----------------------------------------------------
 
@@ -166,9 +186,11 @@ public:
 
     // ---- recorder gateway (DeviceManagerGateway.cpp) -----------------------------------
     // Each operation finds the device by id and calls the recorder SDK with its session's
-    // device handle and login id, under the lock. It returns the SDK's result (or what its
-    // comment says), and its failure value (in the comments after a '/') when there is no
-    // registry, the id is no device or the device has no session.
+    // device handle and login id. The lock is held only to copy them: a recorder that does
+    // not answer holds up its own calls alone. A session in use is logged out only once
+    // its calls returned. It returns the SDK's result (or what its comment says), and its
+    // failure value (in the comments after a '/') when there is no registry, the id is no
+    // device or the device has no session.
 
     // The recorder date-time record of Unix seconds and back, with no zone shift; byte 3
     // of the record is left as it was.
@@ -237,8 +259,7 @@ public:
     // key, free entry, device not logged in). `callback` runs on an SDK thread.
     int LivePlay(std::int32_t channelKey, std::int32_t streamKind,
                  CORVANE::LiveDataCallBack callback, void* context);
-    // The SDK is called after the lock is released, since the stop waits for the stream's
-    // callback. -1 no registry or no device; 0 device not logged in.
+    // -1 no registry or no device; 0 device not logged in.
     int StopLivePlay(std::int32_t deviceId, std::int32_t playHandle);
     // Local recording of a channel by the SDK: `streamKind`, `reserved` and `packSeconds`
     // are passed on as given / -1.
@@ -247,7 +268,7 @@ public:
                         const char* name);
     int StopLiveRecord(std::int32_t deviceId, std::int32_t channel);  // / 0
 
-    // Searches: each runs the whole search under the lock and appends what the recorder
+    // Searches: each runs the whole search on one session and appends what the recorder
     // found to the list, in its order. True when the search opened (also when it found
     // nothing) / false. Times are recorder seconds; files, events and times carry the
     // device id and the requested channel.
@@ -292,8 +313,7 @@ public:
     // Two-way talk: the talk handle / -1. `callback` (may be null) runs on the talk's SDK
     // thread and may call the gateway.
     int StartVoiceCom(std::int32_t deviceId, CORVANE::VoiceDataCallBack callback, void* context);
-    // The SDK is called after the lock is released: the stop waits for the talk callback,
-    // which may be waiting for the device manager. 1 stopped / 0.
+    // 1 stopped / 0.
     int StopVoiceCom(std::int32_t deviceId);
     // One encoded frame to the device: 1 sent, 0 not / -1.
     int VoiceComSendData(std::int32_t deviceId, const char* data, std::uint32_t length);
@@ -303,9 +323,9 @@ public:
     int InitAudioEncoder(std::int32_t deviceId, const char* waveFormat, int formatBytes);
     int EncodeAudioFrame(std::int32_t deviceId, int encoder, const char* pcm, int pcmBytes,
                          char* out, int* outBytes);
-    // The decoder calls run inside the SDK's frame callbacks, so they never wait for the
-    // registry lock (a stop made under it waits for those callbacks): they find the device
-    // handle in a table of their own. The decoder handle / -1; decoding: 1 done with
+    // The decoder calls run inside the SDK's frame callbacks, which the stop of a stream
+    // waits for: they take no registry lock and find the device handle in a table of their
+    // own. The decoder handle / -1; decoding: 1 done with
     // *outBytes set, 0 refused / -1. ReleaseAudioDecoder releases encoders as well.
     int InitAudioDecoder(std::int32_t deviceId, const char* waveFormat, int formatBytes);
     int DecodeAudioFrame(std::int32_t deviceId, int decoder, const char* data, int dataBytes,
@@ -313,6 +333,29 @@ public:
     void ReleaseAudioDecoder(std::int32_t deviceId, int handle);
 
 private:
+    // A logged-in session's SDK device handle and login id, copied under the lock; its
+    // logout waits until every use of it ended (DeviceManagerGateway.cpp).
+    class SessionUse {
+    public:
+        SessionUse(CDeviceManager& manager, std::int32_t deviceId);
+        ~SessionUse();
+        SessionUse(const SessionUse&) = delete;
+        SessionUse& operator=(const SessionUse&) = delete;
+        explicit operator bool() const { return held_; }
+        std::int32_t handle = 0;
+        std::int32_t loginId = -1;
+
+    private:
+        CDeviceManager& manager_;
+        bool held_ = false;
+    };
+    using SessionKey = std::pair<std::int32_t, std::int32_t>;  // {SDK device handle, login id}
+    struct RetiredLogin {
+        std::int32_t deviceId;
+        std::int32_t sdkHandle;
+        std::int32_t loginId;
+    };
+
     // What an edit may have to put back when its save fails.
     struct EditSnapshot {
         std::unique_ptr<CTreeNode> root;
@@ -347,7 +390,11 @@ private:
 
     // Expects registryLock_ held: frees a session taken off its node and keeps its login
     // for LogOutRetiredSessions, so that no connection, stream or reconnect outlives it.
-    void RetireSession(DeviceSession* session);
+    void RetireSession(std::int32_t deviceId, DeviceSession* session);
+    // Returns once no gateway call uses the session any more.
+    void WaitForSessionUses(const SessionKey& key);
+    // Tells every listener, with no lock held.
+    void NotifySessionAttached(std::int32_t deviceId);
     // Logs every retired login out of the SDK, outside the lock: a logout waits for the
     // session's callbacks, which may be waiting for the lock.
     void LogOutRetiredSessions();
@@ -363,8 +410,9 @@ private:
     // Returns once no auto-login thread touches this object any more.
     void WaitForAutoLoginEnd();
 
-    // Guards the tree, the groups, the channel table, the id counter, the sessions and
-    // every recorder SDK call made for a device. Recursive: operations call one another.
+    // Guards the tree, the groups, the channel table, the id counter and the sessions; never
+    // held across a recorder SDK call that reaches a device. Recursive: operations call one
+    // another.
     mutable std::recursive_mutex registryLock_;
     std::unique_ptr<CTreeNode> root_;  // id 0; null while no registry is loaded
     std::vector<GroupRecord> groups_;  // in creation order
@@ -374,9 +422,15 @@ private:
     std::atomic<bool> autoLoginRunning_{false};
     // Thread bodies that have not returned yet; the destructor waits for 0.
     std::atomic<int> autoLoginThreadsActive_{0};
-    // {SDK device handle, login id} of sessions the registry discarded, waiting for their
-    // logout; guarded by registryLock_.
-    std::vector<std::pair<std::int32_t, std::int32_t>> retiredLogins_;
+    // Sessions the registry discarded, waiting for their logout; guarded by registryLock_.
+    std::vector<RetiredLogin> retiredLogins_;
+    // Gateway calls in flight per session; taken with registryLock_ held or alone.
+    std::mutex sessionUseLock_;
+    std::condition_variable sessionUseEnded_;
+    std::map<SessionKey, int> sessionUses_;
+    // Held while listeners are called, so that a removed listener is called no more.
+    std::mutex listenersLock_;
+    std::vector<IDeviceSessionListener*> listeners_;
     std::atomic<std::int32_t> currentDeviceId_{0};
     // Device id -> SDK device handle of every attached session, for the calls that may not
     // take registryLock_. Written with registryLock_ held; never held across an SDK call.

@@ -1,6 +1,8 @@
 // The recorder gateway of CDeviceManager: every call that reaches a device through the
-// recorder SDK. The registry lock is held across each SDK call so that a session cannot be
-// discarded while it is in use; StopLivePlay is the exception (below).
+// recorder SDK. The registry lock is held only to copy the session's handle and login id,
+// never across the SDK call: a recorder that stops answering would otherwise hold up every
+// lookup and call of every other device for the length of its time-out. The session is
+// kept from its logout by a use count instead.
 
 #include <cstring>
 
@@ -12,6 +14,42 @@ using namespace CORVANE;
 const DeviceSession* CDeviceManager::FindLoggedInSession(std::int32_t deviceId) const {
     const CDeviceNode* device = FindDevice(deviceId);
     return device != nullptr ? device->GetSession() : nullptr;
+}
+
+// ---- sessions in use -----------------------------------------------------------------------
+
+CDeviceManager::SessionUse::SessionUse(CDeviceManager& manager, std::int32_t deviceId)
+    : manager_(manager) {
+    std::lock_guard guard(manager.registryLock_);
+    const DeviceSession* session = manager.FindLoggedInSession(deviceId);
+    if (session == nullptr) {
+        return;
+    }
+    handle = session->sdkDeviceHandle;
+    loginId = session->loginId;
+    // Counted before the registry lock is released: a retirement cannot slip in between.
+    std::lock_guard useGuard(manager.sessionUseLock_);
+    ++manager.sessionUses_[{handle, loginId}];
+    held_ = true;
+}
+
+CDeviceManager::SessionUse::~SessionUse() {
+    if (!held_) {
+        return;
+    }
+    {
+        std::lock_guard guard(manager_.sessionUseLock_);
+        auto found = manager_.sessionUses_.find({handle, loginId});
+        if (found != manager_.sessionUses_.end() && --found->second <= 0) {
+            manager_.sessionUses_.erase(found);
+        }
+    }
+    manager_.sessionUseEnded_.notify_all();
+}
+
+void CDeviceManager::WaitForSessionUses(const SessionKey& key) {
+    std::unique_lock lock(sessionUseLock_);
+    sessionUseEnded_.wait(lock, [&] { return sessionUses_.count(key) == 0; });
 }
 
 // ---- time conversion -----------------------------------------------------------------------
@@ -56,76 +94,64 @@ std::int32_t CDeviceManager::GetLoginId(std::int32_t deviceId) {
 }
 
 int CDeviceManager::GetDeviceType(std::int32_t deviceId) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_Get_Device_Type(s->sdkDeviceHandle, s->loginId) : 0;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_Get_Device_Type(s.handle, s.loginId) : 0;
 }
 
 int CDeviceManager::GetDeviceStatus(std::int32_t deviceId) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_GetDeviceStatus(s->sdkDeviceHandle, s->loginId) : 0;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_GetDeviceStatus(s.handle, s.loginId) : 0;
 }
 
 int CDeviceManager::GetDeviceInfo(std::int32_t deviceId, _corvane_deviceinfo* info) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_GetDeviceInfo(s->sdkDeviceHandle, s->loginId, info) : 0;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_GetDeviceInfo(s.handle, s.loginId, info) : 0;
 }
 
 // ---- configuration -------------------------------------------------------------------------
 
 int CDeviceManager::EnterDvrConfig(std::int32_t deviceId) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_EnterDVRConfig(s->sdkDeviceHandle, s->loginId) : -2;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_EnterDVRConfig(s.handle, s.loginId) : -2;
 }
 
 int CDeviceManager::ExitDvrConfig(std::int32_t deviceId) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_ExitDVRConfig(s->sdkDeviceHandle, s->loginId) : 0;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_ExitDVRConfig(s.handle, s.loginId) : 0;
 }
 
 int CDeviceManager::GetDvrConfig(std::int32_t deviceId, std::uint32_t configId,
                                  std::int32_t channel, void* buffer, std::uint32_t size,
                                  std::int32_t flag) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    if (s == nullptr) {
+    SessionUse s(*this, deviceId);
+    if (!s) {
         return -2;
     }
     unsigned int bytesReturned = 0;
-    int result = CORVANE_GetDVRConfig(s->sdkDeviceHandle, s->loginId, configId, channel, buffer,
-                                      size, &bytesReturned, flag);
+    int result = CORVANE_GetDVRConfig(s.handle, s.loginId, configId, channel, buffer, size,
+                                      &bytesReturned, flag);
     return result > 0 ? static_cast<int>(bytesReturned) : result;
 }
 
 int CDeviceManager::SetDvrConfig(std::int32_t deviceId, std::uint32_t configId,
                                  std::int32_t channel, const void* buffer, std::uint32_t size) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    if (s == nullptr) {
+    SessionUse s(*this, deviceId);
+    if (!s) {
         return 0;
     }
-    return CORVANE_SetDVRConfig(s->sdkDeviceHandle, s->loginId, configId, channel, buffer, size) !=
-                   0
-               ? 1
-               : 0;
+    return CORVANE_SetDVRConfig(s.handle, s.loginId, configId, channel, buffer, size) != 0 ? 1 : 0;
 }
 
 int CDeviceManager::GetIpcConfig(std::int32_t deviceId, std::uint32_t configId, void* buffer,
                                  std::uint32_t size) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_IPCGetIPCConfig(s->sdkDeviceHandle, s->loginId, configId, buffer, size) : -2;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_IPCGetIPCConfig(s.handle, s.loginId, configId, buffer, size) : -2;
 }
 
 int CDeviceManager::SetIpcConfig(std::int32_t deviceId, std::uint32_t configId, const void* buffer,
                                  std::uint32_t size) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_IPCSetIPCConfig(s->sdkDeviceHandle, s->loginId, configId, buffer, size) : -2;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_IPCSetIPCConfig(s.handle, s.loginId, configId, buffer, size) : -2;
 }
 
 int CDeviceManager::GetCameraTime(std::int32_t deviceId, CameraTime* time) {
@@ -141,61 +167,52 @@ int CDeviceManager::SetCameraTime(std::int32_t deviceId, const CameraTime& time)
 }
 
 int CDeviceManager::SyncTime(std::int32_t deviceId, const char* server, std::uint32_t size) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_SyncTime(s->sdkDeviceHandle, s->loginId, server, size) : -1;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_SyncTime(s.handle, s.loginId, server, size) : -1;
 }
 
 int CDeviceManager::ChangeTime(std::int32_t deviceId, std::uint64_t unixSeconds) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_ChangTime(s->sdkDeviceHandle, s->loginId, unixSeconds) : -1;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_ChangTime(s.handle, s.loginId, unixSeconds) : -1;
 }
 
 int CDeviceManager::ModifyPassword(std::int32_t deviceId, std::uint32_t configId,
                                    std::int32_t channel, const void* record, std::uint32_t size) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_ModifyPassword(s->loginId, configId, channel, record, size) : -1;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_ModifyPassword(s.loginId, configId, channel, record, size) : -1;
 }
 
 int CDeviceManager::FindDvrLog(std::int32_t deviceId, const char* condition, char* results) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_FindDVRLog(s->sdkDeviceHandle, s->loginId, condition, results) : 0;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_FindDVRLog(s.handle, s.loginId, condition, results) : 0;
 }
 
 int CDeviceManager::GetHardDiskInfo(std::int32_t deviceId, char* buffer) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    if (s == nullptr) {
+    SessionUse s(*this, deviceId);
+    if (!s) {
         return 0;
     }
-    return CORVANE_GetHardDiskInfo(s->sdkDeviceHandle, s->loginId, buffer) == 0 ? 1 : 0;
+    return CORVANE_GetHardDiskInfo(s.handle, s.loginId, buffer) == 0 ? 1 : 0;
 }
 
 int CDeviceManager::FormatHardDisk(std::int32_t deviceId, const char* record) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_HardDiskFormat(s->sdkDeviceHandle, s->loginId, record) : 0;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_HardDiskFormat(s.handle, s.loginId, record) : 0;
 }
 
 int CDeviceManager::GetHardDiskFormatStatus(std::int32_t deviceId, char* buffer) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_HardDiskFormatStatus(s->sdkDeviceHandle, s->loginId, buffer) : 0;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_HardDiskFormatStatus(s.handle, s.loginId, buffer) : 0;
 }
 
 int CDeviceManager::SetConfigFile(std::int32_t deviceId, const char* path) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_SetConfigFile(s->sdkDeviceHandle, s->loginId, path) : 0;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_SetConfigFile(s.handle, s.loginId, path) : 0;
 }
 
 int CDeviceManager::GetConfigFile(std::int32_t deviceId, const char* path) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_GetConfigFile(s->sdkDeviceHandle, s->loginId, path) : 0;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_GetConfigFile(s.handle, s.loginId, path) : 0;
 }
 
 // ---- image levels --------------------------------------------------------------------------
@@ -204,9 +221,8 @@ int CDeviceManager::GetVideoEffect(std::int32_t deviceId, std::int32_t channel,
                                    std::uint32_t* brightness, std::uint32_t* contrast,
                                    std::uint32_t* saturation, std::uint32_t* hue,
                                    std::uint32_t* sharpness) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_GetVideoEffect(s->sdkDeviceHandle, s->loginId, channel, brightness, contrast,
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_GetVideoEffect(s.handle, s.loginId, channel, brightness, contrast,
                                       saturation, hue, sharpness)
              : -1;
 }
@@ -214,10 +230,9 @@ int CDeviceManager::GetVideoEffect(std::int32_t deviceId, std::int32_t channel,
 int CDeviceManager::GetDefaultVideoEffect(std::int32_t deviceId, std::uint32_t* brightness,
                                           std::uint32_t* contrast, std::uint32_t* saturation,
                                           std::uint32_t* hue, std::uint32_t* sharpness) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_GetDefaultVideoEffect(s->sdkDeviceHandle, s->loginId, brightness, contrast,
-                                             saturation, hue, sharpness)
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_GetDefaultVideoEffect(s.handle, s.loginId, brightness, contrast, saturation,
+                                             hue, sharpness)
              : -1;
 }
 
@@ -225,9 +240,8 @@ int CDeviceManager::SetVideoEffect(std::int32_t deviceId, std::int32_t channel,
                                    std::uint32_t brightness, std::uint32_t contrast,
                                    std::uint32_t saturation, std::uint32_t hue,
                                    std::uint32_t sharpness) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_SetVideoEffect(s->sdkDeviceHandle, s->loginId, channel, brightness, contrast,
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_SetVideoEffect(s.handle, s.loginId, channel, brightness, contrast,
                                       saturation, hue, sharpness)
              : -1;
 }
@@ -236,10 +250,9 @@ int CDeviceManager::SaveVideoEffect(std::int32_t deviceId, std::int32_t channel,
                                     std::uint32_t brightness, std::uint32_t contrast,
                                     std::uint32_t saturation, std::uint32_t hue,
                                     std::uint32_t sharpness) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_SaveVideoEffect(s->sdkDeviceHandle, s->loginId, channel, brightness,
-                                       contrast, saturation, hue, sharpness)
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_SaveVideoEffect(s.handle, s.loginId, channel, brightness, contrast,
+                                       saturation, hue, sharpness)
              : -1;
 }
 
@@ -247,14 +260,13 @@ int CDeviceManager::SaveVideoEffect(std::int32_t deviceId, std::int32_t channel,
 
 int CDeviceManager::PtzControl(std::int32_t deviceId, std::int32_t channel, std::int32_t command,
                                std::int32_t number, std::int32_t speed) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    if (s == nullptr) {
+    SessionUse s(*this, deviceId);
+    if (!s) {
         return -3;
     }
-    const int h = s->sdkDeviceHandle;
-    const int l = s->loginId;
-    PtzCommandPlan plan = TranslatePtzCommand(command, GetDeviceType(deviceId));
+    const int h = s.handle;
+    const int l = s.loginId;
+    PtzCommandPlan plan = TranslatePtzCommand(command, CORVANE_Get_Device_Type(h, l));
     switch (plan.call) {
         case PtzSdkCall::Control:
             return CORVANE_PTZControl_Other(h, l, channel, plan.code, speed);
@@ -278,10 +290,9 @@ int CDeviceManager::PtzControl(std::int32_t deviceId, std::int32_t channel, std:
 int CDeviceManager::SetCruise(std::int32_t deviceId, std::int32_t channel,
                               std::uint8_t cruiseNumber, const _qv_cruise_point_info* points,
                               std::uint16_t pointCount) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_PTZSetCruise_Other(s->sdkDeviceHandle, s->loginId, channel, cruiseNumber,
-                                          points, pointCount)
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_PTZSetCruise_Other(s.handle, s.loginId, channel, cruiseNumber, points,
+                                          pointCount)
              : 0;
 }
 
@@ -289,74 +300,57 @@ int CDeviceManager::SetCruise(std::int32_t deviceId, std::int32_t channel,
 
 int CDeviceManager::LivePlay(std::int32_t channelKey, std::int32_t streamKind,
                              LiveDataCallBack callback, void* context) {
-    std::lock_guard guard(registryLock_);
-    const ChannelRecord* channel = nullptr;
-    for (const ChannelRecord& entry : channels_) {
-        if (entry.key == channelKey) {
-            channel = &entry;
-            break;
-        }
-    }
-    if (channel == nullptr || channel->deviceId == 0) {
+    ChannelRecord channel{};
+    if (!GetChannelRecord(channelKey, channel) || channel.deviceId == 0) {
         return -1;
     }
-    const DeviceSession* s = FindLoggedInSession(channel->deviceId);
-    if (s == nullptr) {
+    SessionUse s(*this, channel.deviceId);
+    if (!s) {
         return -1;
     }
     _corvane_clientinfo info{};
-    info.channel = channel->channelNumber & 0xFF;
+    info.channel = channel.channelNumber & 0xFF;
     info.streamKind = streamKind;
     info.reserved = 0;
-    return CORVANE_LivePlay(s->sdkDeviceHandle, s->loginId, info, callback, context);
+    return CORVANE_LivePlay(s.handle, s.loginId, info, callback, context);
 }
 
 int CDeviceManager::StopLivePlay(std::int32_t deviceId, std::int32_t playHandle) {
-    int sdkHandle = 0;
-    {
-        std::lock_guard guard(registryLock_);
-        const CDeviceNode* device = FindDevice(deviceId);
-        if (device == nullptr) {
-            return -1;
-        }
-        if (device->GetSession() == nullptr) {
-            return 0;
-        }
-        sdkHandle = device->GetSession()->sdkDeviceHandle;
+    if (GetNodeType(deviceId) != TREE_NODE_DEVICE) {
+        return -1;
     }
-    // Outside the lock: the stop waits for the stream's frame callback to finish, and that
-    // callback may itself be waiting for the device manager.
-    return CORVANE_StopLivePlay(sdkHandle, playHandle);
+    // The stop waits for the stream's frame callback to finish, and that callback may
+    // itself be waiting for the device manager.
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_StopLivePlay(s.handle, playHandle) : 0;
 }
 
 int CDeviceManager::StartLiveRecord(std::int32_t deviceId, std::int32_t channel,
                                     std::uint32_t streamKind, std::uint32_t reserved,
                                     std::uint32_t packSeconds, const char* folder,
                                     const char* name) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_StartLiveRecord(s->sdkDeviceHandle, s->loginId, channel, streamKind,
-                                       reserved, packSeconds, folder, name)
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_StartLiveRecord(s.handle, s.loginId, channel, streamKind, reserved,
+                                       packSeconds, folder, name)
              : -1;
 }
 
 int CDeviceManager::StopLiveRecord(std::int32_t deviceId, std::int32_t channel) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_StopLiveRecord(s->sdkDeviceHandle, deviceId, channel, s->loginId) : 0;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_StopLiveRecord(s.handle, deviceId, channel, s.loginId) : 0;
 }
 
 // ---- record search -------------------------------------------------------------------------
-// Each loop keeps the lock from open to close: the session cannot go while its search runs.
+// Each loop keeps one use of the session from open to close: it is not logged out while its
+// search runs.
 
 bool CDeviceManager::FindRecordDates(std::int32_t deviceId, std::vector<_qv_date_>& dates) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    if (s == nullptr) {
+    SessionUse s(*this, deviceId);
+    if (!s) {
         return false;
     }
-    const int h = s->sdkDeviceHandle;
-    int search = CORVANE_FindRecDate(h, s->loginId);
+    const int h = s.handle;
+    int search = CORVANE_FindRecDate(h, s.loginId);
     if (search < 0) {
         return false;
     }
@@ -371,17 +365,16 @@ bool CDeviceManager::FindRecordDates(std::int32_t deviceId, std::vector<_qv_date
 bool CDeviceManager::FindRecordFiles(std::int32_t deviceId, std::int32_t channel,
                                      std::uint32_t start, std::uint32_t end,
                                      std::vector<RecordFileItem>& files) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    if (s == nullptr) {
+    SessionUse s(*this, deviceId);
+    if (!s) {
         return false;
     }
     _qv_time_ from{};
     _qv_time_ to{};
     UnixTimeToDdTime(start, from);
     UnixTimeToDdTime(end, to);
-    const int h = s->sdkDeviceHandle;
-    int search = CORVANE_FindFile(h, s->loginId, channel, &from, &to);
+    const int h = s.handle;
+    int search = CORVANE_FindFile(h, s.loginId, channel, &from, &to);
     if (search < 0) {
         return false;
     }
@@ -404,17 +397,16 @@ bool CDeviceManager::FindRecordFiles(std::int32_t deviceId, std::int32_t channel
 bool CDeviceManager::FindRecordEvents(std::int32_t deviceId, std::int32_t channel,
                                       std::uint32_t eventType, std::uint32_t start,
                                       std::uint32_t end, std::vector<RecordEventItem>& events) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    if (s == nullptr) {
+    SessionUse s(*this, deviceId);
+    if (!s) {
         return false;
     }
     _qv_time_ from{};
     _qv_time_ to{};
     UnixTimeToDdTime(start, from);
     UnixTimeToDdTime(end, to);
-    const int h = s->sdkDeviceHandle;
-    int search = CORVANE_FindEvent(h, s->loginId, channel, eventType, &from, &to);
+    const int h = s.handle;
+    int search = CORVANE_FindEvent(h, s.loginId, channel, eventType, &from, &to);
     if (search < 0) {
         return false;
     }
@@ -435,17 +427,16 @@ bool CDeviceManager::FindRecordEvents(std::int32_t deviceId, std::int32_t channe
 bool CDeviceManager::FindRecordTimes(std::int32_t deviceId, std::int32_t channel,
                                      std::uint32_t start, std::uint32_t end,
                                      std::vector<RecordTimeItem>& times) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    if (s == nullptr) {
+    SessionUse s(*this, deviceId);
+    if (!s) {
         return false;
     }
     _qv_time_ from{};
     _qv_time_ to{};
     UnixTimeToDdTime(start, from);
     UnixTimeToDdTime(end, to);
-    const int h = s->sdkDeviceHandle;
-    int search = CORVANE_FindTime(h, s->loginId, channel, &from, &to);
+    const int h = s.handle;
+    int search = CORVANE_FindTime(h, s.loginId, channel, &from, &to);
     if (search < 0) {
         return false;
     }
@@ -465,29 +456,26 @@ bool CDeviceManager::FindRecordTimes(std::int32_t deviceId, std::int32_t channel
 // ---- file operations -----------------------------------------------------------------------
 
 int CDeviceManager::LockFile(std::int32_t deviceId, const _corvane_rec_file* files, int count) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    if (s == nullptr) {
+    SessionUse s(*this, deviceId);
+    if (!s) {
         return 0;
     }
-    int result = CORVANE_LockFile(s->sdkDeviceHandle, s->loginId, files, count);
+    int result = CORVANE_LockFile(s.handle, s.loginId, files, count);
     return result == 0 ? 1 : result;
 }
 
 int CDeviceManager::UnlockFile(std::int32_t deviceId, const _corvane_rec_file* files, int count) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_UnlockFile(s->sdkDeviceHandle, s->loginId, files, count) : 0;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_UnlockFile(s.handle, s.loginId, files, count) : 0;
 }
 
 int CDeviceManager::DeleteRecFile(std::int32_t deviceId, const _corvane_rec_file* files,
                                   int count) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    if (s == nullptr) {
+    SessionUse s(*this, deviceId);
+    if (!s) {
         return 0;
     }
-    int result = CORVANE_DeleteRecFile(s->sdkDeviceHandle, s->loginId, files, count);
+    int result = CORVANE_DeleteRecFile(s.handle, s.loginId, files, count);
     return result == 0 ? 1 : result;
 }
 
@@ -512,17 +500,14 @@ std::int32_t CDeviceManager::CodecDeviceHandle(std::int32_t deviceId) const {
 
 int CDeviceManager::InitAudioEncoder(std::int32_t deviceId, const char* waveFormat,
                                      int formatBytes) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_InitAudioEncoder(s->sdkDeviceHandle, waveFormat, formatBytes) : -1;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_InitAudioEncoder(s.handle, waveFormat, formatBytes) : -1;
 }
 
 int CDeviceManager::EncodeAudioFrame(std::int32_t deviceId, int encoder, const char* pcm,
                                      int pcmBytes, char* out, int* outBytes) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_EncodeAudioFrame(s->sdkDeviceHandle, encoder, pcm, pcmBytes, out, outBytes)
-             : 0;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_EncodeAudioFrame(s.handle, encoder, pcm, pcmBytes, out, outBytes) : 0;
 }
 
 int CDeviceManager::InitAudioDecoder(std::int32_t deviceId, const char* waveFormat,
@@ -548,49 +533,44 @@ void CDeviceManager::ReleaseAudioDecoder(std::int32_t deviceId, int handle) {
 
 int CDeviceManager::PlayBackByTime(std::int32_t deviceId, const int* channels, int count,
                                    std::uint32_t start, std::uint32_t end) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    if (s == nullptr) {
+    SessionUse s(*this, deviceId);
+    if (!s) {
         return -1;
     }
     _qv_time_ from{};
     _qv_time_ to{};
     UnixTimeToDdTime(start, from);
     const _qv_time_* until = nullptr;  // an IP camera plays on from the start
-    if (CORVANE_Get_Device_Type(s->sdkDeviceHandle, s->loginId) != CORVANE_DEVICE_IPCAMERA) {
+    if (CORVANE_Get_Device_Type(s.handle, s.loginId) != CORVANE_DEVICE_IPCAMERA) {
         UnixTimeToDdTime(end, to);
         until = &to;
     }
-    return CORVANE_PlayBackByTime(s->sdkDeviceHandle, s->loginId, channels, count, &from, until,
-                                  nullptr);
+    return CORVANE_PlayBackByTime(s.handle, s.loginId, channels, count, &from, until, nullptr);
 }
 
 int CDeviceManager::StopPlayBack(std::int32_t deviceId, int playHandle) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_StopPlayBack(s->sdkDeviceHandle, playHandle) : 0;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_StopPlayBack(s.handle, playHandle) : 0;
 }
 
 int CDeviceManager::PlayBackControl(std::int32_t deviceId, int playHandle, std::uint32_t command,
                                     std::uint32_t value) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    if (s == nullptr) {
+    SessionUse s(*this, deviceId);
+    if (!s) {
         return 0;
     }
     unsigned int unused = 0;
-    return CORVANE_PlayBackControl(s->sdkDeviceHandle, playHandle, command, value, &unused);
+    return CORVANE_PlayBackControl(s.handle, playHandle, command, value, &unused);
 }
 
 int CDeviceManager::GetPlayBackOsdTime(std::int32_t deviceId, int playHandle,
                                        std::uint32_t* seconds) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    if (s == nullptr) {
+    SessionUse s(*this, deviceId);
+    if (!s) {
         return 0;
     }
     _qv_time_ time{};
-    int result = CORVANE_GetPlayBackOsdTime(s->sdkDeviceHandle, playHandle, &time);
+    int result = CORVANE_GetPlayBackOsdTime(s.handle, playHandle, &time);
     if (result != 0 && seconds != nullptr) {
         *seconds = DdTimeToUnixTime(time);
     }
@@ -601,65 +581,49 @@ int CDeviceManager::GetPlayBackOsdTime(std::int32_t deviceId, int playHandle,
 
 int CDeviceManager::GetFileByTime(std::int32_t deviceId, std::int32_t channel, std::uint32_t start,
                                   std::uint32_t end, const char* path) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    if (s == nullptr) {
+    SessionUse s(*this, deviceId);
+    if (!s) {
         return -1;
     }
     _qv_time_ from{};
     _qv_time_ to{};
     UnixTimeToDdTime(start, from);
     UnixTimeToDdTime(end, to);
-    return CORVANE_GetFileByTime(s->sdkDeviceHandle, s->loginId, channel, &from, &to, path);
+    return CORVANE_GetFileByTime(s.handle, s.loginId, channel, &from, &to, path);
 }
 
 int CDeviceManager::GetDownloadPos(std::int32_t deviceId, int downloadHandle) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_GetDownloadPos(s->sdkDeviceHandle, downloadHandle) : 0;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_GetDownloadPos(s.handle, downloadHandle) : 0;
 }
 
 int CDeviceManager::StopGetFile(std::int32_t deviceId, int downloadHandle) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_StopGetFile(s->sdkDeviceHandle, downloadHandle) : 0;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_StopGetFile(s.handle, downloadHandle) : 0;
 }
 
 int CDeviceManager::GetDownloadStatus(std::int32_t deviceId) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_GetDownLoadStatus(s->sdkDeviceHandle) : 0;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_GetDownLoadStatus(s.handle) : 0;
 }
 
 // ---- talk ----------------------------------------------------------------------------------
 
 int CDeviceManager::StartVoiceCom(std::int32_t deviceId, VoiceDataCallBack callback,
                                   void* context) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_StartVoiceCom(s->sdkDeviceHandle, s->loginId, 1, callback, context) : -1;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_StartVoiceCom(s.handle, s.loginId, 1, callback, context) : -1;
 }
 
 int CDeviceManager::StopVoiceCom(std::int32_t deviceId) {
-    int sdkHandle = 0;
-    int loginId = 0;
-    {
-        std::lock_guard guard(registryLock_);
-        const DeviceSession* s = FindLoggedInSession(deviceId);
-        if (s == nullptr) {
-            return 0;
-        }
-        sdkHandle = s->sdkDeviceHandle;
-        loginId = s->loginId;
-    }
-    // Outside the lock: the stop joins the talk's thread, whose callback sets up its
-    // encoder through this manager when the recorder's format arrives.
-    return CORVANE_StopVoiceCom(sdkHandle, loginId);
+    // The stop joins the talk's thread, whose callback sets up its encoder through this
+    // manager when the recorder's format arrives.
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_StopVoiceCom(s.handle, s.loginId) : 0;
 }
 
 int CDeviceManager::VoiceComSendData(std::int32_t deviceId, const char* data,
                                      std::uint32_t length) {
-    std::lock_guard guard(registryLock_);
-    const DeviceSession* s = FindLoggedInSession(deviceId);
-    return s ? CORVANE_VoiceComSendData(s->sdkDeviceHandle, s->loginId, data, length) : -1;
+    SessionUse s(*this, deviceId);
+    return s ? CORVANE_VoiceComSendData(s.handle, s.loginId, data, length) : -1;
 }

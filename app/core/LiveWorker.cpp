@@ -128,19 +128,37 @@ long QueueFrameForDecode(long deviceId, long channel, long stream, const encode_
 CLiveWorker::CLiveWorker() = default;
 
 CLiveWorker::~CLiveWorker() {
+    if (listenedTo_ != nullptr) {
+        listenedTo_->RemoveSessionListener(this);
+    }
     Stop();
 }
 
 bool CLiveWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
+    if (listenedTo_ != nullptr) {
+        listenedTo_->RemoveSessionListener(this);
+        listenedTo_ = nullptr;
+    }
     bus_ = bus;
     manager_ = manager;
     if (voiceTalk_ == nullptr || !voiceTalk_->IsRunning()) {
+        // The talk player of an earlier talk lives in the object replaced here.
+        {
+            std::lock_guard guard(lock_);
+            talkPlayer_ = nullptr;
+        }
         voiceTalk_ = std::make_unique<CVoiceTalk>(manager);
     }
-    std::lock_guard guard(lock_);
-    audioBuffer_.assign(kAudioBufferBytes, 0);
-    audioLength_ = 0;
-    selectedAudio_ = NoStream();
+    {
+        std::lock_guard guard(lock_);
+        audioBuffer_.assign(kAudioBufferBytes, 0);
+        audioLength_ = 0;
+        selectedAudio_ = NoStream();
+    }
+    if (bus_ != nullptr && manager_ != nullptr) {
+        manager_->AddSessionListener(this);
+        listenedTo_ = manager_;
+    }
     return true;
 }
 
@@ -172,6 +190,10 @@ void CLiveWorker::Stop() {
 }
 
 void CLiveWorker::Release() {
+    if (listenedTo_ != nullptr) {
+        listenedTo_->RemoveSessionListener(this);
+        listenedTo_ = nullptr;
+    }
     std::lock_guard guard(lock_);
     audioChannels_.clear();
     audioBuffer_.clear();
@@ -253,6 +275,12 @@ void CLiveWorker::Handle(const BusMessage& request) {
         case BUS_CHANNEL_SHOWN:
             result = ChannelShown(request);
             break;
+        case BUS_SESSION_RETIRED:
+            SessionRetired(request.parameter, ReadInt(request, 0));
+            return;
+        case BUS_SESSION_ATTACHED:
+            ReopenStreams(request.parameter);
+            return;
         default:
             // Not ours: an empty answer keeps a waiting sender from blocking for ever (a
             // posted request gets none).
@@ -268,12 +296,40 @@ std::int32_t CLiveWorker::Open(const BusMessage& request) {
     if (!ReadRecord(request, open) || !manager_->GetChannelRecord(open.channelKey, record)) {
         return LIVE_OPEN_UNKNOWN_KEY;
     }
+    // What the window or the channel waited for is settled by the operator's choice.
+    std::erase_if(toReopen_, [&](const LiveStream& waiting) {
+        return waiting.window == open.window || waiting.channelKey == record.key;
+    });
+    return OpenStream(record, open.streamKind, open.window);
+}
+
+std::int32_t CLiveWorker::OpenStream(const ChannelRecord& record, std::int32_t streamKind,
+                                     std::uint16_t window) {
+    const std::int32_t channel = record.channelNumber & 0xFF;
+    bool streaming = false;
     {
         std::lock_guard guard(lock_);
-        openInFlight_ = true;
+        for (LiveStream& open : streams_) {
+            if (open.deviceId == record.deviceId && open.channel == channel) {
+                open.window = window;
+                streaming = true;
+            }
+        }
+        openInFlight_ = !streaming;
     }
-    const int handle =
-        manager_->LivePlay(open.channelKey, open.streamKind, &CLiveWorker::OnLiveFrame, this);
+    if (streaming) {
+        // The stream that runs moves to this window (a source is shown in one window): a
+        // second stream of the channel would cost the recorder a stream and the link its
+        // bandwidth, and both would feed the same decoder.
+        LAYOUT_UnbindVideoStream(record.deviceId, static_cast<std::int16_t>(channel),
+                                 kLiveVideoStream);
+        LAYOUT_BindPortVideoStream(window, record.deviceId, static_cast<std::int16_t>(channel),
+                                   kLiveVideoStream);
+        RefreshLayout();
+        DISPLAY_Refresh();
+        return LIVE_OPEN_OK;
+    }
+    const int handle = manager_->LivePlay(record.key, streamKind, &CLiveWorker::OnLiveFrame, this);
     if (handle <= 0) {
         {
             std::lock_guard guard(lock_);
@@ -290,12 +346,14 @@ std::int32_t CLiveWorker::Open(const BusMessage& request) {
     LiveStream stream;
     stream.playHandle = handle;
     stream.deviceId = record.deviceId;
-    stream.channel = record.channelNumber & 0xFF;
-    stream.streamKind = open.streamKind;
+    stream.channel = channel;
+    stream.streamKind = streamKind;
     stream.audioDecoder = -1;
+    stream.channelKey = record.key;
+    stream.window = window;
 
-    LAYOUT_BindPortVideoStream(open.window, stream.deviceId,
-                               static_cast<std::int16_t>(stream.channel), kLiveVideoStream);
+    LAYOUT_BindPortVideoStream(window, stream.deviceId, static_cast<std::int16_t>(stream.channel),
+                               kLiveVideoStream);
     RefreshLayout();
     DECODE_Start(stream.deviceId, stream.channel, kLiveVideoStream);
     DISPLAY_Start(stream.deviceId, stream.channel, kLiveVideoStream);
@@ -317,6 +375,7 @@ std::int32_t CLiveWorker::Close(const BusMessage& request) {
     if (!manager_->GetChannelRecord(key, record)) {
         return LIVE_CLOSE_STOPPED;
     }
+    std::erase_if(toReopen_, [&](const LiveStream& waiting) { return waiting.channelKey == key; });
     const std::int32_t channel = record.channelNumber & 0xFF;
     LiveStream stream;
     {
@@ -348,6 +407,11 @@ std::int32_t CLiveWorker::Close(const BusMessage& request) {
             }
         }
     }
+    EndStream(stream);
+    return stopped == 0 ? LIVE_CLOSE_STOPPED : LIVE_CLOSE_FAILED;
+}
+
+void CLiveWorker::EndStream(const LiveStream& stream) {
     // Released once no callback of the stream can use it any more.
     if (stream.audioDecoder > 0) {
         manager_->ReleaseAudioDecoder(stream.deviceId, stream.audioDecoder);
@@ -356,7 +420,80 @@ std::int32_t CLiveWorker::Close(const BusMessage& request) {
                              kLiveVideoStream);
     DECODE_Stop(stream.deviceId, stream.channel, kLiveVideoStream);
     DISPLAY_Stop(stream.deviceId, stream.channel, kLiveVideoStream);
-    return stopped == 0 ? LIVE_CLOSE_STOPPED : LIVE_CLOSE_FAILED;
+}
+
+// ---- streams that follow their device's session ---------------------------------------------
+
+void CLiveWorker::OnSessionRetired(std::int32_t deviceId, std::int32_t sdkDeviceHandle) {
+    bus_->PostMessageRecord(MAILBOX_LIVE, MAILBOX_LIVE, 0, deviceId, BUS_SESSION_RETIRED,
+                            &sdkDeviceHandle, sizeof(sdkDeviceHandle));
+}
+
+void CLiveWorker::OnSessionAttached(std::int32_t deviceId) {
+    bus_->PostMessageRecord(MAILBOX_LIVE, MAILBOX_LIVE, 0, deviceId, BUS_SESSION_ATTACHED, nullptr,
+                            0);
+}
+
+void CLiveWorker::SessionRetired(std::int32_t deviceId, std::int32_t sdkDeviceHandle) {
+    const bool deleted = manager_->GetNodeType(deviceId) != TREE_NODE_DEVICE;
+    if (deleted) {
+        std::erase_if(toReopen_, [deviceId](const LiveStream& waiting) {
+            return waiting.deviceId == deviceId;
+        });
+    }
+    std::vector<LiveStream> ended;
+    {
+        std::lock_guard guard(lock_);
+        for (auto it = streams_.begin(); it != streams_.end();) {
+            if (it->deviceId != deviceId) {
+                ++it;
+                continue;
+            }
+            if (selectedAudio_.playHandle != 0 && selectedAudio_.playHandle == it->playHandle) {
+                selectedAudio_ = NoStream();
+            }
+            ended.push_back(*it);
+            it = streams_.erase(it);
+        }
+    }
+    if (ended.empty()) {
+        return;
+    }
+    // The SDK keeps a stream of a logged-out session until it is stopped, and the device
+    // may be gone from the registry: the stop names the session's device handle itself.
+    // Unlisted first, so that what the stop waits for finds no stream and returns.
+    for (const LiveStream& stream : ended) {
+        CORVANE_StopLivePlay(sdkDeviceHandle, stream.playHandle);
+        EndStream(stream);
+    }
+    DISPLAY_Refresh();
+    if (deleted) {
+        return;  // nothing to come back to
+    }
+    toReopen_.insert(toReopen_.end(), ended.begin(), ended.end());
+    // The device may have logged in again before this was handled.
+    if (manager_->GetLoginId(deviceId) > 0) {
+        ReopenStreams(deviceId);
+    }
+}
+
+void CLiveWorker::ReopenStreams(std::int32_t deviceId) {
+    std::vector<LiveStream> waiting;
+    for (auto it = toReopen_.begin(); it != toReopen_.end();) {
+        if (it->deviceId == deviceId) {
+            waiting.push_back(*it);
+            it = toReopen_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const LiveStream& stream : waiting) {
+        ChannelRecord record{};
+        if (manager_->GetChannelRecord(stream.channelKey, record) &&
+            record.deviceId == stream.deviceId) {
+            OpenStream(record, stream.streamKind, stream.window);
+        }
+    }
 }
 
 void CLiveWorker::Query(const BusMessage& request) {
@@ -405,14 +542,22 @@ void CLiveWorker::Audio(const BusMessage& request) {
 
 void CLiveWorker::ImageLevels(const BusMessage& request) {
     VideoEffect effect{};
-    ReadRecord(request, effect);
+    if (!ReadRecord(request, effect)) {
+        // Short of a whole record: nothing is read or written, and the empty answer says so
+        // (zeros would be taken for channel 0's levels).
+        bus_->Reply(request, nullptr, 0);
+        return;
+    }
     const std::int32_t deviceId = request.parameter;
     const std::uint8_t* level = effect.levels;
     switch (request.Type()) {
         case BUS_VIDEO_EFFECT_GET: {
             std::uint32_t values[5] = {};
-            manager_->GetVideoEffect(deviceId, effect.channel, &values[0], &values[1], &values[2],
-                                     &values[3], &values[4]);
+            if (manager_->GetVideoEffect(deviceId, effect.channel, &values[0], &values[1],
+                                         &values[2], &values[3], &values[4]) <= 0) {
+                bus_->Reply(request, nullptr, 0);  // no levels were read: none to show
+                return;
+            }
             StoreLevels(effect, values);
             break;
         }
@@ -426,8 +571,12 @@ void CLiveWorker::ImageLevels(const BusMessage& request) {
             break;
         case BUS_VIDEO_EFFECT_DEFAULT: {
             std::uint32_t values[5] = {};
-            manager_->GetDefaultVideoEffect(deviceId, &values[0], &values[1], &values[2],
-                                            &values[3], &values[4]);
+            if (manager_->GetDefaultVideoEffect(deviceId, &values[0], &values[1], &values[2],
+                                                &values[3], &values[4]) <= 0) {
+                // Nothing read: applying the zeros would darken the channel.
+                bus_->Reply(request, nullptr, 0);
+                return;
+            }
             StoreLevels(effect, values);
             manager_->SetVideoEffect(deviceId, effect.channel, level[0], level[3], level[2],
                                      level[1], level[4]);
@@ -504,8 +653,11 @@ std::int32_t CLiveWorker::TalkStart(const BusMessage& request) {
     if (farEnd != nullptr) {
         talkPlayer_ = farEnd;
     }
+    if (!talking_) {
+        // While a talk runs the effective flag is set whatever the operator chose.
+        wantedMute_ = effectiveMute_;
+    }
     talking_ = true;
-    wantedMute_ = effectiveMute_;
     effectiveMute_ = true;  // live audio is silent while talking
     return TALK_REPLY_DONE;
 }
@@ -655,6 +807,7 @@ void CLiveWorker::HandleAudioFrame(const LiveStream& stream, const _corvane_fram
     audioLength_ = decodedBytes;
     if (!effectiveMute_) {
         player_.Write(audioBuffer_.data(), audioLength_);
+        ++counters_.audioPlayed;
     }
 }
 

@@ -15,13 +15,13 @@
 #include <mutex>
 #include <vector>
 
+#include "core/DeviceManager.h"
 #include "core/MyWaveOut.h"
 #include "core/Utilities.h"
 #include "corvane/Corvane.h"
 #include "decode/Decode.h"
 
 class CMessageBus;
-class CDeviceManager;
 class CVoiceTalk;
 struct BusMessage;
 
@@ -53,6 +53,8 @@ struct LiveStream {
     std::int32_t audioDecoder = -1;  // -1 until the stream announces its audio format
     // Set when a frame of the stream was dropped: the decoder needs a key frame to go on.
     bool waitKeyFrame = false;
+    std::int32_t channelKey = 0;  // what it was opened with
+    std::uint16_t window = 0;
 };
 
 // What the frame callback did with the frames of open streams. A frame is counted once the
@@ -64,6 +66,7 @@ struct LiveFrameCounters {
                                     // or the decoder refused the frame
     std::uint64_t skipped = 0;      // not decoded after a drop, until the next key frame
     std::uint64_t audioFrames = 0;  // received, played or not
+    std::uint64_t audioPlayed = 0;  // decoded and handed to the player
 };
 
 // How long a live video frame may wait for a free decode slot: after the first call,
@@ -80,7 +83,11 @@ encode_frame_info MakeEncodeFrame(const CORVANE::_corvane_frame_info& info, cons
 long QueueFrameForDecode(long deviceId, long channel, long stream, const encode_frame_info& frame,
                          int retries, int waitMs);
 
-class CLiveWorker {
+// Streams follow the device's session: when the device manager logs a session out (an edit
+// of the device's address or login, its deletion), the worker closes the streams of that
+// device and clears their windows; it opens them again in the same windows once the device
+// has a new session, unless a window was given something else meanwhile.
+class CLiveWorker : private IDeviceSessionListener {
 public:
     CLiveWorker();
     // Stops the thread when it still runs. Streams still open by then must have been ended
@@ -97,7 +104,8 @@ public:
     // Stops the thread (waits at most the stop wait), then closes the player. Streams that
     // are still open stay open.
     void Stop();
-    // Empties the audio-channel map and frees the audio buffer; after every worker stopped.
+    // Empties the audio-channel map and frees the audio buffer, and stops following the
+    // device manager's sessions; after every worker stopped.
     void Release();
 
     // Thread body; `parameter` is the worker.
@@ -126,6 +134,16 @@ private:
     std::int32_t TalkStop(const BusMessage& request);
     void TalkAudio(const BusMessage& request);
     std::int32_t ChannelShown(const BusMessage& request);
+    std::int32_t OpenStream(const ChannelRecord& record, std::int32_t streamKind,
+                            std::uint16_t window);
+    // Frees what an ended stream held: its audio decoder, window, decode and display channels.
+    void EndStream(const LiveStream& stream);
+    void SessionRetired(std::int32_t deviceId, std::int32_t sdkDeviceHandle);
+    void ReopenStreams(std::int32_t deviceId);
+
+    // Posted to the worker's own mailbox: handled on its thread, in order with requests.
+    void OnSessionRetired(std::int32_t deviceId, std::int32_t sdkDeviceHandle) override;
+    void OnSessionAttached(std::int32_t deviceId) override;
 
     void HandleFrame(int playHandle, const CORVANE::_corvane_frame_info& info, const char* data);
     void HandleVideoFrame(std::unique_lock<std::mutex>& lock, int playHandle,
@@ -140,6 +158,8 @@ private:
     // The selected audio stream when none is: every field 0.
     static LiveStream NoStream() { return LiveStream{0, 0, 0, 0, 0, false}; }
 
+    // Set by Init while the device manager does not call the worker (it is registered as a
+    // session listener only after).
     CMessageBus* bus_ = nullptr;
     CDeviceManager* manager_ = nullptr;
     std::atomic<bool> running_{false};
@@ -163,6 +183,11 @@ private:
     bool wantedMute_ = false;    // what the operator chose
     bool talking_ = false;
     CMyWaveOut* talkPlayer_ = nullptr;  // the far end of a local talk, once one started
+    // Streams of a logged-out session, to open again at its device's next login; only the
+    // worker thread uses it.
+    std::vector<LiveStream> toReopen_;
+    // The device manager this worker listens to, from Init until Release.
+    CDeviceManager* listenedTo_ = nullptr;
     // Talks with recorders (device type 0); only the worker thread uses it.
     std::unique_ptr<CVoiceTalk> voiceTalk_;
     LiveFrameCounters counters_;

@@ -63,16 +63,29 @@ int PlaybackDecodeRetryWaitMs() {
 CPlaybackWorker::CPlaybackWorker() = default;
 
 CPlaybackWorker::~CPlaybackWorker() {
+    if (listenedTo_ != nullptr) {
+        listenedTo_->RemoveSessionListener(this);
+    }
     Stop();
 }
 
 bool CPlaybackWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
+    if (listenedTo_ != nullptr) {
+        listenedTo_->RemoveSessionListener(this);
+        listenedTo_ = nullptr;
+    }
     bus_ = bus;
     manager_ = manager;
-    std::lock_guard guard(lock_);
-    audioBuffer_.assign(kAudioBufferBytes, 0);
-    audioLength_ = 0;
-    selectedAudio_ = AudioSelection{};
+    {
+        std::lock_guard guard(lock_);
+        audioBuffer_.assign(kAudioBufferBytes, 0);
+        audioLength_ = 0;
+        selectedAudio_ = AudioSelection{};
+    }
+    if (bus_ != nullptr && manager_ != nullptr) {
+        manager_->AddSessionListener(this);
+        listenedTo_ = manager_;
+    }
     return true;
 }
 
@@ -109,6 +122,10 @@ void CPlaybackWorker::Stop() {
 }
 
 void CPlaybackWorker::Release() {
+    if (listenedTo_ != nullptr) {
+        listenedTo_->RemoveSessionListener(this);
+        listenedTo_ = nullptr;
+    }
     std::lock_guard guard(lock_);
     audioBuffer_.clear();
     audioBuffer_.shrink_to_fit();
@@ -193,6 +210,12 @@ void CPlaybackWorker::Handle(const BusMessage& request) {
         case BUS_PLAYBACK_AUDIO:
             Audio(request);
             return;
+        case BUS_SESSION_RETIRED: {
+            std::int32_t sdkDeviceHandle = 0;
+            ReadRecord(request, sdkDeviceHandle);
+            SessionRetired(request.parameter, sdkDeviceHandle);
+            return;
+        }
         case BUS_AUDIO_CHANNELS: {
             std::uint32_t mask = 0;
             {
@@ -332,7 +355,29 @@ void CPlaybackWorker::StopPlayback(const BusMessage& request) {
     StopSession(session);
 }
 
-void CPlaybackWorker::StopSession(const PlaybackSession& session) {
+void CPlaybackWorker::OnSessionRetired(std::int32_t deviceId, std::int32_t sdkDeviceHandle) {
+    bus_->PostMessageRecord(MAILBOX_PLAYBACK, MAILBOX_PLAYBACK, 0, deviceId, BUS_SESSION_RETIRED,
+                            &sdkDeviceHandle, sizeof(sdkDeviceHandle));
+}
+
+void CPlaybackWorker::OnSessionAttached(std::int32_t deviceId) {
+    (void)deviceId;  // a playback is started again by the operator only
+}
+
+void CPlaybackWorker::SessionRetired(std::int32_t deviceId, std::int32_t sdkDeviceHandle) {
+    bool ended = false;
+    for (const PlaybackSession& session : GetSessions()) {
+        if (session.deviceId == deviceId) {
+            StopSession(session, sdkDeviceHandle);
+            ended = true;
+        }
+    }
+    if (ended) {
+        DISPLAY_Refresh();
+    }
+}
+
+void CPlaybackWorker::StopSession(const PlaybackSession& session, std::int32_t retiredSdkHandle) {
     {
         std::lock_guard guard(lock_);
         if (selectedAudio_.playHandle != 0 && selectedAudio_.playHandle == session.playHandle) {
@@ -341,7 +386,11 @@ void CPlaybackWorker::StopSession(const PlaybackSession& session) {
     }
     // Outside the lock: the stop waits for the playback's callback, which takes the lock. No
     // callback of this playback runs once it returned, so its decoder is free to release.
-    manager_->StopPlayBack(session.deviceId, session.playHandle);
+    if (retiredSdkHandle > 0) {
+        CORVANE_StopPlayBack(retiredSdkHandle, session.playHandle);
+    } else {
+        manager_->StopPlayBack(session.deviceId, session.playHandle);
+    }
     std::int32_t audioDecoder = -1;
     {
         std::lock_guard guard(lock_);
@@ -524,14 +573,17 @@ void CPlaybackWorker::HandleAudioFormat(PlaybackSession& session, const _corvane
 void CPlaybackWorker::HandleAudioFrame(const PlaybackSession& session,
                                        const _corvane_frame_info& info, const char* data) {
     if (selectedAudio_.audioDecoder <= 0 || selectedAudio_.playHandle != session.playHandle ||
-        static_cast<std::int32_t>(info.channel) != selectedChannel_ || audioBuffer_.empty()) {
+        static_cast<std::int32_t>(info.channel) != selectedChannel_ ||
+        audioBuffer_.size() < kAudioBufferBytes) {
         return;
     }
     int decodedBytes = 0;
-    // Only a decoded frame is played: the device manager answers -1 for a device it lost.
+    // Only a decoded frame is played: the device manager answers -1 for a device it lost. A
+    // length the buffer cannot hold is not read past its end.
     if (manager_->DecodeAudioFrame(session.deviceId, selectedAudio_.audioDecoder, data,
                                    static_cast<int>(info.dataLength), audioBuffer_.data(),
-                                   &decodedBytes) <= 0) {
+                                   &decodedBytes) <= 0 ||
+        decodedBytes <= 0 || decodedBytes > static_cast<int>(audioBuffer_.size())) {
         return;
     }
     audioLength_ = decodedBytes;

@@ -14,12 +14,12 @@
 #include <mutex>
 #include <vector>
 
+#include "core/DeviceManager.h"
 #include "core/MyWaveOut.h"
 #include "core/Utilities.h"
 #include "corvane/Corvane.h"
 
 class CMessageBus;
-class CDeviceManager;
 struct BusMessage;
 
 // The video source stream of remote playback in the decode, display and layout libraries.
@@ -60,7 +60,9 @@ void SetPlaybackDecodeRetry(int retries, int waitMs);
 int PlaybackDecodeRetries();
 int PlaybackDecodeRetryWaitMs();
 
-class CPlaybackWorker {
+// The playbacks of a device end when the device manager logs its session out (an edit of the
+// device's address or login, its deletion): their windows are cleared.
+class CPlaybackWorker : private IDeviceSessionListener {
 public:
     CPlaybackWorker();
     // Stops the thread when it still runs. Playbacks still running are not stopped.
@@ -74,7 +76,8 @@ public:
     bool Start();
     // Stops the thread (waits at most the stop wait), then closes the player.
     void Stop();
-    // Frees the audio buffer; after every worker stopped.
+    // Frees the audio buffer and stops following the device manager's sessions; after every
+    // worker stopped.
     void Release();
 
     // Thread body; `parameter` is the worker.
@@ -116,7 +119,13 @@ private:
     void Audio(const BusMessage& request);
     // Stops the playback on the recorder, then takes it out of the list and frees its decode,
     // display and layout channels.
-    void StopSession(const PlaybackSession& session);
+    // A session of a logged-out login is stopped with that login's SDK device handle, as the
+    // device may be gone.
+    void StopSession(const PlaybackSession& session, std::int32_t retiredSdkHandle = 0);
+    void SessionRetired(std::int32_t deviceId, std::int32_t sdkDeviceHandle);
+    // Posted to the worker's own mailbox: handled on its thread, in order with requests.
+    void OnSessionRetired(std::int32_t deviceId, std::int32_t sdkDeviceHandle) override;
+    void OnSessionAttached(std::int32_t deviceId) override;
     int DeviceType(std::int32_t deviceId);
 
     void HandleFrame(int playHandle, const CORVANE::_corvane_frame_info& info, const char* data);
@@ -130,8 +139,11 @@ private:
                           const CORVANE::_corvane_frame_info& info, const char* data);
     PlaybackSession* FindSession(int playHandle);
 
+    // Set by Init while the device manager does not call the worker (it is registered as a
+    // session listener only after).
     CMessageBus* bus_ = nullptr;
     CDeviceManager* manager_ = nullptr;
+    CDeviceManager* listenedTo_ = nullptr;  // from Init until Release
     std::atomic<bool> running_{false};
     WorkerThreadHandle thread_ = nullptr;
 

@@ -1,6 +1,8 @@
 #include "mainwnd/CurrentUserInfo.h"
 
+#include "controls/WarringDlg.h"
 #include "core/ADODB.h"
+#include "core/CoreMessageBox.h"
 #include "core/OperationLog.h"
 
 #include <sodium.h>
@@ -8,6 +10,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// The login check's own warnings: the program's warning box while windows exist, else the
+// database messages' road (tools and tests without windows).
+void ShowLoginWarning(const std::string& text) {
+    if (HasWindowApplication()) {
+        ShowWarningText(text.c_str());
+    } else {
+        ShowDatabaseMessage(text);
+    }
+}
+
+}  // namespace
 
 namespace {
 
@@ -121,7 +137,7 @@ int CurrentUserInfo::CheckLogin() {
     std::string path = GetSysDBPath();
     CADODB database;
     if (!database.Open(MakeDatabaseConnectionString(path))) {
-        ShowDatabaseMessage("login open err:" + std::to_string(errno) + "--" + path);
+        ShowLoginWarning("login open err:" + std::to_string(errno) + "--" + path);
         return 0;
     }
     // The account is found by name alone and its password checked here, against the hash.
@@ -136,7 +152,7 @@ int CurrentUserInfo::CheckLogin() {
     }
     if (!passwordRead || !UserPasswordMatches(storedPassword, password)) {
         // Names the account, never the password.
-        ShowDatabaseMessage("login getrec err:" + std::to_string(errno) + "--" + userName);
+        ShowLoginWarning("login getrec err:" + std::to_string(errno) + "--" + userName);
         return 0;
     }
 

@@ -206,21 +206,6 @@ void CDecodePool::FillSlot(FrameSlot* slot, const VideoSourceKey& key,
     slot->busy = true;
 }
 
-bool CDecodePool::TakeFreeSlot(DecodeWorker* worker, const VideoSourceKey& key,
-                               const encode_frame_info& frame) {
-    std::lock_guard guard(worker->lock);
-    for (int index = 0; index < kSlotsPerWorker; ++index) {
-        if (!worker->slots[index].busy) {
-            FillSlot(&worker->slots[index], key, frame);
-            worker->pending[worker->pendingCount++] = index;
-            worker->wakeEvents = 0b111;
-            worker->wake.notify_one();
-            return true;
-        }
-    }
-    return false;
-}
-
 long CDecodePool::DecodeOneFrame(const VideoSourceKey& key, const encode_frame_info& frame) {
     if (!running_) {
         return DECODE_FRAME_NOT_RUNNING;
@@ -230,40 +215,76 @@ long CDecodePool::DecodeOneFrame(const VideoSourceKey& key, const encode_frame_i
         return DECODE_FRAME_REFUSED;
     }
     std::shared_lock workers(workersLock_);
-    // A source stays on the worker that has a frame of it pending, or still decodes or
-    // delivers one: its frames are then decoded and delivered in arrival order. Any other
-    // frame goes to the least busy worker, so that every processor gets work.
-    DecodeWorker* holder = nullptr;
-    DecodeWorker* leastBusy = nullptr;
-    int leastLoad = kSlotsPerWorker + 2;
-    for (const auto& worker : workers_) {
+    if (workers_.empty()) {
+        return DECODE_FRAME_NO_SLOT;
+    }
+    const int count = static_cast<int>(workers_.size());
+    std::unique_lock affinity(affinityLock_);
+    SourceAffinity& place = affinity_[key];
+    int least = 0;
+    for (int index = 1; index < count; ++index) {
+        if (workers_[index]->backlog.load() < workers_[least]->backlog.load()) {
+            least = index;
+        }
+    }
+    // A source with frames in flight stays where they are; an idle one stays on its worker
+    // unless that worker is at least two frames busier than the least busy one.
+    int chosen = least;
+    if (place.worker >= 0 && place.worker < count) {
+        chosen = place.inFlight > 0 || workers_[place.worker]->backlog.load() <
+                                           workers_[least]->backlog.load() + 2
+                     ? place.worker
+                     : least;
+    }
+    int slotIndex = ReserveSlot(workers_[chosen].get());
+    for (int index = 0; slotIndex < 0 && place.inFlight == 0 && index < count; ++index) {
+        // An idle source may go to any worker with a free slot.
+        if (index != chosen && (slotIndex = ReserveSlot(workers_[index].get())) >= 0) {
+            chosen = index;
+        }
+    }
+    if (slotIndex < 0) {
+        return DECODE_FRAME_NO_SLOT;
+    }
+    place.worker = chosen;
+    ++place.inFlight;
+    ++workers_[chosen]->backlog;
+    affinity.unlock();
+    // The frame is copied outside the locks: the reserved slot is not pending yet, so no
+    // thread looks at it, and this caller queues its next frame only after this one.
+    DecodeWorker* worker = workers_[chosen].get();
+    FillSlot(&worker->slots[slotIndex], key, frame);
+    {
         std::lock_guard guard(worker->lock);
-        bool holdsSource = worker->busyWithSource && worker->currentSource == key;
-        for (int i = 0; i < worker->pendingCount; ++i) {
-            holdsSource = holdsSource || worker->slots[worker->pending[i]].key == key;
-        }
-        if (holdsSource) {
-            holder = worker.get();
-            break;
-        }
-        const int load = worker->pendingCount + (worker->busyWithSource ? 1 : 0);
-        if (load < leastLoad) {
-            leastLoad = load;
-            leastBusy = worker.get();
-        }
+        worker->pending[worker->pendingCount++] = slotIndex;
+        worker->wakeEvents = 0b111;
     }
-    if (holder != nullptr) {
-        return TakeFreeSlot(holder, key, frame) ? DECODE_FRAME_QUEUED : DECODE_FRAME_NO_SLOT;
-    }
-    if (leastBusy != nullptr && TakeFreeSlot(leastBusy, key, frame)) {
-        return DECODE_FRAME_QUEUED;
-    }
-    for (const auto& worker : workers_) {
-        if (TakeFreeSlot(worker.get(), key, frame)) {
-            return DECODE_FRAME_QUEUED;
+    worker->wake.notify_one();
+    return DECODE_FRAME_QUEUED;
+}
+
+int CDecodePool::ReserveSlot(DecodeWorker* worker) {
+    std::lock_guard guard(worker->lock);
+    for (int index = 0; index < kSlotsPerWorker; ++index) {
+        if (!worker->slots[index].busy) {
+            worker->slots[index].busy = true;
+            return index;
         }
     }
-    return DECODE_FRAME_NO_SLOT;
+    return -1;
+}
+
+void CDecodePool::FrameDone(DecodeWorker* worker, const VideoSourceKey& key) {
+    {
+        std::lock_guard affinity(affinityLock_);
+        auto found = affinity_.find(key);
+        if (found != affinity_.end() && found->second.inFlight > 0) {
+            --found->second.inFlight;
+        }
+    }
+    if (worker->backlog.fetch_sub(1) <= 0) {
+        worker->backlog = 0;  // a frame pending across a stop, after the stop's reset
+    }
 }
 
 void CDecodePool::RemoveSource(DecodeChannel* channel) {
@@ -284,6 +305,13 @@ void CDecodePool::Stop(const VideoSourceKey& key) {
         if (found != channels_.end()) {
             RemoveSource(found->get());
             channels_.erase(found);
+        }
+    }
+    {
+        std::lock_guard affinity(affinityLock_);
+        auto place = affinity_.find(key);
+        if (place != affinity_.end() && place->second.inFlight == 0) {
+            affinity_.erase(place);
         }
     }
     formatChange_ = false;
@@ -316,7 +344,10 @@ void CDecodePool::Stop() {
             for (FrameSlot& slot : worker->slots) {
                 slot.busy = false;
             }
+            worker->backlog = 0;
         }
+        std::lock_guard affinity(affinityLock_);
+        affinity_.clear();
     }
     std::lock_guard pool(poolLock_);
     for (const auto& channel : channels_) {
@@ -390,9 +421,13 @@ void CDecodePool::WorkerStep(DecodeWorker* worker) {
         worker->busyWithSource = true;
         worker->currentSource = worker->slots[slotIndex].key;
     }
+    const VideoSourceKey key = worker->slots[slotIndex].key;
     ProcessSlot(worker, slotIndex);
-    std::lock_guard guard(worker->lock);
-    worker->busyWithSource = false;
+    {
+        std::lock_guard guard(worker->lock);
+        worker->busyWithSource = false;
+    }
+    FrameDone(worker, key);
 }
 
 void CDecodePool::ProcessSlot(DecodeWorker* worker, int slotIndex) {
@@ -418,7 +453,7 @@ void CDecodePool::ProcessSlot(DecodeWorker* worker, int slotIndex) {
 
     // The source's current state is read under its lock: a format change or a removal since
     // the lookup shows here as another decoder, a new wait for a key frame, or none.
-    std::unique_ptr<uint8_t[]> picture;
+    uint8_t* picture = nullptr;
     decode_frameInfo info{};
     uint64_t decoderGeneration = 0;
     BITMAPINFOHEADER outputFormat{};
@@ -428,17 +463,24 @@ void CDecodePool::ProcessSlot(DecodeWorker* worker, int slotIndex) {
         if (source->decoder && source->waitKeyFrame == 0 &&
             slot.width == source->inputFormat.biWidth &&
             slot.height == source->inputFormat.biHeight) {
-            picture.reset(new (std::nothrow) uint8_t[source->pictureSize]);
+            try {
+                if (worker->picture.size() < static_cast<size_t>(source->pictureSize)) {
+                    worker->picture.resize(static_cast<size_t>(source->pictureSize));
+                }
+                picture = worker->picture.data();
+            } catch (const std::bad_alloc&) {
+                picture = nullptr;
+            }
         }
         if (picture) {
             int pictureLength = source->pictureSize;
-            decoded = source->decoder->Decode(slot.buffer.get(), slot.length, picture.get(),
-                                              &pictureLength, 0);
+            decoded =
+                source->decoder->Decode(slot.buffer.get(), slot.length, picture, &pictureLength, 0);
             if (decoded == 0) {
                 // What the packed picture leaves of the buffer (the 1088 and 608 line
                 // pictures are packed shorter) is zero.
                 const size_t packedBytes = 2 * static_cast<size_t>(pictureLength);
-                std::memset(picture.get() + packedBytes, 0,
+                std::memset(picture + packedBytes, 0,
                             static_cast<size_t>(source->pictureSize) - packedBytes);
             }
             if (decoded != 0 && source->decoder->LastResult() < 0) {
@@ -446,7 +488,7 @@ void CDecodePool::ProcessSlot(DecodeWorker* worker, int slotIndex) {
                 source->waitKeyFrame = 1;
             }
             info = decode_frameInfo{source->width, source->height, slot.time, source->pictureSize,
-                                    picture.get()};
+                                    picture};
             decoderGeneration = source->decoderGeneration;
             outputFormat = source->outputFormat;
         }

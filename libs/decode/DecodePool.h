@@ -10,6 +10,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "decode/Decode.h"
@@ -77,6 +78,27 @@ struct DecodeWorker {
     unsigned wakeEvents = 0;
     std::condition_variable wake;
     std::thread thread;
+    // Frames queued on this worker or being decoded and delivered by it.
+    std::atomic<int> backlog{0};
+    // The picture of the frame being decoded, reused from frame to frame (the callback gets
+    // it only for its own duration). Touched by the worker's thread alone.
+    std::vector<uint8_t> picture;
+};
+
+// Where a source's frames go: a source keeps its worker (its decoder's reference pictures
+// stay warm in that processor's cache) and moves only while none of its frames is queued or
+// being decoded, so its pictures still come out in arrival order.
+struct SourceAffinity {
+    int worker = -1;
+    int inFlight = 0;  // frames queued or being decoded and delivered
+};
+
+struct VideoSourceKeyHash {
+    size_t operator()(const VideoSourceKey& key) const {
+        return (static_cast<size_t>(static_cast<uint32_t>(key.deviceId)) * 1000003u) ^
+               (static_cast<size_t>(static_cast<uint32_t>(key.channel)) * 131u) ^
+               static_cast<size_t>(static_cast<uint32_t>(key.stream));
+    }
 };
 
 class CDecodePool {
@@ -136,16 +158,20 @@ private:
     void ServeCapture(const std::shared_ptr<DecodeChannel>& source, uint64_t decoderGeneration,
                       const BITMAPINFOHEADER& outputFormat);
     void RemoveSource(DecodeChannel* channel);
+    void FrameDone(DecodeWorker* worker, const VideoSourceKey& key);
+    static int ReserveSlot(DecodeWorker* worker);
     static void FillSlot(FrameSlot* slot, const VideoSourceKey& key,
                          const encode_frame_info& frame);
-    static bool TakeFreeSlot(DecodeWorker* worker, const VideoSourceKey& key,
-                             const encode_frame_info& frame);
 
     const Settings settings_;
 
     // Guards the channel table.
     std::mutex poolLock_;
     std::vector<std::shared_ptr<DecodeChannel>> channels_;
+
+    // Guards affinity_; taken before a worker's lock, never while holding one.
+    std::mutex affinityLock_;
+    std::unordered_map<VideoSourceKey, SourceAffinity, VideoSourceKeyHash> affinity_;
 
     // Held shared while frames are queued, exclusively while the workers are built or freed.
     mutable std::shared_mutex workersLock_;

@@ -12,6 +12,8 @@ target_sources(winui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ComboBox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ListBox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScrollBar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SkinScrollBar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SkinScrollWnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SliderCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpinButtonCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgressCtrl.cpp

@@ -6,11 +6,13 @@
 #include "winui/detail/ControlSupport.h"
 #include "winui/detail/Dispatch.h"
 #include "winui/detail/HostWidget.h"
+#include "winui/detail/ScrollWatch.h"
 #include "winui/detail/Windows.h"
 
 #include <QScrollBar>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -159,6 +161,11 @@ void UpdateWindowBar(HWND hwnd, int which, const BarInfo& info, bool disableNoSc
     LayoutWindowBars(hwnd);
 }
 
+std::map<HWND, std::function<void(int)>>& Watchers() {
+    static std::map<HWND, std::function<void(int)>> watchers;  // GUI thread
+    return watchers;
+}
+
 int Apply(HWND hwnd, int which, const SCROLLINFO& in, BOOL redraw) {
     BarInfo& info = Bars()[{hwnd, which}];
     if ((in.fMask & SIF_RANGE) != 0) {
@@ -176,6 +183,12 @@ int Apply(HWND hwnd, int which, const SCROLLINFO& in, BOOL redraw) {
         Show(hwnd, info);
     } else if (which == SB_HORZ || which == SB_VERT) {
         UpdateWindowBar(hwnd, which, info, (in.fMask & SIF_DISABLENOSCROLL) != 0);
+        auto watcher = Watchers().find(hwnd);
+        if (watcher != Watchers().end()) {
+            const std::function<void(int)> changed = watcher->second;
+            changed(which);
+        }
+        return Bars()[{hwnd, which}].position;
     }
     return info.position;
 }
@@ -351,9 +364,27 @@ void RegisterScrollBarClass() {
     RegisterWindowClass(std::move(windowClass));
 }
 
+void WatchWindowScrollInfo(HWND hwnd, std::function<void(int bar)> changed) {
+    if (changed) {
+        Watchers()[hwnd] = std::move(changed);
+    } else {
+        Watchers().erase(hwnd);
+    }
+}
+
+void SetWindowScrollTrackPosition(HWND hwnd, int bar, int position) {
+    OnGui([&] { Bars()[{hwnd, bar}].trackPosition = position; });
+}
+
 void ForgetWindowScrollBars(HWND hwnd) {
     Bars().erase({hwnd, SB_HORZ});
     Bars().erase({hwnd, SB_VERT});
+    auto watcher = Watchers().find(hwnd);
+    if (watcher != Watchers().end()) {
+        const std::function<void(int)> changed = watcher->second;
+        Watchers().erase(watcher);
+        changed(kScrollInfoGone);
+    }
 }
 
 }  // namespace winui::detail

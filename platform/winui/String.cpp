@@ -1,5 +1,7 @@
 #include "String.h"
 
+#include "Resources.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -402,4 +404,20 @@ CString operator+(char a, const CString& b) {
     CString out(a);
     out += b;
     return out;
+}
+
+BOOL CString::LoadString(UINT nID) {
+    text_.clear();
+    std::optional<winui::ResourceData> data = winui::FindResourceData("STRING", nID);
+    if (!data || data->bytes == nullptr) {
+        return FALSE;
+    }
+    text_.assign(reinterpret_cast<const char*>(data->bytes), data->size);
+    if (!text_.empty() && text_.back() == '\n') {
+        text_.pop_back();
+    }
+    if (!text_.empty() && text_.back() == '\r') {
+        text_.pop_back();
+    }
+    return text_.empty() ? FALSE : TRUE;
 }

@@ -41,6 +41,9 @@ public:
 
     int GetLength() const { return static_cast<int>(text_.size()); }
     bool IsEmpty() const { return text_.empty(); }
+    // The program's string resource nID (resources/strings/<id>.txt, UTF-8, one trailing line
+    // break dropped); FALSE and an empty text when there is none.
+    BOOL LoadString(UINT nID);
     void Empty() { text_.clear(); }
     char GetAt(int index) const;
     void SetAt(int index, char ch);

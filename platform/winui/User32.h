@@ -64,6 +64,11 @@ BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyl
 int SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw);
 int GetWindowRgn(HWND hWnd, HRGN hRgn);
 int GetSystemMetrics(int nIndex);
+namespace winui {
+// What SM_CXSCREEN and SM_CYSCREEN answer instead of the screen's size (tests of screen
+// checks); 0, 0 restores the screen's.
+void SetScreenMetricsOverride(int width, int height);
+}  // namespace winui
 
 // Painting
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);

@@ -7,6 +7,7 @@
 #include "detail/Dispatch.h"
 #include "detail/HostWidget.h"
 #include "detail/Overlay.h"
+#include "detail/ScrollWatch.h"
 #include "detail/Windows.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace winui::detail {
@@ -157,6 +159,7 @@ void FinishDestroy(HWND hwnd, bool root) {
         }
     }
     DropPostedFor(hwnd);
+    ForgetWindowScrollBars(hwnd);
     CWnd* wnd = state->wnd;
     CWnd* wrapper = state->wrapper;
     QWidget* widget = state->widget;
@@ -1219,12 +1222,30 @@ int GetWindowRgn(HWND hWnd, HRGN hRgn) {
     });
 }
 
+namespace {
+std::atomic<int> g_screenWidthOverride{0};
+std::atomic<int> g_screenHeightOverride{0};
+}  // namespace
+
+void winui::SetScreenMetricsOverride(int width, int height) {
+    g_screenWidthOverride = width;
+    g_screenHeightOverride = height;
+}
+
 int GetSystemMetrics(int nIndex) {
     switch (nIndex) {
         case SM_CXSCREEN:
+            if (const int width = g_screenWidthOverride.load(); width > 0) {
+                return width;
+            }
+            return OnGui([] { return ScreenGeometry().width(); });
         case SM_CXVIRTUALSCREEN:
             return OnGui([] { return ScreenGeometry().width(); });
         case SM_CYSCREEN:
+            if (const int height = g_screenHeightOverride.load(); height > 0) {
+                return height;
+            }
+            return OnGui([] { return ScreenGeometry().height(); });
         case SM_CYVIRTUALSCREEN:
             return OnGui([] { return ScreenGeometry().height(); });
         case SM_CXFULLSCREEN:

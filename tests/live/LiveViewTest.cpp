@@ -101,14 +101,15 @@ TEST_F(LiveView, CloseStopsTheStreamAndItsWindow) {
     ASSERT_TRUE(WaitForChannelInPort(0, 0));
 
     EXPECT_EQ(Close(key), LIVE_CLOSE_STOPPED);
+    // The close returned once no callback of the stream ran; the recorder has nothing more
+    // to send once it saw the connection closed.
+    const std::uint64_t frames = worker_.GetFrameCounters().videoFrames;
     EXPECT_EQ(Query(key).channelKey, 255);
     EXPECT_EQ(ChannelShown(device, 0), 0);
     EXPECT_TRUE(worker_.GetStreams().empty());
     EXPECT_EQ(PortRecord(0).stream, 0);
     EXPECT_TRUE(
         WaitFor([&] { return recorder.ConnectionCount(devsim::ConnectionKind::Live) == 0; }));
-    const std::uint64_t frames = worker_.GetFrameCounters().videoFrames;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(worker_.GetFrameCounters().videoFrames, frames) << "no frame after the close";
     DISPLAY_Refresh();
     EXPECT_TRUE(View(0).Empty());
@@ -136,6 +137,101 @@ TEST_F(LiveView, SwitchingFromSubToMainStreamChangesThePicture) {
     EXPECT_TRUE(WaitFor([&] { return DecodedFormat(device, 2).biWidth == 704; }));
     EXPECT_TRUE(WaitForChannelInPort(1, 2));
     EXPECT_EQ(Query(key).streamKind, 0);
+}
+
+TEST_F(LiveView, OpeningAChannelThatStreamsMovesThatStreamToTheNewWindow) {
+    const std::int32_t device = AddLoggedInRecorder("twice");
+    devsim::RecorderServer& recorder = *recorders_.back();
+    const std::int32_t key = KeyOf(device, 2);
+    ASSERT_EQ(Open(key, 1, 0), LIVE_OPEN_OK);
+    ASSERT_TRUE(WaitForChannelInPort(0, 2));
+
+    ASSERT_EQ(Open(key, 1, 3), LIVE_OPEN_OK);
+    EXPECT_EQ(worker_.GetStreams().size(), 1u) << "no second stream of the channel";
+    EXPECT_EQ(recorder.ConnectionCount(devsim::ConnectionKind::Live), 1);
+    EXPECT_EQ(PortRecord(3).stream, kLiveVideoStream);
+    EXPECT_EQ(PortRecord(0).stream, 0);
+    EXPECT_TRUE(WaitForChannelInPort(3, 2));
+    DISPLAY_Refresh();
+    EXPECT_TRUE(View(0).Empty()) << View(0).Describe();
+    EXPECT_EQ(Query(key).channelKey, key);
+
+    EXPECT_EQ(Close(key), LIVE_CLOSE_STOPPED);
+    EXPECT_TRUE(worker_.GetStreams().empty());
+    EXPECT_EQ(PortRecord(3).stream, 0);
+}
+
+// ---- streams that follow their device's session --------------------------------------------
+
+TEST_F(LiveView, AHostEditClearsTheWindowAndItPlaysAgainAfterTheNewLogin) {
+    devsim::RecorderServer& recorder = StartRecorder();
+    const std::int32_t device = AddRecorder("moved", "127.0.0.1", recorder.Port());
+    ASSERT_TRUE(manager_->StartAutoLogin());
+    ASSERT_TRUE(WaitForLogin(device));
+    const std::int32_t key = KeyOf(device, 1);
+    ASSERT_EQ(Open(key, 1, 2), LIVE_OPEN_OK);
+    ASSERT_TRUE(WaitForChannelInPort(2, 1));
+
+    // The same recorder under another host text: the edit drops the session. The auto-login
+    // waits meanwhile, so that the cleared window stays until the test lets it log in again.
+    manager_->StopAutoLogin();
+    ASSERT_TRUE(
+        manager_->ModifyDevice(device, "moved", "localhost", recorder.Port(), "admin", "admin"));
+    EXPECT_TRUE(WaitFor([&] { return worker_.GetStreams().empty(); }));
+    EXPECT_EQ(Query(key).channelKey, 255) << "no stream of the old session is open";
+    EXPECT_EQ(PortRecord(2).stream, 0);
+    EXPECT_EQ(ChannelShown(device, 1), 0);
+    EXPECT_TRUE(
+        WaitFor([&] { return recorder.ConnectionCount(devsim::ConnectionKind::Live) == 0; }));
+    DISPLAY_Refresh();
+    EXPECT_TRUE(View(2).Empty()) << View(2).Describe();
+
+    ASSERT_TRUE(manager_->StartAutoLogin());
+    ASSERT_TRUE(WaitForLogin(device));
+    EXPECT_TRUE(WaitForChannelInPort(2, 1));
+    EXPECT_EQ(Query(key).channelKey, key);
+    EXPECT_EQ(Query(key).streamKind, 1);
+    EXPECT_EQ(worker_.GetStreams().size(), 1u);
+
+    // Deleted: the window clears for good, and a close has nothing left to fail on.
+    ASSERT_TRUE(manager_->DeleteDevice(device));
+    EXPECT_TRUE(WaitFor([&] { return worker_.GetStreams().empty(); }));
+    EXPECT_TRUE(
+        WaitFor([&] { return recorder.ConnectionCount(devsim::ConnectionKind::Live) == 0; }));
+    EXPECT_EQ(Close(key), LIVE_CLOSE_STOPPED);
+    EXPECT_EQ(PortRecord(2).stream, 0);
+    DISPLAY_Refresh();
+    EXPECT_TRUE(View(2).Empty()) << View(2).Describe();
+}
+
+TEST_F(LiveView, WhatTheOperatorChangedWhileTheDeviceWasAwayIsKept) {
+    devsim::RecorderServer& recorder = StartRecorder();
+    const std::int32_t device = AddRecorder("away", "127.0.0.1", recorder.Port());
+    const std::int32_t other = AddLoggedInRecorder("stays");
+    ASSERT_TRUE(WaitForLogin(device));
+    for (int channel : {0, 1, 2}) {
+        ASSERT_EQ(Open(KeyOf(device, channel), 1, static_cast<std::uint16_t>(channel)),
+                  LIVE_OPEN_OK);
+    }
+    ASSERT_TRUE(WaitForChannelInPort(1, 1));
+
+    manager_->StopAutoLogin();
+    ASSERT_TRUE(
+        manager_->ModifyDevice(device, "away", "localhost", recorder.Port(), "admin", "admin"));
+    EXPECT_TRUE(WaitFor([&] { return worker_.GetStreams().empty(); }));
+    // The operator gives window 1 another recorder's channel and closes channel 0.
+    ASSERT_EQ(Open(KeyOf(other, 3), 1, 1), LIVE_OPEN_OK);
+    EXPECT_EQ(Close(KeyOf(device, 0)), LIVE_CLOSE_STOPPED);
+
+    ASSERT_TRUE(manager_->StartAutoLogin());
+    ASSERT_TRUE(WaitForLogin(device));
+    // Channel 2 comes back in its window, and only it.
+    EXPECT_TRUE(WaitForChannelInPort(2, 2));
+    EXPECT_EQ(Query(KeyOf(device, 0)).channelKey, 255);
+    EXPECT_EQ(Query(KeyOf(device, 1)).channelKey, 255);
+    EXPECT_EQ(worker_.GetStreams().size(), 2u);
+    EXPECT_TRUE(WaitForChannelInPort(1, 3));
+    EXPECT_TRUE(View(0).Empty()) << View(0).Describe();
 }
 
 // ---- split modes and the selected window ---------------------------------------------------
@@ -216,6 +312,21 @@ TEST_F(LiveView, ImageLevelsTravelInTheRecordersOrder) {
     EXPECT_EQ((std::vector<std::uint32_t>{b, c, s, h, sh}),
               (std::vector<std::uint32_t>{d[0], d[1], d[2], d[3], d[4]}));
 
+    // A record cut short is refused with an empty answer and changes no channel's levels.
+    ASSERT_GT(manager_->GetVideoEffect(device, 0, &b, &c, &s, &h, &sh), 0);
+    const std::vector<std::uint32_t> channel0{b, c, s, h, sh};
+    for (std::int32_t type :
+         {BUS_VIDEO_EFFECT_SET, BUS_VIDEO_EFFECT_GET, BUS_VIDEO_EFFECT_DEFAULT}) {
+        reply = Send(MAILBOX_LIVE, type, &set, 8, device);
+        EXPECT_TRUE(reply.empty()) << type;
+    }
+    ASSERT_GT(manager_->GetVideoEffect(device, 0, &b, &c, &s, &h, &sh), 0);
+    EXPECT_EQ((std::vector<std::uint32_t>{b, c, s, h, sh}), channel0);
+    // Levels that could not be read are not answered as levels, nor applied.
+    for (std::int32_t type : {BUS_VIDEO_EFFECT_GET, BUS_VIDEO_EFFECT_DEFAULT}) {
+        EXPECT_TRUE(Send(MAILBOX_LIVE, type, &get, sizeof(get), 424242).empty()) << type;
+    }
+
     // A posted save gets no answer: nothing lingers in mailbox 0.
     bus_.PostMessageRecord(MAILBOX_UI, MAILBOX_LIVE, 0, device, BUS_VIDEO_EFFECT_SAVE, &set,
                            sizeof(set));
@@ -269,16 +380,27 @@ protected:
     // True when the player takes more audio within the wait. The audio of a stream comes
     // behind its video frames, each of which may wait for a free decode slot: under a
     // sanitizer and a loaded machine a fifth of a second of it can take seconds.
-    bool Grows(int waitMs = 20000) {
+    bool Grows(std::size_t bytes = 3200, int waitMs = 20000) {
         const std::size_t before = Played();
-        return WaitFor([&] { return Played() > before + 3200; }, waitMs);
+        return WaitFor([&] { return Played() > before + bytes; }, waitMs);
     }
-    // True when nothing more is played over `quietMs`, once what was queued has drained.
-    bool StaysSilent(int quietMs = 600) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // True when, while the open streams' audio goes on arriving, the worker hands its player
+    // nothing and the sound system gets nothing more: over `frames` audio frames taken for
+    // what was queued to drain, then over `frames` more.
+    bool StaysSilent(std::uint64_t frames = 8) {
+        const LiveFrameCounters start = worker_.GetFrameCounters();
+        auto taken = [&] { return worker_.GetFrameCounters().audioFrames; };
+        if (!WaitFor([&] { return taken() >= start.audioFrames + frames; })) {
+            ADD_FAILURE() << "no audio arrived";
+            return false;
+        }
         const std::size_t before = Played();
-        std::this_thread::sleep_for(std::chrono::milliseconds(quietMs));
-        return Played() == before;
+        const std::uint64_t drained = taken();
+        if (!WaitFor([&] { return taken() >= drained + frames; })) {
+            ADD_FAILURE() << "no audio arrived";
+            return false;
+        }
+        return Played() == before && worker_.GetFrameCounters().audioPlayed == start.audioPlayed;
     }
     // The loudest sample among the last `bytes` played.
     int Peak(std::size_t bytes) {
@@ -315,8 +437,10 @@ TEST_F(LiveViewAudio, SelectedStreamPlaysMuteSilencesAndVolumeScales) {
     EXPECT_TRUE(StaysSilent());
     // A volume change unmutes.
     PostAudio(AUDIO_CONTROL_VOLUME, device, 0, 25, 0);
-    ASSERT_TRUE(Grows());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The player applies its volume as it hands a buffer to the sound system: past the one
+    // buffer (of at most 3200 bytes) being handed over at the change, the 3200 bytes
+    // measured come after it.
+    ASSERT_TRUE(Grows(2 * 3200));
     const int quiet = Peak(3200);
     EXPECT_NEAR(static_cast<double>(quiet) / loud, 0.25, 0.05);
 
@@ -337,7 +461,7 @@ TEST_F(LiveViewAudio, AFormatAnnouncedAgainGetsAFreshDecoderThatPlays) {
     PostAudio(AUDIO_CONTROL_SELECT, device, 0, 0, 0);
     ASSERT_TRUE(Grows());
     ASSERT_TRUE(StallAndTakeWhatWasSent(recorder));
-    EXPECT_TRUE(StaysSilent());
+    const LiveFrameCounters quiet = worker_.GetFrameCounters();
 
     // As after a reconnect: the format again, then audio frames.
     const LiveStream before = worker_.GetStreams().at(0);
@@ -358,6 +482,7 @@ TEST_F(LiveViewAudio, AFormatAnnouncedAgainGetsAFreshDecoderThatPlays) {
         CLiveWorker::OnLiveFrame(before.playHandle, info,
                                  reinterpret_cast<const char*>(tone.data()), &worker_);
     }
+    EXPECT_EQ(worker_.GetFrameCounters().audioPlayed, quiet.audioPlayed + 10);
     // The player drops what finds its ring of buffers full, so not every frame is heard.
     EXPECT_TRUE(WaitFor([&] { return Played() >= played + 4 * 2 * tone.size(); }));
     recorder.SetStalled(false);
@@ -473,6 +598,37 @@ LiveRecordItem RecordItem(const std::string& folder, std::int32_t device, std::i
     return item;
 }
 
+// The video chunks an AVI file being written holds so far: its headers are written at the
+// end, zeros until then, and every chunk after them is a FourCC and a length.
+int VideoChunksWritten(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return 0;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) {
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    std::fclose(file);
+    std::size_t at = 0;
+    while (at < bytes.size() && bytes[at] == 0) {
+        ++at;
+    }
+    int chunks = 0;
+    while (at + 8 <= bytes.size()) {
+        const std::uint32_t size = bytes[at + 4] | (bytes[at + 5] << 8) | (bytes[at + 6] << 16) |
+                                   (static_cast<std::uint32_t>(bytes[at + 7]) << 24);
+        const std::size_t next = at + 8 + size + (size & 1);
+        if (next > bytes.size()) {
+            break;
+        }
+        chunks += std::memcmp(&bytes[at], "00dc", 4) == 0;
+        at = next;
+    }
+    return chunks;
+}
+
 TEST_F(LiveView, LocalRecordingWritesAnAviAndAnswersTheRealResult) {
     const std::int32_t device = AddLoggedInRecorder("door");
     const std::string folder = folder_.Folder() + "/records";
@@ -482,15 +638,21 @@ TEST_F(LiveView, LocalRecordingWritesAnAviAndAnswersTheRealResult) {
     const std::vector<std::uint8_t> start = RecordItems({RecordItem(folder, device, 0, 0)});
     EXPECT_EQ(SendForResult(MAILBOX_LIVE, BUS_RECORD_START, start.data(), start.size()),
               LIVE_RECORD_ALL_DONE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    std::vector<std::string> files;
+    auto listFiles = [&] {
+        files.clear();
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            files.push_back(entry.path().string());
+        }
+        return files.size();
+    };
+    // A second of the recorder's frames on disk.
+    EXPECT_TRUE(
+        WaitFor([&] { return listFiles() == 1 && VideoChunksWritten(files[0]) >= 25; }, 60000));
     EXPECT_EQ(SendForResult(MAILBOX_LIVE, BUS_RECORD_STOP, start.data(), start.size()),
               LIVE_RECORD_ALL_DONE);
 
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        files.push_back(entry.path().string());
-    }
-    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(listFiles(), 1u);
     EXPECT_EQ(std::filesystem::path(files[0]).extension(), ".avi");
     const ProbedAvi probed = ProbeAvi(files[0]);
     EXPECT_TRUE(probed.ok) << files[0];
@@ -597,11 +759,14 @@ TEST_F(LiveViewBusyDecoder, FramesAreDroppedAfterTheRetryBudgetAndTheStreamResum
     // The recorder SDK's thread keeps delivering at the stream's rate: each frame waits at
     // most the budget, and the frames after a drop are skipped until the next key frame.
     const LiveFrameCounters before = worker_.GetFrameCounters();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const LiveFrameCounters during = worker_.GetFrameCounters();
-    EXPECT_GE(during.videoFrames - before.videoFrames, 30u) << "25 frames a second";
-    EXPECT_GE(during.dropped - before.dropped, 1u);
-    EXPECT_GE(during.skipped - before.skipped, 20u);
+    LiveFrameCounters during{};
+    EXPECT_TRUE(WaitFor([&] {
+        during = worker_.GetFrameCounters();
+        return during.videoFrames - before.videoFrames >= 30u &&
+               during.dropped - before.dropped >= 1u && during.skipped - before.skipped >= 20u;
+    })) << "frames "
+        << during.videoFrames - before.videoFrames << ", dropped "
+        << during.dropped - before.dropped << ", skipped " << during.skipped - before.skipped;
 
     // One call measured on its own, with the recorder quiet: a key frame waits out the
     // budget and is dropped; the next frame is skipped without waiting for the decoder.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ChannelTint.h"
 #include "FakeAudioBackend.h"
 #include "WorkerFixture.h"
 #include "core/BusTypes.h"
@@ -41,33 +42,6 @@ constexpr int kPortStrip = 16;  // the display library's title strip above each 
 
 constexpr std::uint32_t kSplit4 = tessel::kSplit4;
 constexpr std::uint32_t kSplit9 = tessel::kSplit9;
-
-// The chroma the simulator paints channel `channel` (0-based) with: its signature.
-struct Tint {
-    int u = 0;
-    int v = 0;
-};
-Tint ChannelTint(int channel) {
-    return Tint{128 + (channel * 37) % 64 - 32, 128 - (channel * 23) % 64 + 32};
-}
-
-// What a port's picture area shows in the window: the median chroma, the spread of the luma
-// (the moving pattern), and the share of background pixels.
-struct PortView {
-    int u = 0;
-    int v = 0;
-    double lumaSpread = 0;
-    double backgroundShare = 1;
-    bool Shows(const Tint& tint) const {
-        return std::abs(u - tint.u) <= 8 && std::abs(v - tint.v) <= 8 && lumaSpread > 10 &&
-               backgroundShare < 0.05;
-    }
-    bool Empty() const { return backgroundShare > 0.99; }
-    std::string Describe() const {
-        return "u " + std::to_string(u) + " v " + std::to_string(v) + " luma spread " +
-               std::to_string(lumaSpread) + " background " + std::to_string(backgroundShare);
-    }
-};
 
 class LiveWindowTest : public WorkerFixture {
 protected:
@@ -172,45 +146,10 @@ protected:
     PortView View(int port) {
         const _display_port record = PortRecord(port);
         const QImage shown = Grab(area_.m_hWnd);
-        const int left = record.left - screenLeft_ + 4;
-        const int right = record.left - screenLeft_ + record.width - 4;
-        const int top = record.top - screenTop_ + kPortStrip + 4;
-        const int bottom = record.top - screenTop_ + record.height - 4;
-        std::vector<int> us;
-        std::vector<int> vs;
-        double lumaSum = 0;
-        double lumaSquares = 0;
-        int background = 0;
-        for (int y = top; y < bottom; y += 3) {
-            for (int x = left; x < right; x += 3) {
-                const QRgb pixel = shown.pixel(x, y);
-                const double r = qRed(pixel);
-                const double g = qGreen(pixel);
-                const double b = qBlue(pixel);
-                const double luma = 16 + (65.738 * r + 129.057 * g + 25.064 * b) / 256;
-                us.push_back(
-                    static_cast<int>(128 + (-37.945 * r - 74.494 * g + 112.439 * b) / 256));
-                vs.push_back(static_cast<int>(128 + (112.439 * r - 94.154 * g - 18.285 * b) / 256));
-                lumaSum += luma;
-                lumaSquares += luma * luma;
-                if (qRed(pixel) == 34 && qGreen(pixel) == 39 && qBlue(pixel) == 59) {
-                    ++background;
-                }
-            }
-        }
-        PortView view;
-        const int samples = static_cast<int>(us.size());
-        if (samples == 0) {
-            return view;
-        }
-        std::nth_element(us.begin(), us.begin() + samples / 2, us.end());
-        std::nth_element(vs.begin(), vs.begin() + samples / 2, vs.end());
-        view.u = us[static_cast<std::size_t>(samples / 2)];
-        view.v = vs[static_cast<std::size_t>(samples / 2)];
-        const double mean = lumaSum / samples;
-        view.lumaSpread = std::sqrt(std::max(0.0, lumaSquares / samples - mean * mean));
-        view.backgroundShare = static_cast<double>(background) / samples;
-        return view;
+        return ViewOfRectangle(shown, record.left - screenLeft_ + 4,
+                               record.top - screenTop_ + kPortStrip + 4,
+                               record.left - screenLeft_ + record.width - 4,
+                               record.top - screenTop_ + record.height - 4);
     }
 
     // Runs the GUI thread until the window shows the channel's picture in the port.

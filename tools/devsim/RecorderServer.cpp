@@ -329,7 +329,11 @@ void RecorderServer::ServeControl(Connection& connection, const RecMessage& logi
     int idleMs = 0;
     while (running_) {
         if (stalled_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ++stalledControls_;
+            while (stalled_ && running_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            --stalledControls_;
             continue;
         }
         if (ApplyPendingFault(connection)) {

@@ -70,6 +70,9 @@ public:
         const int stalled = stalledLiveStreams_.load();
         return stalled > 0 && stalled == liveStreams_.load();
     }
+    // True once a login's control connection waits in the stall: a request sent from then
+    // on stays unanswered until the stall ends.
+    bool ControlStalled() const { return stalledControls_.load() > 0; }
     // Video frames sent by playbacks and downloads.
     std::uint64_t RecordedFramesSent() const { return recordedFramesSent_.load(); }
     // Talk: the PCM decoded from what clients sent (the last 60 s at most), and how many
@@ -116,6 +119,7 @@ private:
     std::atomic<int> logins_{0};
     std::atomic<int> liveStreams_{0};
     std::atomic<int> stalledLiveStreams_{0};
+    std::atomic<int> stalledControls_{0};
     std::atomic<std::uint64_t> framesSent_{0};
     std::atomic<std::uint64_t> liveAudioFramesSent_{0};
     std::atomic<std::uint64_t> recordedFramesSent_{0};

@@ -4,12 +4,14 @@
 // "winui-demo --complex [file.png]" the complex controls and a popup menu;
 // "winui-demo --areas [file.png]" the program's channel grid, calendar, area editors and
 // split picker; "winui-demo --skin [file.png]" the program's skin: tabs, image buttons, tiles
-// and boxes.
+// and boxes; "winui-demo --skin lists [file.png]" its skinned lists, check tree, tab sheet,
+// tabs, slider and scroll bars.
 
 #include "AreasGallery.h"
 #include "ComplexGallery.h"
 #include "ControlsGallery.h"
 #include "DemoDialog.h"
+#include "ListsGallery.h"
 #include "SkinGallery.h"
 
 #include "winui/Menu.h"
@@ -35,12 +37,13 @@ public:
     bool areas = false;
     std::string areasShot;
     bool skin = false;
+    bool skinLists = false;  // the lists page of the skin
     std::string skinShot;
 
     BOOL InitInstance() override {
 #ifdef WINUI_DEMO_SKIN
         if (skin) {
-            m_pMainWnd = demo::ShowSkinGallery(0, 0);
+            m_pMainWnd = skinLists ? demo::ShowListsGallery(20, 20) : demo::ShowSkinGallery(0, 0);
             if (m_pMainWnd != nullptr && !skinShot.empty()) {
                 QTimer::singleShot(1500, [path = skinShot] {
                     QGuiApplication::primaryScreen()->grabWindow(0).save(
@@ -114,6 +117,10 @@ int main(int argc, char** argv) {
             }
         } else if (std::strcmp(argv[i], "--skin") == 0) {
             theApp.skin = true;
+            if (i + 1 < argc && std::strcmp(argv[i + 1], "lists") == 0) {
+                theApp.skinLists = true;
+                ++i;
+            }
             if (i + 1 < argc && argv[i + 1][0] != '-') {
                 theApp.skinShot = argv[i + 1];
             }

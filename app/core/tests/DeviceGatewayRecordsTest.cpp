@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -13,6 +15,7 @@
 
 #include "RecorderFixture.h"
 #include "corvane/AudioCodec.h"
+#include "corvane/CorvaneSettings.h"
 
 namespace {
 
@@ -348,9 +351,9 @@ TEST_F(GatewayRecords, CodecsCodeATonePerFormatAndFollowTheSession) {
     manager_->ReleaseAudioDecoder(device, decoder);  // nothing to find: no call, no crash
 }
 
-// A stalled recorder holds the registry lock through its search; the frame callbacks of
-// another device must still get their audio decoded meanwhile.
-TEST_F(GatewayRecords, DecoderCallsDoNotWaitForTheRegistryLock) {
+// A search of a stalled recorder waits for its answer; the frame callbacks of another device
+// still get their audio decoded meanwhile, and its lookups answer.
+TEST_F(GatewayRecords, DecoderCallsAndLookupsDoNotWaitForAStalledRecorder) {
     devsim::RecorderServer& slow = StartQuietRecorder("slow");
     devsim::RecorderServer& other = StartQuietRecorder("other");
     std::int32_t slowId = LoggedIn(slow, "slow");
@@ -361,22 +364,18 @@ TEST_F(GatewayRecords, DecoderCallsDoNotWaitForTheRegistryLock) {
     ASSERT_GT(decoder, 0);
 
     slow.SetStalled(true);
-    // The recorder's control thread notices the stall when its current read slice ends.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitFor([&] { return slow.ControlStalled(); }));
+    std::atomic<bool> searchStarted{false};
     std::atomic<bool> searchDone{false};
     std::thread search([&] {
+        searchStarted = true;
         std::vector<_qv_date_> dates;
         manager_->FindRecordDates(slowId, dates);
         searchDone = true;
     });
-    std::atomic<bool> lookupDone{false};
-    std::thread lookup([&] {
-        // Started after the search holds the lock: waits for it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        manager_->GetLoginId(otherId);
-        lookupDone = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(WaitFor([&] { return searchStarted.load(); }));
+    // Neither a lookup nor the decoder waits for the search.
+    EXPECT_GT(manager_->GetLoginId(otherId), 0);
     char out[3200];
     int outBytes = 0;
     int decodes = 0;
@@ -388,13 +387,74 @@ TEST_F(GatewayRecords, DecoderCallsDoNotWaitForTheRegistryLock) {
                                              static_cast<int>(format.size()));
     manager_->ReleaseAudioDecoder(otherId, another);
     EXPECT_FALSE(searchDone.load()) << "the recorder answered although stalled";
-    EXPECT_FALSE(lookupDone.load()) << "the search did not hold the registry lock";
     EXPECT_EQ(decodes, 50);
     EXPECT_GT(another, 0);
 
     slow.SetStalled(false);
     search.join();
-    lookup.join();
+}
+
+void IgnoreFrame(int, _corvane_frame_info, const char*, void*) {}
+
+// One recorder that stops answering holds up its own calls alone: lookups, a call and a live
+// open and close of another recorder go on while a search of the stalled one waits out the
+// SDK's time-out. The time of a round of the healthy recorder's calls is measured against
+// the stalled search; the round with nothing stalled is reported beside it.
+TEST_F(GatewayRecords, AStalledRecorderHoldsUpNoOtherDevice) {
+    corvane::SetRequestTimeoutMs(5000);
+    devsim::RecorderServer& stuck = StartQuietRecorder("stuck");
+    devsim::RecorderServer& healthy = StartQuietRecorder("healthy");
+    const std::int32_t stuckId = LoggedIn(stuck, "stuck");
+    const std::int32_t healthyId = LoggedIn(healthy, "healthy");
+    ChannelRecord channels[4] = {};
+    manager_->GetDeviceChannels(healthyId, channels, 4);
+
+    using Clock = std::chrono::steady_clock;
+    auto healthyRound = [&] {
+        const auto started = Clock::now();
+        std::vector<DeviceTreeEntry> tree;
+        EXPECT_TRUE(manager_->EnumDeviceTree(tree));
+        DeviceRecord record{};
+        EXPECT_TRUE(manager_->GetDeviceRecord(healthyId, record));
+        std::vector<_qv_date_> dates;
+        EXPECT_TRUE(manager_->FindRecordDates(healthyId, dates));
+        const int play = manager_->LivePlay(channels[0].key, 1, &IgnoreFrame, nullptr);
+        EXPECT_GT(play, 0);
+        EXPECT_EQ(manager_->StopLivePlay(healthyId, play), 0);
+        return Clock::now() - started;
+    };
+    Clock::duration unstalled{};
+    for (int round = 0; round < 3; ++round) {
+        unstalled = std::max(unstalled, healthyRound());
+    }
+
+    stuck.SetStalled(true);
+    ASSERT_TRUE(WaitFor([&] { return stuck.ControlStalled(); }));
+    std::atomic<bool> searchDone{false};
+    Clock::duration searchTook{};
+    std::thread search([&] {
+        const auto started = Clock::now();
+        std::vector<_qv_date_> dates;
+        EXPECT_FALSE(manager_->FindRecordDates(stuckId, dates)) << "answered although stalled";
+        searchTook = Clock::now() - started;
+        searchDone = true;
+    });
+    Clock::duration worst{};
+    int rounds = 0;
+    while (!searchDone) {
+        worst = std::max(worst, healthyRound());
+        ++rounds;
+    }
+    search.join();
+    stuck.SetStalled(false);
+
+    auto ms = [](Clock::duration d) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    };
+    EXPECT_GE(rounds, 3) << "rounds of the healthy recorder during the stalled search";
+    EXPECT_LT(worst * 4, searchTook)
+        << "worst round " << ms(worst) << " ms during a stalled search of " << ms(searchTook)
+        << " ms; " << ms(unstalled) << " ms with nothing stalled";
 }
 
 }  // namespace

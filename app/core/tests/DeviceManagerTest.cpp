@@ -91,11 +91,13 @@ TEST_F(DeviceManagerTest, EditsReportTheirResults) {
          [&] { return d2 = manager.AddDevice(b, "D", "10.0.0.1", 6037, "u", "p", 2, 1); }, 1000008},
         {"G in B", [&] { return d3 = manager.AddDevice(b, "G", "10.0.0.3", 7000, "u", "p", 1, 0); },
          1000009},
-        // Modifying: only a changed host is checked against the other devices.
+        // Modifying: a changed host or port is checked against the other devices.
         {"port alone changed onto D's address",
-         [&] { return manager.ModifyDevice(d2, "D", "10.0.0.1", 6036, "u", "p"); }, 1},
-        {"the last device of an address is found",
-         [&] { return manager.FindDeviceByAddress("10.0.0.1", 6036); }, 1000008},
+         [&] { return manager.ModifyDevice(d2, "D", "10.0.0.1", 6036, "u", "p"); }, 0},
+        {"the address keeps its one device",
+         [&] { return manager.FindDeviceByAddress("10.0.0.1", 6036); }, 1000006},
+        {"port alone changed onto a free address",
+         [&] { return manager.ModifyDevice(d2, "D", "10.0.0.1", 6038, "u", "p"); }, 1},
         {"host changed onto a used address",
          [&] { return manager.ModifyDevice(d3, "G", "10.0.0.1", 6036, "u", "p"); }, 0},
         {"name of a sibling device",

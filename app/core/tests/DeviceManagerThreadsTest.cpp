@@ -74,6 +74,32 @@ void AttachSessions(CDeviceManager& manager, std::atomic<bool>& running) {
     }
 }
 
+// Calls the gateway the way workers do, for whatever device exists: each takes a use of its
+// session while edits retire sessions beside it.
+void CallGateway(CDeviceManager& manager, std::atomic<bool>& running, std::atomic<long>& calls) {
+    while (running) {
+        std::vector<DeviceTreeEntry> tree;
+        manager.EnumDeviceTree(tree);
+        for (const DeviceTreeEntry& entry : tree) {
+            if (entry.nodeType == TREE_NODE_DEVICE) {
+                manager.GetDeviceStatus(entry.id);
+                manager.StopLivePlay(entry.id, 1);
+                ++calls;
+            }
+        }
+        std::this_thread::yield();
+    }
+}
+
+// Counts the notices of retired and attached sessions.
+class CountingListener : public IDeviceSessionListener {
+public:
+    void OnSessionRetired(std::int32_t, std::int32_t) override { ++retired; }
+    void OnSessionAttached(std::int32_t) override { ++attached; }
+    std::atomic<int> retired{0};
+    std::atomic<int> attached{0};
+};
+
 TEST(DeviceManagerThreads, ReadersAndSessionsRunBesideAnEditor) {
     RegistryTestFolder folder;
     CDeviceManager manager;
@@ -88,6 +114,10 @@ TEST(DeviceManagerThreads, ReadersAndSessionsRunBesideAnEditor) {
                              std::ref(faults), std::ref(reads));
     }
     threads.emplace_back(AttachSessions, std::ref(manager), std::ref(running));
+    std::atomic<long> calls{0};
+    threads.emplace_back(CallGateway, std::ref(manager), std::ref(running), std::ref(calls));
+    CountingListener listener;
+    manager.AddSessionListener(&listener);
 
     std::int32_t group = manager.AddGroup("all");
     for (int round = 0; round < 30; ++round) {
@@ -116,8 +146,12 @@ TEST(DeviceManagerThreads, ReadersAndSessionsRunBesideAnEditor) {
     for (std::thread& thread : threads) {
         thread.join();
     }
+    manager.RemoveSessionListener(&listener);
     EXPECT_EQ(faults, 0);
     EXPECT_GT(reads, 0);
+    EXPECT_GT(calls, 0);
+    EXPECT_GT(listener.attached, 0);
+    EXPECT_GT(listener.retired, 0) << "edits and deletions retire sessions";
 
     // What the editor left is what the file holds.
     CDeviceManager reloaded;

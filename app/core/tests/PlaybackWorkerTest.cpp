@@ -356,6 +356,9 @@ TEST_F(PlaybackPath, StopEndsThePlaybackAndFreesItsWindows) {
     ASSERT_TRUE(WaitForChannelInPort(5, 2));
 
     Stop(device, 4);
+    // The stop returned once no callback of the playback ran; the recorder has nothing more
+    // to send once it saw the connection closed.
+    const std::uint64_t frames = worker_.GetFrameCounters().videoFrames;
     EXPECT_TRUE(worker_.GetSessions().empty());
     for (int channel : {0, 2}) {
         EXPECT_EQ(DISPLAY_ChkChannelStart(device, channel, kPlaybackVideoStream), 0);
@@ -364,8 +367,6 @@ TEST_F(PlaybackPath, StopEndsThePlaybackAndFreesItsWindows) {
     EXPECT_EQ(PortRecord(5).stream, 0);
     EXPECT_TRUE(
         WaitFor([&] { return recorder.ConnectionCount(devsim::ConnectionKind::Playback) == 0; }));
-    const std::uint64_t frames = worker_.GetFrameCounters().videoFrames;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(worker_.GetFrameCounters().videoFrames, frames) << "no frame after the stop";
     DISPLAY_Refresh();
     EXPECT_TRUE(View(4).Empty()) << View(4).Describe();
@@ -378,6 +379,44 @@ TEST_F(PlaybackPath, StopEndsThePlaybackAndFreesItsWindows) {
     // The channels play again.
     ASSERT_EQ(Start(device, {2}, 0, kT0 + 60), PLAYBACK_START_OK);
     EXPECT_TRUE(WaitForChannelInPort(0, 2)) << View(0).Describe();
+}
+
+// An edit that drops the device's session (its host here), and its deletion, end its
+// playbacks: the windows clear and the recorder's connections close; a request for the device
+// finds nothing running.
+TEST_F(PlaybackPath, AnEditThatDropsTheSessionEndsItsPlaybacks) {
+    const std::int32_t device = AddRecorderWithRecordings("edited");
+    const std::int32_t other = AddRecorderWithRecordings("other");
+    devsim::RecorderServer& recorder = *recorders_[0];
+    ASSERT_EQ(Start(device, {0, 1}, 0, kT0 + 60), PLAYBACK_START_OK);
+    ASSERT_EQ(Start(other, {3}, 4, kT0 + 60), PLAYBACK_START_OK);
+    ASSERT_TRUE(WaitForChannelInPort(1, 1));
+    ASSERT_TRUE(WaitForChannelInPort(4, 3));
+
+    ASSERT_TRUE(
+        manager_->ModifyDevice(device, "edited", "localhost", recorder.Port(), "admin", "admin"));
+    EXPECT_TRUE(WaitFor([&] { return worker_.GetSessions().size() == 1; }));
+    EXPECT_EQ(OsdTime(device), 0u) << "handled once a request behind it is answered";
+    EXPECT_EQ(PortRecord(0).stream, 0);
+    EXPECT_EQ(PortRecord(1).stream, 0);
+    EXPECT_EQ(DISPLAY_ChkChannelStart(device, 1, kPlaybackVideoStream), 0);
+    EXPECT_TRUE(
+        WaitFor([&] { return recorder.ConnectionCount(devsim::ConnectionKind::Playback) == 0; }));
+    DISPLAY_Refresh();
+    EXPECT_TRUE(View(1).Empty()) << View(1).Describe();
+    EXPECT_EQ(Control(device, CORVANE::CORVANE_PLAY_PAUSE), PLAYBACK_CONTROL_REFUSED);
+    EXPECT_TRUE(WaitForChannelInPort(4, 3)) << "the other device plays on";
+
+    // After the new login the operator starts it again; a deletion ends it for good.
+    ASSERT_TRUE(WaitForLogin(device));
+    ASSERT_EQ(Start(device, {2}, 0, kT0 + 60), PLAYBACK_START_OK);
+    ASSERT_TRUE(WaitForChannelInPort(0, 2));
+    ASSERT_TRUE(manager_->DeleteDevice(device));
+    EXPECT_TRUE(WaitFor([&] { return worker_.GetSessions().size() == 1; }));
+    EXPECT_EQ(OsdTime(device), 0u);
+    EXPECT_EQ(PortRecord(0).stream, 0);
+    EXPECT_TRUE(
+        WaitFor([&] { return recorder.ConnectionCount(devsim::ConnectionKind::Playback) == 0; }));
 }
 
 TEST_F(PlaybackPath, ARecorderKeepsSeveralPlaybacksAndAStopEndsItsFirst) {
@@ -541,7 +580,10 @@ TEST_F(PlaybackPath, TheSelectedChannelIsHeardUnlessMuted) {
     ASSERT_GT(loudPeak, 1000);
 
     Audio(AUDIO_CONTROL_VOLUME, device, 0, 50);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The player applies its volume as it hands a buffer over: one buffer (of at most 3200
+    // bytes) may still go out at the old one.
+    const std::size_t changed = audio_.Played().size();
+    ASSERT_TRUE(WaitFor([&] { return audio_.Played().size() >= changed + 3200; }));
     const std::size_t half = audio_.Played().size();
     ASSERT_TRUE(WaitFor([&] { return audio_.Played().size() >= half + 8000; }));
     EXPECT_NEAR(static_cast<double>(PeakOf(audio_.Played(), half)) / loudPeak, 0.5, 0.05);
@@ -591,11 +633,14 @@ TEST_F(PlaybackPath, FramesAreDroppedAfterTheRetryBudgetAndTheChannelResumesAtAK
     // The SDK's thread keeps delivering at the recorder's pace: each frame waits at most the
     // budget, and the frames after a drop are skipped until the next key frame.
     const PlaybackFrameCounters before = worker_.GetFrameCounters();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const PlaybackFrameCounters during = worker_.GetFrameCounters();
-    EXPECT_GE(during.videoFrames - before.videoFrames, 25u) << "25 frames a second";
-    EXPECT_GE(during.dropped - before.dropped, 1u);
-    EXPECT_GE(during.skipped - before.skipped, 15u);
+    PlaybackFrameCounters during{};
+    EXPECT_TRUE(WaitFor([&] {
+        during = worker_.GetFrameCounters();
+        return during.videoFrames - before.videoFrames >= 25u &&
+               during.dropped - before.dropped >= 1u && during.skipped - before.skipped >= 15u;
+    })) << "frames "
+        << during.videoFrames - before.videoFrames << ", dropped "
+        << during.dropped - before.dropped << ", skipped " << during.skipped - before.skipped;
     EXPECT_GT(OsdTime(device), kT0 + 60) << "the playback went on";
 
     // One call measured on its own, with the playback paused: a key frame waits out the

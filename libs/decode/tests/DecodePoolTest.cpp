@@ -147,6 +147,63 @@ TEST_F(DecodePoolTest, SourceOnAFullWorkerHasNoSlotWhileAnotherIsIdle) {
     ExpectPictures(kOther, {0});
 }
 
+// Many sources fed at once while one worker is slow: sources move between workers only while
+// idle, so every source still gets each of its pictures once, in order, decoded right.
+TEST_F(DecodePoolTest, SixtyFourSourcesKeepTheirOrderWhileOneWorkerIsSlow) {
+    constexpr int kSources = 64;
+    constexpr int kFrames = 12;
+    struct SlowFirstWorker {
+        PictureCollector* collector;
+        std::atomic<std::thread::id> slow{};
+        static void Callback(long deviceId, unsigned short channel, long stream,
+                             decode_frameInfo frame, void* user) {
+            auto* self = static_cast<SlowFirstWorker*>(user);
+            std::thread::id none{};
+            self->slow.compare_exchange_strong(none, std::this_thread::get_id());
+            if (self->slow.load() == std::this_thread::get_id()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+            PictureCollector::Callback(deviceId, channel, stream, frame, self->collector);
+        }
+    } slow{&collector_};
+    CDecodePool& pool = MakePool(4);
+    pool.SetDecDataCallback(&SlowFirstWorker::Callback, &slow);
+    std::vector<VideoSourceKey> keys;
+    for (int source = 0; source < kSources; ++source) {
+        keys.push_back(VideoSourceKey{100 + source / 8, source % 8, 1});
+        AddSource(keys.back());
+    }
+    // Four feeding threads, each taking every fourth source frame by frame.
+    std::vector<std::thread> feeders;
+    std::atomic<int> failures{0};
+    for (int feeder = 0; feeder < 4; ++feeder) {
+        feeders.emplace_back([&, feeder] {
+            for (int index = 0; index < kFrames; ++index) {
+                for (int source = feeder; source < kSources; source += 4) {
+                    if (QueueFrame(keys[static_cast<size_t>(source)], index) !=
+                        DECODE_FRAME_QUEUED) {
+                        ++failures;
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& feeder : feeders) {
+        feeder.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+    ASSERT_TRUE(collector_.WaitForCount(kSources * kFrames));
+    std::vector<int> all(kFrames);
+    for (int index = 0; index < kFrames; ++index) {
+        all[static_cast<size_t>(index)] = index;
+    }
+    for (const VideoSourceKey& key : keys) {
+        SCOPED_TRACE(std::to_string(key.deviceId) + "/" + std::to_string(key.channel));
+        ExpectPictures(key, all);
+    }
+    pool.SetDecDataCallback(&PictureCollector::Callback, &collector_);
+}
+
 TEST_F(DecodePoolTest, StopWithFramesPendingEndsAfterTheCurrentStep) {
     MakePool(2);
     AddSource(kSource);

@@ -1,0 +1,43 @@
+#include "controls/MyTabCtrl.h"
+
+#include "controls/TabSheet.h"
+
+#include "winui/DC.h"
+#include "winui/MessageMap.h"
+
+BEGIN_MESSAGE_MAP(CMyTabCtrl, CTabCtrl)
+ON_WM_CREATE()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+void CMyTabCtrl::PreSubclassWindow() {
+    CTabCtrl::PreSubclassWindow();
+    MakeTabsOwnerDrawn(*this);
+}
+
+int CMyTabCtrl::OnCreate(LPCREATESTRUCT createStruct) {
+    const int result = CTabCtrl::OnCreate(createStruct);
+    MakeTabsOwnerDrawn(*this);
+    return result;
+}
+
+BOOL CMyTabCtrl::OnEraseBkgnd(CDC* dc) {
+    CRect client;
+    GetClientRect(&client);
+    dc->FillSolidRect(&client, m_backgroundColour);
+    return TRUE;
+}
+
+void CMyTabCtrl::DrawItem(LPDRAWITEMSTRUCT drawItem) {
+    CDC* dc = CDC::FromHandle(drawItem->hDC);
+    dc->FillSolidRect(&drawItem->rcItem, m_backgroundColour);
+    dc->SetBkColor(m_backgroundColour);
+    dc->SetTextColor(RGB(255, 255, 255));
+    char text[100] = {};
+    TCITEM item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 99;
+    GetItem(static_cast<int>(drawItem->itemID), &item);
+    dc->TextOut(drawItem->rcItem.left + 5, drawItem->rcItem.top + 5, text);
+}

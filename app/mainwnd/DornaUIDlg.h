@@ -1,0 +1,248 @@
+#pragma once
+
+// The main window: title strip with its menus, the function tab row, the video area, the side
+// sheets and the function windows, which it creates on first use and shows one at a time.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/ButtonST.h"
+#include "controls/MyButton.h"
+#include "ddraw/winui/VideoAreaPresenter.h"
+#include "devices/DeviceManageDlg.h"
+#include "live/LiveDlg.h"
+#include "live/Mysheet.h"
+#include "live/SettingSheet.h"
+#include "mainwnd/LocalConfigDlg.h"
+#include "mainwnd/LogSearchDlg.h"
+#include "mainwnd/PanelDlg.h"
+#include "mainwnd/SystemEventDlg.h"
+#include "mainwnd/SystemLogDlg.h"
+#include "mainwnd/TimePanel.h"
+#include "mainwnd/UserManageDlg.h"
+#include "mainwnd/services/MainWndServices.h"
+#include "playback/AudioDlg.h"
+#include "playback/BackUpDlg.h"
+#include "playback/SearchEventDlg.h"
+#include "playback/SearchFileDlg.h"
+#include "playback/SearchItemDlg.h"
+#include "playback/SearchMainDlg.h"
+#include "playback/SearchSelChannel.h"
+#include "playback/SearchTimeDlg.h"
+#include "recorderpages/ToolsManageDlg.h"
+#include "remotecfg/RemoteConfigTitle.h"
+#include "tessel/DisplayPort.h"
+#include "tvwall/TvWallConfig.h"
+#include "winui/Button.h"
+#include "winui/Dialog.h"
+#include "winui/Font.h"
+#include "winui/GdiObject.h"
+#include "winui/Menu.h"
+#include "winui/Static.h"
+
+class CDornaUIDlg : public CDialog, public IMainWindowServices {
+public:
+    explicit CDornaUIDlg(CWnd* parent = nullptr);
+    ~CDornaUIDlg() override;
+    static constexpr UINT IDD = 102;
+    static constexpr UINT kVideoAreaId = 1051;
+    static constexpr int kToolCount = 14;
+
+    struct _STRUCT_TOOL_MENU {
+        std::int32_t nIndex = 0;
+        std::int32_t nBmpNormal = 0;
+        std::int32_t nBmpNormalHover = 0;
+        std::int32_t nBmpActive = 0;
+        std::int32_t nBmpActiveHover = 0;
+        std::int32_t nTextId = 0;
+        std::int32_t nCommand = 0;
+        CMyButton* pButton = nullptr;
+    };
+
+    // Services of the main window.
+    bool IsRecording() override;
+    void StopAllRecording() override;
+    bool IsDiskSpaceLow() override;
+    bool GetLocalFolders(LocalFolders* folders) override;
+    bool GetLogKeepPeriods(LogKeepPeriods* periods) override;
+    bool CreateDirectoryPath(const std::string& path) override;
+
+    // Tabs.
+    void OpenTab(_STRUCT_TOOL_MENU* entry, int toFront);
+    int CloseTab(_STRUCT_TOOL_MENU* entry);
+    void LayoutTabs();
+
+    // The close command: its questions, then the orderly end.
+    void CloseProgram();
+    // Ends the program in order with no question (Enter, SIGINT, SIGTERM): local recordings
+    // are finalised and, unless told otherwise, the exit row is written.
+    void EndProgram(bool writeExitRow = true);
+    // Closes every live window; `keepBindings` keeps the tree sheet's bindings.
+    void CloseAllWindows(int keepBindings);
+    void StopPlayback();
+    void QueryRecordDates(std::int32_t deviceId);
+    void RunBackupTimeSearch(const RecordSearchRequest* request, std::int32_t length);
+    void OnMaximizeRestore();
+
+    // What tests and the function windows look at.
+    const std::vector<_STRUCT_TOOL_MENU*>& OpenTabs() const { return m_openTabs; }
+    _STRUCT_TOOL_MENU* ActiveTool() const { return m_pActiveTool; }
+    _STRUCT_TOOL_MENU* Tool(int index) { return &m_toolMenus[static_cast<std::size_t>(index)]; }
+    CMysheet* TreeSheet() { return m_pMysheet.get(); }
+    CSettingSheet* PtzSheet() { return m_pSettingSheet.get(); }
+    CLiveDlg& LiveToolbar() { return m_dlgLive; }
+    CAudioDlg& VolumePopup() { return m_dlgVolume; }
+    CPanelDlg& HomePanel() { return m_dlgPanel; }
+    CTimePanel& ClockPanel() { return m_dlgClock; }
+    CVideoAreaPresenter& VideoArea() { return m_videoArea; }
+    CRemoteConfigTitle& RemoteConfig() { return m_dlgRemoteConfig; }
+    CDeviceManageDlg& DeviceManage() { return m_dlgDeviceManage; }
+    CTvWallConfig& TvWall() { return m_dlgTvWall; }
+    CUserManageDlg& UserManage() { return m_dlgUserManage; }
+    CSearchSelChannel& SearchChannels() { return m_dlgSearchChannels; }
+    CSearchTimeDlg& SearchConditions() { return m_dlgSearchTime; }
+    std::int32_t SearchMode() const { return m_nSearchMode; }
+    bool LiveMode() const { return m_bLiveMode != 0; }
+    // The function window of a tool index (the view of a search), null when it has none.
+    CWnd* ToolWindow(int index);
+    CFont& CaptionFont() { return m_font; }
+    // The user manual path the Help menu opened last.
+    const std::string& LastManualPath() const { return lastManualPath_; }
+
+    static bool IsPrintableAscii(const CString& text) {
+        return IMainWindowServices::IsPrintableAscii(std::string(text));
+    }
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    void OnCancel() override;
+    void OnOK() override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType);
+    afx_msg void OnSysCommand(UINT id, LPARAM lParam);
+    afx_msg void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+    afx_msg void OnDestroy();
+    afx_msg void OnMove(int x, int y);
+    afx_msg void OnTitleMenu(UINT id);
+    afx_msg void OnMinimise();
+    afx_msg void OnRestoreButton();
+    afx_msg void OnCloseButton();
+    afx_msg void OnMoreTabs();
+    afx_msg void OnVolumeButton();
+    afx_msg void OnAbout();
+    afx_msg void OnUserManual();
+    afx_msg void OnPlaybackAudio();
+    afx_msg LRESULT OnAudioSource(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnShowPtzTab(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnNetworkBreak(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnIgnoredMessage(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+public:
+    // The function handlers, in the order of the function table.
+    void OnToolControlPanel();
+    void OnToolLive();
+    void OnToolTimeSearch();
+    void OnToolFileManage();
+    void OnToolEventSearch();
+    void OnToolRemoteBackup();
+    void OnToolLogSearch();
+    void OnToolDeviceManage();
+    void OnToolLocalConfig();
+    void OnToolRemoteConfig();
+    void OnToolUserManage();
+    void OnToolMap();
+    void OnToolVideoWall();
+    void OnToolManageTools();
+    void OnTimeSearch();
+    void OnFileManage();
+    void OnEventSearch();
+    void OnDataBackup();
+
+private:
+    // Steps 1-5 of every function; false when the command stops there.
+    bool BeginTool(int index, bool stopsPreview);
+    void StopMotionPreview();
+    void HideFunctionWindows(const std::vector<CWnd*>& keep);
+    void PlaceChild(CDialog& dialog, UINT templateId, int x, int y, int width, int height);
+    void RunSearchView(int mode);
+    void RefreshDeviceLists();
+    void DressTabButtons();
+    void SetTabLook(_STRUCT_TOOL_MENU* entry, bool active);
+    void ShowTitleMenu(UINT buttonId);
+    void ShowLiveWindows();
+
+    HICON m_hIcon = nullptr;
+    std::int32_t m_nWidth = 1024;
+    std::int32_t m_nHeight = 768;
+    CBrush m_brushBack;
+    std::int32_t m_nMenuMarkItem = -1;
+    std::int32_t m_nSearchMode = 0;
+    std::int32_t m_nExtraWidth = 0;
+    std::int32_t m_nExtraHeight = 0;
+    std::array<_display_port, 132> m_ports{};
+    std::uint8_t m_bPlaybackShown = 0;
+    std::uint8_t m_bLiveMode = 1;
+    std::uint32_t m_nSavedSplitMode = 0x10000;
+    std::int32_t m_nMenuChannelKey = 0;
+    std::int32_t m_nLastDateDevice = 0;
+    std::int32_t m_nLiveAudioWindow = -1;
+    std::int32_t m_nZoomFirstWindow = -1;
+    std::int32_t m_bFullScreen = 0;
+    CRect m_rcVideoArea;
+    std::int32_t m_nPlaybackAudioWindow = -1;
+    std::array<std::uint8_t, 128> m_streamKinds{};
+    std::array<_STRUCT_TOOL_MENU, kToolCount> m_toolMenus{};
+    std::vector<_STRUCT_TOOL_MENU*> m_openTabs;
+    std::array<CMyButton, kToolCount> m_tabButtons;
+    CButtonST m_btnMoreTabs;
+    CButtonST m_btnClose;
+    CButtonST m_btnRestore;
+    CButtonST m_btnMinimise;
+    _STRUCT_TOOL_MENU* m_pActiveTool = nullptr;
+    CStatic m_stcClock;
+    std::unique_ptr<CMysheet> m_pMysheet;
+    std::unique_ptr<CSettingSheet> m_pSettingSheet;
+    CLiveDlg m_dlgLive;
+    CSearchTimeDlg m_dlgSearchTime;
+    CSearchMainDlg m_dlgPlaybackBar;
+    CSearchItemDlg m_dlgTimeLine;
+    CStatic m_stcProduct;
+    CMenu m_menuMain;
+    CSystemLogDlg m_dlgAlarmList;
+    CSearchEventDlg m_dlgEventSearch;
+    CSearchFileDlg m_dlgFileSearch;
+    CSearchSelChannel m_dlgSearchChannels;
+    CBackUpDlg m_dlgBackup;
+    CTvWallConfig m_dlgTvWall;
+    CLogSearchDlg m_dlgLogSearch;
+    CPanelDlg m_dlgPanel;
+    CDeviceManageDlg m_dlgDeviceManage;
+    CLocalConfigDlg m_dlgLocalConfig;
+    CRemoteConfigTitle m_dlgRemoteConfig;
+    CUserManageDlg m_dlgUserManage;
+    CSystemEventDlg m_dlgEventList;
+    CToolsManageDlg m_dlgTools;
+    CTimePanel m_dlgClock;
+    std::array<CButtonST, 6> m_titleButtons;
+    CButtonST m_btnAlarm;
+    CFont m_font;
+    CButtonST m_btnEvent;
+    CButtonST m_btnVolume;
+    CButtonST m_btn1012;
+    CButtonST m_btn1010;
+    std::int32_t m_nMaxTabs = 5;
+    std::uint8_t m_bEventSearchMode = 0;
+    CFont m_fontSmall;
+    CAudioDlg m_dlgVolume;
+    CVideoAreaPresenter m_videoArea;
+    bool closing_ = false;
+    std::string lastManualPath_;
+};

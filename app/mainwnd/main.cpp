@@ -1,0 +1,9 @@
+// Tamok: the video-surveillance client.
+
+#include "mainwnd/DornaUIApp.h"
+
+CDornaUIApp theApp;
+
+int main(int argc, char** argv) {
+    return AfxWinMain(argc, argv);
+}

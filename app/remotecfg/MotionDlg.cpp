@@ -1,0 +1,3 @@
+#include "remotecfg/MotionDlg.h"
+
+std::atomic<std::int32_t> g_bMotionPreview{0};

@@ -1,0 +1,24 @@
+# The program in this process, and the tests that run it.
+if(TARGET tamok_mainwnd AND TARGET winui_testkit AND TARGET devsim AND TARGET audio_fake)
+  add_library(tamok_program_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/program/ProgramFixture.cpp)
+  target_include_directories(tamok_program_fixture PUBLIC ${CMAKE_CURRENT_LIST_DIR}/program
+                             ${CMAKE_CURRENT_LIST_DIR}/live)
+  target_link_libraries(tamok_program_fixture PUBLIC tamok_mainwnd tamok_controls_testing winui_testkit devsim audio_fake
+                        GTest::gtest)
+
+  tamok_add_test(program_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramLiveTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e;sanitize-thread;sanitize-address"
+                 TIMEOUT 600)
+  target_include_directories(program_e2e_test PRIVATE ${CMAKE_SOURCE_DIR}/platform/audio/tests)
+endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_startup_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramStartupTest.cpp
+                 LIBS tamok_program_fixture LABELS "ui" TIMEOUT 300)
+endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_main_window_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramMainWindowTest.cpp
+                 LIBS tamok_program_fixture LABELS "ui" TIMEOUT 300)
+  target_include_directories(program_main_window_test PRIVATE
+                             ${CMAKE_SOURCE_DIR}/platform/audio/tests)
+endif()

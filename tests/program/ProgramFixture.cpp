@@ -1,0 +1,175 @@
+#include "ProgramFixture.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "core/AutoLogin.h"
+#include "core/BusTypes.h"
+#include "core/DeviceManager.h"
+#include "core/MessageBus.h"
+#include "core/Utilities.h"
+#include "winui/ComboBox.h"
+#include "winui/User32.h"
+#include "winui/detail/MessageQueue.h"
+#include "winui/testkit/Input.h"
+
+namespace program_test {
+
+namespace {
+
+std::string MakeTemporaryFolder(const char* prefix) {
+    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const char* made = ::mkdtemp(buffer.data());
+    return made != nullptr ? std::string(made) : std::string();
+}
+
+// The offscreen screen of the main-window tests, set before the test application exists.
+const bool g_screenConfigured = [] {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen") {
+        return false;
+    }
+    const std::string path =
+        "/tmp/tamok-program-screen-" + std::to_string(static_cast<long>(::getuid())) + ".json";
+    const std::string temporary = path + "." + std::to_string(static_cast<long>(::getpid()));
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1280, )"
+            << R"("height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    }
+    std::rename(temporary.c_str(), path.c_str());
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + path.c_str());
+    return true;
+}();
+
+}  // namespace
+
+void ProgramFixture::SetUp() {
+    UiTest::SetUp();
+    programFolder_ = MakeTemporaryFolder("tamok-program");
+    runtimeFolder_ = MakeTemporaryFolder("tamok-runtime");
+    ASSERT_FALSE(programFolder_.empty());
+    ASSERT_FALSE(runtimeFolder_.empty());
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    previousRuntime_ = runtime != nullptr ? runtime : "";
+    ::setenv("XDG_RUNTIME_DIR", runtimeFolder_.c_str(), 1);
+    ::setenv("TAMOK_PROGRAM_FOLDER", programFolder_.c_str(), 1);
+    // Local recordings and snapshots go below the home folder.
+    const char* home = std::getenv("HOME");
+    previousHome_ = home != nullptr ? home : "";
+    ::setenv("HOME", (programFolder_ + "/home").c_str(), 1);
+    SetProgramFolderOverride(programFolder_);
+    SetAutoLoginPauseMs(50);
+    winui::SetScreenMetricsOverride(0, 0);
+    app_ = std::make_unique<CDornaUIApp>();
+}
+
+void ProgramFixture::RestartApp() {
+    app_.reset();
+    winui::detail::ClearQuit();
+    app_ = std::make_unique<CDornaUIApp>();
+}
+
+void ProgramFixture::TearDown() {
+    app_.reset();
+    for (auto& recorder : recorders_) {
+        recorder->Stop();
+    }
+    recorders_.clear();
+    SetAutoLoginPauseMs(0);
+    winui::SetScreenMetricsOverride(0, 0);
+    SetProgramFolderOverride("");
+    ::unsetenv("TAMOK_PROGRAM_FOLDER");
+    ::setenv("HOME", previousHome_.c_str(), 1);
+    if (previousRuntime_.empty()) {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    } else {
+        ::setenv("XDG_RUNTIME_DIR", previousRuntime_.c_str(), 1);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(programFolder_, ignored);
+    std::filesystem::remove_all(runtimeFolder_, ignored);
+    UiTest::TearDown();
+}
+
+std::int32_t ProgramFixture::AddRecorder(const std::string& name, devsim::RecorderOptions options) {
+    const int channels = options.channels;
+    auto recorder = std::make_unique<devsim::RecorderServer>(std::move(options));
+    std::string error;
+    EXPECT_TRUE(recorder->Start("127.0.0.1", 0, &error)) << error;
+    const std::uint16_t port = recorder->Port();
+    recorders_.push_back(std::move(recorder));
+    CDeviceManager& manager = GetDeviceManager();
+    EXPECT_TRUE(manager.Load());
+    if (region_ == 0) {
+        region_ = manager.AddRegion(0, "site");
+    }
+    const std::int32_t id =
+        manager.AddDevice(region_, name.c_str(), "127.0.0.1", port, "admin", "admin", channels, 0);
+    EXPECT_NE(id, 0) << name;
+    manager.Clear();
+    return id;
+}
+
+void ProgramFixture::FillLogin(HWND login, const Login& values) {
+    CWnd* dialog = CWnd::FromHandle(login);
+    auto* languages = static_cast<CComboBox*>(dialog->GetDlgItem(1078));
+    if (languages->GetCurSel() != values.languageIndex) {
+        languages->SetCurSel(values.languageIndex);
+        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(1078, CBN_SELCHANGE),
+                            reinterpret_cast<LPARAM>(languages->m_hWnd));
+    }
+    dialog->SetDlgItemText(1071, values.userName.c_str());
+    dialog->SetDlgItemText(1072, values.password.c_str());
+    winui::test::Click(login, 1073);
+}
+
+int ProgramFixture::RunProgram(const std::function<void(CDornaUIDlg& dialog)>& steps, Login login) {
+    return RunProgramWithLogin([login](HWND hwnd) { FillLogin(hwnd, login); }, steps);
+}
+
+int ProgramFixture::RunProgramWithLogin(const std::function<void(HWND login)>& loginSteps,
+                                        const std::function<void(CDornaUIDlg& dialog)>& steps) {
+    // The main dialog's answer is queued once the login's steps ran, behind the boxes they
+    // expect.
+    modal.OnDialog(313, [this, loginSteps, steps](HWND login) {
+        loginSteps(login);
+        if (!steps) {
+            return;
+        }
+        modal.OnDialog(102, [this, steps](HWND hwnd) {
+            auto* dialog = dynamic_cast<CDornaUIDlg*>(CWnd::FromHandle(hwnd));
+            ASSERT_NE(dialog, nullptr);
+            winui::test::Pump();
+            steps(*dialog);
+            if (::IsWindow(hwnd) && ::IsWindowVisible(hwnd)) {
+                dialog->EndProgram();
+            }
+        });
+    });
+    if (app_->InitInstance()) {
+        ADD_FAILURE() << "the start-up routine entered the framework's loop";
+    }
+    return app_->ExitInstance();
+}
+
+std::int32_t ProgramFixture::SendLive(std::int32_t type, const void* data, std::size_t length) {
+    BusMessage answer;
+    GetMessageBus().SendAndWait(MAILBOX_UI, MAILBOX_LIVE, 0, 0, type, data,
+                                static_cast<std::int32_t>(length), answer);
+    std::int32_t result = -999;
+    if (answer.DataLength() == static_cast<std::int32_t>(sizeof(result))) {
+        std::memcpy(&result, answer.Data(), sizeof(result));
+    }
+    GetMessageBus().FreeMessage(answer);
+    return result;
+}
+
+}  // namespace program_test

@@ -1,0 +1,100 @@
+// The whole program end to end: two simulated recorders in the registry, the login, Live from
+// the home panel, every window of the first layout showing its recorder's channel, and the
+// close command's orderly end.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "ChannelTint.h"
+#include "FakeAudioBackend.h"
+#include "ProgramFixture.h"
+#include "controls/testing/BoxAnswers.h"
+#include "core/DeviceManager.h"
+#include "tessel/Layout.h"
+#include "winui/User32.h"
+#include "winui/testkit/UiTest.h"
+
+namespace program_test {
+namespace {
+
+using namespace winui::test;
+
+constexpr int kPortStrip = 16;  // the display library's title strip above each picture
+
+class ProgramLiveTest : public ProgramFixture {
+protected:
+    audio::FakeAudioBackend audio_;
+};
+
+PortView ViewOfWindow(CDornaUIDlg& dialog, int window) {
+    std::array<_display_port, 132> ports{};
+    const int count = LAYOUT_GetLayoutInfo(ports.data(), 132);
+    if (window >= count) {
+        return {};
+    }
+    CRect area;
+    dialog.VideoArea().GetWindowRect(&area);
+    const _display_port& port = ports[static_cast<std::size_t>(window)];
+    const QImage shown = Grab(dialog.VideoArea().m_hWnd);
+    const int left = port.left - area.left;
+    const int top = port.top - area.top;
+    return ViewOfRectangle(shown, left + 4, top + kPortStrip + 4, left + port.width - 4,
+                           top + port.height - 4);
+}
+
+TEST_F(ProgramLiveTest, LiveFromTheHomePanelShowsBothRecordersInTheFourWindowsAndCloseEndsInOrder) {
+    devsim::RecorderOptions options;
+    options.channels = 2;
+    AddRecorder("hall", options);
+    AddRecorder("yard", options);
+
+    bool sawAllWindows = false;
+    const int code = RunProgram([&](CDornaUIDlg& dialog) {
+        ASSERT_TRUE(dialog.HomePanel().IsWindowVisible());
+        ASSERT_TRUE(Click(dialog.HomePanel().m_hWnd, 1616));
+        ASSERT_TRUE(PumpUntil([&] { return dialog.ActiveTool() == dialog.Tool(1); }));
+        EXPECT_TRUE(dialog.VideoArea().IsWindowVisible());
+        EXPECT_FALSE(dialog.HomePanel().IsWindowVisible());
+
+        // The first Live fills the empty windows with the online channels, in tree order.
+        sawAllWindows = PumpUntil(
+            [&] {
+                for (int window = 0; window < 4; ++window) {
+                    if (!ViewOfWindow(dialog, window).Shows(ChannelTint(window % 2))) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            60000);
+        for (int window = 0; window < 4; ++window) {
+            EXPECT_TRUE(ViewOfWindow(dialog, window).Shows(ChannelTint(window % 2)))
+                << "window " << window << ": " << ViewOfWindow(dialog, window).Describe();
+        }
+        EXPECT_EQ(dialog.TreeSheet()->Bindings().size(), 4u);
+        // Under a real display the screen can be kept for people to look at.
+        if (const char* screenshot = std::getenv("TAMOK_TEST_SCREENSHOT")) {
+            PumpFor(500);
+            EXPECT_TRUE(SaveScreenshot(screenshot));
+        }
+
+        controls::test::AnswerMessageBox(modal, IDOK, "Are you sure you want to close it?");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(1017, BN_CLICKED), 0);
+    });
+    EXPECT_TRUE(sawAllWindows);
+    EXPECT_EQ(code, 0);
+    // The sessions were logged out: the recorders hold no control connection.
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(PumpUntil(
+            [&] { return Recorder(i).ConnectionCount(devsim::ConnectionKind::Control) == 0; },
+            10000))
+            << "recorder " << i;
+    }
+}
+
+}  // namespace
+}  // namespace program_test
