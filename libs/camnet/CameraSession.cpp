@@ -147,6 +147,52 @@ void Message::CopyPayload(void* out, std::size_t count) const {
     }
 }
 
+std::int64_t PayloadToRead(const CameraMsgHeader& header) {
+    std::int32_t length = camproto::SignedLength(header);
+    if (length > static_cast<std::int32_t>(kMaxPayloadBytes)) {
+        return -1;
+    }
+    return length > 0 ? length : 0;
+}
+
+std::size_t SplitMessages(const std::uint8_t* data, std::size_t size,
+                          const std::function<void(Message&&)>& sink) {
+    std::size_t position = 0;
+    std::size_t count = 0;
+    while (size - position >= kHeaderBytes) {
+        Message message;
+        message.header = camproto::DecodeHeader(data + position);
+        std::int64_t length = PayloadToRead(message.header);
+        if (length < 0 || size - position - kHeaderBytes < static_cast<std::size_t>(length)) {
+            break;
+        }
+        position += kHeaderBytes;
+        message.payload.assign(data + position, data + position + length);
+        position += static_cast<std::size_t>(length);
+        sink(std::move(message));
+        ++count;
+    }
+    return count;
+}
+
+int CopyList(const Message& reply, std::size_t entryBytes, void* out, std::size_t capacity) {
+    if (reply.payload.size() < 4 || entryBytes == 0) {
+        return 0;
+    }
+    std::size_t count = reply.U32At(0);
+    std::size_t present = (reply.payload.size() - 4) / entryBytes;
+    if (count > present) {
+        count = present;
+    }
+    if (capacity != 0 && count > capacity) {
+        count = capacity;
+    }
+    if (count != 0) {
+        std::memcpy(out, reply.payload.data() + 4, count * entryBytes);
+    }
+    return static_cast<int>(count);
+}
+
 // ---- session ---------------------------------------------------------------------------
 
 CameraSession::~CameraSession() {
@@ -226,7 +272,9 @@ CameraSession::WaitResult CameraSession::Wait(int slot, int waitMs, Message* out
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     std::unique_lock<std::mutex> hold(s.lock);
     for (;;) {
-        if (!s.arrived.wait_until(hold, deadline, [&] { return s.signalled || stopped_; })) {
+        // A connection that ended answers nothing more: its waits end at once.
+        if (!s.arrived.wait_until(hold, deadline,
+                                  [&] { return s.signalled || stopped_ || ended_; })) {
             return WaitResult::TimedOut;
         }
         if (!s.signalled) {
@@ -365,8 +413,8 @@ void CameraSession::ReceiveLoop() {
         }
         Message message;
         message.header = camproto::DecodeHeader(raw);
-        std::int32_t length = camproto::SignedLength(message.header);
-        if (length > static_cast<std::int32_t>(kMaxPayloadBytes)) {
+        std::int64_t length = PayloadToRead(message.header);
+        if (length < 0) {
             break;
         }
         if (length > 0) {
@@ -378,6 +426,11 @@ void CameraSession::ReceiveLoop() {
         Route(std::move(message));
     }
     running_ = false;
+    ended_ = true;
+    for (Slot& slot : slots_) {
+        std::lock_guard<std::mutex> hold(slot.lock);
+        slot.arrived.notify_all();
+    }
 }
 
 // ---- handles ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,18 @@ struct Message {
     // The first `count` payload bytes into `out`, zero beyond what was received.
     void CopyPayload(void* out, std::size_t count) const;
 };
+
+// Splits bytes as the receive side reads a control connection: whole messages until one is
+// cut short or announces more than one payload (which ends the connection). A length of 0
+// or below carries no payload. Returns the number of messages handed to `sink`.
+std::size_t SplitMessages(const std::uint8_t* data, std::size_t size,
+                          const std::function<void(Message&&)>& sink);
+// The payload length the receive side reads after this header, or -1 when the header ends
+// the connection.
+std::int64_t PayloadToRead(const camproto::CameraMsgHeader& header);
+// A list reply (u32 count, entries): entries copied to `out`, never more than the payload
+// holds nor than `capacity` (0: no limit).
+int CopyList(const Message& reply, std::size_t entryBytes, void* out, std::size_t capacity);
 
 // ---- session ---------------------------------------------------------------------------
 
@@ -132,6 +145,7 @@ private:
     int fd_ = -1;
     std::atomic<bool> running_{false};
     std::atomic<bool> stopped_{false};
+    std::atomic<bool> ended_{false};  // the receive side has ended
     std::thread receiver_;
     std::mutex idleLock_;
     std::condition_variable idleChanged_;

@@ -72,26 +72,6 @@ int SendOnly(HalvoHandle handle, std::uint16_t command, const void* payload, std
     return session->Send(command, 0, payload, length);
 }
 
-// A list reply: u32 count, then entries; copies no more than the payload holds nor than
-// `capacity` (0: no limit beyond the payload).
-int CopyList(const Message& reply, std::size_t entryBytes, void* out, std::size_t capacity) {
-    if (reply.payload.size() < 4) {
-        return 0;
-    }
-    std::size_t count = reply.U32At(0);
-    std::size_t present = (reply.payload.size() - 4) / entryBytes;
-    if (count > present) {
-        count = present;
-    }
-    if (capacity != 0 && count > capacity) {
-        count = capacity;
-    }
-    if (count != 0) {
-        std::memcpy(out, reply.payload.data() + 4, count * entryBytes);
-    }
-    return static_cast<int>(count);
-}
-
 int QueryList(HalvoHandle handle, int slot, std::uint16_t command, const void* query,
               std::size_t queryBytes, int waitMs, std::size_t entryBytes, void* out,
               std::size_t capacity, bool logCodes) {
