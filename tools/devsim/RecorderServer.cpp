@@ -449,7 +449,9 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
             std::chrono::duration_cast<std::chrono::microseconds>(since).count() +
             model_.ClockOffsetSeconds() * 1000000);
     };
-    VideoTimeline timeline(width, height, number, kind == 0);
+    VideoTimeline timeline(
+        width, height, number, kind == 0,
+        model_.Options().cameraLikeVideo ? VideoLook::kCamera : VideoLook::kPattern);
     // A stream starts at the beginning of the current second, with its key frame, as an
     // encoder with one group of pictures a second delivers it.
     std::uint64_t stamp = now() / 1000000 * 1000000;
