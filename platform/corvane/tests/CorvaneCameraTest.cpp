@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "camnet/Halvo.h"
 #include "camproto/CameraProtocol.h"
@@ -109,4 +110,46 @@ TEST_F(CameraLoginTest, ADroppedCameraIsLoggedInAgainUnderTheSameId) {
     EXPECT_EQ(time.year, 2024);
     EXPECT_EQ(CORVANE_Logout(device, login), 1);
     corvane::ResetSettings();
+}
+
+namespace {
+struct AlarmSeen {
+    std::atomic<int> calls{0};
+    std::atomic<int> loginId{0};
+    std::atomic<int> lastLength{-1};
+    std::atomic<int> lastCode{-1};
+    std::atomic<int> lastChannel{-1};
+};
+int OnMessage(int command, int loginId, char* buffer, unsigned int length, void* user) {
+    auto* seen = static_cast<AlarmSeen*>(user);
+    if (command == 0) {
+        seen->loginId = loginId;
+        seen->lastLength = static_cast<int>(length);
+        if (length >= 16) {
+            seen->lastCode = static_cast<unsigned char>(buffer[0]);
+            seen->lastChannel = static_cast<unsigned char>(buffer[8]);
+        }
+        seen->calls++;
+    }
+    return 1;
+}
+}  // namespace
+
+TEST_F(CameraLoginTest, CameraAlarmsReachTheMessageCallback) {
+    AlarmSeen seen;
+    ASSERT_EQ(CORVANE_SetDVRMessageCallBack(device, OnMessage, &seen), 1);
+    int login = Login();
+    ASSERT_NE(login, 0);
+    std::vector<std::uint8_t> alarm(camproto::kAlarmInfoBytes, 0);
+    alarm[0] = 2;  // I/O input
+    alarm[8] = 1;  // on
+    camera.PushMessage(camproto::CAM_CMD_ALARM_REPORT, 0, alarm);
+    ASSERT_TRUE(Eventually([&] { return seen.calls.load() == 1; }));
+    EXPECT_EQ(seen.loginId.load(), login);
+    EXPECT_EQ(seen.lastLength.load(), 16);
+    EXPECT_EQ(seen.lastCode.load(), 1);  // sensor
+    alarm[8] = 0;                        // off: no alarm left
+    camera.PushMessage(camproto::CAM_CMD_ALARM_REPORT, 0, alarm);
+    ASSERT_TRUE(Eventually([&] { return seen.calls.load() == 2; }));
+    EXPECT_EQ(seen.lastLength.load(), 0);
 }
