@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "CameraFixture.h"
@@ -20,6 +21,16 @@ struct LoginCase {
 
 class LoginOutcome : public CameraFixture, public ::testing::WithParamInterface<LoginCase> {};
 
+// Threads of this process.
+std::size_t ThreadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 TEST_P(LoginOutcome, LeavesASessionOnlyOnSuccess) {
@@ -30,6 +41,7 @@ TEST_P(LoginOutcome, LeavesASessionOnlyOnSuccess) {
     camera.SetFamily(c.family);
     camera.SetFault(c.fault, c.faultOn);
     ASSERT_EQ(kx_net_modifyServerInfo(handle, nullptr, 0, nullptr, c.password), 0);
+    const std::size_t threads = ThreadCount();
     EXPECT_EQ(kx_net_userLogin(handle), c.expected);
     if (c.expected == 0) {
         EXPECT_EQ(kx_net_getLoginStatus(handle), 1);
@@ -42,8 +54,9 @@ TEST_P(LoginOutcome, LeavesASessionOnlyOnSuccess) {
         EXPECT_EQ(kx_net_getDeviceType(handle), -1);
         EXPECT_EQ(kx_net_userLogout(handle), -1);
     }
-    // No socket of the attempt stays open at the camera.
+    // No socket of the attempt stays open at the camera, and no thread is left behind.
     EXPECT_TRUE(Eventually([&] { return camera.ControlConnections() == 0; }));
+    EXPECT_TRUE(Eventually([&] { return ThreadCount() <= threads; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
