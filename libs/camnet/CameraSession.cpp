@@ -304,7 +304,7 @@ void CameraSession::Push(int slot, Message message) {
         return;
     }
     if (s.queue.size() >= kSlotMaxMessages) {
-        s.queue.pop_front();
+        s.queue.erase(s.queue.begin());
     }
     s.queue.push_back(std::move(message));
     s.signalled = true;

@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -134,7 +133,7 @@ private:
         std::mutex turn;  // one request at a time
         std::mutex lock;  // queue, signalled
         std::condition_variable arrived;
-        std::deque<Message> queue;
+        std::vector<Message> queue;  // arrival order; empty slots allocate nothing
         bool signalled = false;
         std::atomic<bool> waiting{false};
     };
