@@ -46,9 +46,6 @@ CDownloadWorker::CDownloadWorker() = default;
 
 CDownloadWorker::~CDownloadWorker() {
     Stop();
-    if (threadActive_) {
-        return;  // the thread did not end within the stop wait and still owns the list
-    }
     // The bus and the device manager may be gone by now: free without them.
     delete[] pendingQueue_.payload;
     pendingQueue_.payload = nullptr;
@@ -66,27 +63,23 @@ bool CDownloadWorker::Init() {
 }
 
 bool CDownloadWorker::Start() {
-    if (thread_ != nullptr) {
+    if (loop_.IsRunning()) {
         return true;
     }
     if (bus_ == nullptr || manager_ == nullptr) {
         return false;
     }
-    threadActive_ = true;
-    thread_ = StartWorkerThread(&CDownloadWorker::Run, this, &running_);
-    if (thread_ == nullptr) {
-        threadActive_ = false;
-    }
-    return thread_ != nullptr;
+    return loop_.Start(
+        bus_, [this](BusMessage& request) { return Handle(request); }, [this] { IdleStep(); });
 }
 
 void CDownloadWorker::Stop() {
-    StopWorkerThread(&thread_, &running_);
+    loop_.Stop();
 }
 
 void CDownloadWorker::Release() {
-    if (threadActive_) {
-        return;  // the thread did not end within the stop wait and still owns the list
+    if (loop_.IsRunning()) {
+        return;  // the list belongs to the thread until it has stopped
     }
     if (manager_ != nullptr) {
         StopRunning();
@@ -95,23 +88,6 @@ void CDownloadWorker::Release() {
     items_.clear();
     current_ = 0;
     unreportedFailures_.clear();
-}
-
-void CDownloadWorker::Run(void* parameter) {
-    auto* worker = static_cast<CDownloadWorker*>(parameter);
-    while (worker->running_) {
-        BusMessage request;
-        request.target = MAILBOX_DOWNLOAD;
-        if (worker->bus_->Pop(request)) {
-            if (!worker->Handle(request)) {
-                worker->bus_->FreeMessage(request);
-            }
-            continue;
-        }
-        worker->IdleStep();
-        SleepMs(1);
-    }
-    worker->threadActive_ = false;
 }
 
 std::string CDownloadWorker::MakeDownloadFileName(const std::string& folder,

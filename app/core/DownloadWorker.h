@@ -17,7 +17,7 @@
 
 #include "core/BusTypes.h"
 #include "core/MessageBus.h"
-#include "core/Utilities.h"
+#include "core/WorkerLoop.h"
 
 class CDeviceManager;
 
@@ -55,14 +55,12 @@ public:
     bool Init();  // the process-wide bus and device manager
     // Starts the thread unless it runs (then true at once).
     bool Start();
-    // Stops the thread (waits at most the stop wait) when it runs.
+    // Stops the thread when it runs: past the stop wait the recorder call in flight is
+    // cancelled; returns once the thread has ended.
     void Stop();
     // After Stop: stops the downloads still running, answers a queue request still waiting
-    // for its answer and frees the list. Does nothing while the thread has not ended.
+    // for its answer and frees the list. Does nothing while the thread runs.
     void Release();
-
-    // Thread body; `parameter` is the worker.
-    static void Run(void* parameter);
 
     // "<folder><device name>_CAM<channel + 1>_<start YYYYmmddHHMMSS>_<end HHMMSS>.avi" with
     // the recorder's wall-clock times (no zone shift). The device name is made safe for a
@@ -99,13 +97,12 @@ private:
 
     CMessageBus* bus_ = nullptr;
     CDeviceManager* manager_ = nullptr;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> threadActive_{false};  // Run has not returned yet
-    WorkerThreadHandle thread_ = nullptr;
 
     std::vector<std::unique_ptr<DownloadItem>> items_;
     std::size_t current_ = 0;  // index into items_; items_.size() when none is current
     BusMessage pendingQueue_;  // a queue request waiting for its answer (payload set)
     // Task indexes of items that failed outside a progress poll, reported one per poll.
     std::deque<std::int32_t> unreportedFailures_;
+    // Last: it is destroyed first, so its thread has ended before the members it uses go.
+    CWorkerLoop loop_{MAILBOX_DOWNLOAD};
 };
