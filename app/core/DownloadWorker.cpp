@@ -1,5 +1,8 @@
 #include "core/DownloadWorker.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -109,6 +112,29 @@ std::string CDownloadWorker::MakeDownloadFileName(const std::string& folder,
         return {};
     }
     return base + CutAtCharacter(SafeNamePart(deviceName), kMaxPathBytes - fixed) + suffix;
+}
+
+std::string CDownloadWorker::FreeDownloadFileName(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
+        return path;
+    }
+    const std::string suffix = ".avi";
+    const std::string stem =
+        path.size() > suffix.size() &&
+                path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0
+            ? path.substr(0, path.size() - suffix.size())
+            : path;
+    for (int number = 2; number < 1000; ++number) {
+        const std::string candidate = stem + "_" + std::to_string(number) + suffix;
+        if (candidate.size() > kMaxPathBytes) {
+            break;
+        }
+        if (::lstat(candidate.c_str(), &info) != 0 && errno == ENOENT) {
+            return candidate;
+        }
+    }
+    return {};
 }
 
 std::int32_t CDownloadWorker::OverallPercent(std::uint64_t doneSeconds, std::uint64_t totalSeconds,
@@ -284,9 +310,14 @@ void CDownloadWorker::IdleStep() {
     if (!item->attempted) {
         item->attempted = true;
         std::int32_t result = 0;
+        const std::string path = item->path[0] != '\0' ? FreeDownloadFileName(item->path) : "";
         if (item->path[0] == '\0') {
             result = CORVANE::CORVANE_ERR_INVALID_PARAMETER;
+        } else if (path.empty()) {
+            result = CORVANE::CORVANE_ERR_FILE;
         } else {
+            std::memcpy(item->path, path.data(), path.size());
+            item->path[path.size()] = '\0';
             item->downloadHandle = manager_->GetFileByTime(item->deviceId, item->channel,
                                                            item->start, item->end, item->path);
             if (item->downloadHandle <= 0) {

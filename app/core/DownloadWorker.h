@@ -70,6 +70,10 @@ public:
     static std::string MakeDownloadFileName(const std::string& folder,
                                             const std::string& deviceName, std::int32_t channel,
                                             std::uint32_t start, std::uint32_t end);
+    // `path` when no file has that name, else the first free "<path without .avi>_<n>.avi"
+    // (n from 2) that fits 255 bytes; empty when none does. An earlier download of the
+    // same span is kept; the SDK creates the file only when it is new.
+    static std::string FreeDownloadFileName(const std::string& path);
 
     // Whole percent of the queue: (done + span x percent / 100) x 100 / total + 0.49, with
     // the current span's share an integer division; 0 when total is 0 or the percent is

@@ -267,8 +267,10 @@ void RecorderSession::ReceiveLoop() {
         }
         RecMessage message;
         std::string error;
-        IoStatus status =
-            channel->Receive(message, HeartbeatIntervalMs(), kRecMaxMessageBytes, &error);
+        // A message that has begun and is still not whole after three heartbeat intervals
+        // is as good as silence: the connection is lost.
+        IoStatus status = channel->Receive(message, HeartbeatIntervalMs(), kRecMaxMessageBytes,
+                                           &error, 3 * HeartbeatIntervalMs());
         if (status == IoStatus::Timeout) {
             if (++missed >= 3) {
                 LoseConnection("recorder stopped answering");
@@ -297,6 +299,9 @@ void RecorderSession::ReceiveLoop() {
                 continue;
             }
             std::lock_guard<std::mutex> guard(lock_);
+            // Each push carries the whole current list: a newer one makes a waiting one of
+            // its kind stale, so a flood at a slow callback keeps at most one of each kind.
+            std::erase_if(events_, [command](const auto& event) { return event.first == command; });
             events_.emplace_back(command, std::vector<std::uint8_t>(message.payload.begin() + 4,
                                                                     message.payload.end()));
             changed_.notify_all();
