@@ -2,10 +2,11 @@
 //
 //   devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--channels N] [--audio N]
 //          [--user NAME] [--password TEXT] [--days N] [--talk tone|echo]
-//          [--talk-codec alaw|adpcm]
+//          [--talk-codec alaw|adpcm] [--alarm-every SECONDS]
 //
 // Recorder i listens on PORT + i. It runs until interrupted and logs what it serves.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,7 @@ void Usage() {
         stderr,
         "usage: devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--channels N]\n"
         "              [--audio N] [--user NAME] [--password TEXT] [--days N]\n"
-        "              [--talk tone|echo] [--talk-codec alaw|adpcm]\n"
+        "              [--talk tone|echo] [--talk-codec alaw|adpcm] [--alarm-every SECONDS]\n"
         "defaults: --listen 127.0.0.1 --port 6036 --recorders 1 --channels 4 --audio 1\n"
         "          --user admin --password admin --days 7 --talk tone --talk-codec alaw\n");
 }
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     int recorders = 1;
     devsim::RecorderOptions options;
     options.audioChannels = 1;
+    int alarmEvery = 0;  // seconds; 0 no alarms
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -103,14 +105,16 @@ int main(int argc, char** argv) {
             ok = ParseNumber(option, value, 0, 366, &options.recordings.days);
         } else if (option == "--talk" && ok) {
             ok = ParseChoice(option, value, "tone", "echo", &options.talkEcho);
+        } else if (option == "--alarm-every" && ok) {
+            ok = ParseNumber(option, value, 1, 3600, &alarmEvery);
         } else if (option == "--talk-codec" && ok) {
             bool adpcm = false;
             ok = ParseChoice(option, value, "alaw", "adpcm", &adpcm);
             options.talkFormatTag = adpcm ? 17 : 6;
         } else {
             static const char* const kKnown[] = {
-                "--listen", "--port",     "--recorders", "--channels", "--audio",
-                "--user",   "--password", "--days",      "--talk",     "--talk-codec"};
+                "--listen",   "--port", "--recorders", "--channels",   "--audio",      "--user",
+                "--password", "--days", "--talk",      "--talk-codec", "--alarm-every"};
             bool known = false;
             for (const char* name : kKnown) {
                 known = known || option == name;
@@ -160,8 +164,28 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         servers.push_back(std::move(server));
     }
+    // With --alarm-every, each period raises a motion alarm and a motion record status on one
+    // channel, and the next period clears them; the channel moves on every other period.
+    auto nextAlarm = std::chrono::steady_clock::now() + std::chrono::seconds(alarmEvery);
+    int alarmTick = 0;
     while (!stopRequested) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (alarmEvery <= 0 || std::chrono::steady_clock::now() < nextAlarm) {
+            continue;
+        }
+        nextAlarm += std::chrono::seconds(alarmEvery);
+        const int channel = (alarmTick / 2) % options.channels;
+        const bool raise = alarmTick % 2 == 0;
+        ++alarmTick;
+        for (auto& server : servers) {
+            if (raise) {
+                server->SetAlarms({devsim::AlarmEntry{0, 0, channel}});
+                server->SetRecordStatus({devsim::RecordStatusEntry{4, channel}});
+            } else {
+                server->SetAlarms({});
+                server->SetRecordStatus({});
+            }
+        }
     }
     for (auto& server : servers) {
         server->Stop();
