@@ -189,6 +189,7 @@ void CVideoAreaPresenter::OnPaint() {
             dc.FillSolidRect(r.left(), r.top(), r.width(), r.height(), RGB(0, 0, 0));
         }
     }
+    PaintOver(dc);
 }
 
 BOOL CVideoAreaPresenter::OnEraseBkgnd(CDC*) {
