@@ -296,7 +296,11 @@ BOOL CDornaUIDlg::OnInitDialog() {
     }
     m_pAlarmPane = &m_dlgAlarmList;
     m_nAlarmPaneMode = 0;
-    m_videoArea.paintOver = [this](CDC& dc) { DrawMarks(dc); };
+    m_videoArea.paintOver = [this](CDC& dc) {
+        DrawMarks(dc);
+        DrawNetworkBreaks(dc);
+    };
+    m_videoArea.picturesChanged = [this] { m_networkBreaks.clear(); };
     OpenRecorderMailbox();
 
     m_menuMain.LoadMenu(129);
@@ -552,6 +556,7 @@ void CDornaUIDlg::OnDestroy() {
     KillTimer(kLogPurgeTimer);
     CloseAlarmChannels();
     m_videoArea.paintOver = nullptr;
+    m_videoArea.picturesChanged = nullptr;
     GetDeviceManager().StopAutoLogin();
     GetDeviceManager().Clear();
     LAYOUT_Cleanup();

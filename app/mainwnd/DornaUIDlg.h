@@ -268,6 +268,7 @@ private:
     void WriteMarkChanges(const _display_port& port, std::size_t window, int sdkType);
     bool AlarmPaneVisible();
     void DrawMarks(CDC& dc);
+    void DrawNetworkBreaks(CDC& dc);
 
     HICON m_hIcon = nullptr;
     std::int32_t m_nWidth = 1024;
@@ -344,6 +345,7 @@ private:
     std::map<std::int32_t, std::int32_t> m_alarmChannels;  // device id -> alarm channel handle
     std::array<CBitmap, 9> m_overlayBitmaps;               // the marks' icons, bits 0-7 then PIR
     bool bitmapsLoaded_ = false;
+    std::vector<CRect> m_networkBreaks;  // windows to write "Network Break" over at the next paint
     bool closing_ = false;
     std::string lastManualPath_;
 };

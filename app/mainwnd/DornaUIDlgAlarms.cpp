@@ -388,8 +388,6 @@ LRESULT CDornaUIDlg::OnNetworkBreak(WPARAM wParam, LPARAM lParam) {
     const std::int32_t count = LAYOUT_GetLayoutInfo(ports.data(), 128);
     CRect area;
     m_videoArea.GetWindowRect(&area);
-    const std::uint32_t split = m_dlgLive.GetSplitMode();
-    const bool small = split == 0x800003 || split == 0x1000000 || split == 0x2000000;
     for (std::int32_t n = 0; n < count; ++n) {
         const _display_port& port = ports[static_cast<std::size_t>(n)];
         if (port.deviceId != static_cast<std::uint32_t>(lParam) ||
@@ -397,20 +395,34 @@ LRESULT CDornaUIDlg::OnNetworkBreak(WPARAM wParam, LPARAM lParam) {
             (port.stream != 1 && port.stream != 2)) {
             continue;
         }
-        CClientDC dc(&m_videoArea);
-        CFont font;
-        font.CreateFont(small ? 10 : 15, small ? 5 : 10, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0,
-                        0, FF_SWISS, "Arial");
-        CFont* previous = dc.SelectObject(&font);
-        dc.SetTextColor(RGB(255, 255, 255));
-        dc.SetBkMode(TRANSPARENT);
-        const CString text("Network Break");
-        const CSize size = dc.GetTextExtent(text);
-        dc.TextOut(port.left - area.left + (port.width - size.cx) / 2,
-                   port.top - area.top + (port.height - size.cy) / 2, text);
-        dc.SelectObject(previous);
+        // Drawn over the window until the next picture covers it.
+        const CRect window(port.left - area.left, port.top - area.top,
+                           port.left - area.left + port.width, port.top - area.top + port.height);
+        m_networkBreaks.push_back(window);
+        m_videoArea.InvalidateRect(&window, FALSE);
     }
     return 0;
+}
+
+void CDornaUIDlg::DrawNetworkBreaks(CDC& dc) {
+    if (m_networkBreaks.empty()) {
+        return;
+    }
+    const std::uint32_t split = m_dlgLive.GetSplitMode();
+    const bool small = split == 0x800003 || split == 0x1000000 || split == 0x2000000;
+    CFont font;
+    font.CreateFont(small ? 10 : 15, small ? 5 : 10, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
+                    FF_SWISS, "Arial");
+    CFont* previous = dc.SelectObject(&font);
+    dc.SetTextColor(RGB(255, 255, 255));
+    dc.SetBkMode(TRANSPARENT);
+    const CString text("Network Break");
+    const CSize size = dc.GetTextExtent(text);
+    for (const CRect& window : m_networkBreaks) {
+        dc.TextOut(window.left + (window.Width() - size.cx) / 2,
+                   window.top + (window.Height() - size.cy) / 2, text);
+    }
+    dc.SelectObject(previous);
 }
 
 LRESULT CDornaUIDlg::OnDeviceType(WPARAM wParam, LPARAM) {

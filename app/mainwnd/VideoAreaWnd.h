@@ -12,11 +12,18 @@ class CVideoAreaWnd : public CVideoAreaPresenter {
 public:
     // Drawn over the pictures at every paint: the windows' marks.
     std::function<void(CDC& dc)> paintOver;
+    // Called when new pictures arrive.
+    std::function<void()> picturesChanged;
 
 protected:
     void PaintOver(CDC& dc) override {
         if (paintOver) {
             paintOver(dc);
+        }
+    }
+    void PicturesChanged() override {
+        if (picturesChanged) {
+            picturesChanged();
         }
     }
     afx_msg LRESULT OnNcHitTest(CPoint point);

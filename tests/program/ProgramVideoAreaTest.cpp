@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <array>
+#include <cstdlib>
 #include <string>
 
 #include "ChannelTint.h"
@@ -554,10 +555,66 @@ TEST_F(ProgramVideoAreaTest, AnArmedRecordersAlarmsMarkItsWindowsAndFillTheLists
         ASSERT_EQ(dialog.EventList().List().GetItemCount(), 1);
         EXPECT_EQ(RowText(dialog.EventList(), 0, 1), "Motion Record");
 
+        // Under a real display the screen with its marks can be kept for people to look at.
+        if (const char* screenshot = std::getenv("TAMOK_TEST_SCREENSHOT")) {
+            Recorder(0).SetAlarms({devsim::AlarmEntry{0, 0, 1}, devsim::AlarmEntry{0, 0, 3}});
+            PumpUntil([&] { return dialog.WindowMarks(3) != 0; }, 10000);
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(1010, BN_CLICKED), 0);
+            PumpFor(800);
+            EXPECT_TRUE(SaveScreenshot(screenshot));
+            Recorder(0).SetAlarms({});
+            PumpUntil([&] { return (dialog.WindowMarks(3) & 1) == 0; }, 10000);
+        }
+
         dialog.SendMessage(WM_MAIN_ARM_DEVICE, static_cast<WPARAM>(hall), 1);
         EXPECT_FALSE(dialog.IsArmed(hall));
         EXPECT_EQ(dialog.WindowMarks(2), 0u);
         EXPECT_EQ(dialog.WindowMarks(0), WINDOW_MARK_AUDIO);
+    });
+}
+
+// Alarm messages as the SDK hands them over, for a recorder (SDK device type 0): codes the
+// marks know set their bits; others mark nothing and write no row.
+TEST_F(ProgramVideoAreaTest, AlarmCodesBeyondTheKnownOnesMarkNothing) {
+    RunProgram([&](CDornaUIDlg& dialog) {
+        GoLive(dialog);
+        const std::int32_t login = GetDeviceManager().GetLoginId(hall_);
+        ASSERT_GT(login, 0);
+        struct Entry {
+            std::uint32_t code;
+            std::int32_t input;
+            std::int32_t channel;
+            std::uint32_t unused;
+        };
+        struct Case {
+            std::vector<Entry> entries;
+            std::uint32_t marks1;  // window 1 shows channel 1
+            int rows;              // alarm rows in all after the case
+        };
+        const Case cases[] = {
+            {{{5, 0, 1, 0}, {7, 0, 1, 0}}, 0, 0},
+            {{{0, 0, 1, 0}, {3, 0, 1, 0}}, WINDOW_MARK_MOTION_ALARM, 1},
+            // A sensor concerns the window of its input and the window of its channel.
+            {{{1, 1, 0, 0}}, WINDOW_MARK_SENSOR_ALARM, 4},
+            {{}, 0, 6},
+        };
+        for (const Case& c : cases) {
+            std::vector<Entry> entries = c.entries;
+            CDornaUIDlg::OnRecorderMessage(0, login, reinterpret_cast<char*>(entries.data()),
+                                           static_cast<unsigned>(entries.size() * sizeof(Entry)),
+                                           &dialog);
+            PumpFor(100);
+            EXPECT_EQ(dialog.WindowMarks(1), c.marks1) << c.rows;
+            EXPECT_EQ(dialog.AlarmList().List().GetItemCount(), c.rows) << c.rows;
+        }
+        // Another command, or a login of no device, changes nothing.
+        Entry motion{0, 0, 1, 0};
+        CDornaUIDlg::OnRecorderMessage(2, login, reinterpret_cast<char*>(&motion), 16, &dialog);
+        CDornaUIDlg::OnRecorderMessage(0, login + 1000, reinterpret_cast<char*>(&motion), 16,
+                                       &dialog);
+        PumpFor(100);
+        EXPECT_EQ(dialog.WindowMarks(1), 0u);
+        EXPECT_EQ(dialog.AlarmList().List().GetItemCount(), 6);
     });
 }
 

@@ -142,12 +142,15 @@ bool CVideoAreaPresenter::InvalidatePending() {
 }
 
 LRESULT CVideoAreaPresenter::OnRepaintRequested(WPARAM, LPARAM) {
-    InvalidatePending();
+    if (InvalidatePending()) {
+        PicturesChanged();
+    }
     return 0;
 }
 
 void CVideoAreaPresenter::RepaintNow() {
     if (InvalidatePending()) {
+        PicturesChanged();
         UpdateWindow();
     }
 }
