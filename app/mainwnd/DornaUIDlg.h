@@ -154,6 +154,8 @@ public:
     CFont& CaptionFont() { return m_font; }
     // The user manual path the Help menu opened last.
     const std::string& LastManualPath() const { return lastManualPath_; }
+    // Devices the tree sheet reported offline, in order.
+    const std::vector<std::int32_t>& NetworkBreaks() const { return networkBreaks_; }
 
     static bool IsPrintableAscii(const CString& text) {
         return IMainWindowServices::IsPrintableAscii(std::string(text));
@@ -348,4 +350,5 @@ private:
     std::vector<CRect> m_networkBreaks;  // windows to write "Network Break" over at the next paint
     bool closing_ = false;
     std::string lastManualPath_;
+    std::vector<std::int32_t> networkBreaks_;
 };

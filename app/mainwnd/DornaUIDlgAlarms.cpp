@@ -381,6 +381,7 @@ void CDornaUIDlg::DrawMarks(CDC& dc) {
 }
 
 LRESULT CDornaUIDlg::OnNetworkBreak(WPARAM wParam, LPARAM lParam) {
+    networkBreaks_.push_back(static_cast<std::int32_t>(lParam));
     if (m_videoArea.m_hWnd == nullptr || !m_videoArea.IsWindowVisible()) {
         return 0;
     }
