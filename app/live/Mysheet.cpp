@@ -10,11 +10,15 @@
 #include "live/LiveColours.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "tessel/Layout.h"
+#include "winui/Menu.h"
+#include "winui/User32.h"
 
 namespace {
 
 // Tree item data: a channel carries its key, a device its id with this bit.
 constexpr DWORD_PTR kDeviceItem = 0x80000000u;
+constexpr UINT kTreeMenu = 437;
+constexpr int kDevicePopup = 2;
 
 }  // namespace
 
@@ -23,6 +27,10 @@ ON_WM_CTLCOLOR()
 ON_WM_TIMER()
 ON_WM_SHOWWINDOW()
 ON_NOTIFY(NM_DBLCLK, CMysheet::kTreeId, &CMysheet::OnTreeDoubleClick)
+ON_NOTIFY(NM_RCLICK, CMysheet::kTreeId, &CMysheet::OnTreeRightClick)
+ON_NOTIFY(TVN_SELCHANGED, CMysheet::kTreeId, &CMysheet::OnTreeSelChanged)
+ON_COMMAND(32933, &CMysheet::OnArm)
+ON_COMMAND(32936, &CMysheet::OnDisarm)
 END_MESSAGE_MAP()
 
 CMysheet::CMysheet(CWnd* parent) : CDialog(IDD, parent) {}
@@ -276,4 +284,58 @@ HBRUSH CMysheet::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {
         return brush;
     }
     return CDialog::OnCtlColor(dc, wnd, controlType);
+}
+
+std::int32_t CMysheet::DeviceOfItem(HTREEITEM item) const {
+    if (item == nullptr) {
+        return 0;
+    }
+    const DWORD_PTR data = tree_.GetItemData(item);
+    return (data & kDeviceItem) != 0 ? static_cast<std::int32_t>(data & ~kDeviceItem) : 0;
+}
+
+void CMysheet::OnTreeRightClick(NMHDR*, LRESULT* result) {
+    *result = 0;
+    CPoint screen;
+    ::GetCursorPos(&screen);
+    CPoint client = screen;
+    tree_.ScreenToClient(&client);
+    HTREEITEM item = tree_.HitTest(client);
+    const std::int32_t device = DeviceOfItem(item);
+    if (device == 0) {
+        return;
+    }
+    tree_.SelectItem(item);
+    menuDevice_ = device;
+    CMenu menu;
+    menu.LoadMenu(kTreeMenu);
+    if (CMenu* popup = menu.GetSubMenu(kDevicePopup)) {
+        popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, screen.x, screen.y, this);
+    }
+}
+
+void CMysheet::OnTreeSelChanged(NMHDR*, LRESULT* result) {
+    *result = 0;
+    const std::int32_t device = DeviceOfItem(tree_.GetSelectedItem());
+    if (device == 0) {
+        return;
+    }
+    CORVANE::_corvane_deviceinfo info{};
+    if (GetDeviceManager().GetDeviceInfo(device, &info) != 0) {
+        if (CWnd* parent = GetParent()) {
+            parent->PostMessage(WM_MAIN_DEVICE_TYPE, info.deviceTypeCode, device);
+        }
+    }
+}
+
+void CMysheet::OnArm() {
+    if (CWnd* parent = GetParent(); parent != nullptr && menuDevice_ != 0) {
+        parent->PostMessage(WM_MAIN_ARM_DEVICE, static_cast<WPARAM>(menuDevice_), 0);
+    }
+}
+
+void CMysheet::OnDisarm() {
+    if (CWnd* parent = GetParent(); parent != nullptr && menuDevice_ != 0) {
+        parent->PostMessage(WM_MAIN_ARM_DEVICE, static_cast<WPARAM>(menuDevice_), 1);
+    }
 }

@@ -39,6 +39,9 @@ public:
 
     // The channel keys bound to windows, by window.
     std::map<std::int32_t, std::int32_t> Bindings() const { return bindings_; }
+    // The device of a device item, 0 for other items.
+    std::int32_t DeviceOfItem(HTREEITEM item) const;
+    CTreeCtrl& Tree() { return tree_; }
     // The keys of the channels recorded locally.
     std::set<std::int32_t> RecordedKeys() const { return recorded_; }
     // Opens the channel's stream (0 main, 1 sub) in the window; the live worker's result.
@@ -51,6 +54,10 @@ protected:
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnShowWindow(BOOL show, UINT status);
     afx_msg void OnTreeDoubleClick(NMHDR* header, LRESULT* result);
+    afx_msg void OnTreeRightClick(NMHDR* header, LRESULT* result);
+    afx_msg void OnTreeSelChanged(NMHDR* header, LRESULT* result);
+    afx_msg void OnArm();
+    afx_msg void OnDisarm();
     afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType);
     DECLARE_MESSAGE_MAP()
 
@@ -63,6 +70,7 @@ private:
     std::set<std::int32_t> recorded_;                // channel keys
     std::map<std::int32_t, bool> online_;            // device id -> last seen online
     std::int32_t audioWindow_ = -1;
+    std::int32_t menuDevice_ = 0;  // the device item the menu was opened on
     bool timerStarted_ = false;
     bool filled_ = false;
 };

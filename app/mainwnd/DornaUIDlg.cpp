@@ -99,8 +99,34 @@ ON_COMMAND(ID_DATA_BACKUP, &CDornaUIDlg::OnDataBackup)
 ON_MESSAGE(WM_MAIN_AUDIO_SOURCE, &CDornaUIDlg::OnAudioSource)
 ON_MESSAGE(WM_MAIN_SHOW_PTZ_TAB, &CDornaUIDlg::OnShowPtzTab)
 ON_MESSAGE(WM_MAIN_NETWORK_BREAK, &CDornaUIDlg::OnNetworkBreak)
-ON_MESSAGE(WM_MAIN_REFRESH_WINDOW_LABELS, &CDornaUIDlg::OnIgnoredMessage)
-ON_MESSAGE(WM_MAIN_RECORD_STATE, &CDornaUIDlg::OnIgnoredMessage)
+ON_MESSAGE(WM_MAIN_REFRESH_WINDOW_LABELS, &CDornaUIDlg::OnRefreshWindowLabels)
+ON_MESSAGE(WM_MAIN_EXIT_FULL_SCREEN, &CDornaUIDlg::OnExitFullScreen)
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_COMMAND(ID_WINDOW_CLOSE, &CDornaUIDlg::OnWindowClose)
+ON_COMMAND(ID_WINDOW_CLOSE_ALL, &CDornaUIDlg::OnWindowCloseAll)
+ON_COMMAND(ID_STREAM_MAIN, &CDornaUIDlg::OnStreamMain)
+ON_COMMAND(ID_STREAM_SUB, &CDornaUIDlg::OnStreamSub)
+ON_COMMAND(ID_AUDIO_OPEN, &CDornaUIDlg::OnAudioOpen)
+ON_COMMAND(ID_RECORD_TOGGLE, &CDornaUIDlg::OnRecordToggle)
+ON_MESSAGE(WM_MAIN_CLOSE_DEVICE_WINDOWS, &CDornaUIDlg::OnCloseDeviceWindows)
+ON_MESSAGE(WM_MAIN_WINDOWS_CLOSED, &CDornaUIDlg::OnWindowsClosed)
+ON_MESSAGE(WM_MAIN_GET_AUDIO_WINDOW, &CDornaUIDlg::OnGetAudioWindow)
+ON_MESSAGE(WM_MAIN_RESET_GROUP_PREVIEW, &CDornaUIDlg::OnResetGroupPreview)
+ON_MESSAGE(WM_MAIN_QUERY_DEVICE_SHOWN, &CDornaUIDlg::OnQueryDeviceShown)
+ON_MESSAGE(WM_MAIN_QUERY_GROUP_SHOWN, &CDornaUIDlg::OnQueryGroupShown)
+ON_MESSAGE(WM_MAIN_ARM_DEVICE, &CDornaUIDlg::OnArmDevice)
+ON_MESSAGE(WM_MAIN_DEVICE_ALARM_REPAINT, &CDornaUIDlg::OnDeviceAlarmRepaint)
+ON_MESSAGE(WM_APP + 29, &CDornaUIDlg::OnRecorderMessagePosted)
+ON_MESSAGE(WM_MAIN_DEVICE_TYPE, &CDornaUIDlg::OnDeviceType)
+ON_BN_CLICKED(1010, &CDornaUIDlg::OnAlarmPanelStrip)
+ON_BN_CLICKED(1012, &CDornaUIDlg::OnAlarmPanelLarge)
+ON_BN_CLICKED(1013, &CDornaUIDlg::OnShowEventList)
+ON_BN_CLICKED(1007, &CDornaUIDlg::OnShowAlarmList)
+ON_MESSAGE(WM_MAIN_RECORD_STATE, &CDornaUIDlg::OnRecordState)
 END_MESSAGE_MAP()
 
 CDornaUIDlg::CDornaUIDlg(CWnd* parent) : CDialog(IDD, parent) {
@@ -262,11 +288,20 @@ BOOL CDornaUIDlg::OnInitDialog() {
 
     m_dlgAlarmList.Create(CSystemLogDlg::IDD, this);
     m_dlgEventList.Create(CSystemEventDlg::IDD, this);
-    for (CDialog* pane :
-         {static_cast<CDialog*>(&m_dlgAlarmList), static_cast<CDialog*>(&m_dlgEventList)}) {
+    for (CEventListPane* pane : {static_cast<CEventListPane*>(&m_dlgAlarmList),
+                                 static_cast<CEventListPane*>(&m_dlgEventList)}) {
         pane->SetWindowPos(&CWnd::wndTop, client.left, client.bottom - 173, client.Width(), 149,
                            SWP_HIDEWINDOW);
+        pane->InitColumns();
     }
+    m_pAlarmPane = &m_dlgAlarmList;
+    m_nAlarmPaneMode = 0;
+    m_videoArea.paintOver = [this](CDC& dc) {
+        DrawMarks(dc);
+        DrawNetworkBreaks(dc);
+    };
+    m_videoArea.picturesChanged = [this] { m_networkBreaks.clear(); };
+    OpenRecorderMailbox();
 
     m_menuMain.LoadMenu(129);
     m_tabButtons[2].ShowWindow(SW_HIDE);  // Map
@@ -519,6 +554,9 @@ void CDornaUIDlg::OnMove(int x, int y) {
 
 void CDornaUIDlg::OnDestroy() {
     KillTimer(kLogPurgeTimer);
+    CloseAlarmChannels();
+    m_videoArea.paintOver = nullptr;
+    m_videoArea.picturesChanged = nullptr;
     GetDeviceManager().StopAutoLogin();
     GetDeviceManager().Clear();
     LAYOUT_Cleanup();
@@ -611,10 +649,8 @@ BOOL CDornaUIDlg::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
             (this->*kHandlers[index])();
             return TRUE;
         }
-        if (nID == ID_FULL_SCREEN) {
-            if (!IsZoomed()) {
-                OnMaximizeRestore();
-            }
+        if (nID == ID_FULL_SCREEN || nID == ID_WINDOW_FULL_SCREEN) {
+            OnFullScreen();
             return TRUE;
         }
         if (nID == ID_EXIT_PROGRAM) {
@@ -631,11 +667,6 @@ void CDornaUIDlg::OnMinimise() {
 
 void CDornaUIDlg::OnRestoreButton() {
     OnMaximizeRestore();
-}
-
-void CDornaUIDlg::OnMaximizeRestore() {
-    // Maximise and restore are the video area's; the tab row follows here.
-    LayoutTabs();
 }
 
 void CDornaUIDlg::OnVolumeButton() {
@@ -677,11 +708,6 @@ LRESULT CDornaUIDlg::OnShowPtzTab(WPARAM, LPARAM) {
     if (m_pSettingSheet != nullptr) {
         m_pSettingSheet->OnShowPtzTab();
     }
-    return 0;
-}
-
-LRESULT CDornaUIDlg::OnNetworkBreak(WPARAM, LPARAM lParam) {
-    networkBreaks_.push_back(static_cast<std::int32_t>(lParam));
     return 0;
 }
 
@@ -791,22 +817,6 @@ void CDornaUIDlg::OnMoreTabs() {
     CRect button;
     m_btnMoreTabs.GetWindowRect(&button);
     menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, button.left, button.bottom, this);
-}
-
-void CDornaUIDlg::CloseAllWindows(int keepBindings) {
-    if (m_pMysheet == nullptr) {
-        return;
-    }
-    for (const auto& [window, key] : m_pMysheet->Bindings()) {
-        LiveOpenRequest request{key, 0, static_cast<std::uint16_t>(window), {}};
-        BusMessage answer;
-        GetMessageBus().SendAndWait(MAILBOX_UI, MAILBOX_LIVE, 0, 0, BUS_LIVE_CLOSE, &request,
-                                    sizeof(request), answer);
-        GetMessageBus().FreeMessage(answer);
-        if (!keepBindings) {
-            m_pMysheet->UnbindWindow(window);
-        }
-    }
 }
 
 void CDornaUIDlg::StopPlayback() {

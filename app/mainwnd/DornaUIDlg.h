@@ -5,13 +5,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "controls/ButtonST.h"
 #include "controls/MyButton.h"
-#include "ddraw/winui/VideoAreaPresenter.h"
 #include "devices/DeviceManageDlg.h"
 #include "live/LiveDlg.h"
 #include "live/Mysheet.h"
@@ -23,6 +24,7 @@
 #include "mainwnd/SystemLogDlg.h"
 #include "mainwnd/TimePanel.h"
 #include "mainwnd/UserManageDlg.h"
+#include "mainwnd/VideoAreaWnd.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "playback/AudioDlg.h"
 #include "playback/BackUpDlg.h"
@@ -42,6 +44,25 @@
 #include "winui/GdiObject.h"
 #include "winui/Menu.h"
 #include "winui/Static.h"
+
+// Commands of the window menu (menu 437).
+inline constexpr UINT ID_WINDOW_CLOSE = 32891;
+inline constexpr UINT ID_WINDOW_CLOSE_ALL = 32893;
+inline constexpr UINT ID_STREAM_MAIN = 32890;
+inline constexpr UINT ID_STREAM_SUB = 32888;
+inline constexpr UINT ID_AUDIO_OPEN = 32915;
+inline constexpr UINT ID_RECORD_TOGGLE = 32944;
+inline constexpr UINT ID_PLAYBACK_AUDIO = 32927;
+
+// Marks of a live window, drawn as icons in its title strip.
+inline constexpr std::uint32_t WINDOW_MARK_MOTION_ALARM = 1;
+inline constexpr std::uint32_t WINDOW_MARK_SENSOR_ALARM = 2;
+inline constexpr std::uint32_t WINDOW_MARK_VIDEO_LOSS = 4;
+inline constexpr std::uint32_t WINDOW_MARK_AUDIO = 8;
+inline constexpr std::uint32_t WINDOW_MARK_MOTION_RECORD = 16;
+inline constexpr std::uint32_t WINDOW_MARK_SENSOR_RECORD = 32;
+inline constexpr std::uint32_t WINDOW_MARK_SCHEDULE_RECORD = 64;
+inline constexpr std::uint32_t WINDOW_MARK_MANUAL_RECORD = 128;
 
 class CDornaUIDlg : public CDialog, public IMainWindowServices {
 public:
@@ -86,6 +107,28 @@ public:
     void QueryRecordDates(std::int32_t deviceId);
     void RunBackupTimeSearch(const RecordSearchRequest* request, std::int32_t length);
     void OnMaximizeRestore();
+    void OnFullScreen();
+    // The recorder SDK's message callback (an SDK thread): hands the message to the UI thread.
+    static int OnRecorderMessage(int command, int loginId, char* buffer, unsigned int length,
+                                 void* user);
+    // Repaints the marks of every window now.
+    LRESULT OnDeviceAlarmRepaint(WPARAM wParam, LPARAM lParam);
+    // The free space of a folder's drive, for tests; none restores the file system's answer.
+    static void SetFreeSpaceProbe(std::function<std::uint64_t(const std::string&)> probe);
+    CSystemLogDlg& AlarmList() { return m_dlgAlarmList; }
+    CSystemEventDlg& EventList() { return m_dlgEventList; }
+    CDialog* AlarmPane() const { return m_pAlarmPane; }
+    std::int32_t AlarmPaneMode() const { return m_nAlarmPaneMode; }
+    bool IsArmed(std::int32_t deviceId) const { return m_alarmChannels.count(deviceId) != 0; }
+
+    // The video area's state, for tests and the function windows.
+    bool FullScreen() const { return m_bFullScreen != 0; }
+    std::int32_t ZoomFirstWindow() const { return m_nZoomFirstWindow; }
+    std::int32_t LiveAudioWindow() const { return m_nLiveAudioWindow; }
+    std::uint32_t WindowMarks(int window) const {
+        return window >= 0 && window < 128 ? m_windowMarks[static_cast<std::size_t>(window)] : 0;
+    }
+    std::int32_t MaxTabs() const { return m_nMaxTabs; }
 
     // What tests and the function windows look at.
     const std::vector<_STRUCT_TOOL_MENU*>& OpenTabs() const { return m_openTabs; }
@@ -143,8 +186,37 @@ protected:
     afx_msg void OnPlaybackAudio();
     afx_msg LRESULT OnAudioSource(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShowPtzTab(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnNetworkBreak(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnNetworkBreak(WPARAM wParam, LPARAM lParam);  // DornaUIDlgAlarms.cpp
     afx_msg LRESULT OnIgnoredMessage(WPARAM wParam, LPARAM lParam);
+    // The video area's mouse, full screen and window menu (DornaUIDlgVideoArea.cpp).
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    afx_msg LRESULT OnExitFullScreen(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRefreshWindowLabels(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnWindowClose();
+    afx_msg void OnWindowCloseAll();
+    afx_msg void OnStreamMain();
+    afx_msg void OnStreamSub();
+    afx_msg void OnAudioOpen();
+    afx_msg void OnRecordToggle();
+    afx_msg LRESULT OnCloseDeviceWindows(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnWindowsClosed(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRecordState(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnGetAudioWindow(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnResetGroupPreview(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnQueryDeviceShown(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnQueryGroupShown(WPARAM wParam, LPARAM lParam);
+    // Alarms, marks and the alarm panel (DornaUIDlgAlarms.cpp).
+    afx_msg LRESULT OnArmDevice(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRecorderMessagePosted(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDeviceType(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnAlarmPanelStrip();
+    afx_msg void OnAlarmPanelLarge();
+    afx_msg void OnShowEventList();
+    afx_msg void OnShowAlarmList();
     DECLARE_MESSAGE_MAP()
 
 public:
@@ -180,6 +252,25 @@ private:
     void SetTabLook(_STRUCT_TOOL_MENU* entry, bool active);
     void ShowTitleMenu(UINT buttonId);
     void ShowLiveWindows();
+    // Video area helpers (DornaUIDlgVideoArea.cpp).
+    int RefreshDisplayPorts(std::array<_display_port, 132>* ports = nullptr);
+    _display_port FirstWindowOfPage();
+    void SetVideoAreaFromControl();
+    void PlaceAlarmPanes(const CRect& window);
+    void NotifySelectionChanged();
+    void ShowFullScreenChrome(bool show);
+    std::int32_t ChannelKeyOfPort(const _display_port& port);
+    void ClearMarks(std::int32_t window);
+    void SwitchStream(std::int32_t kind);
+    static bool IsRecordFolderLow(const std::string& folder, std::uint64_t megabytes);
+    void OpenRecorderMailbox();
+    void CloseAlarmChannels();
+    void HandleRecorderMessage(int command, int loginId, const char* buffer, std::size_t length);
+    void WriteMarkRow(const _display_port& port, int bit, bool set, int sdkType);
+    void WriteMarkChanges(const _display_port& port, std::size_t window, int sdkType);
+    bool AlarmPaneVisible();
+    void DrawMarks(CDC& dc);
+    void DrawNetworkBreaks(CDC& dc);
 
     HICON m_hIcon = nullptr;
     std::int32_t m_nWidth = 1024;
@@ -244,7 +335,19 @@ private:
     std::uint8_t m_bEventSearchMode = 0;
     CFont m_fontSmall;
     CAudioDlg m_dlgVolume;
-    CVideoAreaPresenter m_videoArea;
+    CVideoAreaWnd m_videoArea;
+    bool m_bDragArmed = false;
+    bool m_bMovingWindow = false;
+    CPoint m_ptLast;
+    _display_port m_clickedPort{};
+    std::array<std::uint32_t, 128> m_windowMarks{};
+    std::array<std::uint32_t, 128> m_windowMarksShown{};
+    std::int32_t m_nAlarmPaneMode = 0;
+    CDialog* m_pAlarmPane = &m_dlgAlarmList;
+    std::map<std::int32_t, std::int32_t> m_alarmChannels;  // device id -> alarm channel handle
+    std::array<CBitmap, 9> m_overlayBitmaps;               // the marks' icons, bits 0-7 then PIR
+    bool bitmapsLoaded_ = false;
+    std::vector<CRect> m_networkBreaks;  // windows to write "Network Break" over at the next paint
     bool closing_ = false;
     std::string lastManualPath_;
     std::vector<std::int32_t> networkBreaks_;

@@ -1,17 +1,20 @@
 #pragma once
 
-// CSystemLogDlg: the alarm list pane.
+// CSystemLogDlg: the alarm list pane (motion, sensor, video loss or PIR, other alarms).
 
-#include <cstdint>
+#include "mainwnd/EventListPane.h"
 
-#include "winui/Dialog.h"
-
-class CSystemLogDlg : public CDialog {
+class CSystemLogDlg : public CEventListPane {
 public:
-    explicit CSystemLogDlg(CWnd* parent = nullptr) : CDialog(IDD, parent) {}
+    explicit CSystemLogDlg(CWnd* parent = nullptr);
     static constexpr UINT IDD = 312;
+
+    void AddAlarmRow(int category, int kind, const CString& type, const CString& device,
+                     const CString& channel, const CString& details) {
+        AddRow(category, kind, type, device, channel, details);
+    }
 
 protected:
     void OnOK() override {}
-    void OnCancel() override {}
+    void OnCancel() override;
 };

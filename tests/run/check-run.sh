@@ -31,7 +31,7 @@ expect_plan "$output" \
   "scripts/setup-deps" \
   "--target Tamok devsim_program demo-folder manuals" \
   "mkdir -p -m 0700 -- $work/demo" \
-  "devsim --recorders 2 --channels 4 --port 6036 > demo/devsim.log &" \
+  "devsim --recorders 2 --channels 4 --port 6036 --alarm-every 5 > demo/devsim.log &" \
   "demo-folder --folder $work/demo --port 6036 --recorders 2 --channels 4" \
   "log in as admin with an empty password, then choose Live" \
   'cd demo && TAMOK_PROGRAM_FOLDER="$PWD" ../build/bin/Tamok' \
@@ -53,7 +53,7 @@ grep -q "xvfb-run" <<<"$output" && fail "a plan with a display suggests xvfb-run
 output=$(DISPLAY=:0 "$work/run" --dry-run --recorders 2 --cameras 3 --port 7000 2>&1) ||
   fail "./run --dry-run --cameras failed: $output"
 expect_plan "$output" \
-  "devsim --recorders 2 --channels 4 --port 7000 --cameras 3 > demo/devsim.log &" \
+  "devsim --recorders 2 --channels 4 --port 7000 --cameras 3 --alarm-every 5 > demo/devsim.log &" \
   "demo-folder --folder $work/demo --port 7000 --recorders 2 --channels 4 --cameras 3 --camera-port 7002"
 
 # Refused options: exit code 2 and the reason.

@@ -2,11 +2,12 @@
 //
 //   devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--cameras N] [--channels N]
 //          [--audio N] [--user NAME] [--password TEXT] [--days N] [--talk tone|echo]
-//          [--talk-codec alaw|adpcm] [--content pattern|camera]
+//          [--talk-codec alaw|adpcm] [--content pattern|camera] [--alarm-every SECONDS]
 //
 // Recorder i listens on PORT + i, camera j on PORT + recorders + j. It runs until
 // interrupted and logs what it serves.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@ void Usage() {
         "usage: devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--cameras N]\n"
         "              [--channels N] [--audio N] [--user NAME] [--password TEXT] [--days N]\n"
         "              [--talk tone|echo] [--talk-codec alaw|adpcm] [--content pattern|camera]\n"
+        "              [--alarm-every SECONDS]\n"
         "defaults: --listen 127.0.0.1 --port 6036 --recorders 1 --cameras 0 --channels 4\n"
         "          --audio 1 --user admin --password admin --days 7 --talk tone\n"
         "          --talk-codec alaw --content pattern\n");
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
     int cameras = 0;
     devsim::RecorderOptions options;
     options.audioChannels = 1;
+    int alarmEvery = 0;  // seconds; 0 no alarms
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -109,6 +112,8 @@ int main(int argc, char** argv) {
             ok = ParseNumber(option, value, 0, 366, &options.recordings.days);
         } else if (option == "--talk" && ok) {
             ok = ParseChoice(option, value, "tone", "echo", &options.talkEcho);
+        } else if (option == "--alarm-every" && ok) {
+            ok = ParseNumber(option, value, 1, 3600, &alarmEvery);
         } else if (option == "--content" && ok) {
             ok = ParseChoice(option, value, "pattern", "camera", &options.cameraLikeVideo);
         } else if (option == "--talk-codec" && ok) {
@@ -117,8 +122,9 @@ int main(int argc, char** argv) {
             options.talkFormatTag = adpcm ? 17 : 6;
         } else {
             static const char* const kKnown[] = {
-                "--listen", "--port",     "--recorders", "--cameras", "--channels",   "--audio",
-                "--user",   "--password", "--days",      "--talk",    "--talk-codec", "--content"};
+                "--listen",     "--port",    "--recorders",  "--cameras", "--channels",
+                "--audio",      "--user",    "--password",   "--days",    "--talk",
+                "--talk-codec", "--content", "--alarm-every"};
             bool known = false;
             for (const char* name : kKnown) {
                 known = known || option == name;
@@ -188,8 +194,28 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         cameraServers.push_back(std::move(server));
     }
+    // With --alarm-every, each period raises a motion alarm and a motion record status on one
+    // channel, and the next period clears them; the channel moves on every other period.
+    auto nextAlarm = std::chrono::steady_clock::now() + std::chrono::seconds(alarmEvery);
+    int alarmTick = 0;
     while (!stopRequested) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (alarmEvery <= 0 || std::chrono::steady_clock::now() < nextAlarm) {
+            continue;
+        }
+        nextAlarm += std::chrono::seconds(alarmEvery);
+        const int channel = (alarmTick / 2) % options.channels;
+        const bool raise = alarmTick % 2 == 0;
+        ++alarmTick;
+        for (auto& server : servers) {
+            if (raise) {
+                server->SetAlarms({devsim::AlarmEntry{0, 0, channel}});
+                server->SetRecordStatus({devsim::RecordStatusEntry{4, channel}});
+            } else {
+                server->SetAlarms({});
+                server->SetRecordStatus({});
+            }
+        }
     }
     for (auto& server : cameraServers) {
         server->Stop();

@@ -58,6 +58,8 @@ inline constexpr UINT ID_TOOL_MANAGE_TOOLS = 2013;
 
 // Commands of the main menu (resource 129) and the framework's Help command.
 inline constexpr UINT ID_FULL_SCREEN = 32781;
+// The window menu's full screen item.
+inline constexpr UINT ID_WINDOW_FULL_SCREEN = 32892;
 inline constexpr UINT ID_EXIT_PROGRAM = 32782;
 inline constexpr UINT ID_TIME_SEARCH = 32783;
 inline constexpr UINT ID_ABOUT = 32785;

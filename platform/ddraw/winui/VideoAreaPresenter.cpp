@@ -142,12 +142,15 @@ bool CVideoAreaPresenter::InvalidatePending() {
 }
 
 LRESULT CVideoAreaPresenter::OnRepaintRequested(WPARAM, LPARAM) {
-    InvalidatePending();
+    if (InvalidatePending()) {
+        PicturesChanged();
+    }
     return 0;
 }
 
 void CVideoAreaPresenter::RepaintNow() {
     if (InvalidatePending()) {
+        PicturesChanged();
         UpdateWindow();
     }
 }
@@ -189,6 +192,7 @@ void CVideoAreaPresenter::OnPaint() {
             dc.FillSolidRect(r.left(), r.top(), r.width(), r.height(), RGB(0, 0, 0));
         }
     }
+    PaintOver(dc);
 }
 
 BOOL CVideoAreaPresenter::OnEraseBkgnd(CDC*) {

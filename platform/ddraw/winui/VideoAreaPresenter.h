@@ -44,6 +44,10 @@ public:
 
 protected:
     void PreSubclassWindow() override;
+    // Draws over the pictures at the end of every paint (marks an owner keeps over them).
+    virtual void PaintOver(CDC&) {}
+    // New pictures were drawn and their rectangle invalidated (GUI thread).
+    virtual void PicturesChanged() {}
 
     afx_msg int OnCreate(LPCREATESTRUCT createStruct);
     afx_msg void OnDestroy();
