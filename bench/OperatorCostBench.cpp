@@ -26,8 +26,10 @@ extern "C" {
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +124,24 @@ public:
         }
     }
     int Port() const { return port_; }
+    // CPU seconds the process has used so far (user + system), from /proc.
+    double CpuSeconds() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const std::size_t close = text.rfind(')');
+        if (close == std::string::npos) {
+            return 0;
+        }
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        double ticks = 0;
+        for (int index = 3; fields >> field && index <= 15; ++index) {
+            if (index == 14 || index == 15) {  // utime, stime
+                ticks += std::stod(field);
+            }
+        }
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
 
 private:
     pid_t pid_ = -1;
@@ -208,6 +228,7 @@ void BM_OperatorCost(benchmark::State& state) {
     double bareCpu = 0;
     double kibPerStream = 0;
     double framesPerSecond = 0;
+    double devsimCpu = 0;
     for (auto _ : state) {
         DevsimProcess devsim(streams);
         if (devsim.Port() == 0) {
@@ -294,11 +315,13 @@ void BM_OperatorCost(benchmark::State& state) {
         }
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const LiveFrameCounters before = worker.GetFrameCounters();
+        const double devsimStart = devsim.CpuSeconds();
         const double cpuStart = ProcessCpuSeconds();
         const auto wallStart = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(kMeasureSeconds));
         const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
         clientCpu = (ProcessCpuSeconds() - cpuStart) / wall;
+        devsimCpu = (devsim.CpuSeconds() - devsimStart) / wall;
         const LiveFrameCounters after = worker.GetFrameCounters();
         framesPerSecond = static_cast<double>(after.videoFrames - before.videoFrames) / wall;
         kibPerStream = static_cast<double>(ResidentKiB() - memoryBefore) / streams;
@@ -329,6 +352,8 @@ void BM_OperatorCost(benchmark::State& state) {
     state.counters["bare_decode_cpu_s_per_s"] = bareCpu;
     state.counters["client_vs_bare_decode"] = bareCpu > 0 ? clientPerFullSecond / bareCpu : 0;
     state.counters["frames_per_s"] = framesPerSecond;
+    // What the simulator spends making the same streams, for comparison with their decode.
+    state.counters["devsim_cpu_s_per_s"] = devsimCpu;
     state.counters["kib_per_stream"] = kibPerStream;
 }
 
