@@ -4,9 +4,13 @@
 // sheets and the function windows, which it creates on first use and shows one at a time.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/ButtonST.h"
@@ -43,6 +47,9 @@
 #include "winui/Menu.h"
 #include "winui/Static.h"
 
+// A round of the record-drive watch, posted by the watch thread to the main window.
+inline constexpr UINT WM_MAIN_DISK_WATCH_ROUND = WM_USER + 141;
+
 class CDornaUIDlg : public CDialog, public IMainWindowServices {
 public:
     explicit CDornaUIDlg(CWnd* parent = nullptr);
@@ -69,6 +76,21 @@ public:
     bool GetLocalFolders(LocalFolders* folders) override;
     bool GetLogKeepPeriods(LogKeepPeriods* periods) override;
     bool CreateDirectoryPath(const std::string& path) override;
+    bool CheckUserRight(std::int32_t right, int refusalTextId) override;
+    // Whether the drive of `path` has fewer than `megabytes` MB free; false when unreadable.
+    static bool IsDiskSpaceLow(const std::string& path, std::uint32_t megabytes);
+
+    // The record-drive watch: while anything records, stops all local recording with a
+    // warning when the record folder's drive runs low.
+    void StartDiskWatch();
+    void StopDiskWatch();
+    // One round of the log purge (timer 1).
+    void PurgeLog();
+    // Waits and probes tests shorten or replace; the defaults are 2 s, 30 minutes and statvfs.
+    static void SetDiskWatchPeriodMs(int periodMs);
+    static void SetLogPurgePeriodMs(UINT periodMs);
+    using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::string& path)>;
+    static void SetFreeSpaceProbe(FreeSpaceProbe probe);
 
     // Tabs.
     void OpenTab(_STRUCT_TOOL_MENU* entry, int toFront);
@@ -143,6 +165,8 @@ protected:
     afx_msg LRESULT OnShowPtzTab(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnNetworkBreak(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnIgnoredMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg LRESULT OnDiskWatchRound(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 public:
@@ -170,6 +194,8 @@ private:
     // Steps 1-5 of every function; false when the command stops there.
     bool BeginTool(int index, bool stopsPreview);
     void StopMotionPreview();
+    static UINT LogPurgePeriodMs();
+    void DiskSpaceWatch();
     void HideFunctionWindows(const std::vector<CWnd*>& keep);
     void PlaceChild(CDialog& dialog, UINT templateId, int x, int y, int width, int height);
     void RunSearchView(int mode);
@@ -244,5 +270,10 @@ private:
     CAudioDlg m_dlgVolume;
     CVideoAreaPresenter m_videoArea;
     bool closing_ = false;
+    std::atomic<std::int32_t> m_bDiskWatchRunning{0};
+    std::thread m_hDiskWatchThread;
+    // A round posted to the UI thread and not yet run: the watch posts no second one.
+    std::atomic<bool> diskRoundPending_{false};
+    CWnd* diskWarning_ = nullptr;
     std::string lastManualPath_;
 };

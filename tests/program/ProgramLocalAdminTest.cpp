@@ -1,0 +1,417 @@
+// Local administration in the running program: the local settings page and its store, the
+// readers behind it, the record-drive watch and the log purge.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FakeAudioBackend.h"
+#include "ProgramFixture.h"
+#include "controls/testing/BoxAnswers.h"
+#include "core/ADODB.h"
+#include "core/LittleEndian.h"
+#include "core/LocalConfigFile.h"
+#include "core/OperationLog.h"
+#include "core/Utilities.h"
+#include "mainwnd/LocalConfigDlg.h"
+#include "winui/ComboBox.h"
+#include "winui/User32.h"
+#include "winui/testkit/Input.h"
+
+namespace program_test {
+namespace {
+
+using namespace winui::test;
+
+constexpr std::uint64_t kMegabyte = 1024 * 1024;
+
+class ProgramLocalAdminTest : public ProgramFixture {
+protected:
+    void TearDown() override {
+        CDornaUIDlg::SetFreeSpaceProbe(nullptr);
+        CDornaUIDlg::SetDiskWatchPeriodMs(2000);
+        ProgramFixture::TearDown();
+    }
+
+    static void Command(CWnd& dialog, UINT id) {
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        Pump();
+    }
+    static CWnd* OpenLocalConfig(CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_LOCAL_CONFIG);
+        return dialog.ToolWindow(8);
+    }
+    static void Choose(CWnd* page, int comboId, int index) {
+        auto* combo = static_cast<CComboBox*>(page->GetDlgItem(comboId));
+        combo->SetCurSel(index);
+        page->SendMessage(WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE),
+                          reinterpret_cast<LPARAM>(combo->m_hWnd));
+        Pump();
+    }
+    static std::string SelectedText(CWnd* page, int comboId) {
+        auto* combo = static_cast<CComboBox*>(page->GetDlgItem(comboId));
+        CString text;
+        if (combo->GetCurSel() >= 0) {
+            combo->GetLBText(combo->GetCurSel(), text);
+        }
+        return std::string(text);
+    }
+
+    // The two local items as stored in config.dat.
+    static bool ReadStored(LocalFoldersItem* folders, LocalLogKeepItem* keep) {
+        CLocalConfigFile store;
+        std::vector<std::uint8_t> buffer;
+        if (!store.Open(DefaultLocalDeviceInfo()) ||
+            !store.ReadBlocks({CFG_LOCAL_FOLDERS, CFG_LOCAL_LOG_KEEP}, &buffer) ||
+            buffer.size() != 460) {
+            return false;
+        }
+        le::Reader in(buffer);
+        in.Seek(36);
+        return ReadRecord(in, folders) && ReadRecord(in, keep);
+    }
+    // Writes the local items before the program starts (the store makes the file).
+    static void Store(const LocalFoldersItem& folders, const LocalLogKeepItem& keep) {
+        CLocalConfigFile store;
+        GetLocalConfigFile().Close();
+        ASSERT_TRUE(store.Open(DefaultLocalDeviceInfo()));
+        ASSERT_TRUE(store.WriteBlocks(CLocalConfigDlg::BuildBlockList(folders, keep)));
+    }
+    LocalFoldersItem Folders(int packMinutes) const {
+        LocalFoldersItem folders{};
+        folders.size = 412;
+        std::snprintf(folders.snapshotFolder, 132, "%s/pic/", ProgramFolder().c_str());
+        std::snprintf(folders.downloadFolder, 132, "%s/backup/", ProgramFolder().c_str());
+        std::snprintf(folders.recordFolder, 132, "%s/record/", ProgramFolder().c_str());
+        folders.snapshotValue = 1;
+        folders.downloadValue = 5;
+        folders.packMinutes = packMinutes;
+        return folders;
+    }
+
+    static std::vector<std::string> LogRows(int minorType) {
+        CADODB database;
+        std::vector<std::string> rows;
+        if (!database.Open(MakeDatabaseConnectionString(GetSysLogPath()))) {
+            return rows;
+        }
+        auto records = database.OpenRecordset(
+            "select Log_Content from C_LOG_INFO where Log_Minor_Type = ?", {minorType});
+        if (records == nullptr) {
+            return rows;
+        }
+        for (records->MoveFirst(); !records->IsEOF(); records->MoveNext()) {
+            std::string text;
+            db::Error error;
+            GetFieldText(*records, "Log_Content", &text, &error);
+            rows.push_back(text);
+        }
+        return rows;
+    }
+    audio::FakeAudioBackend audio_;
+};
+
+TEST(LocalConfigDlgTest, CreateDirectoryPathMakesEveryLevelAndReportsTheLastAttempt) {
+    const std::string root = std::filesystem::temp_directory_path().string() + "/tamok-mkdir-" +
+                             std::to_string(static_cast<long>(::getpid()));
+    std::filesystem::remove_all(root);
+    ASSERT_TRUE(std::filesystem::create_directory(root));
+    struct Case {
+        std::string path;
+        BOOL result;
+    };
+    const Case cases[] = {
+        {root + "/a/b", TRUE},    // two new levels, no trailing slash
+        {root + "/a/b/", FALSE},  // exists now
+        {root + "/c/", TRUE},
+        {root, FALSE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CLocalConfigDlg::CreateDirectoryPath(c.path), c.result) << c.path;
+        EXPECT_TRUE(std::filesystem::is_directory(c.path)) << c.path;
+    }
+    std::filesystem::remove_all(root);
+}
+
+TEST(LocalConfigDlgTest, BlockListHasTheStoreLayout) {
+    LocalFoldersItem folders{};
+    folders.size = 412;
+    std::snprintf(folders.snapshotFolder, 132, "/s/");
+    std::snprintf(folders.downloadFolder, 132, "/d/");
+    std::snprintf(folders.recordFolder, 132, "/r/");
+    folders.packMinutes = 45;
+    const std::vector<std::uint8_t> list =
+        CLocalConfigDlg::BuildBlockList(folders, LocalLogKeepItem{12, 2, 1});
+    ASSERT_EQ(list.size(), 460u);
+    auto i32 = [&](std::size_t at) {
+        std::int32_t value = 0;
+        for (int b = 3; b >= 0; --b) {
+            value = (value << 8) | list[at + static_cast<std::size_t>(b)];
+        }
+        return value;
+    };
+    auto u16 = [&](std::size_t at) { return list[at] | (list[at + 1] << 8); };
+    EXPECT_EQ(i32(0), 12);
+    EXPECT_EQ(i32(4), 2);
+    EXPECT_EQ(static_cast<std::uint32_t>(i32(8)), 0x0132B803u);
+    EXPECT_EQ(u16(12), 0xF01);
+    EXPECT_EQ(u16(14), 1);
+    EXPECT_EQ(u16(16), 412);
+    EXPECT_EQ(i32(20), 412);
+    EXPECT_EQ(u16(24), 0xF02);
+    EXPECT_EQ(u16(28), 12);
+    EXPECT_EQ(i32(32), 12);
+    EXPECT_EQ(i32(36), 412);
+    EXPECT_EQ(std::memcmp(&list[40], "/s/\0", 4), 0);
+    EXPECT_EQ(std::memcmp(&list[36 + 140], "/d/\0", 4), 0);
+    EXPECT_EQ(std::memcmp(&list[36 + 276], "/r/\0", 4), 0);
+    EXPECT_EQ(i32(36 + 408), 45);
+    EXPECT_EQ(i32(448), 12);
+    EXPECT_EQ(i32(452), 2);
+    EXPECT_EQ(i32(456), 1);
+}
+
+TEST_F(ProgramLocalAdminTest, PackMinutesSelectTheFirstEntryTheyBegin) {
+    struct Case {
+        int minutes;
+        std::string shown;
+    };
+    const Case cases[] = {{60, "60"}, {3, "30"}, {5, ""}, {120, ""}};
+    for (const Case& c : cases) {
+        RestartApp();
+        Store(Folders(c.minutes), LocalLogKeepItem{12, 1, 1});
+        RunProgram([&](CDornaUIDlg& dialog) {
+            CWnd* page = OpenLocalConfig(dialog);
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(SelectedText(page, 1621), c.shown) << c.minutes;
+        });
+    }
+}
+
+TEST_F(ProgramLocalAdminTest, AChangeIsStoredWholeAndLoggedOnce) {
+    Store(Folders(60), LocalLogKeepItem{12, 0, 1});
+    RunProgram([&](CDornaUIDlg& dialog) {
+        CWnd* page = OpenLocalConfig(dialog);
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->IsWindowVisible());
+        EXPECT_EQ(SelectedText(page, 1627), "1 Day");
+
+        Choose(page, 1627, 2);
+        LocalFoldersItem folders{};
+        LocalLogKeepItem keep{};
+        ASSERT_TRUE(ReadStored(&folders, &keep));
+        EXPECT_EQ(keep.alarmKeep, 2);
+        EXPECT_EQ(keep.operationKeep, 1);
+        // The page writes 0 in the two values the defaults set.
+        EXPECT_EQ(folders.snapshotValue, 0);
+        EXPECT_EQ(folders.downloadValue, 0);
+        EXPECT_EQ(folders.packMinutes, 60);
+        EXPECT_EQ(std::string(folders.recordFolder), ProgramFolder() + "/record/");
+        EXPECT_EQ(LogRows(LOG_OP_LOCAL_CONFIG),
+                  std::vector<std::string>{"[Alarm Log Keep]: Modify"});
+
+        // The same selection again, and the folder already set: nothing written or logged.
+        Choose(page, 1627, 2);
+        shell.AnswerFolder(ProgramFolder() + "/pic");
+        Command(*page, 1134);
+        EXPECT_EQ(LogRows(LOG_OP_LOCAL_CONFIG).size(), 1u);
+
+        // Another folder is taken with a trailing slash and made by the readers.
+        std::filesystem::create_directory(ProgramFolder() + "/shots");
+        shell.AnswerFolder(ProgramFolder() + "/shots");
+        Command(*page, 1134);
+        ASSERT_TRUE(ReadStored(&folders, &keep));
+        EXPECT_EQ(std::string(folders.snapshotFolder), ProgramFolder() + "/shots/");
+        EXPECT_EQ(LogRows(LOG_OP_LOCAL_CONFIG).back(), "[Snap Path]: Modify");
+
+        // After Esc closed the store a change still reaches the file.
+        page->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        Choose(page, 1628, 2);
+        ASSERT_TRUE(ReadStored(&folders, &keep));
+        EXPECT_EQ(keep.operationKeep, 2);
+        EXPECT_EQ(LogRows(LOG_OP_LOCAL_CONFIG).back(), "[Operation Log Keep]: Modify");
+
+        LocalFolders read;
+        ASSERT_TRUE(dialog.GetLocalFolders(&read));
+        EXPECT_EQ(read.pictureFolder, ProgramFolder() + "/shots/");
+        LogKeepPeriods periods;
+        ASSERT_TRUE(dialog.GetLogKeepPeriods(&periods));
+        EXPECT_EQ(periods.alarmDays, 30);
+        EXPECT_EQ(periods.operationDays, 30);
+    });
+    EXPECT_TRUE(modal.Problems().empty());
+}
+
+TEST_F(ProgramLocalAdminTest, AFolderPathTooLongForItsFieldIsRefused) {
+    Store(Folders(60), LocalLogKeepItem{12, 1, 1});
+    RunProgram([&](CDornaUIDlg& dialog) {
+        CWnd* page = OpenLocalConfig(dialog);
+        ASSERT_NE(page, nullptr);
+        const std::string longPath = "/" + std::string(131, 'x');
+        modal.AnswerBox(IDOK, "Length of Backup Path exceeds the maximum length of 131!");
+        page->SetDlgItemText(1613, longPath.c_str());
+        Pump();
+        LocalFoldersItem folders{};
+        LocalLogKeepItem keep{};
+        ASSERT_TRUE(ReadStored(&folders, &keep));
+        EXPECT_EQ(std::string(folders.downloadFolder), ProgramFolder() + "/backup/");
+        CString shown;
+        page->GetDlgItemText(1613, shown);
+        EXPECT_EQ(std::string(shown), ProgramFolder() + "/backup/");
+        EXPECT_TRUE(LogRows(LOG_OP_LOCAL_CONFIG).empty());
+
+        // 131 bytes fit.
+        const std::string fits = "/" + std::string(130, 'y');
+        page->SetDlgItemText(1613, fits.c_str());
+        Pump();
+        ASSERT_TRUE(ReadStored(&folders, &keep));
+        EXPECT_EQ(std::string(folders.downloadFolder), fits);
+    });
+    EXPECT_TRUE(modal.Problems().empty());
+}
+
+TEST_F(ProgramLocalAdminTest, AStoreThatCannotOpenLeavesThePageDisabled) {
+    RunProgram([&](CDornaUIDlg& dialog) {
+        // A file that is not a store stands where config.dat goes.
+        GetLocalConfigFile().Close();
+        const std::string path = GetProgramFolder() + "config/config.dat";
+        std::filesystem::remove(path);
+        std::filesystem::create_directory(path);
+        modal.AnswerBox(IDOK, "Config initial failed!");
+        CWnd* page = OpenLocalConfig(dialog);
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(page->GetDlgItem(1627)->IsWindowEnabled());
+        modal.AnswerBox(IDOK, "Config initial failed!");
+        LocalFolders folders;
+        EXPECT_FALSE(dialog.GetLocalFolders(&folders));
+        EXPECT_TRUE(::IsWindow(dialog.m_hWnd));
+        std::filesystem::remove(path);
+    });
+    EXPECT_TRUE(modal.Problems().empty());
+}
+
+TEST_F(ProgramLocalAdminTest, FreeSpaceBelowTheLimitCountsInWholeMegabytes) {
+    std::atomic<std::uint64_t> free{500 * kMegabyte};
+    CDornaUIDlg::SetFreeSpaceProbe(
+        [&](const std::string&) -> std::optional<std::uint64_t> { return free.load(); });
+    EXPECT_FALSE(CDornaUIDlg::IsDiskSpaceLow("/", 500));
+    free = 500 * kMegabyte - 1;
+    EXPECT_TRUE(CDornaUIDlg::IsDiskSpaceLow("/", 500));
+    CDornaUIDlg::SetFreeSpaceProbe(
+        [](const std::string&) -> std::optional<std::uint64_t> { return std::nullopt; });
+    EXPECT_FALSE(CDornaUIDlg::IsDiskSpaceLow("/", 500));
+    CDornaUIDlg::SetFreeSpaceProbe(nullptr);
+    EXPECT_FALSE(CDornaUIDlg::IsDiskSpaceLow("/", 1));
+}
+
+TEST_F(ProgramLocalAdminTest, TheWatchReadsNothingWhileNothingRecords) {
+    std::atomic<int> probes{0};
+    CDornaUIDlg::SetDiskWatchPeriodMs(20);
+    CDornaUIDlg::SetFreeSpaceProbe([&](const std::string&) -> std::optional<std::uint64_t> {
+        ++probes;
+        return 0;
+    });
+    RunProgram([&](CDornaUIDlg&) { PumpFor(300); });
+    EXPECT_EQ(probes.load(), 0);
+    for (const auto& shown : modal.History()) {
+        EXPECT_TRUE(shown.expected) << shown.templateId << " " << shown.text;
+    }
+}
+
+TEST_F(ProgramLocalAdminTest, ALowRecordDriveStopsRecordAllWithOneWarning) {
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    AddRecorder("hall", options);
+    std::atomic<std::uint64_t> free{500 * kMegabyte};
+    CDornaUIDlg::SetDiskWatchPeriodMs(50);
+    CDornaUIDlg::SetFreeSpaceProbe(
+        [&](const std::string&) -> std::optional<std::uint64_t> { return free.load(); });
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_LIVE);
+        ASSERT_TRUE(PumpUntil([&] { return !dialog.TreeSheet()->Bindings().empty(); }, 60000));
+        Command(dialog.LiveToolbar(), 1053);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.IsRecording(); }, 20000));
+        EXPECT_EQ(LogRows(LOG_OP_LOCAL_RECORD),
+                  std::vector<std::string>{"All preview channel to start recording"});
+        // Exactly the limit is enough.
+        PumpFor(300);
+        EXPECT_TRUE(dialog.IsRecording());
+
+        controls::test::AnswerWarning(modal, IDOK, "Disk space is insufficient, stop recording!");
+        free = 499 * kMegabyte;
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.IsRecording(); }, 2000 + 1000));
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }, 5000));
+        PumpFor(300);
+        EXPECT_EQ(LogRows(LOG_OP_LOCAL_RECORD).back(), "All preview channel to stop recording");
+    });
+    EXPECT_TRUE(modal.Problems().empty());
+    std::size_t warnings = 0;
+    for (const auto& shown : modal.History()) {
+        warnings += shown.templateId == 441 ? 1 : 0;
+    }
+    EXPECT_EQ(warnings, 1u);
+}
+
+TEST_F(ProgramLocalAdminTest, PurgeDeletesRowsOlderThanEachKeepPeriod) {
+    struct Case {
+        LocalLogKeepItem keep;
+        std::vector<int> alarmAgesLeft;
+        std::vector<int> operationAgesLeft;
+    };
+    const Case cases[] = {
+        {{12, 0, 2}, {-1}, {-1, 1, -15, 15, -30}},
+        {{12, 1, 1}, {-1, 1, -15}, {-1, 1, -15}},
+        {{12, 3, 3}, {-1, 1, -15, 15, -30, 30}, {-1, 1, -15, 15, -30, 30}},
+    };
+    // A row -d is just younger than d days, a row d just older.
+    for (const Case& c : cases) {
+        RestartApp();
+        Store(Folders(60), c.keep);
+        RunProgram([&](CDornaUIDlg& dialog) {
+            CADODB database;
+            ASSERT_TRUE(database.Open(MakeDatabaseConnectionString(GetSysLogPath())));
+            ASSERT_TRUE(database.Execute("delete from C_LOG_INFO"));
+            const std::time_t now = std::time(nullptr);
+            for (int major : {LOG_MAJOR_ALARM, LOG_MAJOR_OPERATION}) {
+                for (int days : {1, 15, 30}) {
+                    for (int side : {-1, 1}) {
+                        // The younger row keeps a margin for the time the test takes.
+                        const std::time_t at = now - days * 86400 + (side < 0 ? 30 : -1);
+                        struct tm local {};
+                        localtime_r(&at, &local);
+                        ASSERT_TRUE(database.Execute(
+                            "insert into C_LOG_INFO (Log_Time, Log_Operate_User, Log_Major_Type, "
+                            "Log_Minor_Type, Log_Content) values (?, 'admin', ?, 1, ?)",
+                            {FormatLogTime(local), major,
+                             std::to_string(side < 0 ? -days : days)}));
+                    }
+                }
+            }
+            dialog.PurgeLog();
+            for (int major : {LOG_MAJOR_ALARM, LOG_MAJOR_OPERATION}) {
+                auto records = database.OpenRecordset(
+                    "select Log_Content from C_LOG_INFO where Log_Major_Type = ? order by rowid",
+                    {major});
+                ASSERT_NE(records, nullptr);
+                std::vector<int> left;
+                for (records->MoveFirst(); !records->IsEOF(); records->MoveNext()) {
+                    std::string text;
+                    db::Error error;
+                    GetFieldText(*records, "Log_Content", &text, &error);
+                    left.push_back(std::stoi(text));
+                }
+                EXPECT_EQ(left, major == LOG_MAJOR_ALARM ? c.alarmAgesLeft : c.operationAgesLeft)
+                    << c.keep.alarmKeep << "/" << c.keep.operationKeep;
+            }
+        });
+    }
+}
+
+}  // namespace
+}  // namespace program_test
