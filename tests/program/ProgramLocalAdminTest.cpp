@@ -13,13 +13,17 @@
 
 #include "FakeAudioBackend.h"
 #include "ProgramFixture.h"
+#include "controls/WarringDlg.h"
 #include "controls/testing/BoxAnswers.h"
 #include "core/ADODB.h"
+#include "core/LangTable.h"
 #include "core/LittleEndian.h"
 #include "core/LocalConfigFile.h"
 #include "core/OperationLog.h"
 #include "core/Utilities.h"
+#include "mainwnd/CurrentUserInfo.h"
 #include "mainwnd/LocalConfigDlg.h"
+#include "mainwnd/UserManageDlg.h"
 #include "winui/ComboBox.h"
 #include "winui/User32.h"
 #include "winui/testkit/Input.h"
@@ -411,6 +415,279 @@ TEST_F(ProgramLocalAdminTest, PurgeDeletesRowsOlderThanEachKeepPeriod) {
             }
         });
     }
+}
+
+// --- local users ---
+
+class ProgramUsersTest : public ProgramLocalAdminTest {
+protected:
+    static void AddAccount(const std::string& name, const std::string& password, std::int32_t level,
+                           std::int32_t rights) {
+        CADODB database;
+        ASSERT_TRUE(database.Open(MakeDatabaseConnectionString(GetSysDBPath())));
+        std::string stored;
+        ASSERT_TRUE(HashUserPassword(password, &stored));
+        ASSERT_TRUE(
+            database.Execute("insert into C_USER_CONFIG_INFO (User_Name, User_Password, "
+                             "User_Level, User_Right, User_Login) values (?, ?, ?, ?, 0)",
+                             {name, stored, level, rights}));
+    }
+    // A column of one account; "<none>" when the account is missing.
+    static std::string Column(const std::string& name, const char* column) {
+        CADODB database;
+        if (!database.Open(MakeDatabaseConnectionString(GetSysDBPath()))) {
+            return "<none>";
+        }
+        auto records = database.OpenRecordset(
+            std::string("select ") + column + " from C_USER_CONFIG_INFO where User_Name = ?",
+            {name});
+        if (records == nullptr || records->RecordCount() == 0) {
+            return "<none>";
+        }
+        records->MoveFirst();
+        std::string text;
+        db::Error error;
+        GetFieldText(*records, column, &text, &error);
+        return text;
+    }
+    static CUserManageDlg& OpenUsers(CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_USER_MANAGE);
+        return dialog.UserManage();
+    }
+    static int RowOf(CUserManageDlg& page, const std::string& name) {
+        for (int row = 0; row < page.UserList().GetItemCount(); ++row) {
+            if (std::string(page.UserList().GetItemText(row, 1)) == name) {
+                return row;
+            }
+        }
+        return -1;
+    }
+    static void ClickRow(CUserManageDlg& page, const std::string& name) {
+        const int row = RowOf(page, name);
+        ASSERT_GE(row, 0) << name;
+        page.UserList().SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED,
+                                     LVIS_SELECTED | LVIS_FOCUSED);
+        Pump();
+    }
+    struct Enabled {
+        bool tree, edit, add, remove;
+        bool operator==(const Enabled&) const = default;
+    };
+    static Enabled EnabledOf(CUserManageDlg& page) {
+        return {page.RightsTree().IsWindowEnabled() != 0,
+                page.GetDlgItem(1004)->IsWindowEnabled() != 0,
+                page.GetDlgItem(1037)->IsWindowEnabled() != 0,
+                page.GetDlgItem(1039)->IsWindowEnabled() != 0};
+    }
+    // Fills the add or change dialog and presses OK.
+    static void FillUserAdd(HWND hwnd, const std::string& name, const std::string& password,
+                            const std::string& confirm, const std::string& newPassword = {}) {
+        CWnd* add = CWnd::FromHandle(hwnd);
+        if (::IsWindowEnabled(add->GetDlgItem(1112)->m_hWnd)) {
+            add->SetDlgItemText(1112, name.c_str());
+        }
+        add->SetDlgItemText(1530, password.c_str());
+        add->SetDlgItemText(1535, newPassword.c_str());
+        add->SetDlgItemText(1532, confirm.c_str());
+        add->SendMessage(WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
+    }
+};
+
+TEST_F(ProgramUsersTest, WhoMayDoWhatFollowsTheAdministratorAccount) {
+    AddAccount("o'brien", "pw", 4, 0x1FFFF);
+    AddAccount("carol", "pw", 4, 0x1FFFF);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        CUserManageDlg& page = OpenUsers(dialog);
+        ASSERT_EQ(page.UserList().GetItemCount(), 3);
+        ClickRow(page, "admin");
+        EXPECT_EQ(EnabledOf(page), (Enabled{false, true, true, true}));
+        ClickRow(page, "o'brien");
+        EXPECT_EQ(EnabledOf(page), (Enabled{true, true, true, true}));
+    });
+    RestartApp();
+    RunProgram(
+        [&](CDornaUIDlg& dialog) {
+            CUserManageDlg& page = OpenUsers(dialog);
+            ClickRow(page, "o'brien");
+            EXPECT_EQ(EnabledOf(page), (Enabled{false, true, false, false}));
+            ClickRow(page, "carol");
+            EXPECT_EQ(EnabledOf(page), (Enabled{false, false, false, false}));
+            ClickRow(page, "admin");
+            EXPECT_EQ(EnabledOf(page), (Enabled{false, false, false, false}));
+        },
+        Login{"o'brien", "pw"});
+    EXPECT_TRUE(modal.Problems().empty());
+}
+
+TEST_F(ProgramUsersTest, ARightsChangeIsSavedWhenAnotherRowIsChosen) {
+    // PTZ and talk; the tree does not offer talk.
+    AddAccount("dave", "", 4, USER_RIGHT_PTZ | USER_RIGHT_TALK);
+    AddAccount("erin", "", 4, USER_RIGHT_LIVE);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        CUserManageDlg& page = OpenUsers(dialog);
+        ClickRow(page, "dave");
+        CMutiTreeCtrl& tree = page.RightsTree();
+        HTREEITEM first = tree.GetRootItem();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(tree.GetCheckState(first), CMutiTreeCtrl::kChecked);  // PTZ
+        HTREEITEM second = tree.GetNextSiblingItem(first);
+        EXPECT_EQ(tree.GetCheckState(second), CMutiTreeCtrl::kUnchecked);
+        // A click on remote replay's check box.
+        CRect item;
+        ASSERT_TRUE(tree.GetItemRect(second, &item, TRUE));
+        CPoint box(-1, item.CenterPoint().y);
+        for (int x = 0; x < item.left && box.x < 0; ++x) {
+            UINT flags = 0;
+            if (tree.HitTest(CPoint(x, box.y), &flags) == second &&
+                (flags & TVHT_ONITEMSTATEICON) != 0) {
+                box.x = x;
+            }
+        }
+        ASSERT_GE(box.x, 0);
+        ClickAt(tree.m_hWnd, box);
+        Pump();
+        EXPECT_EQ(tree.GetCheckState(second), CMutiTreeCtrl::kChecked);
+        EXPECT_TRUE(tree.IsCheckChanged());
+        EXPECT_EQ(Column("dave", "User_Right"), std::to_string(USER_RIGHT_PTZ | USER_RIGHT_TALK));
+        ClickRow(page, "erin");
+        EXPECT_EQ(Column("dave", "User_Right"),
+                  std::to_string(USER_RIGHT_LIVE | USER_RIGHT_PTZ | USER_RIGHT_REMOTE_REPLAY));
+        EXPECT_EQ(tree.GetCheckState(first), CMutiTreeCtrl::kUnchecked);  // erin's
+        EXPECT_EQ(LogRows(LOG_OP_USER_MANAGE),
+                  std::vector<std::string>{"User[dave]: Modify authority"});
+    });
+}
+
+TEST_F(ProgramUsersTest, AddingRefusesBadNamesAndStoresOnlyAHash) {
+    RunProgram([&](CDornaUIDlg& dialog) {
+        CUserManageDlg& page = OpenUsers(dialog);
+        modal.OnDialog(554, [&](HWND hwnd) {
+            CWnd* add = CWnd::FromHandle(hwnd);
+            add->SetDlgItemText(1530, "abc");
+            Pump();
+            // A '?' is refused and the field gets its last accepted text back.
+            controls::test::AnswerWarning(modal, IDOK, "Password can only have English letters");
+            add->SetDlgItemText(1530, "ab?c");
+            Pump();
+            CString shown;
+            add->GetDlgItemText(1530, shown);
+            EXPECT_EQ(std::string(shown), "abc");
+            controls::test::AnswerWarning(modal, IDOK, "Add Successfully!");
+            FillUserAdd(hwnd, "o'neil", "s3cret", "s3cret");
+        });
+        Command(page, 1037);
+        EXPECT_GE(RowOf(page, "o'neil"), 0);
+        const std::string stored = Column("o'neil", "User_Password");
+        EXPECT_NE(stored, "s3cret");
+        EXPECT_TRUE(UserPasswordMatches(stored, "s3cret"));
+        EXPECT_EQ(Column("o'neil", "User_Level"), "4");
+        EXPECT_EQ(Column("o'neil", "User_Right"), "17667");
+
+        // The same name again, and a mismatched confirmation: nothing is added.
+        modal.OnDialog(554, [&](HWND hwnd) {
+            controls::test::AnswerWarning(modal, IDOK, "User name already existed!");
+            FillUserAdd(hwnd, "o'neil", "x", "x");
+        });
+        Command(page, 1037);
+        modal.OnDialog(554, [&](HWND hwnd) {
+            controls::test::AnswerWarning(modal, IDOK,
+                                          "Password and confirm password is different!");
+            FillUserAdd(hwnd, "frank", "x", "y");
+        });
+        Command(page, 1037);
+        EXPECT_EQ(Column("frank", "User_Name"), "<none>");
+        EXPECT_EQ(page.UserList().GetItemCount(), 2);
+    });
+    EXPECT_TRUE(modal.Problems().empty());
+}
+
+TEST_F(ProgramUsersTest, SixtyFourAccountsAreTheMost) {
+    for (int i = 1; i < CUserManageDlg::kMaxAccounts; ++i) {
+        AddAccount("user" + std::to_string(i), "", 4, 1);
+    }
+    RunProgram([&](CDornaUIDlg& dialog) {
+        CUserManageDlg& page = OpenUsers(dialog);
+        ASSERT_EQ(page.UserList().GetItemCount(), 64);
+        controls::test::AnswerWarning(modal, IDOK, "You can't add a user now!");
+        Command(page, 1037);
+    });
+    EXPECT_TRUE(modal.Problems().empty());
+}
+
+TEST_F(ProgramUsersTest, DeletingRefusesAdministratorsAndKeepsFailedRows) {
+    AddAccount("boss", "", 1, 0x1FFFF);
+    AddAccount("it's", "", 4, 1);
+    for (int languageIndex : {1, 0}) {
+        RestartApp();
+        RunProgram(
+            [&](CDornaUIDlg& dialog) {
+                CUserManageDlg& page = OpenUsers(dialog);
+                ClickRow(page, "boss");
+                controls::test::AnswerWarning(modal, IDOK);
+                Command(page, 1039);
+                EXPECT_NE(Column("boss", "User_Name"), "<none>");
+            },
+            Login{"admin", "", languageIndex});
+        std::vector<std::string> warnings;
+        for (const auto& shown : modal.History()) {
+            if (shown.templateId == CWarringDlg::IDD) {
+                warnings.push_back(shown.text);
+            }
+        }
+        EXPECT_EQ(warnings, std::vector<std::string>{GetLangTable().GetLangText(729)})
+            << languageIndex;
+        modal.Clear();
+    }
+    RestartApp();
+    RunProgram([&](CDornaUIDlg& dialog) {
+        CUserManageDlg& page = OpenUsers(dialog);
+        ClickRow(page, "it's");
+        controls::test::AnswerWarning(modal, IDOK, "You will delete this user");
+        Command(page, 1039);
+        EXPECT_EQ(Column("it's", "User_Name"), "<none>");
+        EXPECT_EQ(RowOf(page, "it's"), -1);
+        EXPECT_EQ(LogRows(LOG_OP_USER_MANAGE).back(), "User[it's]: Delete User");
+    });
+    EXPECT_TRUE(modal.Problems().empty());
+}
+
+TEST_F(ProgramUsersTest, PasswordsAreClearedForOthersAndChangedForOneself) {
+    AddAccount("gina", "old", 4, 0x1FFFF);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        CUserManageDlg& page = OpenUsers(dialog);
+        ClickRow(page, "gina");
+        controls::test::AnswerWarning(modal, IDOK, "Set password is empty, are you sure?");
+        Command(page, 1004);
+        EXPECT_EQ(Column("gina", "User_Password"), "");
+
+        // The own password: the old one is checked, the new one stored as a hash and the
+        // login check runs again.
+        ClickRow(page, "admin");
+        const std::string logins = Column("admin", "User_Login");
+        modal.OnDialog(554, [&](HWND hwnd) {
+            controls::test::AnswerWarning(modal, IDOK, "Username or password wrong!");
+            FillUserAdd(hwnd, "", "wrong", "n3w", "n3w");
+        });
+        Command(page, 1004);
+        EXPECT_EQ(Column("admin", "User_Password"), "");
+        modal.OnDialog(554, [&](HWND hwnd) {
+            controls::test::AnswerWarning(modal, IDOK, "Save Successfully!");
+            FillUserAdd(hwnd, "", "", "n3w", "n3w");
+        });
+        Command(page, 1004);
+        EXPECT_TRUE(UserPasswordMatches(Column("admin", "User_Password"), "n3w"));
+        EXPECT_NE(Column("admin", "User_Password"), "n3w");
+        EXPECT_EQ(Column("admin", "User_Login"), std::to_string(std::stoi(logins) + 1));
+        LocalUserInfo user{};
+        GetCurrentUserInfo()->GetInfo(&user);
+        EXPECT_EQ(std::string(user.password), "n3w");
+    });
+    EXPECT_TRUE(modal.Problems().empty());
+    // The cleared account logs in with the empty password.
+    RestartApp();
+    bool ran = false;
+    RunProgram([&](CDornaUIDlg&) { ran = true; }, Login{"gina", ""});
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace
