@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "core/Utilities.h"
 #include "mainwnd/CurrentUserInfo.h"
 #include "mainwnd/LocalConfigDlg.h"
+#include "mainwnd/LogSearchDlg.h"
 #include "mainwnd/UserManageDlg.h"
 #include "winui/ComboBox.h"
 #include "winui/User32.h"
@@ -688,6 +692,144 @@ TEST_F(ProgramUsersTest, PasswordsAreClearedForOthersAndChangedForOneself) {
     bool ran = false;
     RunProgram([&](CDornaUIDlg&) { ran = true; }, Login{"gina", ""});
     EXPECT_TRUE(ran);
+}
+
+// --- log search ---
+
+class ProgramLogSearchTest : public ProgramUsersTest {
+protected:
+    static void AddRow(const char* time, const char* user, int major, int minor,
+                       const char* content) {
+        CADODB database;
+        ASSERT_TRUE(database.Open(MakeDatabaseConnectionString(GetSysLogPath())));
+        ASSERT_TRUE(database.Execute(
+            "insert into C_LOG_INFO (Log_Time, Log_Operate_User, Log_Major_Type, "
+            "Log_Minor_Type, Log_Content) values (?, ?, ?, ?, ?)",
+            {std::string(time), std::string(user), major, minor, std::string(content)}));
+    }
+    static void AddRows() {
+        AddRow("2026/01/10 08:00:00", "admin", 1, 3, "a-vl");
+        AddRow("2026/01/10 09:00:00", "bob", 1, 1, "b-motion");
+        AddRow("2026/01/10 08:30:00", "bob", 2, 14, "b-login");
+        AddRow("2026/01/10 07:59:59", "admin", 2, 1, "out-before");
+        AddRow("2026/01/10 09:00:01", "admin", 1, 1, "out-after");
+        AddRow("2026/01/10 08:10:00", "admin", 7, 7, "odd-type");
+    }
+    static CLogSearchDlg& OpenLog(CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_LOG_SEARCH);
+        return *static_cast<CLogSearchDlg*>(dialog.ToolWindow(6));
+    }
+    // Sets one picker as the operator would; false when the page put it back.
+    static bool SetPicker(CWnd& page, int id, WORD hour, WORD minute, WORD day = 10) {
+        auto* picker = static_cast<CDateTimeCtrl*>(page.GetDlgItem(id));
+        SYSTEMTIME wanted{2026, 1, 0, day, hour, minute, 0, 0};
+        picker->SetTime(&wanted);
+        NMHDR header{picker->m_hWnd, static_cast<UINT_PTR>(id), DTN_DATETIMECHANGE};
+        page.SendMessage(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&header));
+        SYSTEMTIME shown{};
+        picker->GetTime(&shown);
+        return shown.wDay == day && shown.wHour == hour && shown.wMinute == minute;
+    }
+    static void SetRange(CWnd& page) {
+        ASSERT_TRUE(SetPicker(page, 1189, 8, 0));
+        ASSERT_TRUE(SetPicker(page, 1063, 9, 0));
+    }
+    static std::vector<std::string> Listed(CLogSearchDlg& page, int column = 5) {
+        std::vector<std::string> rows;
+        for (int row = 0; row < page.ResultList().GetItemCount(); ++row) {
+            rows.push_back(std::string(page.ResultList().GetItemText(row, column)));
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    static void Search(CLogSearchDlg& page, int user, int type, int subType) {
+        auto* users = static_cast<CComboBox*>(page.GetDlgItem(1612));
+        users->SetCurSel(user);
+        Choose(&page, 1613, type);
+        if (type != 0) {
+            Choose(&page, 1437, subType);
+        }
+        page.GetDlgItem(1055)->EnableWindow(TRUE);
+        Command(page, 1055);
+    }
+};
+
+TEST_F(ProgramLogSearchTest, ConditionsRangeAndExport) {
+    AddAccount("bob", "", 4, 0x1FFFF);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        AddRows();
+        CLogSearchDlg& page = OpenLog(dialog);
+        SetRange(page);
+        // Neither end may cross the other.
+        EXPECT_FALSE(SetPicker(page, 1190, 9, 30));
+        EXPECT_FALSE(SetPicker(page, 1240, 7, 30));
+        auto* users = static_cast<CComboBox*>(page.GetDlgItem(1612));
+        ASSERT_EQ(users->GetCount(), 3);  // "All User", admin, bob
+        const int bob = users->FindStringExact(-1, "bob");
+        struct Case {
+            int user, type, subType;
+            std::vector<std::string> rows;
+        };
+        const Case cases[] = {
+            {0, 0, 0, {"a-vl", "b-login", "b-motion", "odd-type"}},
+            {bob, 0, 0, {"b-login", "b-motion"}},
+            {0, 1, 0, {"a-vl", "b-motion"}},
+            {0, 1, 3, {"a-vl"}},
+            {0, 2, 14, {"b-login"}},
+        };
+        for (const Case& c : cases) {
+            Search(page, c.user, c.type, c.subType);
+            EXPECT_EQ(Listed(page), c.rows) << c.user << " " << c.type << " " << c.subType;
+        }
+        EXPECT_FALSE(page.GetDlgItem(1055)->IsWindowEnabled());
+        EXPECT_TRUE(FireTimer(page.m_hWnd, 1));
+        EXPECT_TRUE(page.GetDlgItem(1055)->IsWindowEnabled());
+        const std::size_t searches = LogRows(LOG_OP_LOG_SEARCH).size();
+        EXPECT_EQ(searches, 5u);
+
+        Search(page, 0, 0, 0);
+        EXPECT_EQ(Listed(page, 3), (std::vector<std::string>{"", "Login", "Motion", "Video Loss"}));
+        const std::string path = ProgramFolder() + "/export.txt";
+        shell.AnswerFile(path);
+        Command(page, 1101);
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find("\r\n", at);
+            ASSERT_NE(end, std::string::npos);
+            lines.push_back(text.substr(at, end - at));
+            at = end + 2;
+        }
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[0].substr(0, 10), "       No.");
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.size(), 10u + 2 + 24 + 2 + 24 + 2 + 24 + 4 + 80) << line;
+        }
+        EXPECT_EQ(LogRows(LOG_OP_LOG_SEARCH).back(), "Export log info");
+
+        // Nothing found: the list empties, no row is logged, the button is usable at once.
+        Search(page, bob, 1, 3);
+        EXPECT_EQ(page.ResultList().GetItemCount(), 0);
+        EXPECT_TRUE(page.GetDlgItem(1055)->IsWindowEnabled());
+        EXPECT_EQ(LogRows(LOG_OP_LOG_SEARCH).size(), searches + 2);
+    });
+    EXPECT_TRUE(modal.Problems().empty());
+}
+
+TEST_F(ProgramLogSearchTest, AnotherOperatorSeesOnlyTheirOwnRows) {
+    AddAccount("bob", "pw", 4, 0x1FFFF);
+    RunProgram(
+        [&](CDornaUIDlg& dialog) {
+            AddRows();
+            CLogSearchDlg& page = OpenLog(dialog);
+            SetRange(page);
+            auto* users = static_cast<CComboBox*>(page.GetDlgItem(1612));
+            ASSERT_EQ(users->GetCount(), 1);
+            Search(page, 0, 0, 0);
+            EXPECT_EQ(Listed(page), (std::vector<std::string>{"b-login", "b-motion"}));
+        },
+        Login{"bob", "pw"});
 }
 
 }  // namespace
