@@ -167,7 +167,7 @@ bool CLiveWorker::Init() {
 }
 
 bool CLiveWorker::Start() {
-    if (thread_ != nullptr) {
+    if (loop_.IsRunning()) {
         return true;
     }
     if (bus_ == nullptr || manager_ == nullptr) {
@@ -176,8 +176,10 @@ bool CLiveWorker::Start() {
     if (player_.Open(MakePcmFormat()) != 0) {
         player_.SetVolume(0xFFFFFFFFu);
     }
-    thread_ = StartWorkerThread(&CLiveWorker::Run, this, &running_);
-    if (thread_ == nullptr) {
+    if (!loop_.Start(bus_, [this](BusMessage& request) {
+            Handle(request);
+            return false;
+        })) {
         return false;
     }
     voiceTalk_->Reset();
@@ -185,7 +187,7 @@ bool CLiveWorker::Start() {
 }
 
 void CLiveWorker::Stop() {
-    StopWorkerThread(&thread_, &running_);
+    loop_.Stop();
     player_.Close();
 }
 
@@ -212,20 +214,6 @@ std::vector<LiveStream> CLiveWorker::GetStreams() {
 }
 
 // ---- requests ------------------------------------------------------------------------------
-
-void CLiveWorker::Run(void* parameter) {
-    auto* worker = static_cast<CLiveWorker*>(parameter);
-    while (worker->running_) {
-        BusMessage request;
-        request.target = MAILBOX_LIVE;
-        if (!worker->bus_->Pop(request)) {
-            SleepMs(1);
-            continue;
-        }
-        worker->Handle(request);
-        worker->bus_->FreeMessage(request);
-    }
-}
 
 void CLiveWorker::Handle(const BusMessage& request) {
     std::int32_t result = 0;

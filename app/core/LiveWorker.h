@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "core/DeviceManager.h"
+#include "core/MessageBus.h"
 #include "core/MyWaveOut.h"
 #include "core/Utilities.h"
+#include "core/WorkerLoop.h"
 #include "corvane/Corvane.h"
 #include "decode/Decode.h"
 
@@ -101,15 +103,13 @@ public:
     // Opens the live audio player, starts the thread and resets the voice talk, unless the
     // thread runs (then true at once).
     bool Start();
-    // Stops the thread (waits at most the stop wait), then closes the player. Streams that
-    // are still open stay open.
+    // Stops the thread (past the stop wait the recorder call in flight is cancelled; returns
+    // once the thread has ended), then closes the player. Streams that are still open stay
+    // open.
     void Stop();
     // Empties the audio-channel map and frees the audio buffer, and stops following the
     // device manager's sessions; after every worker stopped.
     void Release();
-
-    // Thread body; `parameter` is the worker.
-    static void Run(void* parameter);
 
     // The frame callback given to CDeviceManager::LivePlay; `context` is the worker. Runs on
     // the recorder SDK's stream threads, one per stream.
@@ -162,8 +162,7 @@ private:
     // session listener only after).
     CMessageBus* bus_ = nullptr;
     CDeviceManager* manager_ = nullptr;
-    std::atomic<bool> running_{false};
-    WorkerThreadHandle thread_ = nullptr;
+    CWorkerLoop loop_{MAILBOX_LIVE};
 
     CMyWaveOut player_;  // live audio; its own lock
 

@@ -94,7 +94,7 @@ bool CPlaybackWorker::Init() {
 }
 
 bool CPlaybackWorker::Start() {
-    if (thread_ != nullptr) {
+    if (loop_.IsRunning()) {
         return true;
     }
     if (bus_ == nullptr || manager_ == nullptr) {
@@ -108,12 +108,19 @@ bool CPlaybackWorker::Start() {
         selectedChannel_ = -1;
         audioMask_ = 0;
     }
-    thread_ = StartWorkerThread(&CPlaybackWorker::Run, this, &running_);
-    return thread_ != nullptr;
+    return loop_.Start(bus_, [this](BusMessage& request) {
+        try {
+            Handle(request);
+        } catch (...) {
+            // The request is lost, not its sender: a waiting window gets a failure.
+            ReplyFailure(request);
+        }
+        return false;
+    });
 }
 
 void CPlaybackWorker::Stop() {
-    StopWorkerThread(&thread_, &running_);
+    loop_.Stop();
     {
         std::lock_guard guard(lock_);
         selectedChannel_ = -1;
@@ -166,25 +173,6 @@ std::vector<PlaybackSession> CPlaybackWorker::GetSessions() {
 }
 
 // ---- requests ------------------------------------------------------------------------------
-
-void CPlaybackWorker::Run(void* parameter) {
-    auto* worker = static_cast<CPlaybackWorker*>(parameter);
-    while (worker->running_) {
-        BusMessage request;
-        request.target = MAILBOX_PLAYBACK;
-        if (!worker->bus_->Pop(request)) {
-            SleepMs(1);
-            continue;
-        }
-        try {
-            worker->Handle(request);
-        } catch (...) {
-            // The request is lost, not its sender: a waiting window gets a failure.
-            worker->ReplyFailure(request);
-        }
-        worker->bus_->FreeMessage(request);
-    }
-}
 
 void CPlaybackWorker::Handle(const BusMessage& request) {
     switch (request.Type()) {

@@ -213,7 +213,7 @@ void CMysheet::CheckDeviceStates() {
         if (entry.nodeType != TREE_NODE_DEVICE) {
             continue;
         }
-        const bool online = GetDeviceManager().GetLoginId(entry.id) > 0;
+        const bool online = GetDeviceManager().GetDeviceStatus(entry.id) != 0;
         auto seen = online_.find(entry.id);
         if (seen != online_.end() && seen->second && !online) {
             if (CWnd* parent = GetParent()) {
@@ -235,7 +235,7 @@ void CMysheet::FillEmptyWindows() {
         if (entry.nodeType != TREE_NODE_DEVICE) {
             continue;
         }
-        if (GetDeviceManager().GetLoginId(entry.id) <= 0) {
+        if (GetDeviceManager().GetDeviceStatus(entry.id) == 0) {
             everyDeviceOnline = false;
             continue;
         }

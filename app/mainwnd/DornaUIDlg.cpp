@@ -646,7 +646,8 @@ LRESULT CDornaUIDlg::OnShowPtzTab(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT CDornaUIDlg::OnNetworkBreak(WPARAM, LPARAM) {
+LRESULT CDornaUIDlg::OnNetworkBreak(WPARAM, LPARAM lParam) {
+    networkBreaks_.push_back(static_cast<std::int32_t>(lParam));
     return 0;
 }
 

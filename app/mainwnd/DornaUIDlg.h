@@ -133,6 +133,8 @@ public:
     CFont& CaptionFont() { return m_font; }
     // The user manual path the Help menu opened last.
     const std::string& LastManualPath() const { return lastManualPath_; }
+    // Devices the tree sheet reported offline, in order.
+    const std::vector<std::int32_t>& NetworkBreaks() const { return networkBreaks_; }
 
     static bool IsPrintableAscii(const CString& text) {
         return IMainWindowServices::IsPrintableAscii(std::string(text));
@@ -276,4 +278,5 @@ private:
     std::atomic<bool> diskRoundPending_{false};
     CWnd* diskWarning_ = nullptr;
     std::string lastManualPath_;
+    std::vector<std::int32_t> networkBreaks_;
 };

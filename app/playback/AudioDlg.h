@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "controls/MySliderCtrl.h"
 #include "winui/Button.h"
 #include "winui/Dialog.h"
-#include "winui/SliderCtrl.h"
 
 class CAudioDlg : public CDialog {
 public:
@@ -35,7 +35,7 @@ protected:
 private:
     void SendVolume(std::uint32_t flags);
 
-    CSliderCtrl slider_;
+    CMySliderCtrl slider_;
     CButton mute_;
     std::int32_t source_ = kLive;
     std::int32_t* slots_[3] = {nullptr, nullptr, nullptr};

@@ -18,6 +18,21 @@
 #include "winui/User32.h"
 #include "winui/testkit/UiTest.h"
 
+#if defined(__SANITIZE_THREAD__)
+// Qt is not built with the thread sanitizer: its own thread pool, which splits the conversion
+// of large images while a window paints, is reported against itself.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libQt6Core.so\nrace:libQt6Gui.so\n";
+}
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// The font library keeps its pattern cache for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace program_test {
 namespace {
 
@@ -60,22 +75,28 @@ TEST_F(ProgramLiveTest, LiveFromTheHomePanelShowsBothRecordersInTheFourWindowsAn
         EXPECT_TRUE(dialog.VideoArea().IsWindowVisible());
         EXPECT_FALSE(dialog.HomePanel().IsWindowVisible());
 
-        // The first Live fills the empty windows with the online channels, in tree order.
-        sawAllWindows = PumpUntil(
-            [&] {
-                for (int window = 0; window < 4; ++window) {
-                    if (!ViewOfWindow(dialog, window).Shows(ChannelTint(window % 2))) {
-                        return false;
-                    }
+        const auto allWindowsShow = [&] {
+            for (int window = 0; window < 4; ++window) {
+                if (!ViewOfWindow(dialog, window).Shows(ChannelTint(window % 2))) {
+                    return false;
                 }
-                return true;
-            },
-            60000);
+            }
+            return true;
+        };
+        // The first Live fills the empty windows with the online channels, in tree order.
+        sawAllWindows = PumpUntil(allWindowsShow, 60000);
         for (int window = 0; window < 4; ++window) {
             EXPECT_TRUE(ViewOfWindow(dialog, window).Shows(ChannelTint(window % 2)))
                 << "window " << window << ": " << ViewOfWindow(dialog, window).Describe();
         }
         EXPECT_EQ(dialog.TreeSheet()->Bindings().size(), 4u);
+
+        // Hidden behind the home panel and shown again, the area shows its windows whole.
+        dialog.SendMessage(WM_COMMAND, ID_TOOL_CONTROL_PANEL, 0);
+        EXPECT_FALSE(dialog.VideoArea().IsWindowVisible());
+        dialog.SendMessage(WM_COMMAND, ID_TOOL_LIVE, 0);
+        ASSERT_TRUE(dialog.VideoArea().IsWindowVisible());
+        EXPECT_TRUE(PumpUntil(allWindowsShow, 30000));
         // Under a real display the screen can be kept for people to look at.
         if (const char* screenshot = std::getenv("TAMOK_TEST_SCREENSHOT")) {
             PumpFor(500);

@@ -284,18 +284,20 @@ TEST_F(ProgramMainWindowTest, TheUserManualOfTheLanguageIsLookedForInTheProgramF
         RunProgram(
             [&](CDornaUIDlg& dialog) {
                 shell.ChooseMenuCommand(ID_USER_MANUAL);
-                if (c.inProgramFolder) {
+                const std::string expected =
+                    c.inProgramFolder ? GetProgramFolder() + c.name : FindUserManual(1033);
+                // The build puts the manuals beside the executable; a manual found nowhere
+                // (builds without them) is not handed to the desktop.
+                const bool exists = std::ifstream(expected).good();
+                if (exists) {
                     shell.AnswerShell(42);
                 }
                 const std::size_t before = shell.ShellCalls().size();
                 Command(dialog, 1634);
-                const std::string expected =
-                    c.inProgramFolder ? GetProgramFolder() + c.name : FindUserManual(1033);
                 EXPECT_EQ(dialog.LastManualPath(), expected);
-                // A missing manual is not handed to the desktop.
                 const auto calls = shell.ShellCalls();
-                ASSERT_EQ(calls.size(), before + (c.inProgramFolder ? 1 : 0));
-                if (c.inProgramFolder) {
+                ASSERT_EQ(calls.size(), before + (exists ? 1 : 0));
+                if (exists) {
                     EXPECT_EQ(calls.back().file, expected);
                     EXPECT_EQ(calls.back().verb, "open");
                 }
@@ -321,6 +323,16 @@ TEST_F(ProgramMainWindowTest, TheVolumeButtonTogglesThePopupAndSourcesShowTheirV
         dialog.SendMessage(WM_MAIN_AUDIO_SOURCE, 3, 0);
         EXPECT_EQ(popup.GetSource(), CAudioDlg::kTalk);
         EXPECT_EQ(popup.GetVolume(), 35);
+
+        // A moved slider keeps the new volume for its source.
+        dialog.SendMessage(WM_MAIN_AUDIO_SOURCE, 1, 0);
+        EXPECT_EQ(popup.GetVolume(), 100);
+        CWnd* slider = popup.GetDlgItem(CAudioDlg::kSliderId);
+        slider->SendMessage(TBM_SETPOS, TRUE, 60);
+        popup.SendMessage(WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0),
+                          reinterpret_cast<LPARAM>(slider->m_hWnd));
+        EXPECT_EQ(App().m_nLiveVolume, 60);
+        EXPECT_EQ(App().m_nTalkVolume, 35);
     });
 }
 
@@ -404,6 +416,24 @@ TEST_F(ProgramMainWindowTest, ClosingWhileRecordingAsksFirstAndTheMotionPreviewE
     EXPECT_EQ(code, 0);
     EXPECT_EQ(g_bMotionPreview.load(), 0);
     EXPECT_TRUE(LogRows(LOG_OP_EXIT).empty());
+}
+
+TEST_F(ProgramMainWindowTest, TheTreeSheetReportsADeviceThatWentOffline) {
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    const std::int32_t kept = AddRecorder("kept", options);
+    const std::int32_t lost = AddRecorder("lost", options);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_LIVE);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.TreeSheet()->Bindings().size() == 2; }, 30000));
+        Recorder(1).Stop();
+        ASSERT_TRUE(PumpUntil([&] { return !dialog.NetworkBreaks().empty(); }, 30000));
+        EXPECT_EQ(dialog.NetworkBreaks()[0], lost);
+        PumpFor(2500);
+        for (std::int32_t device : dialog.NetworkBreaks()) {
+            EXPECT_NE(device, kept);
+        }
+    });
 }
 
 // The video stream ffprobe finds in a file: its codec and the frames it could read.

@@ -43,6 +43,8 @@ struct RecorderOptions {
     // client cannot code), and whether it plays a tone or echoes what it hears.
     std::uint16_t talkFormatTag = 6;
     bool talkEcho = false;
+    // What the channels' pictures look like (devsim/VideoClip.h).
+    bool cameraLikeVideo = false;
 };
 
 // Item count and item size of a block on a recorder with these options.

@@ -179,8 +179,25 @@ void DrawStripe(AVFrame* frame, const bool cells[kStripeCells]) {
 }
 
 // The picture of frame `index` (0-24) of recorder second `second`.
-void PaintSecond(AVFrame* frame, int channel, bool mainStream, std::int64_t second, int index) {
+// Noise that changes every frame over the whole picture, as a camera's sensor gives it.
+void AddNoise(AVFrame* frame, std::int64_t index) {
+    std::uint32_t state = static_cast<std::uint32_t>(index) * 2654435761u + 1;
+    for (int y = 0; y < frame->height; ++y) {
+        std::uint8_t* row = frame->data[0] + y * frame->linesize[0];
+        for (int x = 0; x < frame->width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int value = row[x] + static_cast<int>((state >> 27) & 31) - 16;
+            row[x] = static_cast<std::uint8_t>(std::clamp(value, 16, 235));
+        }
+    }
+}
+
+void PaintSecond(AVFrame* frame, int channel, bool mainStream, std::int64_t second, int index,
+                 VideoLook look) {
     PaintPattern(frame, channel, second * 25 + index);
+    if (look == VideoLook::kCamera) {
+        AddNoise(frame, second * 25 + index);
+    }
     bool cells[kStripeCells];
     StripeCells(second, channel, mainStream, cells);
     DrawStripe(frame, cells);
@@ -199,7 +216,8 @@ void PaintSecond(AVFrame* frame, int channel, bool mainStream, std::int64_t seco
 // `gop` frames, the first a key frame.
 template <class PaintFrame>
 std::shared_ptr<VideoClip> EncodePictures(int width, int height, int count, int gop,
-                                          PaintFrame paint, std::string* error) {
+                                          PaintFrame paint, std::string* error,
+                                          std::int64_t bitRate = 0) {
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec) {
         *error = "libx264 encoder not available in libavcodec";
@@ -218,7 +236,7 @@ std::shared_ptr<VideoClip> EncodePictures(int width, int height, int count, int 
     context->gop_size = gop;
     context->max_b_frames = 0;
     context->pix_fmt = AV_PIX_FMT_YUV420P;
-    context->bit_rate = width >= 704 ? 1000000 : 300000;
+    context->bit_rate = bitRate > 0 ? bitRate : width >= 704 ? 1000000 : 300000;
     context->thread_count = 1;
     av_opt_set(context->priv_data, "preset", "ultrafast", 0);
     av_opt_set(context->priv_data, "tune", "zerolatency", 0);
@@ -303,7 +321,7 @@ std::shared_ptr<const VideoClip> GetVideoClip(int width, int height, int channel
 
 std::shared_ptr<const VideoClip> GetVideoSecond(int width, int height, int channel, bool mainStream,
                                                 std::int64_t second, int firstIndex, bool keyOnly,
-                                                std::string* error) {
+                                                std::string* error, VideoLook look) {
     constexpr int kFramesPerSecond = 25;
     if (firstIndex < 0 || firstIndex >= kFramesPerSecond) {
         if (error) {
@@ -318,7 +336,7 @@ std::shared_ptr<const VideoClip> GetVideoSecond(int width, int height, int chann
         std::shared_ptr<const VideoClip> clip;
         std::uint64_t lastUse = 0;
     };
-    using Key = std::tuple<int, int, int, bool, std::int64_t, int, bool>;
+    using Key = std::tuple<int, int, int, bool, std::int64_t, int, bool, VideoLook>;
     static std::mutex lock;
     static std::map<Key, std::shared_ptr<Slot>> slots;
     static std::uint64_t uses = 0;
@@ -326,7 +344,8 @@ std::shared_ptr<const VideoClip> GetVideoSecond(int width, int height, int chann
     std::shared_ptr<Slot> slot;
     {
         std::lock_guard guard(lock);
-        auto& found = slots[Key{width, height, channel, mainStream, second, firstIndex, keyOnly}];
+        auto& found =
+            slots[Key{width, height, channel, mainStream, second, firstIndex, keyOnly, look}];
         if (!found) {
             found = std::make_shared<Slot>();
         }
@@ -352,9 +371,9 @@ std::shared_ptr<const VideoClip> GetVideoSecond(int width, int height, int chann
         slot->clip = EncodePictures(
             width, height, count, kFramesPerSecond,
             [&](AVFrame* frame, int index) {
-                PaintSecond(frame, channel, mainStream, second, firstIndex + index);
+                PaintSecond(frame, channel, mainStream, second, firstIndex + index, look);
             },
-            &why);
+            &why, look == VideoLook::kCamera ? (width >= 704 ? 1500000 : 384000) : 0);
         if (!slot->clip) {
             if (error) {
                 *error = why;
@@ -375,8 +394,8 @@ const EncodedFrame* VideoTimeline::FrameAt(std::int64_t timeUs, bool keyOnly, st
     if (!follows || second != second_) {
         // A new second starts at its own first frame; anything else enters where it is.
         const int entry = keyOnly || !follows ? index : 0;
-        current_ =
-            GetVideoSecond(width_, height_, channel_, mainStream_, second, entry, keyOnly, error);
+        current_ = GetVideoSecond(width_, height_, channel_, mainStream_, second, entry, keyOnly,
+                                  error, look_);
         if (!current_) {
             second_ = -1;
             return nullptr;

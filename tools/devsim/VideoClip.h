@@ -35,20 +35,27 @@ void SetVideoClipFrames(int frames);
 // stream for tests to read back. Each second is its own group of pictures, encoded on first
 // use and kept while it is recent.
 //
+// The plain test pattern decodes for very little; the camera look adds noise over the whole
+// picture at a camera's bit rates (384 kbit/s CIF, 1.5 Mbit/s D1), so that decoding costs what
+// a real camera's stream costs.
+enum class VideoLook { kPattern, kCamera };
+
 // A clip of the frames `firstIndex`..24 of `second` (0-based frames of 40 ms), the first a
 // key frame with SPS and PPS; `keyOnly` makes just that key frame. Null with `error` set
 // when the encoder fails.
 std::shared_ptr<const VideoClip> GetVideoSecond(int width, int height, int channel, bool mainStream,
                                                 std::int64_t second, int firstIndex, bool keyOnly,
-                                                std::string* error);
+                                                std::string* error,
+                                                VideoLook look = VideoLook::kPattern);
 
 // The frames of one channel's stream in time order: each frame that directly follows the
 // previous one continues its group of pictures; any other (a start, a seek, a jump, key
 // frames only) enters with a key frame of its own. Not shared between threads.
 class VideoTimeline {
 public:
-    VideoTimeline(int width, int height, int channel, bool mainStream)
-        : width_(width), height_(height), channel_(channel), mainStream_(mainStream) {}
+    VideoTimeline(int width, int height, int channel, bool mainStream,
+                  VideoLook look = VideoLook::kPattern)
+        : width_(width), height_(height), channel_(channel), mainStream_(mainStream), look_(look) {}
 
     // The frame showing recorder time `timeUs` (microseconds since 1970, as if UTC); null
     // with `error` set when the encoder fails.
@@ -59,6 +66,7 @@ private:
     int height_;
     int channel_;
     bool mainStream_;
+    VideoLook look_;
     std::shared_ptr<const VideoClip> current_;
     std::int64_t second_ = -1;
     int firstIndex_ = 0;

@@ -2,7 +2,7 @@
 //
 //   devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--channels N] [--audio N]
 //          [--user NAME] [--password TEXT] [--days N] [--talk tone|echo]
-//          [--talk-codec alaw|adpcm]
+//          [--talk-codec alaw|adpcm] [--content pattern|camera]
 //
 // Recorder i listens on PORT + i. It runs until interrupted and logs what it serves.
 
@@ -30,9 +30,10 @@ void Usage() {
         stderr,
         "usage: devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--channels N]\n"
         "              [--audio N] [--user NAME] [--password TEXT] [--days N]\n"
-        "              [--talk tone|echo] [--talk-codec alaw|adpcm]\n"
+        "              [--talk tone|echo] [--talk-codec alaw|adpcm] [--content pattern|camera]\n"
         "defaults: --listen 127.0.0.1 --port 6036 --recorders 1 --channels 4 --audio 1\n"
-        "          --user admin --password admin --days 7 --talk tone --talk-codec alaw\n");
+        "          --user admin --password admin --days 7 --talk tone --talk-codec alaw\n"
+        "          --content pattern\n");
 }
 
 // Reads a whole decimal number within [minimum, maximum]; a bad one is reported with the
@@ -103,14 +104,16 @@ int main(int argc, char** argv) {
             ok = ParseNumber(option, value, 0, 366, &options.recordings.days);
         } else if (option == "--talk" && ok) {
             ok = ParseChoice(option, value, "tone", "echo", &options.talkEcho);
+        } else if (option == "--content" && ok) {
+            ok = ParseChoice(option, value, "pattern", "camera", &options.cameraLikeVideo);
         } else if (option == "--talk-codec" && ok) {
             bool adpcm = false;
             ok = ParseChoice(option, value, "alaw", "adpcm", &adpcm);
             options.talkFormatTag = adpcm ? 17 : 6;
         } else {
             static const char* const kKnown[] = {
-                "--listen", "--port",     "--recorders", "--channels", "--audio",
-                "--user",   "--password", "--days",      "--talk",     "--talk-codec"};
+                "--listen",   "--port", "--recorders", "--channels",   "--audio",  "--user",
+                "--password", "--days", "--talk",      "--talk-codec", "--content"};
             bool known = false;
             for (const char* name : kKnown) {
                 known = known || option == name;

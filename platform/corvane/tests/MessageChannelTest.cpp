@@ -2,6 +2,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -162,6 +164,30 @@ TEST(MessageChannel, BadInputClosesCleanly) {
             EXPECT_FALSE(error.empty());
         }
     }
+}
+
+// One byte at a time, each well inside the idle wait: the message as a whole is late, and
+// that loses the connection instead of holding the reader for ever.
+TEST(MessageChannel, TrickledMessageFailsAtItsDeadline) {
+    Pair pair;
+    std::vector<std::uint8_t> bytes =
+        Concat({Header(REC_CMD_LOGIN, 100), std::vector<std::uint8_t>(100, 1)});
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        for (std::uint8_t byte : bytes) {
+            if (stop || write(pair.writer, &byte, 1) != 1) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    RecMessage message;
+    std::string error;
+    EXPECT_EQ(pair.reader->Receive(message, 200, kRecMaxMessageBytes, &error, 300),
+              IoStatus::Error);
+    EXPECT_NE(error.find("not complete"), std::string::npos) << error;
+    stop = true;
+    trickle.join();
 }
 
 TEST(MessageChannel, JoinedMessageAboveTheCallersLimitIsRefused) {

@@ -106,6 +106,21 @@ TEST(VideoTimeline, KeyFramesOnlyAndSharedSeconds) {
     EXPECT_EQ(devsim::GetVideoSecond(352, 288, 2, false, kSecond, 25, false, &error), nullptr);
 }
 
+TEST(VideoTimeline, CameraLookStillShowsItsSecond) {
+    devsim::VideoTimeline timeline(704, 576, 9, true, devsim::VideoLook::kCamera);
+    StreamDecoder decoder;
+    for (int frame = 20; frame < 30; ++frame) {
+        const std::int64_t timeUs = kSecond * 1000000 + frame * kFrameUs;
+        std::string error;
+        const devsim::EncodedFrame* encoded = timeline.FrameAt(timeUs, false, &error);
+        ASSERT_NE(encoded, nullptr) << error;
+        const devsim::BurntInStamp shown = decoder.Decode(*encoded);
+        ASSERT_TRUE(shown.valid) << frame;
+        EXPECT_EQ(shown.second, timeUs / 1000000);
+        EXPECT_EQ(shown.channel, 9);
+    }
+}
+
 TEST(BurntInStamp, DamagedStripesAreNotRead) {
     bool cells[48] = {};
     EXPECT_FALSE(devsim::ReadBurntInStampFromCells(cells).valid);  // no marker
