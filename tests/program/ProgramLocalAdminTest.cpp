@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -830,6 +834,40 @@ TEST_F(ProgramLogSearchTest, AnotherOperatorSeesOnlyTheirOwnRows) {
             EXPECT_EQ(Listed(page), (std::vector<std::string>{"b-login", "b-motion"}));
         },
         Login{"bob", "pw"});
+}
+
+// Under a real display the three pages can be kept for people to look at, side by side.
+TEST_F(ProgramLogSearchTest, TheThreePagesOpenFromTheirCommands) {
+    AddAccount("bob", "", 4, 0x1FFFF);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        AddRows();
+        std::vector<QImage> shots;
+        CWnd* config = OpenLocalConfig(dialog);
+        ASSERT_NE(config, nullptr);
+        EXPECT_TRUE(config->IsWindowVisible());
+        PumpFor(200);
+        shots.push_back(Grab(dialog.m_hWnd));
+        CUserManageDlg& users = OpenUsers(dialog);
+        EXPECT_TRUE(users.IsWindowVisible());
+        ClickRow(users, "bob");
+        PumpFor(200);
+        shots.push_back(Grab(dialog.m_hWnd));
+        CLogSearchDlg& log = OpenLog(dialog);
+        EXPECT_TRUE(log.IsWindowVisible());
+        SetRange(log);
+        Search(log, 0, 0, 0);
+        PumpFor(200);
+        shots.push_back(Grab(dialog.m_hWnd));
+        if (const char* path = std::getenv("TAMOK_TEST_SCREENSHOT")) {
+            QImage sheet(shots[0].width() * 3, shots[0].height(), QImage::Format_RGB32);
+            QPainter painter(&sheet);
+            for (std::size_t i = 0; i < shots.size(); ++i) {
+                painter.drawImage(static_cast<int>(i) * shots[0].width(), 0, shots[i]);
+            }
+            painter.end();
+            EXPECT_TRUE(sheet.save(path));
+        }
+    });
 }
 
 }  // namespace
