@@ -854,6 +854,9 @@ TEST_F(ProgramLogSearchTest, TheThreePagesOpenFromTheirCommands) {
         shots.push_back(Grab(dialog.m_hWnd));
         CLogSearchDlg& log = OpenLog(dialog);
         EXPECT_TRUE(log.IsWindowVisible());
+        EXPECT_FALSE(users.IsWindowVisible());
+        EXPECT_FALSE(users.UserList().IsWindowVisible());
+        EXPECT_FALSE(users.RightsTree().IsWindowVisible());
         SetRange(log);
         Search(log, 0, 0, 0);
         PumpFor(200);
