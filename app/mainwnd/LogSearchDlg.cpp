@@ -66,6 +66,18 @@ std::string& LastExportFile() {
     return file;
 }
 
+// Places a list that may already sit in its skinned scroll-bar frame: the frame keeps its
+// place on later wraps, so it is the frame that moves.
+void PlaceWrappedList(CWnd* page, CWnd& list, const CRect& where) {
+    CWnd* frame = list.GetParent();
+    if (frame != nullptr && frame != page) {
+        frame->MoveWindow(where.left, where.top, where.Width(), where.Height());
+        list.MoveWindow(0, 0, where.Width(), where.Height());
+    } else {
+        list.MoveWindow(where.left, where.top, where.Width(), where.Height());
+    }
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLogSearchDlg, CDialog)
@@ -234,7 +246,7 @@ void CLogSearchDlg::LayoutControls(std::int32_t, std::int32_t) {
     }
     CRect page;
     GetClientRect(&page);
-    m_listResults.MoveWindow(0, 120, page.Width(), page.Height() - 124);
+    PlaceWrappedList(this, m_listResults, CRect(0, 120, page.Width(), page.Height() - 4));
     const int w = page.Width();
     m_listResults.SetColumnWidth(0, 0);
     m_listResults.SetColumnWidth(1, w / 11);

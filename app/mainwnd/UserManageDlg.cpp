@@ -58,6 +58,18 @@ bool OpenUsers(CADODB& database) {
     return database.Open(MakeDatabaseConnectionString(GetSysDBPath()));
 }
 
+// Places a list that may already sit in its skinned scroll-bar frame: the frame keeps its
+// place on later wraps, so it is the frame that moves.
+void PlaceWrappedList(CWnd* page, CWnd& list, const CRect& where) {
+    CWnd* frame = list.GetParent();
+    if (frame != nullptr && frame != page) {
+        frame->MoveWindow(where.left, where.top, where.Width(), where.Height());
+        list.MoveWindow(0, 0, where.Width(), where.Height());
+    } else {
+        list.MoveWindow(where.left, where.top, where.Width(), where.Height());
+    }
+}
+
 }  // namespace
 
 // --- the page ---
@@ -153,7 +165,7 @@ void CUserManageDlg::LayoutControls(std::int32_t, std::int32_t) {
     GetClientRect(&page);
     const int width = (page.Width() - 94) / 2;
     const int height = page.Height() - 94;
-    m_listUsers.MoveWindow(0, 90, width, height);
+    PlaceWrappedList(this, m_listUsers, CRect(0, 90, width, 90 + height));
     m_listUsers.SetColumnWidth(0, 0);
     m_listUsers.SetColumnWidth(1, width / 2);
     m_listUsers.SetColumnWidth(2, width / 2 - 5);

@@ -861,6 +861,13 @@ TEST_F(ProgramLogSearchTest, TheThreePagesOpenFromTheirCommands) {
         Search(log, 0, 0, 0);
         PumpFor(200);
         shots.push_back(Grab(dialog.m_hWnd));
+        // The results list sits 120 pixels below the page's top, also once it is skinned.
+        CRect list;
+        CRect page;
+        log.ResultList().GetWindowRect(&list);
+        log.GetWindowRect(&page);
+        EXPECT_EQ(list.top - page.top, 120);
+        EXPECT_LE(list.bottom, page.bottom);
         if (const char* path = std::getenv("TAMOK_TEST_SCREENSHOT")) {
             QImage sheet(shots[0].width() * 3, shots[0].height(), QImage::Format_RGB32);
             QPainter painter(&sheet);
