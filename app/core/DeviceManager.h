@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "camnet/Halvo.h"
 #include "core/BusTypes.h"
-#include "core/CameraTime.h"
 #include "core/RegistryRecords.h"
 #include "core/TreeNode.h"
 #include "core/Utilities.h"

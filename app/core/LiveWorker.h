@@ -77,14 +77,6 @@ void SetLiveDecodeRetry(int retries, int waitMs);
 int LiveDecodeRetries();
 int LiveDecodeRetryWaitMs();
 
-// The decoder's record of a video frame the recorder SDK delivered (time in whole seconds).
-encode_frame_info MakeEncodeFrame(const CORVANE::_corvane_frame_info& info, const char* data);
-
-// Hands one frame to the decoder, calling again every `waitMs` while every decode slot is
-// busy, at most `retries` more times. The DECODE_FRAME_* result of the last call.
-long QueueFrameForDecode(long deviceId, long channel, long stream, const encode_frame_info& frame,
-                         int retries, int waitMs);
-
 // Streams follow the device's session: when the device manager logs a session out (an edit
 // of the device's address or login, its deletion), the worker closes the streams of that
 // device and clears their windows; it opens them again in the same windows once the device

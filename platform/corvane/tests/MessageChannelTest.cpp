@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "camproto/CameraProtocol.h"
 #include "corvane/ByteOrder.h"
 #include "corvane/MessageChannel.h"
 
@@ -78,6 +79,14 @@ TEST(RecorderHeader, EncodesLittleEndianFieldsAtTheirOffsets) {
     EXPECT_EQ(back.command, header.command);
     EXPECT_EQ(back.sequence, header.sequence);
     EXPECT_EQ(CheckHeader(back), nullptr);
+    // It is the camera protocol's header; the recorder's fields fill its reserved bytes.
+    camproto::CameraMsgHeader camera = camproto::DecodeHeader(raw);
+    EXPECT_EQ(camera.command, header.command);
+    EXPECT_EQ(camera.subId, header.subId);
+    EXPECT_EQ(camera.payloadLength, header.payloadLength);
+    EXPECT_EQ(camera.result, header.result);
+    EXPECT_EQ(camera.reserved[0], kRecFlagMore);
+    EXPECT_EQ(camera.reserved[6], 0xA1);
 }
 
 TEST(MessageChannel, LongMessageTravelsAsFragmentsAndIsJoined) {
