@@ -29,3 +29,10 @@ if(TARGET tamok_program_fixture)
   target_include_directories(program_video_area_test PRIVATE
                              ${CMAKE_SOURCE_DIR}/platform/audio/tests)
 endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_local_admin_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramLocalAdminTest.cpp
+                 LIBS tamok_program_fixture LABELS "ui" TIMEOUT 300)
+  target_include_directories(program_local_admin_test PRIVATE
+                             ${CMAKE_SOURCE_DIR}/platform/audio/tests)
+endif()

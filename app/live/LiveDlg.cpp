@@ -4,9 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "controls/WarringDlg.h"
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
+#include "core/LangTable.h"
 #include "core/MessageBus.h"
+#include "core/OperationLog.h"
 #include "live/LiveColours.h"
 #include "live/Mysheet.h"
 #include "mainwnd/services/MainWndServices.h"
@@ -99,13 +102,18 @@ void CLiveDlg::ToggleRecordAll() {
         return;
     }
     const bool stopping = sheet_->IsRecording() != 0;
+    IMainWindowServices* services = GetMainWindowServices();
+    // USER_RIGHT_LOCAL_RECORD; 888 "You do not have the authority to record!"
+    if (services != nullptr && !services->CheckUserRight(0x400, 888)) {
+        return;
+    }
     LocalFolders folders;
     if (!stopping) {
-        IMainWindowServices* services = GetMainWindowServices();
         if (services == nullptr || !services->GetLocalFolders(&folders)) {
             return;
         }
         if (services->IsDiskSpaceLow()) {
+            ShowWarningMsg(992, FALSE);
             return;
         }
     }
@@ -147,6 +155,8 @@ void CLiveDlg::ToggleRecordAll() {
             parent->PostMessage(WM_MAIN_RECORD_STATE, static_cast<WPARAM>(key), stopping ? 0 : 1);
         }
     }
+    WriteOperationLog({LOG_MAJOR_OPERATION, LOG_OP_LOCAL_RECORD,
+                       GetLangTable().GetLangText(stopping ? 908 : 907)});
 }
 
 HBRUSH CLiveDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {

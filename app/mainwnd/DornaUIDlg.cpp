@@ -31,7 +31,6 @@ namespace {
 
 constexpr COLORREF kBackground = RGB(50, 58, 81);
 constexpr UINT_PTR kLogPurgeTimer = 1;
-constexpr UINT kLogPurgePeriodMs = 1800000;
 constexpr int kVideoLeft = 230;
 constexpr int kVideoTop = 68;
 constexpr int kVideoWidth = 792;
@@ -127,13 +126,17 @@ ON_BN_CLICKED(1012, &CDornaUIDlg::OnAlarmPanelLarge)
 ON_BN_CLICKED(1013, &CDornaUIDlg::OnShowEventList)
 ON_BN_CLICKED(1007, &CDornaUIDlg::OnShowAlarmList)
 ON_MESSAGE(WM_MAIN_RECORD_STATE, &CDornaUIDlg::OnRecordState)
+ON_WM_TIMER()
+ON_MESSAGE(WM_MAIN_DISK_WATCH_ROUND, &CDornaUIDlg::OnDiskWatchRound)
 END_MESSAGE_MAP()
 
 CDornaUIDlg::CDornaUIDlg(CWnd* parent) : CDialog(IDD, parent) {
     m_hIcon = AfxGetApp() != nullptr ? AfxGetApp()->LoadIcon(128) : nullptr;
 }
 
-CDornaUIDlg::~CDornaUIDlg() = default;
+CDornaUIDlg::~CDornaUIDlg() {
+    StopDiskWatch();
+}
 
 void CDornaUIDlg::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
@@ -334,7 +337,7 @@ BOOL CDornaUIDlg::OnInitDialog() {
     m_nSearchMode = 0;
     m_nSavedSplitMode = 0x10000;
 
-    SetTimer(kLogPurgeTimer, kLogPurgePeriodMs, nullptr);
+    SetTimer(kLogPurgeTimer, LogPurgePeriodMs(), nullptr);
     OnToolControlPanel();
 
     m_dlgVolume.Create(CAudioDlg::IDD, this);
@@ -349,6 +352,7 @@ BOOL CDornaUIDlg::OnInitDialog() {
                                    &app->m_nPlaybackVolume);
     }
     m_bEventSearchMode = 0;
+    StartDiskWatch();
     return FALSE;
 }
 
@@ -429,45 +433,6 @@ bool CDornaUIDlg::IsRecording() {
 
 void CDornaUIDlg::StopAllRecording() {
     m_dlgLive.ToggleRecordAll();
-}
-
-bool CDornaUIDlg::IsDiskSpaceLow() {
-    return false;
-}
-
-bool CDornaUIDlg::GetLocalFolders(LocalFolders* folders) {
-    if (folders == nullptr) {
-        return false;
-    }
-    const char* home = std::getenv("HOME");
-    const std::string base =
-        std::string(home != nullptr && *home == '/' ? home : "/tmp") + "/Tamok/";
-    folders->pictureFolder = base + "Pic/";
-    folders->backupFolder = base + "Backup/";
-    folders->recordFolder = base + "Record/";
-    folders->packMinutes = 30;
-    return CreateDirectoryPath(folders->recordFolder);
-}
-
-bool CDornaUIDlg::GetLogKeepPeriods(LogKeepPeriods* periods) {
-    if (periods == nullptr) {
-        return false;
-    }
-    *periods = LogKeepPeriods{};
-    return true;
-}
-
-bool CDornaUIDlg::CreateDirectoryPath(const std::string& path) {
-    std::string partial;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        partial += path[i];
-        if ((path[i] == '/' || i + 1 == path.size()) && partial.size() > 1 &&
-            ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // --- painting ---
@@ -553,6 +518,7 @@ void CDornaUIDlg::OnMove(int x, int y) {
 }
 
 void CDornaUIDlg::OnDestroy() {
+    StopDiskWatch();
     KillTimer(kLogPurgeTimer);
     CloseAlarmChannels();
     m_videoArea.paintOver = nullptr;

@@ -4,11 +4,14 @@
 // sheets and the function windows, which it creates on first use and shows one at a time.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/ButtonST.h"
@@ -63,6 +66,8 @@ inline constexpr std::uint32_t WINDOW_MARK_MOTION_RECORD = 16;
 inline constexpr std::uint32_t WINDOW_MARK_SENSOR_RECORD = 32;
 inline constexpr std::uint32_t WINDOW_MARK_SCHEDULE_RECORD = 64;
 inline constexpr std::uint32_t WINDOW_MARK_MANUAL_RECORD = 128;
+// A round of the record-drive watch, posted by the watch thread to the main window.
+inline constexpr UINT WM_MAIN_DISK_WATCH_ROUND = WM_USER + 141;
 
 class CDornaUIDlg : public CDialog, public IMainWindowServices {
 public:
@@ -90,6 +95,21 @@ public:
     bool GetLocalFolders(LocalFolders* folders) override;
     bool GetLogKeepPeriods(LogKeepPeriods* periods) override;
     bool CreateDirectoryPath(const std::string& path) override;
+    bool CheckUserRight(std::int32_t right, int refusalTextId) override;
+    // Whether the drive of `path` has fewer than `megabytes` MB free; false when unreadable.
+    static bool IsDiskSpaceLow(const std::string& path, std::uint32_t megabytes);
+
+    // The record-drive watch: while anything records, stops all local recording with a
+    // warning when the record folder's drive runs low.
+    void StartDiskWatch();
+    void StopDiskWatch();
+    // One round of the log purge (timer 1).
+    void PurgeLog();
+    // Waits and probes tests shorten or replace; the defaults are 2 s, 30 minutes and statvfs.
+    static void SetDiskWatchPeriodMs(int periodMs);
+    static void SetLogPurgePeriodMs(UINT periodMs);
+    using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::string& path)>;
+    static void SetFreeSpaceProbe(FreeSpaceProbe probe);
 
     // Tabs.
     void OpenTab(_STRUCT_TOOL_MENU* entry, int toFront);
@@ -113,8 +133,6 @@ public:
                                  void* user);
     // Repaints the marks of every window now.
     LRESULT OnDeviceAlarmRepaint(WPARAM wParam, LPARAM lParam);
-    // The free space of a folder's drive, for tests; none restores the file system's answer.
-    static void SetFreeSpaceProbe(std::function<std::uint64_t(const std::string&)> probe);
     CSystemLogDlg& AlarmList() { return m_dlgAlarmList; }
     CSystemEventDlg& EventList() { return m_dlgEventList; }
     CDialog* AlarmPane() const { return m_pAlarmPane; }
@@ -217,6 +235,8 @@ protected:
     afx_msg void OnAlarmPanelLarge();
     afx_msg void OnShowEventList();
     afx_msg void OnShowAlarmList();
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg LRESULT OnDiskWatchRound(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 public:
@@ -244,6 +264,8 @@ private:
     // Steps 1-5 of every function; false when the command stops there.
     bool BeginTool(int index, bool stopsPreview);
     void StopMotionPreview();
+    static UINT LogPurgePeriodMs();
+    void DiskSpaceWatch();
     void HideFunctionWindows(const std::vector<CWnd*>& keep);
     void PlaceChild(CDialog& dialog, UINT templateId, int x, int y, int width, int height);
     void RunSearchView(int mode);
@@ -262,7 +284,6 @@ private:
     std::int32_t ChannelKeyOfPort(const _display_port& port);
     void ClearMarks(std::int32_t window);
     void SwitchStream(std::int32_t kind);
-    static bool IsRecordFolderLow(const std::string& folder, std::uint64_t megabytes);
     void OpenRecorderMailbox();
     void CloseAlarmChannels();
     void HandleRecorderMessage(int command, int loginId, const char* buffer, std::size_t length);
@@ -349,6 +370,11 @@ private:
     bool bitmapsLoaded_ = false;
     std::vector<CRect> m_networkBreaks;  // windows to write "Network Break" over at the next paint
     bool closing_ = false;
+    std::atomic<std::int32_t> m_bDiskWatchRunning{0};
+    std::thread m_hDiskWatchThread;
+    // A round posted to the UI thread and not yet run: the watch posts no second one.
+    std::atomic<bool> diskRoundPending_{false};
+    CWnd* diskWarning_ = nullptr;
     std::string lastManualPath_;
     std::vector<std::int32_t> networkBreaks_;
 };

@@ -1,8 +1,6 @@
 // The window menu of the video area (a right click on a window) and its commands, and the
 // window-state messages the tree pages and the device manager exchange with the main window.
 
-#include <sys/statvfs.h>
-
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -78,30 +76,7 @@ std::string ChannelActionText(std::int32_t key, int actionTextId) {
     return text;
 }
 
-std::function<std::uint64_t(const std::string&)>& FreeSpaceProbe() {
-    static std::function<std::uint64_t(const std::string&)> probe;
-    return probe;
-}
-
 }  // namespace
-
-void CDornaUIDlg::SetFreeSpaceProbe(std::function<std::uint64_t(const std::string&)> probe) {
-    FreeSpaceProbe() = std::move(probe);
-}
-
-bool CDornaUIDlg::IsRecordFolderLow(const std::string& folder, std::uint64_t megabytes) {
-    std::uint64_t freeBytes = 0;
-    if (FreeSpaceProbe()) {
-        freeBytes = FreeSpaceProbe()(folder);
-    } else {
-        struct statvfs info {};
-        if (::statvfs(folder.c_str(), &info) != 0) {
-            return true;
-        }
-        freeBytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
-    }
-    return freeBytes < megabytes * 1024 * 1024;
-}
 
 std::int32_t CDornaUIDlg::ChannelKeyOfPort(const _display_port& port) {
     DeviceRecord device{};
@@ -369,7 +344,7 @@ void CDornaUIDlg::OnRecordToggle() {
     if (m_pMysheet != nullptr && m_pMysheet->IsWindowRecording(GetSelectedWindow().GetIndex())) {
         request = BUS_RECORD_STOP;
         action = 867;
-    } else if (IsRecordFolderLow(folders.recordFolder, 500)) {
+    } else if (IsDiskSpaceLow(folders.recordFolder, 500)) {
         ShowProgramWarning(Text(992));
         return;
     } else {

@@ -11,6 +11,7 @@
 #include "core/AutoLogin.h"
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
+#include "core/LocalConfigFile.h"
 #include "core/MessageBus.h"
 #include "core/Utilities.h"
 #include "winui/ComboBox.h"
@@ -68,6 +69,8 @@ void ProgramFixture::SetUp() {
     SetProgramFolderOverride(programFolder_);
     SetAutoLoginPauseMs(50);
     winui::SetScreenMetricsOverride(0, 0);
+    // The store of config.dat keeps the file of the folder it opened first.
+    GetLocalConfigFile().Close();
     app_ = std::make_unique<CDornaUIApp>();
 }
 
@@ -85,6 +88,7 @@ void ProgramFixture::TearDown() {
     recorders_.clear();
     SetAutoLoginPauseMs(0);
     winui::SetScreenMetricsOverride(0, 0);
+    GetLocalConfigFile().Close();
     SetProgramFolderOverride("");
     ::unsetenv("TAMOK_PROGRAM_FOLDER");
     ::setenv("HOME", previousHome_.c_str(), 1);
