@@ -49,6 +49,13 @@ expect_plan "$output" \
   "demo-folder --folder $work/demo --port 7000 --recorders 3 --channels 2"
 grep -q "xvfb-run" <<<"$output" && fail "a plan with a display suggests xvfb-run"
 
+# IP cameras on the ports after the recorders, in devsim and in the demo folder.
+output=$(DISPLAY=:0 "$work/run" --dry-run --recorders 2 --cameras 3 --port 7000 2>&1) ||
+  fail "./run --dry-run --cameras failed: $output"
+expect_plan "$output" \
+  "devsim --recorders 2 --channels 4 --port 7000 --cameras 3 > demo/devsim.log &" \
+  "demo-folder --folder $work/demo --port 7000 --recorders 2 --channels 4 --cameras 3 --camera-port 7002"
+
 # Refused options: exit code 2 and the reason.
 while IFS='|' read -r options reason; do
   read -ra words <<<"$options"
@@ -57,7 +64,8 @@ while IFS='|' read -r options reason; do
   [ $code -eq 2 ] || fail "./run $options: exit code $code, not 2"
   grep -qF -- "$reason" <<<"$output" || fail "./run $options does not say: $reason"$'\n'"$output"
 done <<'CASES'
---cameras 1|IP cameras are not simulated yet
+--cameras 65|--cameras must be a number from 0 to 64
+--port 65530 --recorders 2 --cameras 5|go past 65535
 --port 0|--port must be a number from 1 to 65535
 --port 65535 --recorders 2|go past 65535
 --recorders 65|--recorders must be a number from 1 to 64
