@@ -76,6 +76,10 @@ Reply CountedList(std::uint32_t count, std::vector<std::uint8_t> items) {
     return reply;
 }
 
+bool Listed(const std::vector<std::uint32_t>& ids, std::uint32_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
 }  // namespace
 
 RecorderModel::RecorderModel(RecorderOptions options)
@@ -452,8 +456,15 @@ Reply RecorderModel::GetConfig(const RecMessage& request) {
         return Result(REC_ERR_BAD_PARAMETER);
     }
     const DvrConfigGeometry* geometry = FindDvrConfig(id);
-    if (!geometry) {
+    if (!geometry || Listed(options_.unservedConfigIds, id)) {
         return Result(REC_ERR_NOT_FOUND);
+    }
+    if (Listed(options_.shortReplyConfigIds, id)) {
+        Reply reply;
+        WireWriter w(reply.payload);
+        w.U32(id);
+        w.U32(0);
+        return reply;
     }
     std::uint32_t count = BlockItemCount(*geometry, options_);
     std::uint32_t size = BlockItemBytes(*geometry, options_);
@@ -533,6 +544,9 @@ Reply RecorderModel::SetConfig(const LoginContext& login, const RecMessage& requ
     }
     if (!FindDvrConfig(id)) {
         return Result(REC_ERR_NOT_FOUND);
+    }
+    if (Listed(options_.readOnlyConfigIds, id)) {
+        return Result(REC_ERR_NO_RIGHT);
     }
     return Result(StoreBlock(id, channel, r.current(), length) ? REC_OK : REC_ERR_BAD_PARAMETER);
 }

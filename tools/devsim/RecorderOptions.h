@@ -45,6 +45,11 @@ struct RecorderOptions {
     bool talkEcho = false;
     // What the channels' pictures look like (devsim/VideoClip.h).
     bool cameraLikeVideo = false;
+    // Configuration ids read as not found, answered with a reply shorter than its 12-byte
+    // header, and whose writes are refused.
+    std::vector<std::uint32_t> unservedConfigIds;
+    std::vector<std::uint32_t> shortReplyConfigIds;
+    std::vector<std::uint32_t> readOnlyConfigIds;
 };
 
 // Item count and item size of a block on a recorder with these options.
