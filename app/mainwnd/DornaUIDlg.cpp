@@ -101,6 +101,17 @@ ON_MESSAGE(WM_MAIN_SHOW_PTZ_TAB, &CDornaUIDlg::OnShowPtzTab)
 ON_MESSAGE(WM_MAIN_NETWORK_BREAK, &CDornaUIDlg::OnNetworkBreak)
 ON_MESSAGE(WM_MAIN_REFRESH_WINDOW_LABELS, &CDornaUIDlg::OnIgnoredMessage)
 ON_MESSAGE(WM_MAIN_RECORD_STATE, &CDornaUIDlg::OnIgnoredMessage)
+ON_COMMAND(1055, &CDornaUIDlg::OnSearch)
+ON_COMMAND(1065, &CDornaUIDlg::OnTimePlayback)
+ON_NOTIFY(NM_CLICK, 1012, &CDornaUIDlg::OnSearchTreeClick)
+ON_NOTIFY(NM_DBLCLK, 1081, &CDornaUIDlg::OnEventListDblClk)
+ON_NOTIFY(NM_DBLCLK, 1087, &CDornaUIDlg::OnFileListDblClk)
+ON_MESSAGE(WM_MAIN_SEARCH_DEVICE, &CDornaUIDlg::OnSearchDevice)
+ON_MESSAGE(WM_MAIN_CALENDAR_CHANGED, &CDornaUIDlg::OnCalendarChanged)
+ON_MESSAGE(WM_MAIN_RERUN_SEARCH, &CDornaUIDlg::OnRerunSearch)
+ON_MESSAGE(WM_MAIN_SHOW_SEARCH_VIEW, &CDornaUIDlg::OnShowSearchView)
+ON_MESSAGE(WM_MAIN_SEEK_RECORD, &CDornaUIDlg::OnSeekRecord)
+ON_MESSAGE(WM_MAIN_CHECK_RECORD_TIME, &CDornaUIDlg::OnCheckRecordTime)
 END_MESSAGE_MAP()
 
 CDornaUIDlg::CDornaUIDlg(CWnd* parent) : CDialog(IDD, parent) {
@@ -807,14 +818,6 @@ void CDornaUIDlg::CloseAllWindows(int keepBindings) {
             m_pMysheet->UnbindWindow(window);
         }
     }
-}
-
-void CDornaUIDlg::StopPlayback() {
-    m_bPlaybackShown = 0;
-}
-
-void CDornaUIDlg::QueryRecordDates(std::int32_t deviceId) {
-    m_nLastDateDevice = deviceId;
 }
 
 void CDornaUIDlg::RunBackupTimeSearch(const RecordSearchRequest* request, std::int32_t length) {

@@ -39,6 +39,8 @@ struct RecorderOptions {
     int recordHeight = 576;
     // Channels played back at once, over all playbacks; more are refused as busy.
     int maxPlaybackChannels = 64;
+    // Played frames carry no time (0), so a client never learns the playback position.
+    bool playbackTimeUnknown = false;
     // Talk: the recorder's codec (6 A-law, 17 IMA-ADPCM; 1 announces plain PCM, which the
     // client cannot code), and whether it plays a tone or echoes what it hears.
     std::uint16_t talkFormatTag = 6;
