@@ -39,14 +39,14 @@ struct RecorderOptions {
     int recordHeight = 576;
     // Channels played back at once, over all playbacks; more are refused as busy.
     int maxPlaybackChannels = 64;
-    // Played frames carry no time (0), so a client never learns the playback position.
-    bool playbackTimeUnknown = false;
     // Talk: the recorder's codec (6 A-law, 17 IMA-ADPCM; 1 announces plain PCM, which the
     // client cannot code), and whether it plays a tone or echoes what it hears.
     std::uint16_t talkFormatTag = 6;
     bool talkEcho = false;
     // What the channels' pictures look like (devsim/VideoClip.h).
     bool cameraLikeVideo = false;
+    // Played frames carry no time (0), so a client never learns the playback position.
+    bool playbackTimeUnknown = false;
 };
 
 // Item count and item size of a block on a recorder with these options.
