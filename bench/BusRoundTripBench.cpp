@@ -4,8 +4,10 @@
 // - a plain condition-variable hand-off of one request and one answer between two threads;
 // - the same request answered by the same worker but waited for by polling mailbox 0 with a
 //   40 ms sleep between polls.
+// It also reports what an idle worker costs: the process's CPU time while nothing is sent.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -115,6 +117,24 @@ double FortyMsPollRoundTripUs(Worker& w, int rounds) {
     return MicrosecondsSince(start) / rounds;
 }
 
+// CPU time of the whole process, in microseconds.
+double ProcessCpuUs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Percent of one core that the idle worker costs while nothing is sent.
+double IdleWorkerCpuPercent(int milliseconds) {
+    Worker worker;
+    const double cpuBefore = ProcessCpuUs();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    const double wallUs = MicrosecondsSince(start);
+    return wallUs > 0 ? (ProcessCpuUs() - cpuBefore) * 100.0 / wallUs : 0;
+}
+
 void BM_WaitedRequestRoundTrip(benchmark::State& state) {
     Worker worker;
     double handOff = 0;
@@ -132,6 +152,7 @@ void BM_WaitedRequestRoundTrip(benchmark::State& state) {
     state.counters["bus_vs_condvar"] = handOff > 0 ? bus / handOff : 0;
     state.counters["poll40_vs_condvar"] = handOff > 0 ? poll / handOff : 0;
     state.counters["poll40_vs_bus"] = bus > 0 ? poll / bus : 0;
+    state.counters["idle_worker_cpu_pct"] = IdleWorkerCpuPercent(500);
 }
 
 BENCHMARK(BM_WaitedRequestRoundTrip)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,13 @@ include(GoogleTest)
 
 function(tamok_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(TAMOK_FUZZ)
+    # A fuzz build runs no tests: the target exists (others add to it) but is not built.
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
+                                          Threads::Threads)
+    return()
+  endif()
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/DeviceManager.h"
+#include "corvane/CallCancel.h"
 #include "corvane/Corvane.h"
 
 namespace {
@@ -145,24 +146,36 @@ void CDeviceManager::LogOutRetiredSessions() {
 
 // ---- the thread ----------------------------------------------------------------------------
 
+struct CDeviceManager::AutoLoginRun {
+    CDeviceManager* manager = nullptr;
+    std::atomic<bool> running{false};
+    // Cancels the login in flight when a stop has waited long enough.
+    std::shared_ptr<corvane::CallCancel> cancel = std::make_shared<corvane::CallCancel>();
+};
+
 bool CDeviceManager::StartAutoLogin() {
     if (autoLoginThread_ != nullptr) {
         return true;  // one thread logs every device in
     }
+    auto run = std::make_shared<AutoLoginRun>();
+    run->manager = this;
     autoLoginThreadsActive_.fetch_add(1);
     autoLoginThread_ =
-        StartWorkerThread(&CDeviceManager::AutoLoginThread, this, &autoLoginRunning_);
+        StartWorkerThread(&CDeviceManager::AutoLoginThread, run.get(), &run->running);
     if (autoLoginThread_ == nullptr) {
         autoLoginThreadsActive_.fetch_sub(1);
         return false;
     }
+    autoLoginRun_ = std::move(run);
     return true;
 }
 
 void CDeviceManager::StopAutoLogin() {
-    if (autoLoginThread_ != nullptr) {
-        StopWorkerThread(&autoLoginThread_, &autoLoginRunning_);
+    if (autoLoginThread_ == nullptr) {
+        return;
     }
+    std::shared_ptr<AutoLoginRun> run = std::move(autoLoginRun_);
+    StopWorkerThread(&autoLoginThread_, &run->running, [run] { run->cancel->Cancel(); });
 }
 
 void CDeviceManager::WaitForAutoLoginEnd() {
@@ -172,13 +185,15 @@ void CDeviceManager::WaitForAutoLoginEnd() {
 }
 
 void CDeviceManager::AutoLoginThread(void* parameter) {
-    auto* manager = static_cast<CDeviceManager*>(parameter);
+    auto* run = static_cast<AutoLoginRun*>(parameter);
+    corvane::CallCancelBinding binding(run->cancel);
+    CDeviceManager* manager = run->manager;
     int connectTimeoutMs = kAutoLoginFirstConnectMs;
-    while (manager->autoLoginRunning_.load()) {
-        manager->RunAutoLoginPass(connectTimeoutMs);
+    while (run->running.load()) {
+        manager->RunAutoLoginPass(connectTimeoutMs, run->running);
         connectTimeoutMs = NextAutoLoginConnectMs(connectTimeoutMs);
         int pauseMs = AutoLoginPauseMs(connectTimeoutMs);
-        for (int waited = 0; waited < pauseMs && manager->autoLoginRunning_.load();
+        for (int waited = 0; waited < pauseMs && run->running.load();
              waited += kAutoLoginPauseStepMs) {
             SleepMs(pauseMs - waited < kAutoLoginPauseStepMs ? pauseMs - waited
                                                              : kAutoLoginPauseStepMs);
@@ -188,14 +203,14 @@ void CDeviceManager::AutoLoginThread(void* parameter) {
     manager->autoLoginThreadsActive_.fetch_sub(1);
 }
 
-void CDeviceManager::RunAutoLoginPass(int connectTimeoutMs) {
+void CDeviceManager::RunAutoLoginPass(int connectTimeoutMs, const std::atomic<bool>& running) {
     NotifyPassStart(connectTimeoutMs);
     LogOutRetiredSessions();  // those of edits that flush nothing themselves
     std::vector<DeviceTreeEntry> snapshot;
     EnumDeviceTree(snapshot);
     CORVANE::CORVANE_SetConnectTime(static_cast<unsigned int>(connectTimeoutMs), 1);
     for (const DeviceTreeEntry& entry : snapshot) {
-        if (!autoLoginRunning_.load()) {
+        if (!running.load()) {
             break;
         }
         if (entry.nodeType == TREE_NODE_DEVICE) {

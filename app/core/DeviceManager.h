@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "camnet/Halvo.h"
 #include "core/BusTypes.h"
-#include "core/CameraTime.h"
 #include "core/RegistryRecords.h"
 #include "core/TreeNode.h"
 #include "core/Utilities.h"
@@ -178,10 +178,9 @@ public:
     // Starts the thread that, pass after pass, logs in every device without a session and
     // attaches the session to it. True when the thread runs (also when it already ran).
     bool StartAutoLogin();
-    // Clears the running flag and waits for the thread (at most the stop wait); a login in
-    // progress is not interrupted.
+    // Stops the thread and joins it; past the stop wait the login in flight is cancelled.
     void StopAutoLogin();
-    // The thread body; `parameter` is the device manager.
+    // The thread body; `parameter` is the state of one start of the thread.
     static void AutoLoginThread(void* parameter);
 
     // ---- recorder gateway (DeviceManagerGateway.cpp) -----------------------------------
@@ -405,7 +404,7 @@ private:
     void ForgetCodecHandle(std::int32_t sdkDeviceHandle);
     // The SDK device handle of a logged-in device from the codec table, 0 when none.
     std::int32_t CodecDeviceHandle(std::int32_t deviceId) const;
-    void RunAutoLoginPass(int connectTimeoutMs);
+    void RunAutoLoginPass(int connectTimeoutMs, const std::atomic<bool>& running);
     void TryLogin(std::int32_t deviceId);
     // Returns once no auto-login thread touches this object any more.
     void WaitForAutoLoginEnd();
@@ -418,8 +417,9 @@ private:
     std::vector<GroupRecord> groups_;  // in creation order
     std::array<ChannelRecord, kChannelTableSize> channels_{};
     std::int32_t nextId_ = 100000;  // next id for a region, device or group
+    struct AutoLoginRun;            // the stop state of one start of the thread
     WorkerThreadHandle autoLoginThread_ = nullptr;
-    std::atomic<bool> autoLoginRunning_{false};
+    std::shared_ptr<AutoLoginRun> autoLoginRun_;
     // Thread bodies that have not returned yet; the destructor waits for 0.
     std::atomic<int> autoLoginThreadsActive_{0};
     // Sessions the registry discarded, waiting for their logout; guarded by registryLock_.

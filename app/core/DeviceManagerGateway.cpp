@@ -154,16 +154,21 @@ int CDeviceManager::SetIpcConfig(std::int32_t deviceId, std::uint32_t configId, 
     return s ? CORVANE_IPCSetIPCConfig(s.handle, s.loginId, configId, buffer, size) : -2;
 }
 
+// An IP camera's login id is its camera library handle.
 int CDeviceManager::GetCameraTime(std::int32_t deviceId, CameraTime* time) {
-    (void)deviceId;
-    (void)time;
-    return 0;  // the camera network library is not part of this build yet
+    SessionUse s(*this, deviceId);
+    if (!s || !time) {
+        return 0;
+    }
+    return kx_net_getSystemTime(s.loginId, 0, time) >= 0 ? 1 : 0;
 }
 
 int CDeviceManager::SetCameraTime(std::int32_t deviceId, const CameraTime& time) {
-    (void)deviceId;
-    (void)time;
-    return 0;  // the camera network library is not part of this build yet
+    SessionUse s(*this, deviceId);
+    if (!s) {
+        return 0;
+    }
+    return kx_net_setSystemTime(s.loginId, 0, time) >= 0 ? 1 : 0;
 }
 
 int CDeviceManager::SyncTime(std::int32_t deviceId, const char* server, std::uint32_t size) {

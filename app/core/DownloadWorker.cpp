@@ -1,5 +1,8 @@
 #include "core/DownloadWorker.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -46,9 +49,6 @@ CDownloadWorker::CDownloadWorker() = default;
 
 CDownloadWorker::~CDownloadWorker() {
     Stop();
-    if (threadActive_) {
-        return;  // the thread did not end within the stop wait and still owns the list
-    }
     // The bus and the device manager may be gone by now: free without them.
     delete[] pendingQueue_.payload;
     pendingQueue_.payload = nullptr;
@@ -66,27 +66,23 @@ bool CDownloadWorker::Init() {
 }
 
 bool CDownloadWorker::Start() {
-    if (thread_ != nullptr) {
+    if (loop_.IsRunning()) {
         return true;
     }
     if (bus_ == nullptr || manager_ == nullptr) {
         return false;
     }
-    threadActive_ = true;
-    thread_ = StartWorkerThread(&CDownloadWorker::Run, this, &running_);
-    if (thread_ == nullptr) {
-        threadActive_ = false;
-    }
-    return thread_ != nullptr;
+    return loop_.Start(
+        bus_, [this](BusMessage& request) { return Handle(request); }, [this] { IdleStep(); });
 }
 
 void CDownloadWorker::Stop() {
-    StopWorkerThread(&thread_, &running_);
+    loop_.Stop();
 }
 
 void CDownloadWorker::Release() {
-    if (threadActive_) {
-        return;  // the thread did not end within the stop wait and still owns the list
+    if (loop_.IsRunning()) {
+        return;  // the list belongs to the thread until it has stopped
     }
     if (manager_ != nullptr) {
         StopRunning();
@@ -95,23 +91,6 @@ void CDownloadWorker::Release() {
     items_.clear();
     current_ = 0;
     unreportedFailures_.clear();
-}
-
-void CDownloadWorker::Run(void* parameter) {
-    auto* worker = static_cast<CDownloadWorker*>(parameter);
-    while (worker->running_) {
-        BusMessage request;
-        request.target = MAILBOX_DOWNLOAD;
-        if (worker->bus_->Pop(request)) {
-            if (!worker->Handle(request)) {
-                worker->bus_->FreeMessage(request);
-            }
-            continue;
-        }
-        worker->IdleStep();
-        SleepMs(1);
-    }
-    worker->threadActive_ = false;
 }
 
 std::string CDownloadWorker::MakeDownloadFileName(const std::string& folder,
@@ -133,6 +112,29 @@ std::string CDownloadWorker::MakeDownloadFileName(const std::string& folder,
         return {};
     }
     return base + CutAtCharacter(SafeNamePart(deviceName), kMaxPathBytes - fixed) + suffix;
+}
+
+std::string CDownloadWorker::FreeDownloadFileName(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
+        return path;
+    }
+    const std::string suffix = ".avi";
+    const std::string stem =
+        path.size() > suffix.size() &&
+                path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0
+            ? path.substr(0, path.size() - suffix.size())
+            : path;
+    for (int number = 2; number < 1000; ++number) {
+        const std::string candidate = stem + "_" + std::to_string(number) + suffix;
+        if (candidate.size() > kMaxPathBytes) {
+            break;
+        }
+        if (::lstat(candidate.c_str(), &info) != 0 && errno == ENOENT) {
+            return candidate;
+        }
+    }
+    return {};
 }
 
 std::int32_t CDownloadWorker::OverallPercent(std::uint64_t doneSeconds, std::uint64_t totalSeconds,
@@ -308,9 +310,14 @@ void CDownloadWorker::IdleStep() {
     if (!item->attempted) {
         item->attempted = true;
         std::int32_t result = 0;
+        const std::string path = item->path[0] != '\0' ? FreeDownloadFileName(item->path) : "";
         if (item->path[0] == '\0') {
             result = CORVANE::CORVANE_ERR_INVALID_PARAMETER;
+        } else if (path.empty()) {
+            result = CORVANE::CORVANE_ERR_FILE;
         } else {
+            std::memcpy(item->path, path.data(), path.size());
+            item->path[path.size()] = '\0';
             item->downloadHandle = manager_->GetFileByTime(item->deviceId, item->channel,
                                                            item->start, item->end, item->path);
             if (item->downloadHandle <= 0) {

@@ -17,7 +17,7 @@
 
 #include "core/BusTypes.h"
 #include "core/MessageBus.h"
-#include "core/Utilities.h"
+#include "core/WorkerLoop.h"
 
 class CDeviceManager;
 
@@ -55,14 +55,12 @@ public:
     bool Init();  // the process-wide bus and device manager
     // Starts the thread unless it runs (then true at once).
     bool Start();
-    // Stops the thread (waits at most the stop wait) when it runs.
+    // Stops the thread when it runs: past the stop wait the recorder call in flight is
+    // cancelled; returns once the thread has ended.
     void Stop();
     // After Stop: stops the downloads still running, answers a queue request still waiting
-    // for its answer and frees the list. Does nothing while the thread has not ended.
+    // for its answer and frees the list. Does nothing while the thread runs.
     void Release();
-
-    // Thread body; `parameter` is the worker.
-    static void Run(void* parameter);
 
     // "<folder><device name>_CAM<channel + 1>_<start YYYYmmddHHMMSS>_<end HHMMSS>.avi" with
     // the recorder's wall-clock times (no zone shift). The device name is made safe for a
@@ -72,6 +70,10 @@ public:
     static std::string MakeDownloadFileName(const std::string& folder,
                                             const std::string& deviceName, std::int32_t channel,
                                             std::uint32_t start, std::uint32_t end);
+    // `path` when no file has that name, else the first free "<path without .avi>_<n>.avi"
+    // (n from 2) that fits 255 bytes; empty when none does. An earlier download of the
+    // same span is kept; the SDK creates the file only when it is new.
+    static std::string FreeDownloadFileName(const std::string& path);
 
     // Whole percent of the queue: (done + span x percent / 100) x 100 / total + 0.49, with
     // the current span's share an integer division; 0 when total is 0 or the percent is
@@ -99,13 +101,12 @@ private:
 
     CMessageBus* bus_ = nullptr;
     CDeviceManager* manager_ = nullptr;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> threadActive_{false};  // Run has not returned yet
-    WorkerThreadHandle thread_ = nullptr;
 
     std::vector<std::unique_ptr<DownloadItem>> items_;
     std::size_t current_ = 0;  // index into items_; items_.size() when none is current
     BusMessage pendingQueue_;  // a queue request waiting for its answer (payload set)
     // Task indexes of items that failed outside a progress poll, reported one per poll.
     std::deque<std::int32_t> unreportedFailures_;
+    // Last: it is destroyed first, so its thread has ended before the members it uses go.
+    CWorkerLoop loop_{MAILBOX_DOWNLOAD};
 };

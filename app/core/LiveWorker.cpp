@@ -7,6 +7,7 @@
 
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
+#include "core/FramePath.h"
 #include "core/MessageBus.h"
 #include "core/SelectedWindow.h"
 #include "core/VoiceTalk.h"
@@ -98,31 +99,6 @@ int LiveDecodeRetryWaitMs() {
     return g_decodeRetryWaitMs;
 }
 
-encode_frame_info MakeEncodeFrame(const CORVANE::_corvane_frame_info& info, const char* data) {
-    const std::uint64_t timestampUs =
-        (static_cast<std::uint64_t>(info.timestampHigh) << 32) | info.timestampLow;
-    encode_frame_info frame{};
-    frame.keyFrame = static_cast<std::int32_t>(info.keyFrame);
-    frame.width = static_cast<std::int32_t>(info.width);
-    frame.height = static_cast<std::int32_t>(info.height);
-    frame.time = static_cast<std::int32_t>(timestampUs / 1000000u);
-    frame.spare = static_cast<std::int32_t>(info.frameRate);
-    frame.dataLength = static_cast<std::int32_t>(info.dataLength);
-    frame.data = reinterpret_cast<const unsigned char*>(data);
-    return frame;
-}
-
-long QueueFrameForDecode(long deviceId, long channel, long stream, const encode_frame_info& frame,
-                         int retries, int waitMs) {
-    long result = DECODE_DecodeOneFrame(deviceId, channel, stream, frame);
-    // Only a full pool is worth waiting for: a refused frame stays refused.
-    for (int attempt = 0; attempt < retries && result == DECODE_FRAME_NO_SLOT; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-        result = DECODE_DecodeOneFrame(deviceId, channel, stream, frame);
-    }
-    return result;
-}
-
 // ---- lifetime ------------------------------------------------------------------------------
 
 CLiveWorker::CLiveWorker() = default;
@@ -167,7 +143,7 @@ bool CLiveWorker::Init() {
 }
 
 bool CLiveWorker::Start() {
-    if (thread_ != nullptr) {
+    if (loop_.IsRunning()) {
         return true;
     }
     if (bus_ == nullptr || manager_ == nullptr) {
@@ -176,8 +152,10 @@ bool CLiveWorker::Start() {
     if (player_.Open(MakePcmFormat()) != 0) {
         player_.SetVolume(0xFFFFFFFFu);
     }
-    thread_ = StartWorkerThread(&CLiveWorker::Run, this, &running_);
-    if (thread_ == nullptr) {
+    if (!loop_.Start(bus_, [this](BusMessage& request) {
+            Handle(request);
+            return false;
+        })) {
         return false;
     }
     voiceTalk_->Reset();
@@ -185,7 +163,7 @@ bool CLiveWorker::Start() {
 }
 
 void CLiveWorker::Stop() {
-    StopWorkerThread(&thread_, &running_);
+    loop_.Stop();
     player_.Close();
 }
 
@@ -212,20 +190,6 @@ std::vector<LiveStream> CLiveWorker::GetStreams() {
 }
 
 // ---- requests ------------------------------------------------------------------------------
-
-void CLiveWorker::Run(void* parameter) {
-    auto* worker = static_cast<CLiveWorker*>(parameter);
-    while (worker->running_) {
-        BusMessage request;
-        request.target = MAILBOX_LIVE;
-        if (!worker->bus_->Pop(request)) {
-            SleepMs(1);
-            continue;
-        }
-        worker->Handle(request);
-        worker->bus_->FreeMessage(request);
-    }
-}
 
 void CLiveWorker::Handle(const BusMessage& request) {
     std::int32_t result = 0;
@@ -763,16 +727,7 @@ void CLiveWorker::HandleFrame(int playHandle, const _corvane_frame_info& info, c
 
 void CLiveWorker::HandleVideoFormat(const LiveStream& stream, const _corvane_frame_info& info,
                                     const char* data) {
-    BITMAPINFOHEADER format{};
-    if (info.dataLength < sizeof(format)) {
-        return;
-    }
-    std::memcpy(&format, data, sizeof(format));
-    DECODE_SetVideoFormat(stream.deviceId, stream.channel, kLiveVideoStream, format);
-    BITMAPINFOHEADER output{};
-    DECODE_GetDecVideoFormat(stream.deviceId, stream.channel, kLiveVideoStream, &output);
-    DISPLAY_SetVideoInfo(static_cast<unsigned long>(stream.deviceId),
-                         static_cast<unsigned short>(stream.channel), kLiveVideoStream, output);
+    ApplyVideoFormat(stream.deviceId, stream.channel, kLiveVideoStream, info, data);
 }
 
 void CLiveWorker::HandleAudioFormat(LiveStream& stream, const _corvane_frame_info& info,
@@ -796,12 +751,9 @@ void CLiveWorker::HandleAudioFrame(const LiveStream& stream, const _corvane_fram
         selectedAudio_.audioDecoder <= 0 || audioBuffer_.size() < kAudioBufferBytes) {
         return;
     }
-    int decodedBytes = 0;
-    const int decoded = manager_->DecodeAudioFrame(stream.deviceId, selectedAudio_.audioDecoder,
-                                                   data, static_cast<int>(info.dataLength),
-                                                   audioBuffer_.data(), &decodedBytes);
-    // Only a decoded frame is played: a refusal (0) or a failure (-1) leaves nothing to play.
-    if (decoded <= 0 || decodedBytes <= 0 || decodedBytes > static_cast<int>(audioBuffer_.size())) {
+    const int decodedBytes = DecodeAudioFrameInto(
+        *manager_, stream.deviceId, selectedAudio_.audioDecoder, info, data, audioBuffer_);
+    if (decodedBytes == 0) {
         return;
     }
     audioLength_ = decodedBytes;
@@ -819,34 +771,22 @@ void CLiveWorker::HandleVideoFrame(std::unique_lock<std::mutex>& lock, int playH
     } else if ((info.streamFlags & kFlagSubStream) != 0) {
         stream->streamKind = 1;
     }
-    static constexpr unsigned char kStartCode[4] = {0, 0, 0, 1};
-    if (info.dataLength < sizeof(kStartCode) || std::memcmp(data, kStartCode, 4) != 0) {
+    const VideoFrameOutcome checked = CheckVideoFrame(stream->waitKeyFrame, info, data);
+    if (checked == VideoFrameOutcome::kSkipped) {
+        ++counters_.skipped;
+    }
+    if (checked != VideoFrameOutcome::kReady) {
         return;
     }
-    if (stream->waitKeyFrame) {
-        if (info.keyFrame == 0) {
-            ++counters_.skipped;
-            return;
-        }
-        stream->waitKeyFrame = false;
-    }
-    const long deviceId = stream->deviceId;
-    const long channel = stream->channel;
-    const encode_frame_info frame = MakeEncodeFrame(info, data);
-
-    // The wait for a free decode slot runs without the lock, so that the other streams and
-    // the worker's requests go on meanwhile. The stream stays listed: closing it stops it
-    // first, and the stop waits for this call to return.
-    const int retries = g_decodeRetries;
-    const int waitMs = g_decodeRetryWaitMs;
-    lock.unlock();
-    const long result =
-        QueueFrameForDecode(deviceId, channel, kLiveVideoStream, frame, retries, waitMs);
-    lock.lock();
-
-    if (result == DECODE_FRAME_QUEUED) {
+    stream->waitKeyFrame = false;
+    // The stream stays listed while the frame waits for a decode slot without the lock:
+    // closing it stops it first, and the stop waits for this call to return.
+    const VideoFrameOutcome queued =
+        QueueVideoFrame(lock, stream->deviceId, stream->channel, kLiveVideoStream, info, data,
+                        g_decodeRetries, g_decodeRetryWaitMs);
+    if (queued == VideoFrameOutcome::kQueued) {
         ++counters_.queued;
-    } else if (result == DECODE_FRAME_NO_SLOT || result == DECODE_FRAME_REFUSED) {
+    } else if (queued == VideoFrameOutcome::kDropped) {
         ++counters_.dropped;
         if (LiveStream* again = FindStream(playHandle)) {
             again->waitKeyFrame = true;

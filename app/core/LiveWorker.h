@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "core/DeviceManager.h"
+#include "core/MessageBus.h"
 #include "core/MyWaveOut.h"
 #include "core/Utilities.h"
+#include "core/WorkerLoop.h"
 #include "corvane/Corvane.h"
 #include "decode/Decode.h"
 
@@ -75,14 +77,6 @@ void SetLiveDecodeRetry(int retries, int waitMs);
 int LiveDecodeRetries();
 int LiveDecodeRetryWaitMs();
 
-// The decoder's record of a video frame the recorder SDK delivered (time in whole seconds).
-encode_frame_info MakeEncodeFrame(const CORVANE::_corvane_frame_info& info, const char* data);
-
-// Hands one frame to the decoder, calling again every `waitMs` while every decode slot is
-// busy, at most `retries` more times. The DECODE_FRAME_* result of the last call.
-long QueueFrameForDecode(long deviceId, long channel, long stream, const encode_frame_info& frame,
-                         int retries, int waitMs);
-
 // Streams follow the device's session: when the device manager logs a session out (an edit
 // of the device's address or login, its deletion), the worker closes the streams of that
 // device and clears their windows; it opens them again in the same windows once the device
@@ -101,15 +95,13 @@ public:
     // Opens the live audio player, starts the thread and resets the voice talk, unless the
     // thread runs (then true at once).
     bool Start();
-    // Stops the thread (waits at most the stop wait), then closes the player. Streams that
-    // are still open stay open.
+    // Stops the thread (past the stop wait the recorder call in flight is cancelled; returns
+    // once the thread has ended), then closes the player. Streams that are still open stay
+    // open.
     void Stop();
     // Empties the audio-channel map and frees the audio buffer, and stops following the
     // device manager's sessions; after every worker stopped.
     void Release();
-
-    // Thread body; `parameter` is the worker.
-    static void Run(void* parameter);
 
     // The frame callback given to CDeviceManager::LivePlay; `context` is the worker. Runs on
     // the recorder SDK's stream threads, one per stream.
@@ -162,8 +154,7 @@ private:
     // session listener only after).
     CMessageBus* bus_ = nullptr;
     CDeviceManager* manager_ = nullptr;
-    std::atomic<bool> running_{false};
-    WorkerThreadHandle thread_ = nullptr;
+    CWorkerLoop loop_{MAILBOX_LIVE};
 
     CMyWaveOut player_;  // live audio; its own lock
 

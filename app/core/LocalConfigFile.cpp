@@ -765,7 +765,8 @@ bool Report(LocalConfigResult outcome, LocalConfigResult* result) {
 
 std::uint16_t CLocalConfigFile::FrameRateToStored(std::uint16_t working, int videoStandard) {
     unsigned factor = videoStandard == 1 ? 5 : 6;
-    return static_cast<std::uint16_t>(working * factor);
+    const unsigned stored = working * factor;
+    return static_cast<std::uint16_t>(stored > 0xFFFFu ? 0xFFFFu : stored);  // saturates
 }
 
 std::uint16_t CLocalConfigFile::FrameRateToWorking(std::uint16_t stored, int videoStandard) {

@@ -45,6 +45,7 @@ void CMessageBus::Clear() {
             delete[] message.payload;
         }
         box.messages.clear();
+        box.abandoned.clear();
     }
 }
 
@@ -134,7 +135,7 @@ bool CMessageBus::TakeAnswer(Mailbox& box, std::int32_t correlation, std::int32_
     return false;
 }
 
-void CMessageBus::SendAndWait(std::int32_t source, std::int32_t target,
+bool CMessageBus::SendAndWait(std::int32_t source, std::int32_t target,
                               std::int32_t /*correlation*/, std::int32_t parameter,
                               std::int32_t type, const void* data, std::int32_t dataLength,
                               BusMessage& answer) {
@@ -145,39 +146,88 @@ void CMessageBus::SendAndWait(std::int32_t source, std::int32_t target,
         next_correlation_ = next_correlation_ == INT32_MAX ? 1 : next_correlation_ + 1;
     }
     answer = BuildMessage(source, target, correlation, parameter, type, data, dataLength);
+    Mailbox* box = MailboxFor(source);
+    if (box == nullptr || !HasReader(target)) {
+        delete[] answer.payload;
+        answer.payload = nullptr;
+        answer.length = 0;
+        return false;
+    }
     Push(answer);
     answer.payload = nullptr;
     answer.length = 0;
 
-    Mailbox* box = MailboxFor(source);
-    if (box == nullptr) {
-        return;
-    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerDeadlineMs());
     WaitHook hook;
     {
         std::lock_guard guard(hook_lock_);
         hook = wait_hook_;
     }
     for (;;) {
+        const std::uint64_t seen_readers = readers_changed_.load();
         std::uint64_t seen_generation = 0;
         {
             std::lock_guard guard(box->lock);
             if (TakeAnswer(*box, correlation, type, answer)) {
-                return;
+                return true;
             }
             seen_generation = box->generation;
         }
-        auto arrived = [box, seen_generation] {
-            std::lock_guard guard(box->lock);
-            return box->generation != seen_generation;
+        const auto now = std::chrono::steady_clock::now();
+        if (!HasReader(target) || now >= deadline) {
+            return GiveUpWait(*box, source, target, correlation, type, answer);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        const int wait_ms =
+            left.count() < kAnswerPollMs ? static_cast<int>(left.count()) + 1 : kAnswerPollMs;
+        auto changed = [this, box, seen_generation, seen_readers] {
+            return box->generation != seen_generation || readers_changed_.load() != seen_readers;
         };
-        if (hook && hook(arrived, kAnswerPollMs)) {
+        auto arrived = [box, &changed] {
+            std::lock_guard guard(box->lock);
+            return changed();
+        };
+        if (hook && hook(arrived, wait_ms)) {
             continue;
         }
         std::unique_lock guard(box->lock);
-        box->changed.wait_for(guard, std::chrono::milliseconds(kAnswerPollMs),
-                              [&] { return box->generation != seen_generation; });
+        box->changed.wait_for(guard, std::chrono::milliseconds(wait_ms), changed);
     }
+}
+
+bool CMessageBus::GiveUpWait(Mailbox& box, std::int32_t source, std::int32_t target,
+                             std::int32_t correlation, std::int32_t type, BusMessage& answer) {
+    bool taken_back = false;
+    if (Mailbox* queue = MailboxFor(target)) {
+        std::lock_guard guard(queue->lock);
+        for (auto it = queue->messages.begin(); it != queue->messages.end(); ++it) {
+            if (it->correlation == correlation && it->source == source) {
+                delete[] it->payload;
+                queue->messages.erase(it);
+                taken_back = true;
+                break;
+            }
+        }
+    }
+    std::lock_guard guard(box.lock);
+    if (TakeAnswer(box, correlation, type, answer)) {
+        return true;
+    }
+    if (!taken_back) {
+        box.abandoned.insert(correlation);
+    }
+    answer.payload = nullptr;
+    answer.length = 0;
+    return false;
+}
+
+void CMessageBus::SetAnswerDeadlineMs(int milliseconds) {
+    answer_deadline_ms_ = milliseconds > 0 ? milliseconds : kDefaultAnswerDeadlineMs;
+}
+
+int CMessageBus::AnswerDeadlineMs() const {
+    return answer_deadline_ms_.load();
 }
 
 void CMessageBus::FreeMessage(BusMessage& message) {
@@ -196,8 +246,91 @@ void CMessageBus::Reply(const BusMessage& request, const void* data, std::int32_
     if (request.correlation == BUS_NO_REPLY) {
         return;
     }
-    Push(BuildMessage(request.target, MAILBOX_UI, request.correlation, 0, request.Type(), data,
-                      dataLength));
+    BusMessage answer = BuildMessage(request.target, request.source, request.correlation, 0,
+                                     request.Type(), data, dataLength);
+    Mailbox* box = MailboxFor(request.source);
+    if (box == nullptr) {
+        delete[] answer.payload;
+        return;
+    }
+    {
+        std::lock_guard guard(box->lock);
+        if (box->abandoned.erase(request.correlation) > 0) {
+            delete[] answer.payload;  // its sender has stopped waiting
+            return;
+        }
+        box->messages.push_back(answer);
+        ++box->generation;
+    }
+    box->changed.notify_all();
+}
+
+void CMessageBus::AddReader(std::int32_t mailbox) {
+    Mailbox* box = MailboxFor(mailbox);
+    if (box == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard guard(box->lock);
+        ++box->readers;
+    }
+    NotifyReadersChanged();
+}
+
+void CMessageBus::RemoveReader(std::int32_t mailbox) {
+    Mailbox* box = MailboxFor(mailbox);
+    if (box == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard guard(box->lock);
+        if (box->readers > 0) {
+            --box->readers;
+        }
+    }
+    NotifyReadersChanged();
+}
+
+bool CMessageBus::HasReader(std::int32_t mailbox) {
+    Mailbox* box = MailboxFor(mailbox);
+    if (box == nullptr) {
+        return false;
+    }
+    std::lock_guard guard(box->lock);
+    return box->readers > 0;
+}
+
+void CMessageBus::NotifyReadersChanged() {
+    ++readers_changed_;
+    for (Mailbox& box : mailboxes_) {
+        // Taking the lock orders the bump before a waiter's next look at it.
+        { std::lock_guard guard(box.lock); }
+        box.changed.notify_all();
+    }
+}
+
+void CMessageBus::WaitForMessage(std::int32_t mailbox, int maxWaitMs,
+                                 const std::atomic<bool>& keepRunning) {
+    Mailbox* box = MailboxFor(mailbox);
+    if (box == nullptr) {
+        return;
+    }
+    auto woken = [&] { return !box->messages.empty() || !keepRunning.load(); };
+    std::unique_lock guard(box->lock);
+    if (maxWaitMs < 0) {
+        box->changed.wait(guard, woken);
+    } else {
+        box->changed.wait_for(guard, std::chrono::milliseconds(maxWaitMs), woken);
+    }
+}
+
+void CMessageBus::WakeReader(std::int32_t mailbox) {
+    Mailbox* box = MailboxFor(mailbox);
+    if (box == nullptr) {
+        return;
+    }
+    { std::lock_guard guard(box->lock); }
+    box->changed.notify_all();
 }
 
 void CMessageBus::SetWaitHook(WaitHook hook) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 
-// Mailbox numbers: workers read their own, every answer goes to MAILBOX_UI.
+// Mailbox numbers: workers read their own; an answer goes to its request's source, which is
+// MAILBOX_UI for every window.
 enum : std::int32_t {
     MAILBOX_UI = 0,
     MAILBOX_SEARCH = 2,
@@ -74,21 +77,45 @@ public:
                            std::int32_t parameter, std::int32_t type, const void* data,
                            std::int32_t dataLength);
 
-    // Pushes the request and blocks until its answer arrives in mailbox `source`, with no
-    // time-out. Each call gets a correlation of its own, so threads waiting at once never
-    // take each other's answers. The answer's correlation, parameter, payload and length
-    // land in `answer`; the caller frees it with FreeMessage.
-    void SendAndWait(std::int32_t source, std::int32_t target, std::int32_t correlation,
+    // Pushes the request and waits for its answer in mailbox `source`, which only the calling
+    // thread may read: MAILBOX_UI for the windows, a worker's own mailbox on that worker's
+    // thread. Each call gets a correlation of its own, so threads waiting at once never take
+    // each other's answers. True with the answer's correlation, parameter, payload and length
+    // in `answer` (the caller frees it with FreeMessage). False, with no payload, when no
+    // worker reads `target` (at once, also when its worker stops during the wait) or when no
+    // answer came within the answer deadline: the request is then taken back when its worker
+    // has not yet seen it, and a late answer is dropped.
+    bool SendAndWait(std::int32_t source, std::int32_t target, std::int32_t correlation,
                      std::int32_t parameter, std::int32_t type, const void* data,
                      std::int32_t dataLength, BusMessage& answer);
+
+    // How long SendAndWait waits for an answer. The default is longer than the longest chain
+    // of recorder calls that one request makes, also against a recorder that stopped
+    // answering (each call ends within its reply time-out, and after three missed
+    // heartbeats the SDK fails every call at once).
+    static constexpr int kDefaultAnswerDeadlineMs = 120000;
+    void SetAnswerDeadlineMs(int milliseconds);
+    int AnswerDeadlineMs() const;
 
     // Frees the payload of a popped or answered message and clears the pointer.
     void FreeMessage(BusMessage& message);
 
-    // A worker's answer to `request`: {request type, dataLength, marker} + data into
-    // mailbox 0 with the request's correlation. Nothing is sent for a request posted
-    // without waiting.
+    // A worker's answer to `request`: {request type, dataLength, marker} + data into the
+    // request's source mailbox with the request's correlation. Nothing is sent for a request
+    // posted without waiting, nor for one whose sender has stopped waiting.
     void Reply(const BusMessage& request, const void* data, std::int32_t dataLength);
+
+    // A worker's loop says that it reads `mailbox` (from its start) and that it no longer
+    // does (once its thread has ended). SendAndWait fails at once on a mailbox nobody reads.
+    void AddReader(std::int32_t mailbox);
+    void RemoveReader(std::int32_t mailbox);
+    bool HasReader(std::int32_t mailbox);
+
+    // For a worker's loop: blocks until `mailbox` holds a message, `keepRunning` is false
+    // (WakeReader tells it so) or `maxWaitMs` has passed (below 0: no limit).
+    void WaitForMessage(std::int32_t mailbox, int maxWaitMs, const std::atomic<bool>& keepRunning);
+    // Wakes the reader of `mailbox` out of WaitForMessage; call it after clearing its flag.
+    void WakeReader(std::int32_t mailbox);
 
     // A hook that waits on the GUI thread while keeping it responsive. It is called
     // instead of a plain sleep between polls; it returns false when the calling thread is
@@ -105,10 +132,14 @@ public:
 private:
     struct Mailbox {
         std::int32_t number = 0;
-        std::mutex lock;  // guards messages and generation
+        std::mutex lock;  // guards messages, generation, readers and abandoned
         std::condition_variable changed;
         std::deque<BusMessage> messages;
         std::uint64_t generation = 0;  // bumped on every push
+        int readers = 0;               // worker loops that read this mailbox
+        // Correlations whose sender stopped waiting while the worker had the request: their
+        // answers are dropped on arrival.
+        std::set<std::int32_t> abandoned;
     };
 
     Mailbox* MailboxFor(std::int32_t number);
@@ -119,12 +150,21 @@ private:
     // correlation with another type on the way. Call with box.lock held.
     static bool TakeAnswer(Mailbox& box, std::int32_t correlation, std::int32_t type,
                            BusMessage& answer);
+    // Ends a wait without an answer: takes the request back from `target` when it is still
+    // queued there, else marks its answer as one to drop. True when the answer came after
+    // all (it is then in `answer`).
+    bool GiveUpWait(Mailbox& box, std::int32_t source, std::int32_t target,
+                    std::int32_t correlation, std::int32_t type, BusMessage& answer);
+    // Wakes every waiting sender so that it looks at the readers again.
+    void NotifyReadersChanged();
 
     Mailbox mailboxes_[MAILBOX_COUNT];
     std::mutex correlation_lock_;  // guards next_correlation_
     std::int32_t next_correlation_ = 1;
     std::mutex hook_lock_;  // guards wait_hook_
     WaitHook wait_hook_;
+    std::atomic<int> answer_deadline_ms_{kDefaultAnswerDeadlineMs};
+    std::atomic<std::uint64_t> readers_changed_{0};  // bumped when a reader comes or goes
 };
 
 CMessageBus& GetMessageBus();

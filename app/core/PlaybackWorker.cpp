@@ -4,6 +4,7 @@
 
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
+#include "core/FramePath.h"
 #include "core/LiveWorker.h"
 #include "core/MessageBus.h"
 #include "decode/Decode.h"
@@ -94,7 +95,7 @@ bool CPlaybackWorker::Init() {
 }
 
 bool CPlaybackWorker::Start() {
-    if (thread_ != nullptr) {
+    if (loop_.IsRunning()) {
         return true;
     }
     if (bus_ == nullptr || manager_ == nullptr) {
@@ -108,12 +109,19 @@ bool CPlaybackWorker::Start() {
         selectedChannel_ = -1;
         audioMask_ = 0;
     }
-    thread_ = StartWorkerThread(&CPlaybackWorker::Run, this, &running_);
-    return thread_ != nullptr;
+    return loop_.Start(bus_, [this](BusMessage& request) {
+        try {
+            Handle(request);
+        } catch (...) {
+            // The request is lost, not its sender: a waiting window gets a failure.
+            ReplyFailure(request);
+        }
+        return false;
+    });
 }
 
 void CPlaybackWorker::Stop() {
-    StopWorkerThread(&thread_, &running_);
+    loop_.Stop();
     {
         std::lock_guard guard(lock_);
         selectedChannel_ = -1;
@@ -166,25 +174,6 @@ std::vector<PlaybackSession> CPlaybackWorker::GetSessions() {
 }
 
 // ---- requests ------------------------------------------------------------------------------
-
-void CPlaybackWorker::Run(void* parameter) {
-    auto* worker = static_cast<CPlaybackWorker*>(parameter);
-    while (worker->running_) {
-        BusMessage request;
-        request.target = MAILBOX_PLAYBACK;
-        if (!worker->bus_->Pop(request)) {
-            SleepMs(1);
-            continue;
-        }
-        try {
-            worker->Handle(request);
-        } catch (...) {
-            // The request is lost, not its sender: a waiting window gets a failure.
-            worker->ReplyFailure(request);
-        }
-        worker->bus_->FreeMessage(request);
-    }
-}
 
 void CPlaybackWorker::Handle(const BusMessage& request) {
     switch (request.Type()) {
@@ -544,17 +533,8 @@ void CPlaybackWorker::HandleFrame(int playHandle, const _corvane_frame_info& inf
 
 void CPlaybackWorker::HandleVideoFormat(const PlaybackSession& session,
                                         const _corvane_frame_info& info, const char* data) {
-    BITMAPINFOHEADER format{};
-    if (info.dataLength < sizeof(format)) {
-        return;
-    }
-    std::memcpy(&format, data, sizeof(format));
-    const long channel = static_cast<long>(info.channel);
-    DECODE_SetVideoFormat(session.deviceId, channel, kPlaybackVideoStream, format);
-    BITMAPINFOHEADER output{};
-    DECODE_GetDecVideoFormat(session.deviceId, channel, kPlaybackVideoStream, &output);
-    DISPLAY_SetVideoInfo(static_cast<unsigned long>(session.deviceId),
-                         static_cast<unsigned short>(info.channel), kPlaybackVideoStream, output);
+    ApplyVideoFormat(session.deviceId, static_cast<long>(info.channel), kPlaybackVideoStream, info,
+                     data);
 }
 
 void CPlaybackWorker::HandleAudioFormat(PlaybackSession& session, const _corvane_frame_info& info,
@@ -577,13 +557,9 @@ void CPlaybackWorker::HandleAudioFrame(const PlaybackSession& session,
         audioBuffer_.size() < kAudioBufferBytes) {
         return;
     }
-    int decodedBytes = 0;
-    // Only a decoded frame is played: the device manager answers -1 for a device it lost. A
-    // length the buffer cannot hold is not read past its end.
-    if (manager_->DecodeAudioFrame(session.deviceId, selectedAudio_.audioDecoder, data,
-                                   static_cast<int>(info.dataLength), audioBuffer_.data(),
-                                   &decodedBytes) <= 0 ||
-        decodedBytes <= 0 || decodedBytes > static_cast<int>(audioBuffer_.size())) {
+    const int decodedBytes = DecodeAudioFrameInto(
+        *manager_, session.deviceId, selectedAudio_.audioDecoder, info, data, audioBuffer_);
+    if (decodedBytes == 0) {
         return;
     }
     audioLength_ = decodedBytes;
@@ -596,35 +572,26 @@ void CPlaybackWorker::HandleVideoFrame(std::unique_lock<std::mutex>& lock, int p
                                        const _corvane_frame_info& info, const char* data) {
     PlaybackSession* session = FindSession(playHandle);
     ++counters_.videoFrames;
-    static constexpr unsigned char kStartCode[4] = {0, 0, 0, 1};
-    if (info.dataLength < sizeof(kStartCode) || std::memcmp(data, kStartCode, 4) != 0) {
+    const bool tracked = info.channel < session->waitKeyFrame.size();
+    const VideoFrameOutcome checked =
+        CheckVideoFrame(tracked && session->waitKeyFrame[info.channel], info, data);
+    if (checked == VideoFrameOutcome::kSkipped) {
+        ++counters_.skipped;
+    }
+    if (checked != VideoFrameOutcome::kReady) {
         return;
     }
-    const bool tracked = info.channel < session->waitKeyFrame.size();
-    if (tracked && session->waitKeyFrame[info.channel]) {
-        if (info.keyFrame == 0) {
-            ++counters_.skipped;
-            return;
-        }
+    if (tracked) {
         session->waitKeyFrame[info.channel] = false;
     }
-    const long deviceId = session->deviceId;
-    const long channel = static_cast<long>(info.channel);
-    const encode_frame_info frame = MakeEncodeFrame(info, data);
-
-    // The wait for a free decode slot runs without the lock, so that the worker's requests
-    // and the other playbacks go on meanwhile. The session stays listed: stopping it stops
-    // the playback first, and that waits for this call to return.
-    const int retries = g_decodeRetries;
-    const int waitMs = g_decodeRetryWaitMs;
-    lock.unlock();
-    const long result =
-        QueueFrameForDecode(deviceId, channel, kPlaybackVideoStream, frame, retries, waitMs);
-    lock.lock();
-
-    if (result == DECODE_FRAME_QUEUED) {
+    // The session stays listed while the frame waits for a decode slot without the lock:
+    // stopping it stops the playback first, and that waits for this call to return.
+    const VideoFrameOutcome queued =
+        QueueVideoFrame(lock, session->deviceId, static_cast<long>(info.channel),
+                        kPlaybackVideoStream, info, data, g_decodeRetries, g_decodeRetryWaitMs);
+    if (queued == VideoFrameOutcome::kQueued) {
         ++counters_.queued;
-    } else if (result == DECODE_FRAME_NO_SLOT || result == DECODE_FRAME_REFUSED) {
+    } else if (queued == VideoFrameOutcome::kDropped) {
         ++counters_.dropped;
         PlaybackSession* again = FindSession(playHandle);
         if (again != nullptr && tracked) {

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "core/DeviceManager.h"
+#include "core/MessageBus.h"
 #include "core/MyWaveOut.h"
 #include "core/Utilities.h"
+#include "core/WorkerLoop.h"
 #include "corvane/Corvane.h"
 
 class CMessageBus;
@@ -74,14 +76,12 @@ public:
     bool Init();  // the process-wide bus and device manager
     // Opens the playback audio player and starts the thread, unless it runs (then true).
     bool Start();
-    // Stops the thread (waits at most the stop wait), then closes the player.
+    // Stops the thread (past the stop wait the recorder call in flight is cancelled; returns
+    // once the thread has ended), then closes the player.
     void Stop();
     // Frees the audio buffer and stops following the device manager's sessions; after every
     // worker stopped.
     void Release();
-
-    // Thread body; `parameter` is the worker.
-    static void Run(void* parameter);
 
     // The frame callback given to CORVANE_SetPlayDataCallBack; `context` is the worker. Runs
     // on the recorder SDK's playback threads, one per playback.
@@ -144,8 +144,7 @@ private:
     CMessageBus* bus_ = nullptr;
     CDeviceManager* manager_ = nullptr;
     CDeviceManager* listenedTo_ = nullptr;  // from Init until Release
-    std::atomic<bool> running_{false};
-    WorkerThreadHandle thread_ = nullptr;
+    CWorkerLoop loop_{MAILBOX_PLAYBACK};
 
     CMyWaveOut player_;  // playback audio; its own lock
 

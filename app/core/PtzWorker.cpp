@@ -24,32 +24,20 @@ bool CPtzWorker::Init() {
 }
 
 bool CPtzWorker::Start() {
-    if (thread_ != nullptr) {
+    if (loop_.IsRunning()) {
         return true;
     }
     if (bus_ == nullptr || manager_ == nullptr) {
         return false;
     }
-    thread_ = StartWorkerThread(&CPtzWorker::Run, this, &running_);
-    return thread_ != nullptr;
+    return loop_.Start(bus_, [this](BusMessage& request) {
+        Handle(request);
+        return false;
+    });
 }
 
 void CPtzWorker::Stop() {
-    StopWorkerThread(&thread_, &running_);
-}
-
-void CPtzWorker::Run(void* parameter) {
-    auto* worker = static_cast<CPtzWorker*>(parameter);
-    while (worker->running_) {
-        BusMessage request;
-        request.target = MAILBOX_PTZ;
-        if (!worker->bus_->Pop(request)) {
-            SleepMs(1);
-            continue;
-        }
-        worker->Handle(request);
-        worker->bus_->FreeMessage(request);
-    }
+    loop_.Stop();
 }
 
 std::int32_t CPtzWorker::MapPtzResult(int result) {

@@ -8,11 +8,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/Utilities.h"
+#include "core/MessageBus.h"
+#include "core/WorkerLoop.h"
 
-class CMessageBus;
 class CDeviceManager;
-struct BusMessage;
 
 // Answers of BUS_PTZ_CONTROL.
 enum : std::int32_t {
@@ -40,12 +39,10 @@ public:
     bool Init();  // the process-wide bus and device manager
     // Starts the thread unless it runs (then true at once).
     bool Start();
-    // Stops the thread (waits at most the stop wait) when it runs.
+    // Stops the thread when it runs: past the stop wait the recorder call in flight is
+    // cancelled; returns once the thread has ended.
     void Stop();
     void Release() {}
-
-    // Thread body; `parameter` is the worker.
-    static void Run(void* parameter);
 
     // The answer of BUS_PTZ_CONTROL for the device manager's result.
     static std::int32_t MapPtzResult(int result);
@@ -57,6 +54,5 @@ private:
 
     CMessageBus* bus_ = nullptr;
     CDeviceManager* manager_ = nullptr;
-    std::atomic<bool> running_{false};
-    WorkerThreadHandle thread_ = nullptr;
+    CWorkerLoop loop_{MAILBOX_PTZ};
 };

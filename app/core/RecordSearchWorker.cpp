@@ -38,32 +38,20 @@ bool CRecordSearchWorker::Init() {
 }
 
 bool CRecordSearchWorker::Start() {
-    if (thread_ != nullptr) {
+    if (loop_.IsRunning()) {
         return true;
     }
     if (bus_ == nullptr || manager_ == nullptr) {
         return false;
     }
-    thread_ = StartWorkerThread(&CRecordSearchWorker::Run, this, &running_);
-    return thread_ != nullptr;
+    return loop_.Start(bus_, [this](BusMessage& request) {
+        Handle(request);
+        return false;
+    });
 }
 
 void CRecordSearchWorker::Stop() {
-    StopWorkerThread(&thread_, &running_);
-}
-
-void CRecordSearchWorker::Run(void* parameter) {
-    auto* worker = static_cast<CRecordSearchWorker*>(parameter);
-    while (worker->running_) {
-        BusMessage request;
-        request.target = MAILBOX_SEARCH;
-        if (!worker->bus_->Pop(request)) {
-            SleepMs(1);
-            continue;
-        }
-        worker->Handle(request);
-        worker->bus_->FreeMessage(request);
-    }
+    loop_.Stop();
 }
 
 void CRecordSearchWorker::UnixTimeToDdTime(std::uint32_t seconds, CORVANE::_qv_time_& time) {

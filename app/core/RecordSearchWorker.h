@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "core/BusTypes.h"
-#include "core/Utilities.h"
+#include "core/MessageBus.h"
+#include "core/WorkerLoop.h"
 #include "corvane/Corvane.h"
 
-class CMessageBus;
 class CDeviceManager;
-struct BusMessage;
 
 class CRecordSearchWorker {
 public:
@@ -35,12 +34,10 @@ public:
     bool Init();  // the process-wide bus and device manager
     // Starts the thread unless it runs (then true at once).
     bool Start();
-    // Stops the thread (waits at most the stop wait) when it runs.
+    // Stops the thread when it runs: past the stop wait the recorder call in flight is
+    // cancelled; returns once the thread has ended.
     void Stop();
     void Release() {}
-
-    // Thread body; `parameter` is the worker.
-    static void Run(void* parameter);
 
     // Unix seconds as the recorder's date-time record, with no zone shift.
     static void UnixTimeToDdTime(std::uint32_t seconds, CORVANE::_qv_time_& time);
@@ -69,6 +66,5 @@ private:
 
     CMessageBus* bus_ = nullptr;
     CDeviceManager* manager_ = nullptr;
-    std::atomic<bool> running_{false};
-    WorkerThreadHandle thread_ = nullptr;
+    CWorkerLoop loop_{MAILBOX_SEARCH};
 };

@@ -76,7 +76,8 @@ WorkerThreadHandle StartWorkerThread(WorkerThreadProc proc, void* parameter,
     return worker.release();
 }
 
-void StopWorkerThread(WorkerThreadHandle* handle, std::atomic<bool>* running) {
+void StopWorkerThread(WorkerThreadHandle* handle, std::atomic<bool>* running,
+                      const std::function<void()>& cancelHarder) {
     if (handle == nullptr || *handle == nullptr) {
         return;
     }
@@ -85,6 +86,11 @@ void StopWorkerThread(WorkerThreadHandle* handle, std::atomic<bool>* running) {
     }
     std::unique_ptr<WorkerThread> worker(*handle);
     *handle = nullptr;
+    if (worker->thread.get_id() == std::this_thread::get_id()) {
+        // A body that stops itself ends once it returns; it cannot wait for that.
+        worker->thread.detach();
+        return;
+    }
     bool ended = false;
     {
         std::unique_lock guard(worker->state->lock);
@@ -92,11 +98,11 @@ void StopWorkerThread(WorkerThreadHandle* handle, std::atomic<bool>* running) {
             guard, std::chrono::milliseconds(g_stop_wait_ms.load()),
             [&] { return worker->state->finished; });
     }
-    if (ended) {
-        worker->thread.join();
-    } else {
-        worker->thread.detach();
+    if (!ended && cancelHarder) {
+        cancelHarder();
     }
+    // The thread may hold its owner: it is joined however long the work in flight takes.
+    worker->thread.join();
 }
 
 void SetWorkerThreadStopWaitMs(int milliseconds) {

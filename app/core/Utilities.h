@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
 // Time values that cross the program are 32-bit Unix seconds. Recorder times hold the
@@ -34,12 +35,15 @@ using WorkerThreadProc = void (*)(void* parameter);
 WorkerThreadHandle StartWorkerThread(WorkerThreadProc proc, void* parameter,
                                      std::atomic<bool>* running);
 
-// Clears `*running` (when given), waits up to the stop wait for the thread to end and
-// sets `*handle` to null. A thread that does not end in time is never killed: it is left
-// to finish on its own.
-void StopWorkerThread(WorkerThreadHandle* handle, std::atomic<bool>* running);
+// Clears `*running` (when given), waits up to the stop wait for the thread to end, and past
+// it calls `cancelHarder` (when given), which makes the blocking work in flight return (a
+// cancelled SDK call, a shut socket). It then joins and sets `*handle` to null: it returns
+// only once the thread has ended, which is never killed nor left behind.
+void StopWorkerThread(WorkerThreadHandle* handle, std::atomic<bool>* running,
+                      const std::function<void()>& cancelHarder = {});
 
-// How long StopWorkerThread waits; 5000 ms unless a test shortens it.
+// How long StopWorkerThread waits before it cancels harder; 5000 ms unless a test shortens
+// it.
 void SetWorkerThreadStopWaitMs(int milliseconds);
 int WorkerThreadStopWaitMs();
 

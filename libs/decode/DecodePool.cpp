@@ -203,7 +203,6 @@ void CDecodePool::FillSlot(FrameSlot* slot, const VideoSourceKey& key,
     if (slot->length > 0) {
         std::memcpy(slot->buffer.get(), frame.data, static_cast<size_t>(slot->length));
     }
-    slot->busy = true;
 }
 
 long CDecodePool::DecodeOneFrame(const VideoSourceKey& key, const encode_frame_info& frame) {

@@ -332,8 +332,9 @@ void CDirectDrawDisplay::VideoOut(unsigned long deviceId, unsigned short channel
         const bool yuy2 = (surface.ddpfPixelFormat.dwFlags & DDPF_FOURCC) &&
                           surface.ddpfPixelFormat.dwFourCC == FOURCC_YUY2 &&
                           format.biCompression == FOURCC_YUY2;
-        // The decoder reports the picture's length as its pixel count.
-        if (!yuy2 || (length != pixels * 2 && length != pixels)) {
+        // The copy reads width x 2 bytes of each row: a shorter picture would be read past
+        // its end.
+        if (!yuy2 || length != pixels * 2) {
             return;
         }
     } else {

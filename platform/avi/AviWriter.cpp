@@ -1,5 +1,8 @@
 #include "avi/AviWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -148,7 +151,7 @@ std::vector<std::uint8_t> AviWriter::Headers() const {
 }
 
 bool AviWriter::Open(const std::string& path, int framesPerSecond, const AviAudioFormat* audio,
-                     std::string* error) {
+                     std::string* error, OpenMode mode) {
     if (file_) {
         Close();
     }
@@ -166,9 +169,21 @@ bool AviWriter::Open(const std::string& path, int framesPerSecond, const AviAudi
     largestVideo_ = largestChunk_ = 0;
     moviBytes_ = 0;
     index_.clear();
-    file_ = std::fopen(path.c_str(), "wb");
+    openFoundFile_ = false;
+    const int flags =
+        O_WRONLY | O_CREAT | O_CLOEXEC | (mode == OpenMode::CreateNew ? O_EXCL : O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, 0666);
+    int why = errno;
+    if (fd >= 0) {
+        file_ = ::fdopen(fd, "wb");
+        if (!file_) {
+            why = errno;
+            ::close(fd);
+        }
+    }
     if (!file_) {
-        *error = "cannot create " + path + ": " + std::strerror(errno);
+        openFoundFile_ = why == EEXIST;
+        *error = "cannot create " + path + ": " + std::strerror(why);
         return false;
     }
     // Room for the headers; Close writes them once the counts are known.

@@ -26,8 +26,14 @@ public:
     AviWriter(const AviWriter&) = delete;
     AviWriter& operator=(const AviWriter&) = delete;
 
+    enum class OpenMode {
+        CreateNew,  // fails when the file exists, so an earlier recording is never lost
+        Overwrite,  // only for a file the caller has just created for this
+    };
     bool Open(const std::string& path, int framesPerSecond, const AviAudioFormat* audio,
-              std::string* error);
+              std::string* error, OpenMode mode = OpenMode::CreateNew);
+    // After a failed Open: the file existed already.
+    bool OpenFoundFile() const { return openFoundFile_; }
     // One Annex B access unit. Frames before the first key frame are skipped, since a
     // player could not decode them.
     bool WriteVideo(const std::uint8_t* data, std::size_t size, bool keyFrame);
@@ -56,6 +62,7 @@ private:
 
     std::FILE* file_ = nullptr;
     bool failed_ = false;
+    bool openFoundFile_ = false;
     bool haveAudio_ = false;
     AviAudioFormat audio_;
     int framesPerSecond_ = 25;

@@ -11,6 +11,7 @@ class BitReader {
 public:
     explicit BitReader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
     bool ok() const { return ok_; }
+    void Fail() { ok_ = false; }
     std::uint32_t Bit() {
         if (position_ >= bytes_.size() * 8) {
             ok_ = false;
@@ -54,7 +55,12 @@ void SkipScalingList(BitReader& r, int count) {
     std::int32_t next = 8;
     for (int i = 0; i < count && r.ok(); ++i) {
         if (next != 0) {
-            next = (last + r.Se() + 256) % 256;
+            const std::int32_t delta = r.Se();
+            if (delta < -128 || delta > 127) {
+                r.Fail();  // not a valid scaling list
+                return;
+            }
+            next = (last + delta + 256) % 256;
         }
         last = next == 0 ? last : next;
     }
@@ -144,9 +150,13 @@ bool ReadH264PictureSize(const std::uint8_t* data, std::size_t size, int* width,
     }
     std::uint32_t unitX = chroma == 0 ? 1 : (chroma == 3 ? 1 : 2);
     std::uint32_t unitY = (chroma == 0 ? 1 : (chroma == 1 ? 2 : 1)) * (2 - frameMbsOnly);
-    std::int64_t w = static_cast<std::int64_t>(widthMbs) * 16 - unitX * (cropLeft + cropRight);
-    std::int64_t h = static_cast<std::int64_t>(heightUnits) * 16 * (2 - frameMbsOnly) -
-                     unitY * (cropTop + cropBottom);
+    // 64-bit throughout: crop values come from outside and may be anything.
+    std::int64_t w =
+        static_cast<std::int64_t>(widthMbs) * 16 -
+        static_cast<std::int64_t>(unitX) * (static_cast<std::int64_t>(cropLeft) + cropRight);
+    std::int64_t h =
+        static_cast<std::int64_t>(heightUnits) * 16 * (2 - frameMbsOnly) -
+        static_cast<std::int64_t>(unitY) * (static_cast<std::int64_t>(cropTop) + cropBottom);
     if (w <= 0 || h <= 0) {
         return false;
     }

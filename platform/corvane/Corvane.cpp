@@ -8,7 +8,10 @@
 #include <mutex>
 #include <vector>
 
+#include "camnet/Halvo.h"
+#include "camproto/CameraProtocol.h"
 #include "corvane/ByteOrder.h"
+#include "corvane/CameraLogins.h"
 #include "corvane/CorvaneCalls.h"
 #include "corvane/CorvaneRegistry.h"
 #include "corvane/CorvaneSettings.h"
@@ -132,6 +135,7 @@ int CORVANE_Init() {
 }
 
 void CORVANE_Cleanup() {
+    corvane::CameraLogins::Instance().Cleanup();
     Registry().Cleanup();
 }
 
@@ -167,9 +171,18 @@ int CORVANE_Login(int deviceHandle, const char* address, std::uint16_t port, con
         return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
     }
     if (type == CORVANE_DEVICE_IPCAMERA) {
-        corvane::CorvaneLog("device %d: IP-camera logins are not available in this build",
-                            deviceHandle);
-        return Fail(CORVANE_ERR_UNSUPPORTED, 0);
+        int error = CORVANE_ERR_NONE;
+        int loginId = corvane::CameraLogins::Instance().Login(deviceHandle, address, port, user,
+                                                              password, &error);
+        if (loginId == 0) {
+            return Fail(error, 0);
+        }
+        if (info) {
+            *info = _corvane_deviceinfo{};
+            info->channelCount = 1;
+        }
+        lastError = CORVANE_ERR_NONE;
+        return loginId;
     }
     if (!address || !user || !password || port == 0 ||
         std::strlen(user) >= corvane::kRecUserBytes ||
@@ -205,6 +218,10 @@ int CORVANE_Login(int deviceHandle, const char* address, std::uint16_t port, con
 }
 
 int CORVANE_Logout(int deviceHandle, int loginId) {
+    if (corvane::CameraLogins::Instance().Logout(deviceHandle, loginId)) {
+        lastError = CORVANE_ERR_NONE;
+        return 1;
+    }
     auto session = Registry().RemoveSession(deviceHandle, loginId);
     if (!session) {
         return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
@@ -228,6 +245,9 @@ int CORVANE_Get_Device_Type(int deviceHandle, int loginId) {
 }
 
 int CORVANE_GetDeviceStatus(int deviceHandle, int loginId) {
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return corvane::CameraLogins::Instance().Status(deviceHandle, loginId);
+    }
     auto session = FindSession(deviceHandle, loginId);
     return session && session->IsConnected() ? 1 : 0;
 }
@@ -235,6 +255,12 @@ int CORVANE_GetDeviceStatus(int deviceHandle, int loginId) {
 int CORVANE_GetDeviceInfo(int deviceHandle, int loginId, _corvane_deviceinfo* info) {
     if (!info) {
         return Fail(CORVANE_ERR_INVALID_PARAMETER, 0);
+    }
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        // An IP camera is one channel.
+        *info = _corvane_deviceinfo{};
+        info->channelCount = 1;
+        return 1;
     }
     auto session = FindSession(deviceHandle, loginId);
     if (!session) {
@@ -318,6 +344,21 @@ int CORVANE_GetDVRConfig(int deviceHandle, int loginId, unsigned int configId, i
     if (flag != 0 && flag != 1) {
         return Fail(CORVANE_ERR_INVALID_PARAMETER, 0);
     }
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        // A camera's IPC_PARAM_* block passes through bare.
+        if (!buffer || size == 0 || size > camproto::kMaxPayloadBytes ||
+            camproto::ParameterSlot(configId, true) < 0) {
+            return Fail(CORVANE_ERR_INVALID_PARAMETER, 0);
+        }
+        if (kx_net_getParam(loginId, configId, buffer, static_cast<int>(size)) != 0) {
+            return Fail(CORVANE_ERR_TIMEOUT, 0);
+        }
+        if (bytesReturned) {
+            *bytesReturned = size;
+        }
+        lastError = CORVANE_ERR_NONE;
+        return 1;
+    }
     Bytes request =
         Words({configId, static_cast<std::uint32_t>(channel), static_cast<std::uint32_t>(flag)});
     return GetBlock(deviceHandle, loginId, corvane::REC_CMD_GET_CONFIG, request, buffer, size,
@@ -330,6 +371,16 @@ int CORVANE_SetDVRConfig(int deviceHandle, int loginId, unsigned int configId, i
                          const void* buffer, unsigned int size) {
     if (!buffer || size == 0 || size > corvane::kRecMaxMessageBytes - 12) {
         return Fail(CORVANE_ERR_INVALID_PARAMETER, 0);
+    }
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        if (size > camproto::kMaxPayloadBytes || camproto::ParameterSlot(configId, false) < 0) {
+            return Fail(CORVANE_ERR_INVALID_PARAMETER, 0);
+        }
+        if (kx_net_setParam(loginId, configId, buffer, static_cast<int>(size)) != 0) {
+            return Fail(CORVANE_ERR_REFUSED, 0);
+        }
+        lastError = CORVANE_ERR_NONE;
+        return 1;
     }
     return Call(deviceHandle, loginId, corvane::REC_CMD_SET_CONFIG,
                 ConfigWrite(configId, channel, buffer, size), nullptr) == CORVANE_ERR_NONE

@@ -332,7 +332,8 @@ int CORVANE_StopPlayBack(int deviceHandle, int playHandle);
 
 // Copies [start, end) of a channel's recordings into an AVI file at `path` (H.264, with
 // the channel's audio). Download handle (1 or more); -1 failed (CORVANE_ERR_NOT_FOUND when
-// nothing is recorded in the span, CORVANE_ERR_FILE when the file cannot be written).
+// nothing is recorded in the span, CORVANE_ERR_FILE when the file cannot be written or
+// exists already: an existing file is never replaced).
 int CORVANE_GetFileByTime(int deviceHandle, int loginId, int channel, const _qv_time_* start,
                           const _qv_time_* end, const char* path);
 // Percent done, 0-100; 100 only once every frame arrived and the file is closed. 0 for an

@@ -1,6 +1,11 @@
 #include "corvane/FileDownload.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "corvane/ByteOrder.h"
 #include "corvane/Corvane.h"
@@ -25,13 +30,15 @@ FileDownload::~FileDownload() {
 
 int FileDownload::Start() {
     // A file that cannot be written fails the call, not the download later. The writer
-    // opens it for real at the first picture, once the audio format is known.
-    std::FILE* probe = std::fopen(path_.c_str(), "wb");
-    if (!probe) {
-        CorvaneLog("login %d: download: cannot create %s", session_->LoginId(), path_.c_str());
+    // opens it for real at the first picture, once the audio format is known. An existing
+    // file is never replaced: it may be an earlier download.
+    const int probe = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (probe < 0) {
+        CorvaneLog("login %d: download: cannot create %s: %s", session_->LoginId(), path_.c_str(),
+                   std::strerror(errno));
         return CORVANE_ERR_FILE;
     }
-    std::fclose(probe);
+    ::close(probe);
     std::vector<std::uint8_t> request;
     WireWriter w(request);
     w.I32(channel_);
@@ -173,7 +180,8 @@ bool FileDownload::OnFrame(const RecFrameHeader& frame, const std::uint8_t* data
                 int rate = frame.frameRate >= 1 && frame.frameRate <= 240
                                ? static_cast<int>(frame.frameRate)
                                : 25;
-                if (!writer_.Open(path_, rate, haveAudio_ ? &audio_ : nullptr, &error)) {
+                if (!writer_.Open(path_, rate, haveAudio_ ? &audio_ : nullptr, &error,
+                                  avi::AviWriter::OpenMode::Overwrite)) {
                     *why = error;
                     return false;
                 }

@@ -8,6 +8,12 @@
 
 namespace corvane {
 
+namespace {
+
+constexpr int kMaxNumberTries = 1000;
+
+}  // namespace
+
 std::string SafeFileName(const std::string& name) {
     std::string out;
     for (unsigned char c : name) {
@@ -95,8 +101,11 @@ void LiveRecorder::OnFrame(const RecFrameHeader& frame, const std::uint8_t* data
     if (frame.frameType != REC_FRAME_VIDEO) {
         return;
     }
-    bool split = packSeconds_ > 0 && frame.timestampUs - fileStartUs_ >=
-                                         static_cast<std::uint64_t>(packSeconds_) * 1000000;
+    // A clock set back (timestamp before the file's start) starts one new file; the stream
+    // goes on in that file from there.
+    bool split = packSeconds_ > 0 && (frame.timestampUs < fileStartUs_ ||
+                                      frame.timestampUs - fileStartUs_ >=
+                                          static_cast<std::uint64_t>(packSeconds_) * 1000000);
     if (frame.keyFrame && (!writer_.IsOpen() || split)) {
         CloseFile();
         std::time_t now = std::time(nullptr);
@@ -104,16 +113,25 @@ void LiveRecorder::OnFrame(const RecFrameHeader& frame, const std::uint8_t* data
         localtime_r(&now, &fields);
         char stamp[32];
         std::strftime(stamp, sizeof(stamp), "%Y%m%d%H%M%S", &fields);
-        char file[160];
-        std::snprintf(file, sizeof(file), "%s_CH%02d_%s_%03d.avi", name_.c_str(), channel_ + 1,
-                      stamp, ++fileNumber_);
-        std::string path = (std::filesystem::path(folder_) / file).string();
+        const int rate =
+            frame.frameRate > 0 && frame.frameRate <= 240 ? static_cast<int>(frame.frameRate) : 25;
+        // Another recording of this name may have taken the number in the same second (a
+        // quick restart, a device of the same name): the file is created only when new, and
+        // the next free number is taken.
+        std::string path;
         std::string error;
-        if (!writer_.Open(path,
-                          frame.frameRate > 0 && frame.frameRate <= 240
-                              ? static_cast<int>(frame.frameRate)
-                              : 25,
-                          haveAudio_ ? &audio_ : nullptr, &error)) {
+        bool opened = false;
+        for (int attempt = 0; attempt < kMaxNumberTries && !opened; ++attempt) {
+            char file[160];
+            std::snprintf(file, sizeof(file), "%s_CH%02d_%s_%03d.avi", name_.c_str(), channel_ + 1,
+                          stamp, ++fileNumber_);
+            path = (std::filesystem::path(folder_) / file).string();
+            opened = writer_.Open(path, rate, haveAudio_ ? &audio_ : nullptr, &error);
+            if (!opened && !writer_.OpenFoundFile()) {
+                break;
+            }
+        }
+        if (!opened) {
             CorvaneLog("local recording: %s", error.c_str());
             return;
         }

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "corvane/ByteOrder.h"
+#include "corvane/CallCancel.h"
 #include "corvane/Corvane.h"
 #include "corvane/CorvaneSettings.h"
 
@@ -31,7 +32,12 @@ std::shared_ptr<MessageChannel> OpenDataConnection(const RecorderSession& sessio
     WireWriter(open).U32(link);
     RecMessage reply;
     int wait = RequestTimeoutMs();
+    CancelHook cancel([channel] { channel->Shutdown(); });
     for (int step = 0; step < 2; ++step) {
+        if (cancel.Cancelled()) {
+            *error = CORVANE_ERR_TIMEOUT;
+            return nullptr;
+        }
         std::uint16_t command = step == 0 ? static_cast<std::uint16_t>(REC_DATA_OPEN) : kind;
         const auto& payload = step == 0 ? open : request;
         if (!channel->Send(command, static_cast<std::uint32_t>(step + 1), 0, payload)) {
@@ -40,9 +46,9 @@ std::shared_ptr<MessageChannel> OpenDataConnection(const RecorderSession& sessio
         }
         IoStatus status = channel->Receive(reply, wait, kRecMaxPayloadBytes, &why);
         if (status != IoStatus::Ok) {
-            *error = status == IoStatus::Timeout     ? CORVANE_ERR_TIMEOUT
-                     : status == IoStatus::Malformed ? CORVANE_ERR_PROTOCOL
-                                                     : CORVANE_ERR_NOT_CONNECTED;
+            *error = status == IoStatus::Timeout || cancel.Cancelled() ? CORVANE_ERR_TIMEOUT
+                     : status == IoStatus::Malformed                   ? CORVANE_ERR_PROTOCOL
+                                                                       : CORVANE_ERR_NOT_CONNECTED;
             CorvaneLog("login %d: data connection: %s%s%s", session.LoginId(), IoStatusName(status),
                        why.empty() ? "" : ": ", why.c_str());
             return nullptr;

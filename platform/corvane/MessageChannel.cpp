@@ -229,16 +229,30 @@ bool MessageChannel::WaitReadable(int timeoutMs) {
     return ready != 0;
 }
 
-IoStatus MessageChannel::ReadExact(std::uint8_t* out, std::size_t size, int timeoutMs,
-                                   bool atBoundary, std::string* error) {
+IoStatus MessageChannel::ReadExact(std::uint8_t* out, std::size_t size, int idleTimeoutMs,
+                                   int messageTimeoutMs,
+                                   std::optional<std::chrono::steady_clock::time_point>* deadline,
+                                   std::string* error) {
     std::size_t done = 0;
     while (done < size) {
         if (shutDown_.load()) {
             SetError(error, "connection shut down");
             return IoStatus::Error;
         }
+        int wait = idleTimeoutMs;
+        if (deadline->has_value()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  **deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0) {
+                SetError(error,
+                         "message not complete within " + std::to_string(messageTimeoutMs) + " ms");
+                return IoStatus::Error;
+            }
+            wait = static_cast<int>(left);
+        }
         pollfd waiter{fd_, POLLIN, 0};
-        int ready = poll(&waiter, 1, timeoutMs);
+        int ready = poll(&waiter, 1, wait);
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
@@ -247,11 +261,10 @@ IoStatus MessageChannel::ReadExact(std::uint8_t* out, std::size_t size, int time
             return IoStatus::Error;
         }
         if (ready == 0) {
-            if (atBoundary && done == 0) {
+            if (!deadline->has_value()) {
                 return IoStatus::Timeout;
             }
-            SetError(error, "peer stalled inside a message");
-            return IoStatus::Error;
+            continue;  // the deadline is checked above
         }
         ssize_t got = recv(fd_, out + done, size - done, 0);
         if (got < 0) {
@@ -262,12 +275,16 @@ IoStatus MessageChannel::ReadExact(std::uint8_t* out, std::size_t size, int time
             return IoStatus::Error;
         }
         if (got == 0) {
-            if (atBoundary && done == 0) {
+            if (!deadline->has_value()) {
                 SetError(error, "connection closed by peer");
                 return IoStatus::Closed;
             }
             SetError(error, "connection closed inside a message");
             return IoStatus::Error;
+        }
+        if (!deadline->has_value()) {
+            *deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(messageTimeoutMs);
         }
         done += static_cast<std::size_t>(got);
     }
@@ -275,15 +292,20 @@ IoStatus MessageChannel::ReadExact(std::uint8_t* out, std::size_t size, int time
 }
 
 IoStatus MessageChannel::Receive(RecMessage& out, int idleTimeoutMs, std::size_t maxBytes,
-                                 std::string* error) {
+                                 std::string* error, int messageTimeoutMs) {
     out.payload.clear();
     if (maxBytes > kRecMaxMessageBytes) {
         maxBytes = kRecMaxMessageBytes;
     }
+    if (messageTimeoutMs <= 0) {
+        messageTimeoutMs = idleTimeoutMs;
+    }
+    std::optional<std::chrono::steady_clock::time_point> deadline;
     bool first = true;
     for (;;) {
         std::uint8_t raw[kRecHeaderBytes];
-        IoStatus status = ReadExact(raw, sizeof(raw), idleTimeoutMs, first, error);
+        IoStatus status =
+            ReadExact(raw, sizeof(raw), idleTimeoutMs, messageTimeoutMs, &deadline, error);
         if (status != IoStatus::Ok) {
             return status;
         }
@@ -307,7 +329,7 @@ IoStatus MessageChannel::Receive(RecMessage& out, int idleTimeoutMs, std::size_t
         out.payload.resize(have + header.payloadLength);
         if (header.payloadLength > 0) {
             status = ReadExact(out.payload.data() + have, header.payloadLength, idleTimeoutMs,
-                               false, error);
+                               messageTimeoutMs, &deadline, error);
             if (status != IoStatus::Ok) {
                 return status;
             }

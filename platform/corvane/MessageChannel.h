@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,10 +60,13 @@ public:
     // Writes raw bytes as they are (fault injection in the simulator).
     bool SendRaw(const void* data, std::size_t size);
 
-    // Receives one whole message. `idleTimeoutMs` bounds the wait for its first byte and
-    // for every later read (a peer that stalls inside a message is an error); `maxBytes`
-    // bounds the joined payload. On any status but Ok and Timeout the channel is unusable.
-    IoStatus Receive(RecMessage& out, int idleTimeoutMs, std::size_t maxBytes, std::string* error);
+    // Receives one whole message. `idleTimeoutMs` bounds the wait for its first byte; once
+    // it has begun, the whole message (every fragment) must arrive within
+    // `messageTimeoutMs` (0: the idle wait), else it is an error: a peer that stalls or
+    // trickles inside a message loses the connection. `maxBytes` bounds the joined
+    // payload. On any status but Ok and Timeout the channel is unusable.
+    IoStatus Receive(RecMessage& out, int idleTimeoutMs, std::size_t maxBytes, std::string* error,
+                     int messageTimeoutMs = 0);
 
     // Waits up to `timeoutMs` for input: true when Receive would not wait for its first byte
     // (bytes, or the peer's close, arrived), false on timeout.
@@ -75,7 +80,10 @@ public:
     int fd() const { return fd_; }
 
 private:
-    IoStatus ReadExact(std::uint8_t* out, std::size_t size, int timeoutMs, bool atBoundary,
+    // Waits up to `idleTimeoutMs` for the first byte of a message (`*deadline` unset),
+    // then until `*deadline`, which the first byte sets `messageTimeoutMs` ahead.
+    IoStatus ReadExact(std::uint8_t* out, std::size_t size, int idleTimeoutMs, int messageTimeoutMs,
+                       std::optional<std::chrono::steady_clock::time_point>* deadline,
                        std::string* error);
     bool WriteAll(const std::uint8_t* data, std::size_t size);
 

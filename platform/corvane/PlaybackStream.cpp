@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "corvane/ByteOrder.h"
+#include "corvane/CallCancel.h"
 #include "corvane/Corvane.h"
 #include "corvane/CorvaneSettings.h"
 #include "corvane/LiveStream.h"
@@ -53,6 +54,13 @@ int PlaybackStream::Control(std::uint32_t command, std::uint32_t value) {
     if (std::this_thread::get_id() == threadId_) {
         return CORVANE_ERR_BUSY;  // the answer would have to be read by this very thread
     }
+    CancelHook cancel([this] {
+        std::lock_guard<std::mutex> wake(lock_);
+        changed_.notify_all();
+    });
+    if (cancel.Cancelled()) {
+        return CORVANE_ERR_TIMEOUT;
+    }
     auto pending = std::make_shared<Pending>();
     std::shared_ptr<MessageChannel> connection;
     std::uint32_t sequence = 0;
@@ -78,9 +86,9 @@ int PlaybackStream::Control(std::uint32_t command, std::uint32_t value) {
         return CORVANE_ERR_NOT_CONNECTED;
     }
     std::unique_lock<std::mutex> guard(lock_);
-    bool answered = changed_.wait_for(guard, std::chrono::milliseconds(RequestTimeoutMs()),
-                                      [&] { return pending->done; });
-    if (!answered) {
+    changed_.wait_for(guard, std::chrono::milliseconds(RequestTimeoutMs()),
+                      [&] { return pending->done || cancel.Cancelled(); });
+    if (!pending->done) {
         pending_.erase(sequence);
         return CORVANE_ERR_TIMEOUT;
     }

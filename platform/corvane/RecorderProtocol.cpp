@@ -7,24 +7,27 @@
 namespace corvane {
 
 void EncodeHeader(const RecMsgHeader& header, std::uint8_t out[kRecHeaderBytes]) {
-    StoreU16(out, header.command);
-    StoreU16(out + 2, header.subId);
-    StoreU32(out + 4, header.payloadLength);
-    out[8] = header.result;
-    out[9] = header.flags;
-    StoreU16(out + 10, header.reserved);
-    StoreU32(out + 12, header.sequence);
+    camproto::CameraMsgHeader camera;
+    camera.command = header.command;
+    camera.subId = header.subId;
+    camera.payloadLength = header.payloadLength;
+    camera.result = header.result;
+    camera.reserved[0] = header.flags;
+    le::StoreU16(camera.reserved + 1, header.reserved);
+    le::StoreU32(camera.reserved + 3, header.sequence);
+    camproto::EncodeHeader(camera, out);
 }
 
 RecMsgHeader DecodeHeader(const std::uint8_t in[kRecHeaderBytes]) {
+    camproto::CameraMsgHeader camera = camproto::DecodeHeader(in);
     RecMsgHeader header{};
-    header.command = LoadU16(in);
-    header.subId = LoadU16(in + 2);
-    header.payloadLength = LoadU32(in + 4);
-    header.result = in[8];
-    header.flags = in[9];
-    header.reserved = LoadU16(in + 10);
-    header.sequence = LoadU32(in + 12);
+    header.command = camera.command;
+    header.subId = camera.subId;
+    header.payloadLength = camera.payloadLength;
+    header.result = camera.result;
+    header.flags = camera.reserved[0];
+    header.reserved = le::LoadU16(camera.reserved + 1);
+    header.sequence = le::LoadU32(camera.reserved + 3);
     return header;
 }
 

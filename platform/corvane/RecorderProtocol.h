@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "camproto/CameraProtocol.h"
+
 namespace corvane {
 
 // ---- framing ---------------------------------------------------------------------------
 
-// 16 bytes in front of every message, little-endian.
+// The camera protocol's 16-byte header (camproto::CameraMsgHeader) with the recorder's use
+// of its reserved bytes 9-15, little-endian.
 struct RecMsgHeader {
     std::uint16_t command;
     std::uint16_t subId;
@@ -29,8 +32,8 @@ static_assert(offsetof(RecMsgHeader, result) == 8);
 static_assert(offsetof(RecMsgHeader, flags) == 9);
 static_assert(offsetof(RecMsgHeader, sequence) == 12);
 
-inline constexpr std::size_t kRecHeaderBytes = 16;
-inline constexpr std::uint32_t kRecMaxPayloadBytes = 131072;
+inline constexpr std::size_t kRecHeaderBytes = camproto::kHeaderBytes;
+inline constexpr std::uint32_t kRecMaxPayloadBytes = camproto::kMaxPayloadBytes;
 // A message longer than one payload travels as fragments: every fragment but the last has
 // kRecFlagMore set, all carry the same command, sub-id and sequence. The joined message may
 // not exceed kRecMaxMessageBytes.

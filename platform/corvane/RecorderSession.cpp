@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "corvane/ByteOrder.h"
+#include "corvane/CallCancel.h"
 #include "corvane/Corvane.h"
 #include "corvane/CorvaneSettings.h"
 
@@ -92,10 +93,14 @@ int RecorderSession::Connect(std::shared_ptr<MessageChannel>& channel, RecDevice
         return CORVANE_ERR_CONNECT_FAILED;
     }
     RecMessage reply;
-    IoStatus status = channel->Receive(
-        reply, ConnectWaitMs() > RequestTimeoutMs() ? ConnectWaitMs() : RequestTimeoutMs(),
-        kRecMaxPayloadBytes, &error);
-    if (status == IoStatus::Timeout) {
+    CancelHook cancel([channel] { channel->Shutdown(); });
+    IoStatus status = cancel.Cancelled() ? IoStatus::Timeout
+                                         : channel->Receive(reply,
+                                                            ConnectWaitMs() > RequestTimeoutMs()
+                                                                ? ConnectWaitMs()
+                                                                : RequestTimeoutMs(),
+                                                            kRecMaxPayloadBytes, &error);
+    if (status == IoStatus::Timeout || cancel.Cancelled()) {
         CorvaneLog("login %d: no answer to the login", loginId_);
         return CORVANE_ERR_TIMEOUT;
     }
@@ -262,8 +267,10 @@ void RecorderSession::ReceiveLoop() {
         }
         RecMessage message;
         std::string error;
-        IoStatus status =
-            channel->Receive(message, HeartbeatIntervalMs(), kRecMaxMessageBytes, &error);
+        // A message that has begun and is still not whole after three heartbeat intervals
+        // is as good as silence: the connection is lost.
+        IoStatus status = channel->Receive(message, HeartbeatIntervalMs(), kRecMaxMessageBytes,
+                                           &error, 3 * HeartbeatIntervalMs());
         if (status == IoStatus::Timeout) {
             if (++missed >= 3) {
                 LoseConnection("recorder stopped answering");
@@ -292,6 +299,9 @@ void RecorderSession::ReceiveLoop() {
                 continue;
             }
             std::lock_guard<std::mutex> guard(lock_);
+            // Each push carries the whole current list: a newer one makes a waiting one of
+            // its kind stale, so a flood at a slow callback keeps at most one of each kind.
+            std::erase_if(events_, [command](const auto& event) { return event.first == command; });
             events_.emplace_back(command, std::vector<std::uint8_t>(message.payload.begin() + 4,
                                                                     message.payload.end()));
             changed_.notify_all();
@@ -343,6 +353,13 @@ int RecorderSession::Request(std::uint16_t command, std::uint16_t subId,
     if (stopping_) {
         return CORVANE_ERR_INVALID_HANDLE;
     }
+    CancelHook cancel([this] {
+        std::lock_guard<std::mutex> wake(lock_);
+        changed_.notify_all();
+    });
+    if (cancel.Cancelled()) {
+        return CORVANE_ERR_TIMEOUT;
+    }
     auto pending = std::make_shared<Pending>();
     pending->reply.header.command = command;
     std::uint32_t sequence = NextSequence();
@@ -361,9 +378,9 @@ int RecorderSession::Request(std::uint16_t command, std::uint16_t subId,
         return CORVANE_ERR_NOT_CONNECTED;
     }
     std::unique_lock<std::mutex> guard(lock_);
-    bool answered = changed_.wait_for(guard, std::chrono::milliseconds(RequestTimeoutMs()),
-                                      [&] { return pending->done; });
-    if (!answered) {
+    changed_.wait_for(guard, std::chrono::milliseconds(RequestTimeoutMs()),
+                      [&] { return pending->done || cancel.Cancelled(); });
+    if (!pending->done) {
         pending_.erase(sequence);
         return CORVANE_ERR_TIMEOUT;
     }

@@ -185,6 +185,10 @@ private:
             return;
         }
         HDC dc = ::GetDC(self);
+        // As on Win32, the parent is asked for the button's colours first (owners build their
+        // pictures there); the brush is not used.
+        ::SendMessage(state->parent, WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc),
+                      reinterpret_cast<LPARAM>(self));
         DRAWITEMSTRUCT item{};
         item.CtlType = ODT_BUTTON;
         item.CtlID = state->id;

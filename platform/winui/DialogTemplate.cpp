@@ -329,6 +329,13 @@ public:
                text_[pos_] != '(' && text_[pos_] != ')') {
             ++pos_;
         }
+        if (pos_ == start) {
+            // Nothing taken: the same place would be read again for ever.
+            token.kind = Token::End;
+            token.text = "unexpected character";
+            error_ = true;
+            return token;
+        }
         token.kind = Token::Word;
         token.text = std::string(text_.substr(start, pos_ - start));
         return token;
@@ -340,7 +347,7 @@ private:
     void SkipBlanks() {
         while (pos_ < text_.size()) {
             char ch = text_[pos_];
-            if (ch == ' ' || ch == '\t' || ch == '\r') {
+            if (ch != '\n' && std::isspace(static_cast<unsigned char>(ch))) {
                 ++pos_;
             } else if (ch == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/') {
                 while (pos_ < text_.size() && text_[pos_] != '\n') {

@@ -7,6 +7,7 @@ target_sources(winui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GdiObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Drawing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GdiPlus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detail/ControlSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ComboBox.cpp

@@ -13,6 +13,9 @@ public:
     CSize(SIZE size) : SIZE(size) {}  // NOLINT
     bool operator==(SIZE other) const { return cx == other.cx && cy == other.cy; }
     bool operator!=(SIZE other) const { return !(*this == other); }
+    // The same type exactly (see CRect).
+    bool operator==(const CSize& other) const { return *this == static_cast<SIZE>(other); }
+    bool operator!=(const CSize& other) const { return !(*this == other); }
     CSize operator+(SIZE other) const { return CSize(cx + other.cx, cy + other.cy); }
     CSize operator-(SIZE other) const { return CSize(cx - other.cx, cy - other.cy); }
     CSize operator-() const { return CSize(-cx, -cy); }
@@ -35,6 +38,9 @@ public:
     }
     bool operator==(POINT other) const { return x == other.x && y == other.y; }
     bool operator!=(POINT other) const { return !(*this == other); }
+    // The same type exactly (see CRect).
+    bool operator==(const CPoint& other) const { return *this == static_cast<POINT>(other); }
+    bool operator!=(const CPoint& other) const { return !(*this == other); }
     CPoint& operator+=(POINT other) {
         Offset(other);
         return *this;
@@ -150,6 +156,10 @@ public:
                bottom == other.bottom;
     }
     bool operator!=(const RECT& other) const { return !(*this == other); }
+    // The same type exactly, so that C++20's reversed candidates do not make a == b
+    // ambiguous.
+    bool operator==(const CRect& other) const { return *this == static_cast<const RECT&>(other); }
+    bool operator!=(const CRect& other) const { return !(*this == other); }
     CRect& operator=(const RECT& other) {
         RECT::operator=(other);
         return *this;

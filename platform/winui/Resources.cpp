@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QResource>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <mutex>
@@ -17,8 +18,10 @@ namespace winui {
 namespace {
 
 struct ResourceCache {
-    std::mutex lock;  // guards entries
-    std::map<std::pair<std::string, unsigned>, QByteArray> entries;
+    std::mutex lock;  // guards entries and module
+    // By resource path: the bytes handed out stay valid when the module changes.
+    std::map<QString, QByteArray> entries;
+    QString module;
 };
 
 ResourceCache& Cache() {
@@ -41,23 +44,38 @@ unsigned ReadU16(const QByteArray& bytes, qsizetype at) {
 
 }  // namespace
 
+void SetResourceModule(std::string_view module) {
+    ResourceCache& cache = Cache();
+    std::lock_guard guard(cache.lock);
+    cache.module = QString::fromUtf8(module.data(), static_cast<qsizetype>(module.size()));
+}
+
 std::optional<ResourceData> FindResourceData(std::string_view type, unsigned id) {
     ResourceCache& cache = Cache();
     std::lock_guard guard(cache.lock);
-    auto key = std::make_pair(std::string(type), id);
-    auto found = cache.entries.find(key);
-    if (found == cache.entries.end()) {
-        QString path =
-            QStringLiteral(":/%1/%2").arg(QString::fromUtf8(type.data(), type.size())).arg(id);
-        QResource resource(path);
-        if (!resource.isValid()) {
-            return std::nullopt;
-        }
-        found = cache.entries.emplace(key, resource.uncompressedData()).first;
+    const QString name =
+        QStringLiteral("%1/%2")
+            .arg(QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size())))
+            .arg(id);
+    QStringList paths;
+    if (!cache.module.isEmpty()) {
+        paths << QStringLiteral(":/%1/%2").arg(cache.module, name);
     }
-    const QByteArray& bytes = found->second;
-    return ResourceData{reinterpret_cast<const unsigned char*>(bytes.constData()),
-                        static_cast<std::size_t>(bytes.size())};
+    paths << QStringLiteral(":/%1").arg(name);
+    for (const QString& path : paths) {
+        auto found = cache.entries.find(path);
+        if (found == cache.entries.end()) {
+            QResource resource(path);
+            if (!resource.isValid()) {
+                continue;
+            }
+            found = cache.entries.emplace(path, resource.uncompressedData()).first;
+        }
+        const QByteArray& bytes = found->second;
+        return ResourceData{reinterpret_cast<const unsigned char*>(bytes.constData()),
+                            static_cast<std::size_t>(bytes.size())};
+    }
+    return std::nullopt;
 }
 
 QImage LoadBitmapResource(unsigned id) {

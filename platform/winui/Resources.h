@@ -20,7 +20,13 @@ struct ResourceData {
     std::size_t size = 0;
 };
 
-// Finds the resource of the given type ("LANG", "BITMAP", ...) and numeric id.
+// The module whose own resources come first: a program whose resources reuse ids of the shared
+// ones (Setup) compiles them in as ":/<module>/<TYPE>/<id>" and names its module at start; every
+// other id still comes from the shared resources. Empty (the default): the shared ones only.
+void SetResourceModule(std::string_view module);
+
+// Finds the resource of the given type ("LANG", "BITMAP", ...) and numeric id, the module's
+// own first.
 std::optional<ResourceData> FindResourceData(std::string_view type, unsigned id);
 
 // Bitmap resource id (a .bmp); a null image when there is none or it does not decode.

@@ -7,6 +7,7 @@
 #include "winui/detail/Windows.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
@@ -81,6 +82,19 @@ std::string FolderOf(const std::string& path) {
 
 bool IsUrl(const std::string& text) {
     return text.find("://") != std::string::npos || StartsWithNoCase(text, "mailto:");
+}
+
+// An executable file is a program when it is one, a binary or a script: FAT and ISO media mark
+// every file executable, and a document there still opens.
+bool IsProgramFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray head = file.read(4);
+    constexpr char kElf[] = {0x7f, 'E', 'L', 'F'};
+    const QByteArray elf(kElf, sizeof(kElf));
+    return head == elf || head.startsWith("#!");
 }
 
 // Program parameters as arguments: blanks separate, double quotes group.
@@ -239,7 +253,8 @@ ShellRun UnderstandShellCall(HWND owner, const char* verb, const char* file, con
         return run;
     }
     run.target = info.absoluteFilePath().toStdString();
-    if (info.isFile() && info.isExecutable() && strcasecmp(run.verb.c_str(), "explore") != 0) {
+    if (info.isFile() && info.isExecutable() && strcasecmp(run.verb.c_str(), "explore") != 0 &&
+        IsProgramFile(info.absoluteFilePath())) {
         run.action = ShellAction::Run;
         run.arguments = SplitParameters(run.parameters);
         return run;

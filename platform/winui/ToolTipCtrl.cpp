@@ -271,6 +271,21 @@ void CToolTipCtrl::Pop() {
     }
 }
 
+void CToolTipCtrl::Popup() {
+    Data& data = *data_;
+    if (data.tools.empty() || !data.active) {
+        return;
+    }
+    if (data.pending == nullptr) {
+        data.pending = &data.tools.front();
+        POINT cursor{0, 0};
+        ::GetCursorPos(&cursor);
+        ::ScreenToClient(data.pending->window, &cursor);
+        data.pendingPoint = cursor;
+    }
+    data.showTimer.start(0);
+}
+
 CString CToolTipCtrl::GetShownText() const {
     return data_->shown;
 }

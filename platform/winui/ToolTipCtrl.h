@@ -33,6 +33,8 @@ public:
     void SetDelayTime(DWORD kind, int delayMs);
     int GetDelayTime(DWORD kind) const;
     void Pop();
+    // Shows the tip now (the tool under the pointer, else the first), as TTM_POPUP.
+    void Popup();
     // The text shown now, empty when no tip shows (for tests).
     CString GetShownText() const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <set>
 
@@ -21,6 +22,7 @@ namespace {
 constexpr int kSliceMs = 50;
 constexpr int kRequestWaitMs = 2000;
 constexpr std::size_t kMaxCaptureBytes = 60 * 16000;  // 60 s of 8 kHz 16-bit PCM
+constexpr std::size_t kMaxEchoBytes = 4 * 16000;      // 4 s of it
 constexpr std::int64_t kTalkFrameUs = 200000;         // 1600 samples
 
 std::int64_t ClockUs() {
@@ -189,7 +191,8 @@ void RecorderServer::ServePlayback(Connection& connection, const RecMessage& req
             return;
         }
     }
-    if (!channel.Send(REC_DATA_PLAYBACK, request.header.sequence, REC_OK, {})) {
+    if (!channel.Send(REC_DATA_PLAYBACK, request.header.sequence, REC_OK, {}) ||
+        SendScripted(channel)) {
         return;
     }
     Log("playback of %d channel(s) from %u to %u started", channels, start, end);
@@ -299,7 +302,8 @@ void RecorderServer::ServeDownload(Connection& connection, const RecMessage& req
     }
     std::vector<std::uint8_t> reply;
     WireWriter(reply).U32(static_cast<std::uint32_t>(total));
-    if (!channel.Send(REC_DATA_DOWNLOAD, request.header.sequence, REC_OK, reply)) {
+    if (!channel.Send(REC_DATA_DOWNLOAD, request.header.sequence, REC_OK, reply) ||
+        SendScripted(channel)) {
         return;
     }
     Log("download of CH%02d, %u-%u (%llu frames) started", number + 1, start, end,
@@ -337,7 +341,7 @@ void RecorderServer::ServeDownload(Connection& connection, const RecMessage& req
     RecMessage ignored;
     std::string why;
     for (int waited = 0; running_ && waited < 10000; waited += kSliceMs) {
-        if (channel.Receive(ignored, kSliceMs, 64, &why) != IoStatus::Timeout) {
+        if (channel.Receive(ignored, kSliceMs, 64, &why, kRequestWaitMs) != IoStatus::Timeout) {
             break;
         }
     }
@@ -367,7 +371,8 @@ void RecorderServer::ServeTalk(Connection& connection, const RecMessage& request
     AudioDecoder decoder;
     bool coded = encoder.Init(format.data(), format.size()) == AudioCodecStatus::Ok &&
                  decoder.Init(format.data(), format.size()) == AudioCodecStatus::Ok;
-    if (!channel.Send(REC_DATA_TALK, request.header.sequence, REC_OK, {})) {
+    if (!channel.Send(REC_DATA_TALK, request.header.sequence, REC_OK, {}) ||
+        SendScripted(channel)) {
         return;
     }
     Log("talk started (%s, format tag %u)", options.talkEcho ? "echo" : "tone",
@@ -376,8 +381,10 @@ void RecorderServer::ServeTalk(Connection& connection, const RecMessage& request
     if (!sender.Send(0, REC_FRAME_TALK_FORMAT, format, false, 0)) {
         return;
     }
-    // What goes back: a 1 kHz tone, or the PCM heard so far.
-    std::vector<std::uint8_t> outgoing;
+    // What goes back: a 1 kHz tone, or the PCM heard and not yet sent back, at most the last
+    // few seconds of it (a client sending faster than it is echoed loses the oldest).
+    std::deque<std::uint8_t> outgoing;
+    std::vector<std::uint8_t> echo;
     std::vector<std::uint8_t> encoded;
     std::int64_t nextToneUs = ClockUs();
     std::uint64_t toneSample = 0;
@@ -432,6 +439,15 @@ void RecorderServer::ServeTalk(Connection& connection, const RecMessage& request
             Capture(heard);
             if (options.talkEcho) {
                 outgoing.insert(outgoing.end(), heard.begin(), heard.end());
+                if (outgoing.size() > talkEchoPeak_) {
+                    talkEchoPeak_ = outgoing.size();
+                }
+                if (outgoing.size() > kMaxEchoBytes) {
+                    outgoing.erase(outgoing.begin(),
+                                   outgoing.begin() +
+                                       static_cast<std::ptrdiff_t>(
+                                           (outgoing.size() - kMaxEchoBytes) & ~std::size_t{1}));
+                }
             }
             continue;
         }
@@ -440,9 +456,11 @@ void RecorderServer::ServeTalk(Connection& connection, const RecMessage& request
             while (ok && outgoing.size() >= 2) {
                 std::size_t bytes = std::min<std::size_t>(outgoing.size() & ~std::size_t{1},
                                                           kRecTalkFrameMaxSamples * 2);
-                ok = sendPcm(outgoing.data(), bytes);
+                echo.assign(outgoing.begin(),
+                            outgoing.begin() + static_cast<std::ptrdiff_t>(bytes));
                 outgoing.erase(outgoing.begin(),
                                outgoing.begin() + static_cast<std::ptrdiff_t>(bytes));
+                ok = sendPcm(echo.data(), bytes);
             }
             if (!ok || !sender.KeepAlive()) {
                 break;
@@ -465,6 +483,23 @@ void RecorderServer::ServeTalk(Connection& connection, const RecMessage& request
     Log("talk ended");
 }
 
+bool RecorderServer::SendScripted(MessageChannel& channel) {
+    std::vector<std::uint8_t> bytes;
+    {
+        std::lock_guard<std::mutex> guard(scriptLock_);
+        if (!haveScript_) {
+            return false;
+        }
+        bytes = script_;
+    }
+    if (!bytes.empty()) {
+        channel.SendRaw(bytes.data(), bytes.size());
+    }
+    // What the client says after it is not read: the connection ends here.
+    channel.Shutdown();
+    return true;
+}
+
 void RecorderServer::Capture(const std::vector<std::uint8_t>& pcm) {
     std::lock_guard<std::mutex> guard(captureLock_);
     capture_.insert(capture_.end(), pcm.begin(), pcm.end());
@@ -476,7 +511,7 @@ void RecorderServer::Capture(const std::vector<std::uint8_t>& pcm) {
 
 std::vector<std::uint8_t> RecorderServer::TalkCapture() {
     std::lock_guard<std::mutex> guard(captureLock_);
-    return capture_;
+    return std::vector<std::uint8_t>(capture_.begin(), capture_.end());
 }
 
 }  // namespace devsim

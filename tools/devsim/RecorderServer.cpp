@@ -19,6 +19,8 @@ using namespace corvane;
 namespace {
 
 constexpr int kSliceMs = 50;
+// A message that has begun arrives whole within this; the slice is the wait for its start.
+constexpr int kMessageWaitMs = 5000;
 constexpr int kLoginWaitMs = 30000;
 constexpr int kIdleLimitMs = 60000;
 constexpr std::size_t kMaxRequestBytes = kRecMaxMessageBytes;
@@ -184,6 +186,20 @@ bool RecorderServer::ApplyPendingFault(Connection& connection) {
     header.command = connection.kind == static_cast<int>(ConnectionKind::Control)
                          ? REC_CMD_ALARM_PUSH
                          : REC_DATA_FRAME;
+    if (fault == static_cast<int>(Fault::Trickle)) {
+        header.payloadLength = 1000;
+        std::vector<std::uint8_t> message(kRecHeaderBytes + header.payloadLength, 0);
+        EncodeHeader(header, message.data());
+        Log("trickling a message");
+        for (std::uint8_t byte : message) {
+            if (!running_ || connection.channel->IsShutDown() ||
+                !connection.channel->SendRaw(&byte, 1)) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
     if (fault == static_cast<int>(Fault::Malformed)) {
         header.flags = 0x80;
         header.payloadLength = 8;
@@ -204,7 +220,8 @@ void RecorderServer::Serve(Connection& connection) {
     IoStatus status = IoStatus::Timeout;
     for (int waited = 0; status == IoStatus::Timeout && running_ && waited < kLoginWaitMs;
          waited += kSliceMs) {
-        status = connection.channel->Receive(first, kSliceMs, kRecMaxPayloadBytes, &error);
+        status = connection.channel->Receive(first, kSliceMs, kRecMaxPayloadBytes, &error,
+                                             kMessageWaitMs);
     }
     if (status != IoStatus::Ok) {
         if (status != IoStatus::Closed && running_) {
@@ -341,7 +358,8 @@ void RecorderServer::ServeControl(Connection& connection, const RecMessage& logi
         }
         RecMessage request;
         std::string error;
-        IoStatus status = channel.Receive(request, kSliceMs, kMaxRequestBytes, &error);
+        IoStatus status =
+            channel.Receive(request, kSliceMs, kMaxRequestBytes, &error, kMessageWaitMs);
         if (status == IoStatus::Timeout) {
             idleMs += kSliceMs;
             if (idleMs >= kIdleLimitMs) {
@@ -461,7 +479,8 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
         Log("live request refused: %s", error.c_str());
         return;
     }
-    if (!channel.Send(REC_DATA_LIVE, request.header.sequence, REC_OK, {})) {
+    if (!channel.Send(REC_DATA_LIVE, request.header.sequence, REC_OK, {}) ||
+        SendScripted(channel)) {
         return;
     }
     Log("live CH%02d %s stream started", number + 1, kind == 0 ? "main" : "sub");
@@ -508,6 +527,9 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
         if (paced_) {
             std::this_thread::sleep_until(next);
             next += std::chrono::microseconds(frameUs);
+        }
+        if (static_cast<int>(index) == clockStepFrame_.load()) {
+            stamp -= clockStepUs_.load();
         }
         const EncodedFrame* encoded =
             index == 0 ? first : timeline.FrameAt(static_cast<std::int64_t>(stamp), false, &error);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@ enum class Fault {
     Reset,      // close with a TCP reset
     Malformed,  // a header that breaks the framing rules
     Oversized,  // a header announcing more than one payload may hold
+    Trickle,    // a message sent one byte every 50 ms, never quite silent
 };
 
 // A simulated recorder on a TCP port: logins, configuration, PTZ, alarms, record searches,
@@ -55,6 +57,19 @@ public:
     void SetFrameDelayMs(int milliseconds) { frameDelayMs_ = milliseconds; }
     // Live streams end (the recorder closes them) after this many video frames; 0 never.
     void SetStreamFrameLimit(int frames) { streamFrameLimit_ = frames; }
+    // The recorder's clock is set back by `microseconds` before the video frame `frame`
+    // (counted from 0) of every live stream; frame -1 never.
+    void SetLiveClockStepBack(int frame, std::uint64_t microseconds) {
+        clockStepUs_ = microseconds;
+        clockStepFrame_ = frame;
+    }
+    // Every data connection (live, playback, download, talk) sends these bytes as they are
+    // once its request is accepted, then closes (fuzzing the client's readers).
+    void SetDataScript(std::vector<std::uint8_t> bytes) {
+        std::lock_guard<std::mutex> guard(scriptLock_);
+        script_ = std::move(bytes);
+        haveScript_ = true;
+    }
     // Unpaced: frames go out as fast as the client takes them (benchmarks).
     void SetPaced(bool paced) { paced_ = paced; }
     // Search replies announce one record more than they carry.
@@ -79,6 +94,8 @@ public:
     // audio messages arrived.
     std::vector<std::uint8_t> TalkCapture();
     int TalkMessagesReceived() const { return talkMessages_.load(); }
+    // The most PCM the talk echo held back at once, in bytes (before the oldest is dropped).
+    std::size_t TalkEchoPeakBytes() const { return talkEchoPeak_.load(); }
 
 private:
     struct Connection {
@@ -101,6 +118,8 @@ private:
     // Waits while the recorder is stalled; false when the connection or server ends.
     bool WaitWhileStalled(Connection& connection);
     void Capture(const std::vector<std::uint8_t>& pcm);
+    // Sends the data script when one is set (and ends the connection); false when none is.
+    bool SendScripted(corvane::MessageChannel& channel);
     bool ApplyPendingFault(Connection& connection);
     void PushAlarms(std::uint16_t which);
     void EndLinkData(std::uint32_t linkId);
@@ -116,6 +135,8 @@ private:
     std::atomic<bool> corruptSearches_{false};
     std::atomic<int> frameDelayMs_{0};
     std::atomic<int> streamFrameLimit_{0};
+    std::atomic<int> clockStepFrame_{-1};
+    std::atomic<std::uint64_t> clockStepUs_{0};
     std::atomic<int> logins_{0};
     std::atomic<int> liveStreams_{0};
     std::atomic<int> stalledLiveStreams_{0};
@@ -126,8 +147,12 @@ private:
     std::atomic<int> playbackChannels_{0};
     std::atomic<bool> talking_{false};
     std::atomic<int> talkMessages_{0};
+    std::mutex scriptLock_;  // script_, haveScript_
+    std::vector<std::uint8_t> script_;
+    bool haveScript_ = false;
     std::mutex captureLock_;  // capture_
-    std::vector<std::uint8_t> capture_;
+    std::deque<std::uint8_t> capture_;
+    std::atomic<std::size_t> talkEchoPeak_{0};
     std::atomic<std::uint32_t> nextLink_{0};
     int listenFd_ = -1;
     std::uint16_t port_ = 0;

@@ -1,10 +1,11 @@
-// devsim: simulated recorders for trying the client by hand.
+// devsim: simulated recorders and IP cameras for trying the client by hand.
 //
-//   devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--channels N] [--audio N]
-//          [--user NAME] [--password TEXT] [--days N] [--talk tone|echo]
+//   devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--cameras N] [--channels N]
+//          [--audio N] [--user NAME] [--password TEXT] [--days N] [--talk tone|echo]
 //          [--talk-codec alaw|adpcm] [--content pattern|camera]
 //
-// Recorder i listens on PORT + i. It runs until interrupted and logs what it serves.
+// Recorder i listens on PORT + i, camera j on PORT + recorders + j. It runs until
+// interrupted and logs what it serves.
 
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "devsim/CameraServer.h"
 #include "devsim/RecorderServer.h"
 
 namespace {
@@ -28,12 +30,12 @@ void OnSignal(int) {
 void Usage() {
     std::fprintf(
         stderr,
-        "usage: devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--channels N]\n"
-        "              [--audio N] [--user NAME] [--password TEXT] [--days N]\n"
+        "usage: devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--cameras N]\n"
+        "              [--channels N] [--audio N] [--user NAME] [--password TEXT] [--days N]\n"
         "              [--talk tone|echo] [--talk-codec alaw|adpcm] [--content pattern|camera]\n"
-        "defaults: --listen 127.0.0.1 --port 6036 --recorders 1 --channels 4 --audio 1\n"
-        "          --user admin --password admin --days 7 --talk tone --talk-codec alaw\n"
-        "          --content pattern\n");
+        "defaults: --listen 127.0.0.1 --port 6036 --recorders 1 --cameras 0 --channels 4\n"
+        "          --audio 1 --user admin --password admin --days 7 --talk tone\n"
+        "          --talk-codec alaw --content pattern\n");
 }
 
 // Reads a whole decimal number within [minimum, maximum]; a bad one is reported with the
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
     std::string address = "127.0.0.1";
     int port = 6036;
     int recorders = 1;
+    int cameras = 0;
     devsim::RecorderOptions options;
     options.audioChannels = 1;
     for (int i = 1; i < argc; ++i) {
@@ -92,6 +95,8 @@ int main(int argc, char** argv) {
             ok = ParseNumber(option, value, 0, 65535, &port);
         } else if (option == "--recorders" && ok) {
             ok = ParseNumber(option, value, 1, 64, &recorders);
+        } else if (option == "--cameras" && ok) {
+            ok = ParseNumber(option, value, 0, 64, &cameras);
         } else if (option == "--channels" && ok) {
             ok = ParseNumber(option, value, 1, 128, &options.channels);
         } else if (option == "--audio" && ok) {
@@ -112,8 +117,8 @@ int main(int argc, char** argv) {
             options.talkFormatTag = adpcm ? 17 : 6;
         } else {
             static const char* const kKnown[] = {
-                "--listen",   "--port", "--recorders", "--channels",   "--audio",  "--user",
-                "--password", "--days", "--talk",      "--talk-codec", "--content"};
+                "--listen", "--port",     "--recorders", "--cameras", "--channels",   "--audio",
+                "--user",   "--password", "--days",      "--talk",    "--talk-codec", "--content"};
             bool known = false;
             for (const char* name : kKnown) {
                 known = known || option == name;
@@ -136,7 +141,7 @@ int main(int argc, char** argv) {
                      options.audioChannels, options.channels);
         return 2;
     }
-    if (port != 0 && port + recorders - 1 > 65535) {
+    if (port != 0 && port + recorders + cameras - 1 > 65535) {
         std::fprintf(stderr, "devsim: port range past 65535\n");
         return 2;
     }
@@ -163,8 +168,31 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         servers.push_back(std::move(server));
     }
+    std::vector<std::unique_ptr<devsim::CameraServer>> cameraServers;
+    for (int i = 0; i < cameras; ++i) {
+        devsim::CameraOptions own;
+        own.user = options.accounts[0].user;
+        own.password = options.accounts[0].password;
+        own.name = "devsim camera " + std::to_string(i + 1);
+        auto server = std::make_unique<devsim::CameraServer>(own);
+        server->SetVerbose(true);
+        std::string error;
+        int cameraPort = port == 0 ? 0 : port + recorders + i;
+        if (!server->Start(address, static_cast<std::uint16_t>(cameraPort), &error)) {
+            std::fprintf(stderr, "devsim: cannot listen on %s:%d: %s\n", address.c_str(),
+                         cameraPort, error.c_str());
+            return 1;
+        }
+        std::printf("camera %d: %s:%u, user %s\n", i + 1, address.c_str(), server->Port(),
+                    own.user.c_str());
+        std::fflush(stdout);
+        cameraServers.push_back(std::move(server));
+    }
     while (!stopRequested) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (auto& server : cameraServers) {
+        server->Stop();
     }
     for (auto& server : servers) {
         server->Stop();

@@ -4,10 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "RecorderFixture.h"
 #include "TcpRelay.h"
+#include "core/Utilities.h"
 #include "corvane/CorvaneSettings.h"
 
 namespace {
@@ -153,6 +156,55 @@ TEST_F(AutoLogin, StopDuringThePauseReturnsPromptly) {
     // below the 6400 ms the thread would otherwise sleep.
     EXPECT_LT(stopMs, 1500);
     EXPECT_EQ(passes.Passes().size(), 1u);
+}
+
+// The threads that started passes, in order.
+struct PassThreads {
+    std::mutex lock;
+    std::vector<std::thread::id> threads;
+
+    static void Record(int, void* user) {
+        auto* log = static_cast<PassThreads*>(user);
+        std::lock_guard guard(log->lock);
+        log->threads.push_back(std::this_thread::get_id());
+    }
+    std::size_t Count() {
+        std::lock_guard guard(lock);
+        return threads.size();
+    }
+    std::set<std::thread::id> ThreadsFrom(std::size_t first) {
+        std::lock_guard guard(lock);
+        return {threads.begin() + static_cast<std::ptrdiff_t>(first), threads.end()};
+    }
+};
+
+// A stop while a login waits for a recorder that holds it cancels the login and joins, so a
+// start right after never leaves two threads passing over the devices.
+TEST_F(AutoLogin, StopThenStartDuringAStuckLoginNeverLeavesTwoThreads) {
+    const int savedStopWaitMs = WorkerThreadStopWaitMs();
+    SetWorkerThreadStopWaitMs(100);
+    corvane::SetRequestTimeoutMs(60000);  // the held login would wait a minute
+    PassThreads passes;
+    SetAutoLoginPassObserver(&PassThreads::Record, &passes);
+    devsim::RecorderServer& recorder = StartRecorder();
+    TcpRelay relay(recorder.Port());
+    relay.SetHeld(true);
+    std::int32_t id = AddRecorder("held", "127.0.0.1", relay.Port());
+    ASSERT_TRUE(manager_->StartAutoLogin());
+    ASSERT_TRUE(WaitFor([&] { return relay.Accepted() == 1; }));
+
+    auto start = std::chrono::steady_clock::now();
+    manager_->StopAutoLogin();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    const std::size_t restartedAt = passes.Count();
+    ASSERT_TRUE(manager_->StartAutoLogin());
+    ASSERT_TRUE(WaitFor([&] { return relay.Accepted() == 2; }));
+    relay.SetHeld(false);
+    EXPECT_TRUE(WaitForLogin(id));
+    ASSERT_TRUE(WaitFor([&] { return passes.Count() >= restartedAt + 6; }));
+    EXPECT_EQ(passes.ThreadsFrom(restartedAt).size(), 1u);
+    manager_->StopAutoLogin();
+    SetWorkerThreadStopWaitMs(savedStopWaitMs);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "corvane/AudioCodec.h"
 #include "corvane/DvrConfig.h"
 #include "corvane/RecorderProtocol.h"
+#include "devsim/CameraServer.h"
 
 namespace {
 
@@ -569,3 +570,23 @@ TEST_F(DeviceGateway, DiscardedSessionsAreLoggedOutWithTheirStreams) {
 }
 
 }  // namespace
+
+TEST_F(DeviceGateway, CameraClockGoesThroughTheCameraLibrary) {
+    devsim::CameraServer camera;
+    ASSERT_TRUE(camera.Start());
+    std::int32_t device = manager_->AddDevice(region_, "ipc", "127.0.0.1", camera.Port(), "admin",
+                                              "admin", 1, CORVANE::CORVANE_DEVICE_IPCAMERA);
+    ASSERT_NE(device, 0);
+    CameraTime time{};
+    EXPECT_EQ(manager_->GetCameraTime(device, &time), 0) << "no session yet";
+    ASSERT_TRUE(manager_->StartAutoLogin());
+    ASSERT_TRUE(WaitForLogin(device));
+    EXPECT_EQ(manager_->SetCameraTime(device, CameraTime{2026, 3, 4, 5, 6, 7}), 1);
+    ASSERT_EQ(manager_->GetCameraTime(device, &time), 1);
+    EXPECT_EQ(time.year, 2026);
+    EXPECT_EQ(time.day, 4);
+    EXPECT_EQ(time.second, 7);
+    // The camera refuses an impossible date: a failure, not a success.
+    EXPECT_EQ(manager_->SetCameraTime(device, CameraTime{2026, 13, 4, 5, 6, 7}), 0);
+    manager_->StopAutoLogin();
+}

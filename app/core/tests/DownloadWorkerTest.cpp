@@ -274,6 +274,30 @@ TEST_F(DownloadWorker, ReleaseAtShutdownClosesTheRunningDownload) {
     EXPECT_LT(frames, 3600 * 25);
 }
 
+// The same span downloaded again, beside a file of that name from before: nothing is
+// replaced, each download takes the next free number and is a valid AVI.
+TEST_F(DownloadWorker, SameSpanAgainTakesTheNextFreeNameAndKeepsEarlierFiles) {
+    DownloadTask task = Task(0, 0, kDay + 8 * kHour, kDay + 8 * kHour + 2);
+    const std::string first = PathOf(task);
+    {
+        std::FILE* earlier = std::fopen(first.c_str(), "wb");
+        ASSERT_NE(earlier, nullptr);
+        std::fputs("an earlier download", earlier);
+        std::fclose(earlier);
+    }
+    DownloadTask again = task;
+    again.taskIndex = 1;
+    EXPECT_EQ(Queue({task, again}), 0);
+    std::vector<DownloadProgress> seen = PollUntilDone();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GT(seen.back().overallPercent, 99);
+    EXPECT_EQ(std::filesystem::file_size(first), std::strlen("an earlier download"));
+    const std::string stem = first.substr(0, first.size() - 4);
+    EXPECT_EQ(H264Frames(stem + "_2.avi"), 50);
+    EXPECT_EQ(H264Frames(stem + "_3.avi"), 50);
+    EXPECT_EQ(CDownloadWorker::FreeDownloadFileName(first), stem + "_4.avi");
+}
+
 TEST_F(DownloadWorker, CancelAndProgressWithNothingQueuedAnswerAtOnce) {
     Cancel();
     DownloadProgress p = Progress();

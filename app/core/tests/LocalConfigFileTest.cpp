@@ -506,8 +506,19 @@ TEST(LocalConfigFrameRate, ConversionTable) {
         std::uint16_t storedAgain;
     };
     const Case cases[] = {
-        {0, 50, 8, 48},  {0, 150, 25, 150}, {0, 0, 1, 6}, {0, 2, 1, 6}, {0, 3, 1, 6},
-        {1, 50, 10, 50}, {1, 0, 1, 5},      {1, 2, 1, 5}, {1, 3, 1, 5}, {1, 126, 25, 125},
+        {0, 50, 8, 48},
+        {0, 150, 25, 150},
+        {0, 0, 1, 6},
+        {0, 2, 1, 6},
+        {0, 3, 1, 6},
+        {1, 50, 10, 50},
+        {1, 0, 1, 5},
+        {1, 2, 1, 5},
+        {1, 3, 1, 5},
+        {1, 126, 25, 125},
+        // The largest stored values stay the largest after a write-back (they wrapped to 2).
+        {0, 65535, 10923, 65535},
+        {1, 65535, 13107, 65535},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.standard << " " << c.stored);

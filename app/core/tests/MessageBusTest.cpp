@@ -1,11 +1,17 @@
 #include "core/BusTypes.h"
 #include "core/MessageBus.h"
+#include "core/Utilities.h"
+#include "core/WorkerLoop.h"
+#include "corvane/CallCancel.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -17,49 +23,47 @@ BusPayloadHeader HeaderOf(const BusMessage& message) {
     return header;
 }
 
-// A worker on one mailbox that answers every request with its data plus one byte, after
-// an optional delay.
+// A worker on one mailbox, run by the shared worker loop, that answers every request with its
+// data plus one byte, after an optional delay.
 class EchoWorker {
 public:
     EchoWorker(CMessageBus& bus, std::int32_t mailbox, int delayMs = 0)
-        : bus_(bus), mailbox_(mailbox), delay_ms_(delayMs), thread_([this] { Run(); }) {}
-    ~EchoWorker() { Stop(); }
-    // Joins the thread: every request it took is counted in Handled afterwards.
-    void Stop() {
-        running_ = false;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-    int Handled() const { return handled_; }
-
-private:
-    void Run() {
-        while (running_) {
-            BusMessage request;
-            request.target = mailbox_;
-            if (!bus_.Pop(request)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
+        : bus_(bus), delay_ms_(delayMs), loop_(mailbox) {
+        loop_.Start(&bus_, [this](BusMessage& request) {
+            ++taken_;
             if (delay_ms_ > 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms_));
             }
             std::vector<std::uint8_t> reply(request.Data(), request.Data() + request.DataLength());
             reply.push_back(0xEE);
             bus_.Reply(request, reply.data(), static_cast<std::int32_t>(reply.size()));
-            bus_.FreeMessage(request);
             ++handled_;
-        }
+            return false;
+        });
     }
+    // Joins the thread: every request it took is counted in Handled afterwards.
+    void Stop() { loop_.Stop(); }
+    int Taken() const { return taken_; }
+    int Handled() const { return handled_; }
 
+private:
     CMessageBus& bus_;
-    std::int32_t mailbox_;
     int delay_ms_;
-    std::atomic<bool> running_{true};
+    std::atomic<int> taken_{0};
     std::atomic<int> handled_{0};
-    std::thread thread_;
+    CWorkerLoop loop_;  // last: its thread ends before the counters go
 };
+
+bool WaitUntil(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -241,4 +245,166 @@ TEST(MessageBus, ClearFreesWhatNobodyRead) {
 
 TEST(MessageBus, GetMessageBusIsOneInstance) {
     EXPECT_EQ(&GetMessageBus(), &GetMessageBus());
+}
+
+// A worker that asks another worker while it handles a request gets the answer in its own
+// mailbox, and the window's answer still lands in mailbox 0.
+TEST(MessageBus, WorkerToWorkerSendAndWaitGetsItsAnswer) {
+    CMessageBus bus;
+    EchoWorker ptz(bus, MAILBOX_PTZ);
+    CWorkerLoop live(MAILBOX_LIVE);
+    ASSERT_TRUE(live.Start(&bus, [&bus](BusMessage& request) {
+        BusMessage inner;
+        std::int32_t asked = 7;
+        const bool answered = bus.SendAndWait(MAILBOX_LIVE, MAILBOX_PTZ, 0, 0, BUS_PTZ_CONTROL,
+                                              &asked, sizeof(asked), inner);
+        std::int32_t echoed = -1;
+        if (answered && inner.DataLength() >= 4) {
+            std::memcpy(&echoed, inner.Data(), sizeof(echoed));
+        }
+        bus.FreeMessage(inner);
+        bus.Reply(request, &echoed, sizeof(echoed));
+        return false;
+    }));
+    for (int round = 0; round < 3; ++round) {
+        BusMessage answer;
+        ASSERT_TRUE(
+            bus.SendAndWait(MAILBOX_UI, MAILBOX_LIVE, 0, 0, BUS_LIVE_QUERY, nullptr, 0, answer));
+        std::int32_t echoed = 0;
+        ASSERT_EQ(answer.DataLength(), 4);
+        std::memcpy(&echoed, answer.Data(), sizeof(echoed));
+        EXPECT_EQ(echoed, 7);
+        bus.FreeMessage(answer);
+    }
+    live.Stop();
+    ptz.Stop();
+    for (std::int32_t mailbox = 0; mailbox < MAILBOX_COUNT; ++mailbox) {
+        EXPECT_EQ(bus.QueuedCount(mailbox), 0u) << mailbox;
+    }
+}
+
+// Without a worker on the mailbox the wait fails at once and leaves nothing queued; a worker
+// that stops while a request waits in its mailbox fails that wait too, and answers the one it
+// had in hand.
+TEST(MessageBus, WaitOnAMailboxWithoutAWorkerFailsAtOnce) {
+    CMessageBus bus;
+    bus.SetAnswerDeadlineMs(60000);
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int32_t mailbox : {std::int32_t{MAILBOX_PTZ}, std::int32_t{MAILBOX_UI}, 1, 42}) {
+        BusMessage answer;
+        EXPECT_FALSE(
+            bus.SendAndWait(MAILBOX_UI, mailbox, 0, 0, BUS_PTZ_CONTROL, nullptr, 0, answer))
+            << mailbox;
+        EXPECT_EQ(answer.payload, nullptr);
+        EXPECT_EQ(answer.Type(), 0);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_PTZ), 0u);
+
+    // A worker whose request sits in a recorder call until the stop cancels that call.
+    CWorkerLoop ptz(MAILBOX_PTZ);
+    std::atomic<int> taken{0};
+    std::atomic<int> handled{0};
+    ASSERT_TRUE(ptz.Start(&bus, [&](BusMessage& request) {
+        ++taken;
+        std::mutex lock;
+        std::condition_variable cancelled;
+        corvane::CancelHook hook([&] {
+            std::lock_guard guard(lock);
+            cancelled.notify_all();
+        });
+        {
+            std::unique_lock guard(lock);
+            cancelled.wait(guard, [&] { return hook.Cancelled(); });
+        }
+        std::int32_t failed = 3;
+        bus.Reply(request, &failed, sizeof(failed));
+        ++handled;
+        return false;
+    }));
+    std::atomic<int> first = -1;
+    std::atomic<int> second = -1;
+    std::thread inHand([&] {
+        BusMessage answer;
+        first = bus.SendAndWait(MAILBOX_UI, MAILBOX_PTZ, 0, 0, BUS_PTZ_CONTROL, nullptr, 0, answer);
+        bus.FreeMessage(answer);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return taken == 1; }));
+    std::thread queued([&] {
+        BusMessage answer;
+        second =
+            bus.SendAndWait(MAILBOX_UI, MAILBOX_PTZ, 0, 0, BUS_PTZ_CONTROL, nullptr, 0, answer);
+        EXPECT_EQ(answer.payload, nullptr);
+        bus.FreeMessage(answer);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return bus.QueuedCount(MAILBOX_PTZ) == 1; }));
+    const int savedStopWaitMs = WorkerThreadStopWaitMs();
+    SetWorkerThreadStopWaitMs(50);
+    ptz.Stop();
+    SetWorkerThreadStopWaitMs(savedStopWaitMs);
+    inHand.join();
+    queued.join();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_PTZ), 0u);  // taken back
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
+}
+
+// A worker slower than the deadline: the wait fails (never an answer that looks like success),
+// the late answer is dropped, and the next request gets its own answer.
+TEST(MessageBus, DeadlinePassedFailsTheWaitAndDropsTheLateAnswer) {
+    CMessageBus bus;
+    EXPECT_EQ(bus.AnswerDeadlineMs(), CMessageBus::kDefaultAnswerDeadlineMs);
+    bus.SetAnswerDeadlineMs(100);
+    // The worker holds its requests until the gate opens.
+    std::mutex gate_lock;
+    std::condition_variable gate_changed;
+    bool gate_open = false;
+    auto openGate = [&] {
+        std::lock_guard guard(gate_lock);
+        gate_open = true;
+        gate_changed.notify_all();
+    };
+    CWorkerLoop slow(MAILBOX_SEARCH);
+    std::atomic<int> taken{0};
+    std::atomic<int> handled{0};
+    ASSERT_TRUE(slow.Start(&bus, [&](BusMessage& request) {
+        ++taken;
+        {
+            std::unique_lock guard(gate_lock);
+            gate_changed.wait(guard, [&] { return gate_open; });
+        }
+        std::int32_t result = 0;  // what a worker answers for success
+        bus.Reply(request, &result, sizeof(result));
+        ++handled;
+        return false;
+    }));
+    BusMessage answer;
+    EXPECT_FALSE(
+        bus.SendAndWait(MAILBOX_UI, MAILBOX_SEARCH, 0, 0, BUS_FILE_LOCK, nullptr, 0, answer));
+    EXPECT_EQ(answer.payload, nullptr);
+    EXPECT_EQ(answer.DataLength(), 0);
+    // A second request times out while still queued behind the first: it is taken back.
+    EXPECT_FALSE(
+        bus.SendAndWait(MAILBOX_UI, MAILBOX_SEARCH, 0, 0, BUS_FILE_LOCK, nullptr, 0, answer));
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_SEARCH), 0u);
+    // The worker has the first in hand (unless it was too slow to take it before the
+    // deadline, when it was taken back too); its answer comes late and is dropped.
+    const int inHand = taken;
+    EXPECT_LE(inHand, 1);
+    openGate();
+    ASSERT_TRUE(WaitUntil([&] { return handled == inHand; }));
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
+
+    bus.SetAnswerDeadlineMs(20000);
+    ASSERT_TRUE(
+        bus.SendAndWait(MAILBOX_UI, MAILBOX_SEARCH, 0, 0, BUS_FILE_LOCK, nullptr, 0, answer));
+    EXPECT_EQ(answer.Type(), BUS_FILE_LOCK);
+    EXPECT_EQ(answer.DataLength(), 4);
+    bus.FreeMessage(answer);
+    slow.Stop();
+    EXPECT_EQ(handled, inHand + 1);
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
 }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -97,14 +101,12 @@ namespace {
 
 struct LoopState {
     std::atomic<bool> running{false};
-    std::atomic<bool> ignore_running{false};
-    std::atomic<bool> release{false};
     std::atomic<int> iterations{0};
 };
 
 void PollingLoop(void* parameter) {
     auto* state = static_cast<LoopState*>(parameter);
-    while (state->ignore_running ? !state->release.load() : state->running.load()) {
+    while (state->running.load()) {
         ++state->iterations;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -130,22 +132,105 @@ TEST(WorkerThread, StartRaisesFlagAndStopJoinsPromptly) {
     EXPECT_EQ(state.iterations, after_stop);
 }
 
-TEST(WorkerThread, StopOfAThreadThatNeverEndsReturnsAfterTheWait) {
-    static LoopState state;  // outlives the test: the thread is left to finish on its own
-    state.ignore_running = true;
-    int saved_wait = WorkerThreadStopWaitMs();
-    SetWorkerThreadStopWaitMs(300);
-    WorkerThreadHandle handle = StartWorkerThread(PollingLoop, &state, &state.running);
-    ASSERT_NE(handle, nullptr);
-    auto start = std::chrono::steady_clock::now();
-    StopWorkerThread(&handle, &state.running);
-    auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(300));
-    EXPECT_LT(waited, std::chrono::seconds(3));
-    EXPECT_EQ(handle, nullptr);
-    SetWorkerThreadStopWaitMs(saved_wait);
-    EXPECT_EQ(WorkerThreadStopWaitMs(), 5000);
-    state.release = true;
+namespace {
+
+// A body that ignores its running flag while it sits in a blocking call, as a worker does
+// inside a slow recorder request; the call ends on a cancel or after its own time-out.
+struct StuckCall {
+    int own_timeout_ms = 60000;
+    std::mutex lock;  // guards released
+    std::condition_variable changed;
+    bool released = false;
+    std::atomic<int> active{0};
+    std::atomic<int> most_active{0};
+    std::atomic<int> ended{0};
+
+    void Cancel() {
+        std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+void StuckBody(void* parameter) {
+    auto* call = static_cast<StuckCall*>(parameter);
+    const int now = ++call->active;
+    int most = call->most_active.load();
+    while (now > most && !call->most_active.compare_exchange_weak(most, now)) {
+    }
+    {
+        std::unique_lock guard(call->lock);
+        call->changed.wait_for(guard, std::chrono::milliseconds(call->own_timeout_ms),
+                               [call] { return call->released; });
+    }
+    --call->active;
+    ++call->ended;
+}
+
+class StopWaitOf100Ms {
+public:
+    StopWaitOf100Ms() : saved_(WorkerThreadStopWaitMs()) { SetWorkerThreadStopWaitMs(100); }
+    ~StopWaitOf100Ms() { SetWorkerThreadStopWaitMs(saved_); }
+
+private:
+    int saved_;
+};
+
+}  // namespace
+
+// Past the stop wait the stop cancels the call in flight, or (given no way to) waits for the
+// call's own time-out; either way it returns only once the body has ended.
+TEST(WorkerThread, StopJoinsABodyStuckInACall) {
+    StopWaitOf100Ms short_wait;
+    struct Case {
+        const char* name;
+        bool cancel;
+        int own_timeout_ms;
+    } cases[] = {{"cancelled past the wait", true, 60000}, {"no cancel", false, 400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StuckCall call;
+        call.own_timeout_ms = c.own_timeout_ms;
+        std::atomic<bool> running{false};
+        WorkerThreadHandle handle = StartWorkerThread(StuckBody, &call, &running);
+        ASSERT_NE(handle, nullptr);
+        std::atomic<int> cancels{0};
+        std::function<void()> cancel;
+        if (c.cancel) {
+            cancel = [&] {
+                ++cancels;
+                call.Cancel();
+            };
+        }
+        StopWorkerThread(&handle, &running, cancel);
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_FALSE(running);
+        EXPECT_EQ(call.ended, 1);
+        EXPECT_EQ(cancels, c.cancel ? 1 : 0);
+    }
+    EXPECT_EQ(WorkerThreadStopWaitMs(), 100);
+}
+
+// Stop then Start with a body stuck in a call never leaves two bodies at once.
+TEST(WorkerThread, StopThenStartNeverLeavesTwoBodies) {
+    StopWaitOf100Ms short_wait;
+    StuckCall call;
+    std::atomic<bool> running{false};
+    WorkerThreadHandle handle = nullptr;
+    for (int round = 0; round < 3; ++round) {
+        {
+            std::lock_guard guard(call.lock);
+            call.released = false;
+        }
+        handle = StartWorkerThread(StuckBody, &call, &running);
+        ASSERT_NE(handle, nullptr);
+        while (call.active == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        StopWorkerThread(&handle, &running, [&] { call.Cancel(); });
+    }
+    EXPECT_EQ(call.most_active, 1);
+    EXPECT_EQ(call.ended, 3);
 }
 
 TEST(WorkerThread, StopOfNullHandleDoesNothing) {

@@ -28,8 +28,8 @@ protected:
     std::vector<std::uint8_t> Send(std::int32_t mailbox, std::int32_t type, const void* data,
                                    std::size_t length, std::int32_t parameter = 0) {
         BusMessage answer;
-        bus_.SendAndWait(MAILBOX_UI, mailbox, 0, parameter, type, data,
-                         static_cast<std::int32_t>(length), answer);
+        EXPECT_TRUE(bus_.SendAndWait(MAILBOX_UI, mailbox, 0, parameter, type, data,
+                                     static_cast<std::int32_t>(length), answer));
         EXPECT_EQ(answer.Type(), type);
         std::vector<std::uint8_t> reply(answer.Data(), answer.Data() + answer.DataLength());
         bus_.FreeMessage(answer);

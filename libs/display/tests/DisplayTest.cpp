@@ -339,11 +339,11 @@ TEST_F(DisplayTest, PicturesThatCannotBeShownDrawNothing) {
     feed(5, bytes - 2);  // shorter than the picture
     feed(5, bytes + 2);  // larger than the surface
     feed(5, 0);
+    feed(5, 352 * 288);  // the pixel count: half of what a copy reads
     DISPLAY_VideoOut(kDevice, 5, 1, nullptr, bytes);
     EXPECT_TRUE(Frame() == untouched);
 
-    // The byte count and the decoder's pixel count are both taken.
-    feed(5, 352 * 288);
+    feed(5, bytes);
     EXPECT_TRUE(Shows(Port(0).left + 20, Port(0).videoTop() + 20, kRed));
 }
 

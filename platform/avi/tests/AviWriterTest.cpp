@@ -118,4 +118,8 @@ TEST_F(AviWriterTest, FailuresAreReported) {
     EXPECT_FALSE(avi::ReadH264PictureSize(noSps, sizeof(noSps), &width, &height));
     const std::uint8_t cutSps[] = {0, 0, 0, 1, 0x67, 0x64};
     EXPECT_FALSE(avi::ReadH264PictureSize(cutSps, sizeof(cutSps), &width, &height));
+    // A scaling list delta far outside -128..127 (it overflowed the list's arithmetic).
+    const std::uint8_t hugeDelta[] = {0x00, 0x00, 0x00, 0x01, 0x67, 0x64, 0x00, 0x00, 0xAD,
+                                      0x80, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFE};
+    EXPECT_FALSE(avi::ReadH264PictureSize(hugeDelta, sizeof(hugeDelta), &width, &height));
 }

@@ -83,6 +83,9 @@ TEST_F(FaultTest, LostConnectionsReconnectAndTheStreamResumes) {
         {"oversized on control", devsim::Fault::Oversized, devsim::ConnectionKind::Control},
         {"malformed on live", devsim::Fault::Malformed, devsim::ConnectionKind::Live},
         {"oversized on live", devsim::Fault::Oversized, devsim::ConnectionKind::Live},
+        // A byte at a time, each inside every wait, the message never whole.
+        {"trickle on control", devsim::Fault::Trickle, devsim::ConnectionKind::Control},
+        {"trickle on live", devsim::Fault::Trickle, devsim::ConnectionKind::Live},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

@@ -3,6 +3,7 @@ extern "C" {
 }
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -275,6 +276,60 @@ TEST_F(LiveTest, AlarmsArriveOnTheMessageCallback) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(alarms.Count(), 4u);
     EXPECT_EQ(CORVANE_CloseAlarmChan(handle, channel), 0);
+}
+
+// A recorder flooding pushes at a callback that is slow to return: only the newest waiting
+// push of each kind is kept (each carries the whole list), so nothing grows and the newest
+// state arrives.
+TEST_F(LiveTest, AlarmFloodAtASlowCallbackKeepsTheNewestOfEachKind) {
+    struct Held {
+        AlarmCollector alarms;
+        std::mutex lock;
+        std::condition_variable released;
+        bool open = false;
+        static int OnMessage(int command, int loginId, char* buffer, unsigned int length,
+                             void* user) {
+            auto* self = static_cast<Held*>(user);
+            AlarmCollector::OnMessage(command, loginId, buffer, length, &self->alarms);
+            std::unique_lock<std::mutex> guard(self->lock);
+            self->released.wait(guard, [self] { return self->open; });
+            return 1;
+        }
+    } held;
+    int handle = 0;
+    int login = Login(&handle);
+    ASSERT_GE(login, 1);
+    ASSERT_EQ(CORVANE_SetDVRMessageCallBack(handle, Held::OnMessage, &held), 1);
+    int channel = CORVANE_SetupAlarmChan(handle, login);
+    ASSERT_GE(channel, 1);
+    ASSERT_TRUE(WaitFor([&] { return held.alarms.Count() == 1; }));  // held in the callback
+    for (int i = 0; i < 2000; ++i) {
+        server->SetAlarms({{0, 0, i % 3}});
+        server->SetRecordStatus({{1, i % 3}});
+    }
+    server->SetAlarms({{2, 0, 3}});
+    server->SetRecordStatus({{8, 3}});
+    // The answer comes behind every push on the same connection.
+    _corvane_deviceinfo fetched{};
+    ASSERT_EQ(CORVANE_GetDeviceInfo(handle, login, &fetched), 1);
+    {
+        std::lock_guard<std::mutex> guard(held.lock);
+        held.open = true;
+    }
+    held.released.notify_all();
+    auto newest = [&](int kind, std::uint32_t first) {
+        std::lock_guard<std::mutex> guard(held.alarms.lock);
+        for (auto it = held.alarms.messages.rbegin(); it != held.alarms.messages.rend(); ++it) {
+            if (it->first == kind) {
+                return it->second.size() >= 4 && corvane::LoadU32(it->second.data()) == first;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitFor([&] { return newest(0, 2) && newest(1, 8); }));
+    // The first push in the callback, the pushes of the first state, one of each kind.
+    EXPECT_LE(held.alarms.Count(), 4u);
+    ASSERT_EQ(CORVANE_CloseAlarmChan(handle, channel), 1);
 }
 
 TEST_F(LiveTest, PtzCallsAreCarriedOutAndRecorded) {

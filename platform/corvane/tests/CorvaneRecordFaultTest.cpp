@@ -79,6 +79,8 @@ TEST_F(RecordFaultTest, InterruptedDownloadsFailAndLeaveAValidFileOfWhatArrived)
          [&] { server->Inject(devsim::Fault::Malformed, devsim::ConnectionKind::Download); }},
         {"oversized",
          [&] { server->Inject(devsim::Fault::Oversized, devsim::ConnectionKind::Download); }},
+        {"trickled",
+         [&] { server->Inject(devsim::Fault::Trickle, devsim::ConnectionKind::Download); }},
         {"stalled", [&] { server->SetStalled(true); }},
         {"login lost",
          [&] { server->Inject(devsim::Fault::Drop, devsim::ConnectionKind::Control); }},
@@ -113,8 +115,8 @@ TEST_F(RecordFaultTest, InterruptedDownloadsFailAndLeaveAValidFileOfWhatArrived)
 }
 
 TEST_F(RecordFaultTest, BrokenPlaybackConnectionEndsThePlaybackButKeepsItsTime) {
-    for (devsim::Fault fault :
-         {devsim::Fault::Drop, devsim::Fault::Malformed, devsim::Fault::Oversized}) {
+    for (devsim::Fault fault : {devsim::Fault::Drop, devsim::Fault::Malformed,
+                                devsim::Fault::Oversized, devsim::Fault::Trickle}) {
         FrameLog log;
         int channel = 0;
         _qv_time_ from = QvOf(kT0 + 10);

@@ -63,8 +63,9 @@ TEST_F(SessionTest, UnreachableRecorderAndIpCameraFailCleanly) {
     int camera = CORVANE_CreateDeviceHandle(CORVANE_DEVICE_IPCAMERA);
     ASSERT_GE(camera, 1);
     EXPECT_EQ(CORVANE_Get_Device_Type(camera, 0), 1);
+    // A recorder does not speak the camera protocol: the camera login finds no camera there.
     EXPECT_EQ(CORVANE_Login(camera, "127.0.0.1", server->Port(), "admin", "admin", &info), 0);
-    EXPECT_EQ(CORVANE_GetLastError(), CORVANE_ERR_UNSUPPORTED);
+    EXPECT_EQ(CORVANE_GetLastError(), CORVANE_ERR_CONNECT_FAILED);
     EXPECT_EQ(server->LoginCount(), 0);
 }
 

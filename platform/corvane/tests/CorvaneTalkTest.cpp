@@ -179,6 +179,26 @@ TEST_P(TalkTest, AudioTravelsBothWaysThroughTheCodecs) {
     EXPECT_EQ(CORVANE_ReleaseAudioDecoder(handle, encoder), 0);
 }
 
+// A client talking faster than the echo goes back: the recorder keeps a few seconds of
+// what it heard, not all of it.
+TEST_P(TalkTest, EchoOfAFloodHoldsOnlyTheLastSeconds) {
+    if (!GetParam().echo) {
+        GTEST_SKIP() << "no echo";
+    }
+    TalkLog log;
+    ASSERT_GE(CORVANE_StartVoiceCom(handle, login, 1, TalkLog::OnTalk, &log), 1);
+    ASSERT_TRUE(WaitFor([&] { return log.formatCalls == 1; }));
+    std::vector<std::uint8_t> format = log.Format();
+    int encoder = CORVANE_InitAudioEncoder(handle, reinterpret_cast<const char*>(format.data()),
+                                           static_cast<int>(format.size()));
+    ASSERT_GE(encoder, 1);
+    SendTone(encoder, 150);  // 30 s at once
+    ASSERT_TRUE(WaitFor([&] { return server->TalkMessagesReceived() == 150; }));
+    EXPECT_LE(server->TalkEchoPeakBytes(), 4u * 16000 + 3200);
+    EXPECT_EQ(CORVANE_StopVoiceCom(handle, login), 1);
+    EXPECT_EQ(CORVANE_ReleaseAudioDecoder(handle, encoder), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, TalkTest,
                          ::testing::Values(TalkCase{6, false}, TalkCase{17, false},
                                            TalkCase{6, true}, TalkCase{17, true}),

@@ -2,9 +2,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "camproto/CameraProtocol.h"
 #include "corvane/ByteOrder.h"
 #include "corvane/MessageChannel.h"
 
@@ -76,6 +79,14 @@ TEST(RecorderHeader, EncodesLittleEndianFieldsAtTheirOffsets) {
     EXPECT_EQ(back.command, header.command);
     EXPECT_EQ(back.sequence, header.sequence);
     EXPECT_EQ(CheckHeader(back), nullptr);
+    // It is the camera protocol's header; the recorder's fields fill its reserved bytes.
+    camproto::CameraMsgHeader camera = camproto::DecodeHeader(raw);
+    EXPECT_EQ(camera.command, header.command);
+    EXPECT_EQ(camera.subId, header.subId);
+    EXPECT_EQ(camera.payloadLength, header.payloadLength);
+    EXPECT_EQ(camera.result, header.result);
+    EXPECT_EQ(camera.reserved[0], kRecFlagMore);
+    EXPECT_EQ(camera.reserved[6], 0xA1);
 }
 
 TEST(MessageChannel, LongMessageTravelsAsFragmentsAndIsJoined) {
@@ -162,6 +173,30 @@ TEST(MessageChannel, BadInputClosesCleanly) {
             EXPECT_FALSE(error.empty());
         }
     }
+}
+
+// One byte at a time, each well inside the idle wait: the message as a whole is late, and
+// that loses the connection instead of holding the reader for ever.
+TEST(MessageChannel, TrickledMessageFailsAtItsDeadline) {
+    Pair pair;
+    std::vector<std::uint8_t> bytes =
+        Concat({Header(REC_CMD_LOGIN, 100), std::vector<std::uint8_t>(100, 1)});
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        for (std::uint8_t byte : bytes) {
+            if (stop || write(pair.writer, &byte, 1) != 1) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    RecMessage message;
+    std::string error;
+    EXPECT_EQ(pair.reader->Receive(message, 200, kRecMaxMessageBytes, &error, 300),
+              IoStatus::Error);
+    EXPECT_NE(error.find("not complete"), std::string::npos) << error;
+    stop = true;
+    trickle.join();
 }
 
 TEST(MessageChannel, JoinedMessageAboveTheCallersLimitIsRefused) {

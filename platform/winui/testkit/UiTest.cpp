@@ -145,9 +145,23 @@ bool SaveScreenshot(const std::string& path) {
     return !shot.isNull() && shot.save(QString::fromStdString(path), "PNG");
 }
 
+namespace {
+
+// A quit the test asked for (PostQuitMessage) also sets Qt's own quit flag, which ends every
+// later event loop at once; an application loop run to its end clears it.
+void ClearQuitOfTest() {
+    if (winui::detail::QuitRequested()) {
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+    winui::detail::ClearQuit();
+}
+
+}  // namespace
+
 void UiTest::SetUp() {
     Application();
-    winui::detail::ClearQuit();
+    ClearQuitOfTest();
 }
 
 void UiTest::TearDown() {
@@ -167,7 +181,7 @@ void UiTest::TearDown() {
     }
     winui::DestroyAllWindows();
     Pump();
-    winui::detail::ClearQuit();
+    ClearQuitOfTest();
 }
 
 }  // namespace winui::test

@@ -75,6 +75,10 @@ TEST(DialogTemplate, RefusesBadTextAndSaysWhere) {
         {"1 DIALOGEX 0,0,10,10\nCAPTION \"open\nBEGIN\nEND\n", "unterminated string"},
         {"1 DIALOGEX 0,0,10,10\nBEGIN\n  LTEXT \"a\",1,2,3\nEND\n", "line 3: ',' expected"},
         {"1 DIALOGEX 0,0,10,10\nBEGIN\nEND\nLTEXT \"a\",1,2,3,4,5\n", "line 4: text after END"},
+        // Every kind of white space is blank (a vertical tab or form feed used to loop).
+        {"\v", "no DIALOGEX statement"},
+        {"\f\v\n", "no DIALOGEX statement"},
+        {"1 DIALOGEX\f0,0,10,10\v\nBEGIN\nEND\f\n", ""},
     };
     for (const Case& c : cases) {
         std::string error;

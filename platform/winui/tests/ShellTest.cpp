@@ -135,6 +135,10 @@ private:
 }  // namespace
 
 TEST_F(ShellTest, CallsAreUnderstoodAsTheWindowsShellWouldRunThem) {
+    // A document marked executable (as every file of a FAT or ISO medium is) still opens.
+    const std::string markedDocument = root + "/Tamoksetup.deb";
+    std::ofstream(markedDocument) << "!<arch>\n";
+    ::chmod(markedDocument.c_str(), 0755);
     struct Case {
         const char* verb;
         std::string file;
@@ -156,6 +160,7 @@ TEST_F(ShellTest, CallsAreUnderstoodAsTheWindowsShellWouldRunThem) {
          "https://example.com/manual", 0},
         {"open", "Tamok_USER_MANUAL_EN.pdf", "", root.c_str(), ShellAction::OpenPath, document, 0},
         {"open", program, "--quiet \"a b\"", "", ShellAction::Run, program, 0},
+        {"open", markedDocument, "", "", ShellAction::OpenPath, markedDocument, 0},
         {"open", root + "/missing.pdf", "", "", ShellAction::OpenPath, "", SE_ERR_FNF},
         {"open", root + "/no/such/dir/x.pdf", "", "", ShellAction::OpenPath, "", SE_ERR_PNF},
         {"print", document, "", "", ShellAction::OpenPath, "", SE_ERR_NOASSOC},

@@ -1,0 +1,74 @@
+#include "core/WorkerLoop.h"
+
+#include <utility>
+
+#include "core/MessageBus.h"
+#include "corvane/CallCancel.h"
+
+struct CWorkerLoop::Run {
+    CMessageBus* bus = nullptr;
+    std::int32_t mailbox = 0;
+    Handler handler;
+    IdleStep idle;
+    std::atomic<bool> running{false};
+    std::shared_ptr<corvane::CallCancel> cancel = std::make_shared<corvane::CallCancel>();
+};
+
+CWorkerLoop::CWorkerLoop(std::int32_t mailbox) : mailbox_(mailbox) {}
+
+CWorkerLoop::~CWorkerLoop() {
+    Stop();
+}
+
+bool CWorkerLoop::Start(CMessageBus* bus, Handler handler, IdleStep idle) {
+    if (thread_ != nullptr) {
+        return true;
+    }
+    if (bus == nullptr || !handler) {
+        return false;
+    }
+    auto run = std::make_shared<Run>();
+    run->bus = bus;
+    run->mailbox = mailbox_;
+    run->handler = std::move(handler);
+    run->idle = std::move(idle);
+    // A reader from now on: a request sent right after Start is waited for, not refused.
+    bus->AddReader(mailbox_);
+    thread_ = StartWorkerThread(&CWorkerLoop::Body, run.get(), &run->running);
+    if (thread_ == nullptr) {
+        bus->RemoveReader(mailbox_);
+        return false;
+    }
+    run_ = std::move(run);
+    return true;
+}
+
+void CWorkerLoop::Stop() {
+    if (thread_ == nullptr) {
+        return;
+    }
+    std::shared_ptr<Run> run = std::move(run_);
+    run->running = false;
+    run->bus->WakeReader(mailbox_);
+    StopWorkerThread(&thread_, &run->running, [run] { run->cancel->Cancel(); });
+    run->bus->RemoveReader(mailbox_);
+}
+
+void CWorkerLoop::Body(void* parameter) {
+    Run& run = *static_cast<Run*>(parameter);
+    corvane::CallCancelBinding binding(run.cancel);
+    while (run.running) {
+        BusMessage request;
+        request.target = run.mailbox;
+        if (!run.bus->Pop(request)) {
+            if (run.idle) {
+                run.idle();
+            }
+            run.bus->WaitForMessage(run.mailbox, run.idle ? kIdleWaitMs : -1, run.running);
+            continue;
+        }
+        if (!run.handler(request)) {
+            run.bus->FreeMessage(request);
+        }
+    }
+}

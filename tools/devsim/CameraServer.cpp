@@ -1,0 +1,678 @@
+#include "devsim/CameraServer.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "byteorder/LittleEndian.h"
+#include "corvane/MessageChannel.h"
+
+namespace devsim {
+
+using namespace camproto;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+enum : std::uint8_t {
+    kResultOk = 0,
+    kResultUnknownUser = 1,
+    kResultBadPassword = 2,
+    kResultRefused = 3,
+    kResultBadParameter = 5,
+    kResultUnknownLink = 7,
+};
+
+bool ReadExactly(int fd, void* data, std::size_t length) {
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    std::size_t got = 0;
+    while (got < length) {
+        ssize_t n = ::recv(fd, bytes + got, length - got, 0);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t length) {
+    std::size_t sent = 0;
+    while (sent < length) {
+        ssize_t n = ::send(fd, data + sent, length - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+Bytes Frame(std::uint16_t command, std::uint16_t subId, std::uint8_t result, const Bytes& payload) {
+    Bytes out(kHeaderBytes + payload.size());
+    CameraMsgHeader header;
+    header.command = command;
+    header.subId = subId;
+    header.payloadLength = static_cast<std::uint32_t>(payload.size());
+    header.result = result;
+    EncodeHeader(header, out.data());
+    if (!payload.empty()) {
+        std::memcpy(out.data() + kHeaderBytes, payload.data(), payload.size());
+    }
+    return out;
+}
+
+// A message's header and payload; false when the connection ended or broke the framing.
+bool ReadMessage(int fd, CameraMsgHeader* header, Bytes* payload) {
+    std::uint8_t raw[kHeaderBytes];
+    if (!ReadExactly(fd, raw, sizeof(raw))) {
+        return false;
+    }
+    *header = DecodeHeader(raw);
+    std::int32_t length = SignedLength(*header);
+    if (length < 0 || length > static_cast<std::int32_t>(kMaxPayloadBytes)) {
+        return false;
+    }
+    payload->assign(static_cast<std::size_t>(length), 0);
+    return length == 0 || ReadExactly(fd, payload->data(), payload->size());
+}
+
+std::string TextAt(const Bytes& data, std::size_t offset, std::size_t size) {
+    if (offset >= data.size()) {
+        return {};
+    }
+    std::size_t end = offset;
+    while (end < data.size() && end < offset + size && data[end] != 0) {
+        ++end;
+    }
+    return std::string(reinterpret_cast<const char*>(data.data()) + offset, end - offset);
+}
+
+// The id of the slot-sharing partner, or the next id: a reply to another request.
+std::uint16_t OtherSubId(std::uint16_t id) {
+    switch (id) {
+        case 0xB019:
+            return 0xB044;
+        case 0xB044:
+            return 0xB019;
+        case 0xB026:
+            return 0xB501;
+        case 0xB501:
+            return 0xB026;
+        case 0xB027:
+            return 0xB406;
+        case 0xB406:
+            return 0xB027;
+        case 0xB098:
+            return 0xB179;
+        case 0xB179:
+            return 0xB098;
+        default:
+            return static_cast<std::uint16_t>(id + 1);
+    }
+}
+
+Bytes CountedList(std::uint32_t count, std::size_t entryBytes, std::uint8_t fill) {
+    Bytes out(4 + count * entryBytes, fill);
+    le::StoreU32(out.data(), count);
+    return out;
+}
+
+}  // namespace
+
+CameraServer::CameraServer(CameraOptions options)
+    : options_(std::move(options)), family_(options_.family) {
+    users_.push_back({options_.user, options_.password, 0xFFFF});
+    configBlob_.assign(300, 0);
+    for (std::size_t i = 0; i < configBlob_.size(); ++i) {
+        configBlob_[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    }
+}
+
+CameraServer::~CameraServer() {
+    Stop();
+}
+
+bool CameraServer::Start(const std::string& address, std::uint16_t port, std::string* error) {
+    if (running_) {
+        return true;
+    }
+    listenFd_ = corvane::ListenTcp(address, port, &port_, error);
+    if (listenFd_ < 0) {
+        return false;
+    }
+    running_ = true;
+    acceptThread_ = std::thread([this] { AcceptLoop(); });
+    Trace("camera listening on %s:%u", address.c_str(), port_);
+    return true;
+}
+
+void CameraServer::Stop() {
+    if (!running_.exchange(false)) {
+        return;
+    }
+    if (acceptThread_.joinable()) {
+        acceptThread_.join();
+    }
+    ::close(listenFd_);
+    listenFd_ = -1;
+    std::list<std::unique_ptr<Connection>> connections;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        connections.swap(connections_);
+    }
+    for (auto& connection : connections) {
+        ::shutdown(connection->fd, SHUT_RDWR);
+    }
+    for (auto& connection : connections) {
+        if (connection->thread.joinable()) {
+            connection->thread.join();
+        }
+        ::close(connection->fd);
+    }
+}
+
+void CameraServer::AcceptLoop() {
+    while (running_) {
+        pollfd waiter{listenFd_, POLLIN, 0};
+        int ready = ::poll(&waiter, 1, 100);
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            for (auto it = connections_.begin(); it != connections_.end();) {
+                if ((*it)->done) {
+                    (*it)->thread.join();
+                    ::close((*it)->fd);
+                    it = connections_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        if (ready <= 0 || !running_) {
+            continue;
+        }
+        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        auto connection = std::make_unique<Connection>();
+        connection->fd = fd;
+        Connection* raw = connection.get();
+        std::lock_guard<std::mutex> guard(lock_);
+        connection->thread = std::thread([this, raw] {
+            Serve(*raw);
+            ::shutdown(raw->fd, SHUT_RDWR);
+            raw->done = true;
+        });
+        connections_.push_back(std::move(connection));
+    }
+}
+
+void CameraServer::Serve(Connection& connection) {
+    CameraMsgHeader header;
+    Bytes payload;
+    if (!ReadMessage(connection.fd, &header, &payload)) {
+        return;
+    }
+    Note(header, payload);
+    // Connections are told apart by their first message.
+    if (header.command == CAM_CMD_LOGIN) {
+        ServeControl(connection, header, payload);
+    } else if (header.command == CAM_CMD_SESSION_ID) {
+        std::uint32_t link = payload.size() >= 4 ? le::LoadU32(payload.data()) : 0;
+        bool known = link >= 0x100 && link < nextLink_.load();
+        Reply(connection, CAM_CMD_SESSION_ID, 0, known ? kResultOk : kResultUnknownLink, {});
+        if (known) {
+            ServeData(connection);
+        }
+    } else {
+        Trace("camera: connection opened with 0x%04X, closed", header.command);
+    }
+}
+
+void CameraServer::ServeControl(Connection& connection, const CameraMsgHeader& header,
+                                const Bytes& payload) {
+    (void)header;
+    std::string user = TextAt(payload, 0, kLoginUserBytes);
+    std::string password = TextAt(payload, kLoginUserBytes, kLoginPasswordBytes);
+    std::uint8_t result = kResultUnknownUser;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const User& known : users_) {
+            if (known.name == user) {
+                result = known.password == password ? kResultOk : kResultBadPassword;
+            }
+        }
+    }
+    if (loginResult_.load() >= 0) {
+        result = static_cast<std::uint8_t>(loginResult_.load());
+    }
+    if (!Fault(CameraFault::NoLoginReply)) {
+        Bytes reply(kLoginReplyBytes, 0);
+        if (result == kResultOk) {
+            le::StoreU32(reply.data() + kLoginRightOffset, options_.userRight);
+            le::StoreU32(reply.data() + kLoginTypeOffset,
+                         DeviceTypeWord(family_.load(), options_.model));
+        } else {
+            reply.clear();
+        }
+        Reply(connection, CAM_CMD_LOGIN, 0, result, reply);
+    }
+    if (result != kResultOk && !Fault(CameraFault::NoLoginReply)) {
+        return;
+    }
+    if (!Fault(CameraFault::NoSessionId)) {
+        Bytes link(4);
+        le::StoreU32(link.data(), nextLink_++);
+        Reply(connection, CAM_CMD_SESSION_ID, 0, kResultOk, link);
+    }
+    ++logins_;
+    connection.control = true;
+    CameraMsgHeader request;
+    Bytes body;
+    while (running_ && ReadMessage(connection.fd, &request, &body)) {
+        Note(request, body);
+        if (request.command == CAM_CMD_LOGOUT) {
+            break;
+        }
+        if (!Answer(connection, request, body)) {
+            break;
+        }
+    }
+    connection.control = false;
+}
+
+void CameraServer::ServeData(Connection& connection) {
+    CameraMsgHeader request;
+    Bytes body;
+    if (!ReadMessage(connection.fd, &request, &body)) {
+        return;
+    }
+    Note(request, body);
+    if (request.command == CAM_DATA_3G_INFO) {
+        Bytes info(k3GModuleInfoBytes, 0);
+        std::snprintf(reinterpret_cast<char*>(info.data()), info.size(), "3G module ready");
+        Reply(connection, CAM_DATA_3G_INFO, 0, kResultOk, info);
+    }
+}
+
+void CameraServer::Reply(Connection& connection, std::uint16_t command, std::uint16_t subId,
+                         std::uint8_t result, const Bytes& payload) {
+    Bytes frame = Frame(command, subId, result, payload);
+    std::lock_guard<std::mutex> guard(connection.sendLock);
+    WriteAll(connection.fd, frame.data(), frame.size());
+}
+
+bool CameraServer::Fault(CameraFault fault) {
+    return (faults_.load() & (1u << static_cast<unsigned>(fault))) != 0;
+}
+
+void CameraServer::SetFault(CameraFault fault, bool on) {
+    unsigned bit = 1u << static_cast<unsigned>(fault);
+    if (on) {
+        faults_ |= bit;
+    } else {
+        faults_ &= ~bit;
+    }
+}
+
+void CameraServer::SetNextResult(std::uint16_t command, std::uint8_t result) {
+    std::lock_guard<std::mutex> guard(lock_);
+    nextResult_[command] = result;
+}
+
+void CameraServer::SetNextListCount(std::uint16_t command, std::uint32_t count) {
+    std::lock_guard<std::mutex> guard(lock_);
+    nextListCount_[command] = count;
+}
+
+void CameraServer::SetNextPayload(std::uint16_t command, Bytes payload) {
+    std::lock_guard<std::mutex> guard(lock_);
+    nextPayload_[command] = std::move(payload);
+}
+
+std::vector<std::uint8_t> CameraServer::DefaultParameter(std::uint32_t id) {
+    const ParameterBlock* known = FindParameterBlock(id);
+    Bytes block(known ? known->size : kDefaultParameterBlockBytes, 0);
+    if (id == IPC_PARAM_NETWORK) {
+        const std::uint8_t address[4] = {127, 0, 0, 1};
+        std::memcpy(block.data() + kNetworkAddressOffset, address, 4);
+        block[kNetworkFlagOffset] = 1;
+    } else if (id == IPC_PARAM_DEVICE_MODEL) {
+        le::StoreU32(block.data() + kModelCodeOffset, options_.modelCode);
+    } else if (id == IPC_PARAM_DEVICE_INFO) {
+        std::snprintf(reinterpret_cast<char*>(block.data() + kDeviceNameOffset), kDeviceNameBytes,
+                      "%s", options_.name.c_str());
+    } else if (!known) {
+        le::StoreU32(block.data(), id);
+    }
+    return block;
+}
+
+bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request,
+                          const Bytes& body) {
+    const std::uint16_t command = request.command;
+    if (CommandRoute(command) == kRouteDrop && command != CAM_CMD_SET_CK) {
+        return true;  // not a request this camera answers
+    }
+    std::uint8_t result = kResultOk;
+    std::uint16_t subId = 0;
+    Bytes reply;
+    bool answer = true;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        switch (command) {
+            case CAM_CMD_GET_PARAM: {
+                subId = request.subId;
+                if (ParameterSlot(request.subId, true) < 0) {
+                    result = kResultBadParameter;
+                } else {
+                    auto it = parameters_.find(request.subId);
+                    reply = it != parameters_.end() ? it->second : DefaultParameter(request.subId);
+                }
+                break;
+            }
+            case CAM_CMD_SET_PARAM: {
+                subId = request.subId;
+                const ParameterBlock* known = FindParameterBlock(request.subId);
+                if (ParameterSlot(request.subId, false) < 0 ||
+                    (known && body.size() != known->size)) {
+                    result = kResultBadParameter;
+                } else if (request.subId != kParameterSetOnly) {
+                    parameters_[request.subId] = body;
+                }
+                break;
+            }
+            case CAM_CMD_SET_TIME: {
+                le::Reader r(body);
+                std::int32_t fields[6];
+                for (std::int32_t& field : fields) {
+                    field = r.I32();
+                }
+                if (!r.Ok() || fields[1] < 1 || fields[1] > 12 || fields[2] < 1 || fields[2] > 31 ||
+                    fields[3] < 0 || fields[3] > 23) {
+                    result = kResultBadParameter;
+                } else {
+                    std::memcpy(clock_, fields, sizeof(clock_));
+                }
+                break;
+            }
+            case CAM_CMD_GET_TIME: {
+                reply.resize(kCameraTimeBytes);
+                le::Writer w(reply.data(), reply.size());
+                for (std::int32_t field : clock_) {
+                    w.I32(field);
+                }
+                break;
+            }
+            case CAM_CMD_GET_VERSION: {
+                reply.assign(kVersionInfoBytes, 0);
+                std::snprintf(reinterpret_cast<char*>(reply.data()), 48, "V1.2.3 devsim");
+                std::snprintf(reinterpret_cast<char*>(reply.data() + 48), 64, "2024-05-06 07:08");
+                std::snprintf(reinterpret_cast<char*>(reply.data() + 160), 24, "2.4");
+                break;
+            }
+            case CAM_CMD_GET_RUN_STATE: {
+                reply.assign(kRunStateBytes, 0);
+                le::Writer w(reply.data(), reply.size());
+                w.I32(12);
+                w.I32(3);
+                w.I32(45);
+                w.I32(30);
+                le::StoreU64(reply.data() + 44, 2ull * 1073741824ull);
+                break;
+            }
+            case CAM_CMD_GET_DISK_INFO:
+                reply.assign(kDiskInfoBytes, 0x11);
+                break;
+            case CAM_CMD_QUERY_USERS: {
+                reply.assign(4 + users_.size() * kUserInfoBytes, 0);
+                le::Writer w(reply.data(), reply.size());
+                w.U32(static_cast<std::uint32_t>(users_.size()));
+                for (const User& user : users_) {
+                    w.Text(user.name, kUserNameBytes);
+                    w.Fill(0, kUserPasswordBytes);  // passwords never leave the camera
+                    w.U32(user.rights);
+                }
+                break;
+            }
+            case CAM_CMD_ADD_USER:
+            case CAM_CMD_DELETE_USER:
+            case CAM_CMD_CHANGE_USER: {
+                std::string name = TextAt(body, 0, kUserNameBytes);
+                std::string password = TextAt(body, kUserNameBytes, kUserPasswordBytes);
+                std::uint32_t rights = body.size() >= kUserInfoBytes
+                                           ? le::LoadU32(body.data() + kUserRightsOffset)
+                                           : 0;
+                auto it = users_.begin();
+                while (it != users_.end() && it->name != name) {
+                    ++it;
+                }
+                if (body.size() != kUserInfoBytes || name.empty()) {
+                    result = kResultBadParameter;
+                } else if (command == CAM_CMD_ADD_USER) {
+                    if (it != users_.end()) {
+                        result = kResultRefused;
+                    } else {
+                        users_.push_back({name, password, rights});
+                    }
+                } else if (it == users_.end()) {
+                    result = kResultUnknownUser;
+                } else if (command == CAM_CMD_DELETE_USER) {
+                    users_.erase(it);
+                } else {
+                    if (!password.empty()) {  // an empty password keeps the stored one
+                        it->password = password;
+                    }
+                    it->rights = rights;
+                }
+                break;
+            }
+            case CAM_CMD_QUERY_LOG:
+                reply = CountedList(3, kLogEntryBytes, 0x4C);
+                break;
+            case CAM_CMD_SEARCH_WIFI: {
+                reply = CountedList(2, kWifiApBytes, 0);
+                for (std::size_t i = 0; i < 2; ++i) {
+                    std::uint8_t* entry = reply.data() + 4 + i * kWifiApBytes;
+                    std::snprintf(reinterpret_cast<char*>(entry), 64, "devsim-ap-%zu", i + 1);
+                    le::StoreU32(entry + 64, static_cast<std::uint32_t>(80 - 10 * i));
+                    le::StoreU32(entry + 68, i == 0 ? 1u : 0u);
+                }
+                break;
+            }
+            case CAM_CMD_QUERY_FILES:
+                reply = CountedList(2, kTimeSegmentBytes, 0x46);
+                break;
+            case CAM_CMD_HEARTBEAT:
+                reply.resize(4);
+                le::StoreU32(reply.data(), connectionCount_);
+                break;
+            case CAM_CMD_START_TRANSPARENT:
+                reply = body;
+                reply.resize(kTransparentStartBytes);
+                le::StoreU32(reply.data(), 1);
+                break;
+            case CAM_CMD_OUTPUT_FILE:
+                reply = configBlob_;
+                break;
+            case CAM_CMD_INPUT_FILE:
+                configBlob_ = body;
+                break;
+            case CAM_CMD_GET_UPGRADE_STATUS:
+                reply.assign(4, 0);
+                le::StoreU32(reply.data(), 42);
+                break;
+            case CAM_CMD_GET_PLATFORM_TYPE:
+                reply = {'D', 'S', 'I', 'M', 1, 0, 0, 0};
+                break;
+            case CAM_CMD_GET_RF_ID:
+                reply.assign(kRfIdBytes, 0x52);
+                break;
+            case CAM_CMD_FDISK_STATUS:
+                reply.assign(4, 0);
+                le::StoreU32(reply.data(), 1);
+                break;
+            case CAM_CMD_DISK_FORMAT_STATUS:
+                reply.assign(8, 0);
+                le::StoreU32(reply.data() + 4, 100);
+                break;
+            case CAM_CMD_SET_CK:
+                answer = false;
+                break;
+            default:
+                break;
+        }
+        if (auto it = nextResult_.find(command); it != nextResult_.end()) {
+            result = it->second;
+            nextResult_.erase(it);
+            reply.clear();
+        }
+        if (auto it = nextPayload_.find(command); it != nextPayload_.end()) {
+            reply = std::move(it->second);
+            nextPayload_.erase(it);
+        }
+        if (auto it = nextListCount_.find(command); it != nextListCount_.end()) {
+            if (reply.size() >= 4) {
+                le::StoreU32(reply.data(), it->second);
+            }
+            nextListCount_.erase(it);
+        }
+    }
+    if (!answer || Fault(CameraFault::Silent) || Fault(CameraFault::DropReplies)) {
+        return true;
+    }
+    if (Fault(CameraFault::WrongSubId) &&
+        (command == CAM_CMD_GET_PARAM || command == CAM_CMD_SET_PARAM)) {
+        subId = OtherSubId(subId);
+    }
+    if (Fault(CameraFault::LateReplies)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(replyDelayMs_.load()));
+    }
+    Reply(connection, command, subId, result, reply);
+    if (Fault(CameraFault::DuplicateReplies)) {
+        Reply(connection, command, subId, result, reply);
+    }
+    return true;
+}
+
+void CameraServer::Note(const CameraMsgHeader& header, const Bytes& payload) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (log_.size() >= 4096) {
+        log_.erase(log_.begin());
+    }
+    CameraLogEntry entry;
+    entry.command = header.command;
+    entry.subId = header.subId;
+    entry.length = header.payloadLength;
+    entry.payload = payload;
+    log_.push_back(std::move(entry));
+    if (verbose_) {
+        std::fprintf(stderr, "devsim camera %u: %s 0x%04X sub 0x%04X, %u bytes\n", port_,
+                     CommandName(header.command), header.command, header.subId,
+                     header.payloadLength);
+    }
+}
+
+void CameraServer::SendToLogins(const Bytes& bytes) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& connection : connections_) {
+        if (connection->control && !connection->done) {
+            std::lock_guard<std::mutex> send(connection->sendLock);
+            WriteAll(connection->fd, bytes.data(), bytes.size());
+        }
+    }
+}
+
+void CameraServer::PushMessage(std::uint16_t command, std::uint16_t subId, const Bytes& payload) {
+    SendToLogins(Frame(command, subId, 0, payload));
+}
+
+void CameraServer::DropConnections() {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& connection : connections_) {
+        ::shutdown(connection->fd, SHUT_RDWR);
+    }
+}
+
+Bytes CameraServer::Parameter(std::uint32_t id) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = parameters_.find(id);
+    return it != parameters_.end() ? it->second : DefaultParameter(id);
+}
+
+void CameraServer::SetParameter(std::uint32_t id, Bytes block) {
+    std::lock_guard<std::mutex> guard(lock_);
+    parameters_[id] = std::move(block);
+}
+
+std::vector<CameraLogEntry> CameraServer::Log() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return log_;
+}
+
+void CameraServer::ClearLog() {
+    std::lock_guard<std::mutex> guard(lock_);
+    log_.clear();
+}
+
+int CameraServer::CountReceived(std::uint16_t command, int subId) {
+    std::lock_guard<std::mutex> guard(lock_);
+    int count = 0;
+    for (const CameraLogEntry& entry : log_) {
+        if (entry.command == command && (subId < 0 || entry.subId == subId)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+int CameraServer::ControlConnections() {
+    std::lock_guard<std::mutex> guard(lock_);
+    int count = 0;
+    for (auto& connection : connections_) {
+        if (connection->control && !connection->done) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::vector<CameraServer::User> CameraServer::Users() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return users_;
+}
+
+void CameraServer::SetUsers(std::vector<User> users) {
+    std::lock_guard<std::mutex> guard(lock_);
+    users_ = std::move(users);
+}
+
+Bytes CameraServer::ExportBlob() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return configBlob_;
+}
+
+void CameraServer::Trace(const char* format, ...) {
+    if (!verbose_) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+}
+
+}  // namespace devsim

@@ -1,0 +1,148 @@
+#pragma once
+
+// A simulated IP camera on a TCP port, speaking the camera protocol
+// (platform/camproto/PROTOCOL.md): logins, the link-id push, parameter blocks, clock,
+// users, device requests, alarm and transparent pushes, one thread a connection. The
+// members after Start/Stop are the test-facing control interface (faults, pushes, log).
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camproto/CameraProtocol.h"
+
+namespace devsim {
+
+struct CameraOptions {
+    std::string user = "admin";
+    std::string password = "admin";
+    std::uint16_t family = camproto::kFamilySecond;
+    std::uint16_t model = 0x0001;
+    std::uint32_t modelCode =
+        0x0A01;  // IPC_PARAM_DEVICE_MODEL; camproto::kModelCodeDome for a dome
+    std::uint32_t userRight = 0xFFFF;
+    std::string name = "devsim camera";
+};
+
+enum class CameraFault {
+    NoLoginReply,      // the login gets no reply (the link id still follows)
+    NoSessionId,       // the login reply comes, the link id never
+    Silent,            // requests are read and never answered
+    LateReplies,       // every reply comes after the reply delay
+    DuplicateReplies,  // every reply is sent twice
+    DropReplies,       // requests are answered with nothing
+    WrongSubId,        // parameter replies carry another sub-id
+};
+
+// One message the camera received.
+struct CameraLogEntry {
+    std::uint16_t command = 0;
+    std::uint16_t subId = 0;
+    std::uint32_t length = 0;
+    std::vector<std::uint8_t> payload;
+};
+
+class CameraServer {
+public:
+    explicit CameraServer(CameraOptions options = {});
+    ~CameraServer();
+    CameraServer(const CameraServer&) = delete;
+    CameraServer& operator=(const CameraServer&) = delete;
+
+    bool Start(const std::string& address = "127.0.0.1", std::uint16_t port = 0,
+               std::string* error = nullptr);
+    void Stop();
+    std::uint16_t Port() const { return port_; }
+    void SetVerbose(bool verbose) { verbose_ = verbose; }
+
+    // Login result sent instead of the credentials' own (-1: the credentials decide).
+    void SetLoginResult(int result) { loginResult_ = result; }
+    void SetFamily(std::uint16_t family) { family_ = family; }
+    void SetFault(CameraFault fault, bool on);
+    void SetReplyDelayMs(int milliseconds) { replyDelayMs_ = milliseconds; }
+    // The next reply to `command` carries this result byte (and no payload when non-zero).
+    void SetNextResult(std::uint16_t command, std::uint8_t result);
+    // The next list reply to `command` announces this count, whatever it carries.
+    void SetNextListCount(std::uint16_t command, std::uint32_t count);
+    // The next reply to `command` carries this payload instead of the stored one.
+    void SetNextPayload(std::uint16_t command, std::vector<std::uint8_t> payload);
+    // Raw bytes to every logged-in control connection (pushes, broken headers).
+    void SendToLogins(const std::vector<std::uint8_t>& bytes);
+    void PushMessage(std::uint16_t command, std::uint16_t subId,
+                     const std::vector<std::uint8_t>& payload);
+    // Closes every connection (the camera drops off the network for a moment).
+    void DropConnections();
+
+    // Stored blocks and state.
+    std::vector<std::uint8_t> Parameter(std::uint32_t id);
+    void SetParameter(std::uint32_t id, std::vector<std::uint8_t> block);
+    std::vector<CameraLogEntry> Log();
+    void ClearLog();
+    int CountReceived(std::uint16_t command, int subId = -1);
+    int LoginCount() const { return logins_.load(); }
+    int ControlConnections();
+    // Users as stored (with passwords; never sent out).
+    struct User {
+        std::string name;
+        std::string password;
+        std::uint32_t rights = 0;
+    };
+    std::vector<User> Users();
+    void SetUsers(std::vector<User> users);
+    std::vector<std::uint8_t> ExportBlob();
+
+private:
+    struct Connection {
+        int fd = -1;
+        std::thread thread;
+        std::atomic<bool> done{false};
+        std::atomic<bool> control{false};
+        std::mutex sendLock;
+    };
+    void AcceptLoop();
+    void Serve(Connection& connection);
+    void ServeControl(Connection& connection, const camproto::CameraMsgHeader& header,
+                      const std::vector<std::uint8_t>& payload);
+    void ServeData(Connection& connection);
+    bool Answer(Connection& connection, const camproto::CameraMsgHeader& request,
+                const std::vector<std::uint8_t>& payload);
+    void Reply(Connection& connection, std::uint16_t command, std::uint16_t subId,
+               std::uint8_t result, const std::vector<std::uint8_t>& payload);
+    bool Fault(CameraFault fault);
+    void Note(const camproto::CameraMsgHeader& header, const std::vector<std::uint8_t>& payload);
+    std::vector<std::uint8_t> DefaultParameter(std::uint32_t id);
+    void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    CameraOptions options_;
+    std::atomic<bool> verbose_{false};
+    std::atomic<bool> running_{false};
+    std::atomic<int> loginResult_{-1};
+    std::atomic<std::uint16_t> family_;
+    std::atomic<int> replyDelayMs_{0};
+    std::atomic<unsigned> faults_{0};
+    std::atomic<int> logins_{0};
+    std::atomic<std::uint32_t> nextLink_{0x100};
+    int listenFd_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread acceptThread_;
+
+    std::mutex lock_;  // everything below
+    std::list<std::unique_ptr<Connection>> connections_;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> parameters_;
+    std::map<std::uint16_t, std::uint8_t> nextResult_;
+    std::map<std::uint16_t, std::uint32_t> nextListCount_;
+    std::map<std::uint16_t, std::vector<std::uint8_t>> nextPayload_;
+    std::vector<CameraLogEntry> log_;
+    std::vector<User> users_;
+    std::int32_t clock_[6] = {2024, 5, 6, 7, 8, 9};
+    std::vector<std::uint8_t> configBlob_;
+    std::uint32_t connectionCount_ = 1;
+};
+
+}  // namespace devsim
