@@ -35,4 +35,7 @@ if(TARGET tamok_program_fixture)
                  LIBS tamok_program_fixture LABELS "ui" TIMEOUT 300)
   target_include_directories(program_local_admin_test PRIVATE
                              ${CMAKE_SOURCE_DIR}/platform/audio/tests)
+  tamok_add_test(program_search_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramSearchTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 600)
+  target_include_directories(program_search_test PRIVATE ${CMAKE_SOURCE_DIR}/platform/audio/tests)
 endif()

@@ -128,6 +128,17 @@ ON_BN_CLICKED(1007, &CDornaUIDlg::OnShowAlarmList)
 ON_MESSAGE(WM_MAIN_RECORD_STATE, &CDornaUIDlg::OnRecordState)
 ON_WM_TIMER()
 ON_MESSAGE(WM_MAIN_DISK_WATCH_ROUND, &CDornaUIDlg::OnDiskWatchRound)
+ON_COMMAND(1055, &CDornaUIDlg::OnSearch)
+ON_COMMAND(1065, &CDornaUIDlg::OnTimePlayback)
+ON_NOTIFY(NM_CLICK, 1012, &CDornaUIDlg::OnSearchTreeClick)
+ON_NOTIFY(NM_DBLCLK, 1081, &CDornaUIDlg::OnEventListDblClk)
+ON_NOTIFY(NM_DBLCLK, 1087, &CDornaUIDlg::OnFileListDblClk)
+ON_MESSAGE(WM_MAIN_SEARCH_DEVICE, &CDornaUIDlg::OnSearchDevice)
+ON_MESSAGE(WM_MAIN_CALENDAR_CHANGED, &CDornaUIDlg::OnCalendarChanged)
+ON_MESSAGE(WM_MAIN_RERUN_SEARCH, &CDornaUIDlg::OnRerunSearch)
+ON_MESSAGE(WM_MAIN_SHOW_SEARCH_VIEW, &CDornaUIDlg::OnShowSearchView)
+ON_MESSAGE(WM_MAIN_SEEK_RECORD, &CDornaUIDlg::OnSeekRecord)
+ON_MESSAGE(WM_MAIN_CHECK_RECORD_TIME, &CDornaUIDlg::OnCheckRecordTime)
 END_MESSAGE_MAP()
 
 CDornaUIDlg::CDornaUIDlg(CWnd* parent) : CDialog(IDD, parent) {
@@ -783,14 +794,6 @@ void CDornaUIDlg::OnMoreTabs() {
     CRect button;
     m_btnMoreTabs.GetWindowRect(&button);
     menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, button.left, button.bottom, this);
-}
-
-void CDornaUIDlg::StopPlayback() {
-    m_bPlaybackShown = 0;
-}
-
-void CDornaUIDlg::QueryRecordDates(std::int32_t deviceId) {
-    m_nLastDateDevice = deviceId;
 }
 
 void CDornaUIDlg::RunBackupTimeSearch(const RecordSearchRequest* request, std::int32_t length) {

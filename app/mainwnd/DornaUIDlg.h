@@ -16,6 +16,9 @@
 
 #include "controls/ButtonST.h"
 #include "controls/MyButton.h"
+#include "controls/WaitDlg.h"
+#include "corvane/Corvane.h"
+#include "ddraw/winui/VideoAreaPresenter.h"
 #include "devices/DeviceManageDlg.h"
 #include "live/LiveDlg.h"
 #include "live/Mysheet.h"
@@ -68,6 +71,10 @@ inline constexpr std::uint32_t WINDOW_MARK_SCHEDULE_RECORD = 64;
 inline constexpr std::uint32_t WINDOW_MARK_MANUAL_RECORD = 128;
 // A round of the record-drive watch, posted by the watch thread to the main window.
 inline constexpr UINT WM_MAIN_DISK_WATCH_ROUND = WM_USER + 141;
+// The month masks of recording dates (bit d - 1 of a mask: day d), from the earliest to the
+// latest month of the dates; empty (and 0, 0) for no dates.
+std::vector<std::uint32_t> BuildRecordMonthMasks(const std::vector<CORVANE::_qv_date_>& dates,
+                                                 std::int32_t* firstYear, std::int32_t* firstMonth);
 
 class CDornaUIDlg : public CDialog, public IMainWindowServices {
 public:
@@ -124,7 +131,15 @@ public:
     // Closes every live window; `keepBindings` keeps the tree sheet's bindings.
     void CloseAllWindows(int keepBindings);
     void StopPlayback();
-    void QueryRecordDates(std::int32_t deviceId);
+    // Marks the recording days of a device in the calendar; 1 when it has any.
+    int QueryRecordDates(std::int32_t deviceId);
+    void SearchTimes(const RecordSearchRequest* request, std::int32_t length);
+    void SearchFiles(const RecordSearchRequest* request, std::int32_t length);
+    void SearchEvents(const RecordSearchRequest* request, std::int32_t length);
+    // How often and how far apart a time playback asks for its position before giving up,
+    // and how long a row playback waits before showing (20, 500 and 1000 unless a test
+    // shortens them).
+    static void SetPlaybackWaits(int positionPolls, int pollIntervalMs, int showDelayMs);
     void RunBackupTimeSearch(const RecordSearchRequest* request, std::int32_t length);
     void OnMaximizeRestore();
     void OnFullScreen();
@@ -165,6 +180,17 @@ public:
     CUserManageDlg& UserManage() { return m_dlgUserManage; }
     CSearchSelChannel& SearchChannels() { return m_dlgSearchChannels; }
     CSearchTimeDlg& SearchConditions() { return m_dlgSearchTime; }
+    CSearchItemDlg& TimeLine() { return m_dlgTimeLine; }
+    CSearchFileDlg& SearchFileList() { return m_dlgFileSearch; }
+    CSearchEventDlg& SearchEventList() { return m_dlgEventSearch; }
+    CBackUpDlg& BackupList() { return m_dlgBackup; }
+    CSearchMainDlg& PlaybackBar() { return m_dlgPlaybackBar; }
+    CWaitDlg& WaitBox() { return m_dlgWait; }
+    const std::vector<RecordFileItem>& FoundFiles() const { return m_foundFiles; }
+    const std::vector<RecordEventItem>& FoundEvents() const { return m_foundEvents; }
+    bool PlaybackShown() const { return m_bPlaybackShown != 0; }
+    // Recording-date requests sent to the search worker so far.
+    int DateQueries() const { return m_nDateQueries; }
     std::int32_t SearchMode() const { return m_nSearchMode; }
     bool LiveMode() const { return m_bLiveMode != 0; }
     // The function window of a tool index (the view of a search), null when it has none.
@@ -237,6 +263,17 @@ protected:
     afx_msg void OnShowAlarmList();
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg LRESULT OnDiskWatchRound(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnSearch();
+    afx_msg void OnSearchTreeClick(NMHDR* header, LRESULT* result);
+    afx_msg LRESULT OnSearchDevice(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCalendarChanged(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRerunSearch(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnShowSearchView(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnEventListDblClk(NMHDR* header, LRESULT* result);
+    afx_msg void OnFileListDblClk(NMHDR* header, LRESULT* result);
+    afx_msg void OnTimePlayback();
+    afx_msg LRESULT OnSeekRecord(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCheckRecordTime(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 public:
@@ -292,6 +329,19 @@ private:
     bool AlarmPaneVisible();
     void DrawMarks(CDC& dc);
     void DrawNetworkBreaks(CDC& dc);
+    // Search and playback helpers.
+    bool StopWindowRecordingForSearch();
+    void ShowSearchWait();
+    bool StartPlayback(const std::vector<ChannelRef>& channels, std::uint32_t start,
+                       std::uint32_t end);
+    void ShowPlayback(std::uint32_t splitMode, CWnd* resultView, int textId);
+    void PlayRow(bool eventList, int item);
+
+    struct RecordDays {
+        std::vector<std::uint32_t> masks;
+        std::int32_t firstYear = 0;
+        std::int32_t firstMonth = 0;
+    };
 
     HICON m_hIcon = nullptr;
     std::int32_t m_nWidth = 1024;
@@ -375,6 +425,12 @@ private:
     // A round posted to the UI thread and not yet run: the watch posts no second one.
     std::atomic<bool> diskRoundPending_{false};
     CWnd* diskWarning_ = nullptr;
+    std::uint16_t m_nSearchChannelCount = 0;
+    std::vector<RecordFileItem> m_foundFiles;
+    std::vector<RecordEventItem> m_foundEvents;
+    std::map<std::int32_t, RecordDays> m_recordDays;
+    CWaitDlg m_dlgWait;
+    int m_nDateQueries = 0;
     std::string lastManualPath_;
     std::vector<std::int32_t> networkBreaks_;
 };

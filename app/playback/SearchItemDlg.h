@@ -13,6 +13,7 @@ class CSearchItemDlg : public CDialog {
 public:
     explicit CSearchItemDlg(CWnd* parent = nullptr);
     static constexpr UINT IDD = 307;
+    static constexpr UINT kPlayId = 1065;
 
     void LayoutControls(std::int32_t extraWidth, std::int32_t extraHeight);
     void SetChannelRows(std::uint16_t channelCount) { channelRows_ = channelCount; }
@@ -23,6 +24,8 @@ public:
     std::size_t RecordTimeCount() const { return times_.size(); }
 
 protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnOK() override {}
     void OnCancel() override {}
 

@@ -11,6 +11,7 @@ class CSearchMainDlg : public CDialog {
 public:
     explicit CSearchMainDlg(CWnd* parent = nullptr);
     static constexpr UINT IDD = 269;
+    static constexpr UINT kStopId = 1071;
 
     void LayoutControls(std::int32_t extraWidth, std::int32_t extraHeight);
     std::uint32_t GetSplitMode() const { return splitMode_; }
@@ -22,6 +23,8 @@ public:
     int m_bEventPlayback = 0;
 
 protected:
+    afx_msg void OnStop();
+    DECLARE_MESSAGE_MAP()
     void OnOK() override {}
     void OnCancel() override {}
 

@@ -86,7 +86,8 @@ public:
         frame.height = static_cast<std::uint32_t>(options_.recordHeight);
         frame.frameRate = kRecordFramesPerSecond;
         frame.streamFlags = kRecStreamFlagMain;
-        frame.timestampUs = static_cast<std::uint64_t>(timeUs < 0 ? 0 : timeUs);
+        frame.timestampUs =
+            static_cast<std::uint64_t>(timeUs < 0 || options_.playbackTimeUnknown ? 0 : timeUs);
         message_.clear();
         EncodeFrameHeader(frame, message_);
         message_.insert(message_.end(), data.begin(), data.end());

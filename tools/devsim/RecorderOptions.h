@@ -50,6 +50,8 @@ struct RecorderOptions {
     std::vector<std::uint32_t> unservedConfigIds;
     std::vector<std::uint32_t> shortReplyConfigIds;
     std::vector<std::uint32_t> readOnlyConfigIds;
+    // Played frames carry no time (0), so a client never learns the playback position.
+    bool playbackTimeUnknown = false;
 };
 
 // Item count and item size of a block on a recorder with these options.

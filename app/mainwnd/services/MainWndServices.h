@@ -33,6 +33,17 @@ inline constexpr UINT WM_MAIN_SEEK_RECORD = WM_USER + 322;
 inline constexpr UINT WM_MAIN_CHECK_RECORD_TIME = WM_USER + 334;
 inline constexpr UINT WM_MAIN_CLOSE_DEVICE_WINDOWS = WM_USER + 1232;
 inline constexpr UINT WM_MAIN_SHOW_PTZ_TAB = WM_USER + 2001;
+// What lParam of WM_MAIN_CHECK_RECORD_TIME points at (20 bytes): the main window writes the
+// result, 1 after, -1 before, 0 within the found file of the reference time.
+#pragma pack(push, 4)
+struct RecordTimeQuery {
+    std::int32_t result;
+    std::uint64_t referenceTime;
+    std::uint64_t timeToCheck;
+};
+#pragma pack(pop)
+static_assert(sizeof(RecordTimeQuery) == 20);
+
 // WM_MAIN_CALENDAR_CHANGED (WM_USER + 113) belongs to the calendar control's header.
 
 // Messages to the PTZ side sheet.
