@@ -26,13 +26,6 @@ extern "C" const char* __tsan_default_suppressions() {
 }
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-// The font library keeps its pattern cache for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-#endif
-
 namespace program_test {
 namespace {
 
