@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/AutoLogin.h"
 #include "core/BusTypes.h"
@@ -71,6 +72,10 @@ void ProgramFixture::SetUp() {
     winui::SetScreenMetricsOverride(0, 0);
     // The store of config.dat keeps the file of the folder it opened first.
     GetLocalConfigFile().Close();
+    // The record drive has room unless a test says otherwise: what the machine running the
+    // tests has free must not decide whether recording starts.
+    CDornaUIDlg::SetFreeSpaceProbe(
+        [](const std::string&) -> std::optional<std::uint64_t> { return 1ull << 40; });
     app_ = std::make_unique<CDornaUIApp>();
 }
 
@@ -82,6 +87,7 @@ void ProgramFixture::RestartApp() {
 
 void ProgramFixture::TearDown() {
     app_.reset();
+    CDornaUIDlg::SetFreeSpaceProbe(nullptr);
     for (auto& recorder : recorders_) {
         recorder->Stop();
     }
