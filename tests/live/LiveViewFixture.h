@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ChannelTint.h"
 #include "FakeAudioBackend.h"
 #include "WorkerFixture.h"
 #include "core/BusTypes.h"
@@ -51,33 +52,6 @@ constexpr int kAreaTop = 50;
 constexpr int kAreaWidth = 1024;
 constexpr int kAreaHeight = 768;
 constexpr int kPortTitleHeight = 16;  // the display library's title strip above the picture
-
-// The chroma the simulator paints channel `channel` (0-based) with: its signature.
-struct Tint {
-    int u = 0;
-    int v = 0;
-};
-inline Tint ChannelTint(int channel) {
-    return Tint{128 + (channel * 37) % 64 - 32, 128 - (channel * 23) % 64 + 32};
-}
-
-// What a port's picture area shows: the median chroma (BT.601 studio range, as the
-// display converts), the spread of the luma, and the share of background pixels.
-struct PortView {
-    int u = 0;
-    int v = 0;
-    double lumaSpread = 0;
-    double backgroundShare = 0;
-    bool Shows(const Tint& tint) const {
-        return std::abs(u - tint.u) <= 8 && std::abs(v - tint.v) <= 8 && lumaSpread > 10 &&
-               backgroundShare < 0.05;
-    }
-    bool Empty() const { return backgroundShare > 0.99; }
-    std::string Describe() const {
-        return "u " + std::to_string(u) + " v " + std::to_string(v) + " luma spread " +
-               std::to_string(lumaSpread) + " background " + std::to_string(backgroundShare);
-    }
-};
 
 class LiveViewFixture : public WorkerFixture {
 protected:
@@ -195,6 +169,7 @@ protected:
         }
         PortView view;
         if (samples == 0) {
+            view.backgroundShare = 0;  // nothing sampled: neither a picture nor background
             return view;
         }
         std::nth_element(us.begin(), us.begin() + samples / 2, us.end());
