@@ -1,0 +1,390 @@
+// The search views reached from the running program against simulated recorders and
+// cameras over real sockets: the channel choice and record types, the file list with lock,
+// unlock and delete, the time line, the event list and the remote backup.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "ProgramFixture.h"
+#include "controls/testing/BoxAnswers.h"
+#include "core/ADODB.h"
+#include "core/DeviceManager.h"
+#include "core/OperationLog.h"
+#include "core/Utilities.h"
+#include "devsim/CameraServer.h"
+#include "playback/SearchRules.h"
+#include "winui/User32.h"
+#include "winui/testkit/Input.h"
+
+namespace program_test {
+namespace {
+
+using namespace winui::test;
+using controls::test::AnswerMessageBox;
+using controls::test::AnswerWarning;
+
+class ProgramSearchViewsTest : public ProgramFixture {
+protected:
+    void TearDown() override {
+        for (auto& camera : cameras_) {
+            camera->Stop();
+        }
+        ProgramFixture::TearDown();
+        cameras_.clear();
+    }
+
+    // A simulated camera registered beside the recorders (a recorder must exist first).
+    std::int32_t AddCamera(const std::string& name, devsim::CameraOptions options = {}) {
+        auto camera = std::make_unique<devsim::CameraServer>(std::move(options));
+        EXPECT_TRUE(camera->Start());
+        CDeviceManager& manager = GetDeviceManager();
+        EXPECT_TRUE(manager.Load());
+        std::vector<DeviceTreeEntry> entries;
+        manager.EnumDeviceTree(entries);
+        std::int32_t region = 0;
+        for (const DeviceTreeEntry& entry : entries) {
+            if (entry.nodeType == TREE_NODE_REGION && region == 0) {
+                region = entry.id;
+            }
+        }
+        const std::int32_t id =
+            manager.AddDevice(region, name.c_str(), "127.0.0.1", camera->Port(), "admin", "admin",
+                              1, CORVANE::CORVANE_DEVICE_IPCAMERA);
+        EXPECT_NE(id, 0) << name;
+        manager.Clear();
+        cameras_.push_back(std::move(camera));
+        return id;
+    }
+    devsim::CameraServer& Camera(std::size_t index) { return *cameras_.at(index); }
+
+    static void Command(CDornaUIDlg& dialog, UINT id) { dialog.SendMessage(WM_COMMAND, id, 0); }
+
+    static bool Online(std::int32_t device) {
+        return PumpUntil([&] { return GetDeviceManager().GetDeviceStatus(device) != 0; }, 30000);
+    }
+
+    static std::vector<std::int32_t> ChannelKeys(std::int32_t device) {
+        ChannelRecord channels[256];
+        const int count = GetDeviceManager().GetDeviceChannels(device, channels, 256);
+        std::vector<std::int32_t> keys;
+        for (int i = 0; i < count; ++i) {
+            keys.push_back(channels[i].key);
+        }
+        return keys;
+    }
+
+    // A point of the item where the tree's hit test finds `part`.
+    static POINT PointOn(CTreeCtrl& tree, HTREEITEM item, UINT part) {
+        CRect rect;
+        tree.GetItemRect(item, &rect, FALSE);
+        for (int x = rect.left; x < rect.right; ++x) {
+            UINT flags = 0;
+            const POINT point{x, rect.top + rect.Height() / 2};
+            if (tree.HitTest(point, &flags) == item && (flags & part) != 0) {
+                return point;
+            }
+        }
+        ADD_FAILURE() << "no such part of the item";
+        return POINT{rect.left, rect.top};
+    }
+
+    // Clicks the check box of a channel, as the operator does.
+    static void ClickBox(CDornaUIDlg& dialog, std::int32_t key) {
+        CSearchSelChannel& pane = dialog.SearchChannels();
+        HTREEITEM item = pane.ChannelItem(key);
+        ASSERT_NE(item, nullptr) << key;
+        ClickAt(pane.Tree().m_hWnd, PointOn(pane.Tree(), item, TVHT_ONITEMSTATEICON));
+        Pump();
+    }
+
+    static void DoubleClickItem(CDornaUIDlg& dialog, HTREEITEM item) {
+        CSearchSelChannel& pane = dialog.SearchChannels();
+        ASSERT_NE(item, nullptr);
+        DoubleClickAt(pane.Tree().m_hWnd, PointOn(pane.Tree(), item, TVHT_ONITEMLABEL));
+        Pump();
+    }
+
+    static void ClickItem(CDornaUIDlg& dialog, HTREEITEM item) {
+        CSearchSelChannel& pane = dialog.SearchChannels();
+        ASSERT_NE(item, nullptr);
+        ClickAt(pane.Tree().m_hWnd, PointOn(pane.Tree(), item, TVHT_ONITEMLABEL));
+        Pump();
+    }
+
+    static std::vector<std::int32_t> Checked(CDornaUIDlg& dialog, int capacity = 128) {
+        std::vector<std::int32_t> keys(static_cast<std::size_t>(capacity), -1);
+        const int n = dialog.SearchChannels().GetCheckedChannels(keys.data(), capacity);
+        keys.resize(static_cast<std::size_t>(n));
+        return keys;
+    }
+
+    static void PickDay(CDornaUIDlg& dialog, int day) {
+        Calendar& calendar = dialog.SearchConditions().DayCalendar();
+        const POINT cell = CalendarCellOfDay(
+            CalendarFirstWeekDay(calendar.ShownYear(), calendar.ShownMonth()), day);
+        ClickAt(calendar.m_hWnd, POINT{cell.x + kCalendarCellWidth / 2, cell.y + 8});
+        Pump();
+    }
+
+    static CalendarDate Today() { return CalendarLocalDate(std::time(nullptr)); }
+
+    static std::uint32_t DayStart(const CalendarDate& date) {
+        struct tm fields {};
+        fields.tm_year = date.year - 1900;
+        fields.tm_mon = date.month - 1;
+        fields.tm_mday = date.day;
+        return MakeUnixTime(fields);
+    }
+
+    static void ClickButton(CWnd& view, int id) {
+        view.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(view.GetDlgItem(id)->m_hWnd));
+        Pump();
+    }
+
+    static std::string Cell(CMyLsitCtrl& list, int row, int column) {
+        return std::string(list.GetItemText(row, column));
+    }
+
+    std::vector<std::string> LogRows(int minorType) {
+        CADODB database;
+        std::vector<std::string> rows;
+        if (!database.Open(
+                MakeDatabaseConnectionString(GetProgramFolder() + "config/SysLog.mdb"))) {
+            return rows;
+        }
+        auto records = database.OpenRecordset("select * from C_LOG_INFO where Log_Minor_Type = ?",
+                                              {std::to_string(minorType)});
+        if (records == nullptr) {
+            return rows;
+        }
+        for (records->MoveFirst(); !records->IsEOF(); records->MoveNext()) {
+            std::string text;
+            db::Error error;
+            GetFieldText(*records, "Log_Content", &text, &error);
+            rows.push_back(text);
+        }
+        return rows;
+    }
+
+    std::vector<std::unique_ptr<devsim::CameraServer>> cameras_;
+};
+
+TEST_F(ProgramSearchViewsTest, ChannelChecksStayOnOneDeviceOfTheTree) {
+    devsim::RecorderOptions options;
+    options.channels = 3;
+    const std::int32_t hall = AddRecorder("hall", options);
+    const std::int32_t yard = AddRecorder("yard", options);
+    options.channels = 130;
+    const std::int32_t depot = AddRecorder("depot", options);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_EVENT_SEARCH);
+        ASSERT_TRUE(Online(hall));
+        ASSERT_TRUE(Online(yard));
+        CSearchSelChannel& pane = dialog.SearchChannels();
+        pane.FillTree();
+        const std::vector<std::int32_t> a = ChannelKeys(hall);
+        const std::vector<std::int32_t> b = ChannelKeys(yard);
+
+        // Boxes of one device add up; a box of another device moves the checks there.
+        ClickBox(dialog, a[0]);
+        ClickBox(dialog, a[1]);
+        EXPECT_EQ(Checked(dialog), (std::vector<std::int32_t>{a[0], a[1]}));
+        EXPECT_EQ(pane.Checks().checkedDevice, hall);
+        EXPECT_EQ(pane.GetCurrentDevice(), hall);
+        ClickBox(dialog, b[2]);
+        EXPECT_EQ(Checked(dialog), (std::vector<std::int32_t>{b[2]}));
+        EXPECT_EQ(pane.Checks().checkedDevice, yard);
+        EXPECT_EQ(pane.Checks().checkedCount, 1);
+        // The checked device reached the search conditions.
+        EXPECT_TRUE(PumpUntil([&] { return dialog.SearchConditions().SearchDevice() == yard; }));
+
+        // A double click on a channel of the other device warns and changes nothing.
+        AnswerWarning(modal, IDOK, "Please do not select multiple devices");
+        DoubleClickItem(dialog, pane.ChannelItem(a[0]));
+        EXPECT_EQ(modal.Pending(), 0u);
+        EXPECT_EQ(Checked(dialog), (std::vector<std::int32_t>{b[2]}));
+
+        // Clear on the device, then the other device's channel is taken without a warning.
+        ClickItem(dialog, pane.DeviceItem(yard));
+        pane.SendMessage(WM_COMMAND, CSearchSelChannel::ID_CLEAR_CHANNELS, 0);
+        EXPECT_TRUE(Checked(dialog).empty());
+        EXPECT_EQ(pane.Checks().checkedDevice, 0);
+        DoubleClickItem(dialog, pane.ChannelItem(a[0]));
+        EXPECT_EQ(Checked(dialog), (std::vector<std::int32_t>{a[0]}));
+        EXPECT_EQ(pane.Checks().checkedDevice, hall);
+
+        // Select all of a device of 130 channels: the search takes the first 128.
+        ClickItem(dialog, pane.DeviceItem(depot));
+        pane.SendMessage(WM_COMMAND, CSearchSelChannel::ID_SELECT_ALL_CHANNELS, 0);
+        const std::vector<std::int32_t> c = ChannelKeys(depot);
+        ASSERT_EQ(c.size(), 130u);
+        EXPECT_EQ(pane.Checks().checkedCount, 130);
+        EXPECT_EQ(pane.Checks().checkedDevice, depot);
+        EXPECT_EQ(Checked(dialog, 200).size(), 130u);
+        EXPECT_EQ(Checked(dialog), std::vector<std::int32_t>(c.begin(), c.begin() + 128));
+        EXPECT_TRUE(modal.Problems().empty());
+    });
+}
+
+TEST_F(ProgramSearchViewsTest, RecordTypesFollowTheDeviceAndItsPirSensor) {
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    const std::int32_t hall = AddRecorder("hall", options);
+    devsim::CameraOptions dome;
+    dome.modelCode = 0xC10;
+    const std::int32_t pir = AddCamera("dome", dome);
+    const std::int32_t plain = AddCamera("plain");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_EVENT_SEARCH);
+        ASSERT_TRUE(Online(hall));
+        ASSERT_TRUE(Online(pir));
+        ASSERT_TRUE(Online(plain));
+        dialog.SearchChannels().FillTree();
+        CSearchTimeDlg& types = dialog.SearchConditions();
+        const auto shown = [&](int id) { return types.GetDlgItem(id)->IsWindowVisible() != 0; };
+        const auto click = [&](int id) {
+            ClickAt(types.GetDlgItem(id)->m_hWnd, POINT{4, 5});
+            Pump();
+        };
+        EXPECT_EQ(types.GetRecordTypeMask(), 0x1Fu);
+
+        // A recorder combines types; All clears them again.
+        ClickBox(dialog, ChannelKeys(hall)[0]);
+        ASSERT_TRUE(PumpUntil([&] { return types.SearchDevice() == hall; }));
+        EXPECT_FALSE(shown(CSearchTimeDlg::kPirId));
+        click(CSearchTimeDlg::kMotionId);
+        click(CSearchTimeDlg::kSensorId);
+        EXPECT_EQ(types.GetRecordTypeMask(), 0x0Cu);
+        click(CSearchTimeDlg::kAllId);
+        EXPECT_EQ(types.GetRecordTypeMask(), 0x1Fu);
+        EXPECT_EQ(types.IsDlgButtonChecked(CSearchTimeDlg::kMotionId), BST_UNCHECKED);
+
+        // A camera whose model has PIR: the box shows, types go one at a time.
+        ClickBox(dialog, ChannelKeys(pir)[0]);
+        ASSERT_TRUE(PumpUntil([&] { return types.SearchDevice() == pir; }));
+        EXPECT_TRUE(types.HasPir());
+        EXPECT_TRUE(shown(CSearchTimeDlg::kPirId));
+        EXPECT_EQ(types.GetRecordTypeMask(), 0x7Fu);
+        click(CSearchTimeDlg::kPirId);
+        EXPECT_EQ(types.GetRecordTypeMask(), 0x80u);
+        click(CSearchTimeDlg::kSensorId);
+        EXPECT_EQ(types.GetRecordTypeMask(), 0x08u);
+
+        // A camera model without PIR hides the box; an unreadable model leaves it shown.
+        ClickBox(dialog, ChannelKeys(plain)[0]);
+        ASSERT_TRUE(PumpUntil([&] { return types.SearchDevice() == plain; }));
+        EXPECT_FALSE(shown(CSearchTimeDlg::kPirId));
+        Camera(0).SetNextResult(camproto::CAM_CMD_GET_PARAM, 1);
+        ClickBox(dialog, ChannelKeys(pir)[0]);
+        ASSERT_TRUE(PumpUntil([&] { return types.SearchDevice() == pir; }));
+        EXPECT_TRUE(shown(CSearchTimeDlg::kPirId));
+        Camera(1).SetNextResult(camproto::CAM_CMD_GET_PARAM, 1);
+        ClickBox(dialog, ChannelKeys(plain)[0]);
+        ASSERT_TRUE(PumpUntil([&] { return types.SearchDevice() == plain; }));
+        EXPECT_TRUE(shown(CSearchTimeDlg::kPirId));
+    });
+}
+
+TEST_F(ProgramSearchViewsTest, FileListLocksUnlocksAndDeletesOnTheRecorder) {
+    devsim::RecorderOptions options;
+    options.channels = 2;
+    options.recordings.lockedPercent = 0;
+    const std::int32_t hall = AddRecorder("hall", options);
+    const CalendarDate today = Today();
+    const std::uint32_t start = DayStart(today);
+    std::vector<devsim::RecordFile> files =
+        Recorder(0).Model().Recordings().FindFiles(0, start, start + 86400);
+    if (files.size() < 4) {
+        GTEST_SKIP() << "too early in the day for four files";
+    }
+    Recorder(0).Model().Recordings().LockFile(0, files[1].start, files[1].end);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_FILE_MANAGE);
+        ASSERT_TRUE(Online(hall));
+        dialog.SearchChannels().FillTree();
+        ClickBox(dialog, ChannelKeys(hall)[0]);
+        PickDay(dialog, today.day);
+        ASSERT_TRUE(Click(dialog.SearchConditions().m_hWnd, 1055));
+        CSearchFileDlg& view = dialog.SearchFileList();
+        CMyLsitCtrl& list = view.List();
+        ASSERT_EQ(list.GetItemCount(), static_cast<int>(files.size()));
+        // The rows of the recorder's files, the locked one marked.
+        for (int row = 0; row < 2; ++row) {
+            const devsim::RecordFile& file = files[static_cast<std::size_t>(row)];
+            EXPECT_EQ(Cell(list, row, 2), "1");
+            EXPECT_EQ(Cell(list, row, 3), RecordTimeText(static_cast<std::uint32_t>(file.start)));
+            EXPECT_EQ(Cell(list, row, 4), RecordTimeText(static_cast<std::uint32_t>(file.end)));
+            EXPECT_EQ(Cell(list, row, 5), row == 1 ? "Lock" : "");
+            std::uint32_t s = 0;
+            std::uint32_t e = 0;
+            std::int32_t channel = -1;
+            EXPECT_EQ(view.GetSelectedFile(row, &s, &e, &channel), hall);
+            EXPECT_EQ(s, file.start);
+            EXPECT_EQ(e, file.end);
+            EXPECT_EQ(channel, 0);
+        }
+        CString total;
+        view.GetDlgItem(1514)->GetWindowText(total);
+        EXPECT_EQ(std::string(total), "total:" + std::to_string(files.size()));
+
+        // Nothing checked; a locked row alone cannot be deleted.
+        AnswerMessageBox(modal, IDOK, "Please select a file to delete!");
+        ClickButton(view, CSearchFileDlg::kDeleteId);
+        list.SetCheck(1, TRUE);
+        AnswerMessageBox(modal, IDOK, "The file locking can not be deleted!");
+        ClickButton(view, CSearchFileDlg::kDeleteId);
+        AnswerMessageBox(modal, IDOK, "The file is locked and cannot do it!");
+        ClickButton(view, CSearchFileDlg::kLockId);
+        // Cancel in the question sends nothing.
+        list.SetCheck(0, TRUE);
+        AnswerMessageBox(modal, IDCANCEL, "Are you sure you want to delete the file?");
+        ClickButton(view, CSearchFileDlg::kDeleteId);
+        EXPECT_EQ(modal.Pending(), 0u);
+        EXPECT_EQ(view.Refreshes(), 0);
+        EXPECT_EQ(list.GetItemCount(), static_cast<int>(files.size()));
+
+        // Three checked, one locked: the delete takes the two others; the locked file stays.
+        list.SetCheck(2, TRUE);
+        AnswerMessageBox(modal, IDOK, "Are you sure you want to delete the file?");
+        ClickButton(view, CSearchFileDlg::kDeleteId);
+        EXPECT_EQ(modal.Pending(), 0u);
+        EXPECT_EQ(view.Refreshes(), 1);
+        EXPECT_FALSE(dialog.WaitBox().IsWindowVisible());
+        const auto held = Recorder(0).Model().Recordings().FindFiles(0, start, start + 86400);
+        ASSERT_EQ(held.size(), files.size() - 2);
+        EXPECT_EQ(held[0].start, files[1].start);
+        EXPECT_TRUE(held[0].locked);
+        ASSERT_EQ(list.GetItemCount(), static_cast<int>(held.size()));
+        EXPECT_EQ(Cell(list, 0, 3), RecordTimeText(static_cast<std::uint32_t>(files[1].start)));
+        EXPECT_EQ(Cell(list, 0, 5), "Lock");
+
+        // Lock then unlock through the refreshed rows.
+        list.SetCheck(1, TRUE);
+        AnswerMessageBox(modal, IDOK, "Are you sure you want to lock the file?");
+        ClickButton(view, CSearchFileDlg::kLockId);
+        EXPECT_EQ(Cell(list, 1, 5), "Lock");
+        EXPECT_TRUE(Recorder(0).Model().Recordings().FindFiles(0, start, start + 86400)[1].locked);
+        list.SetCheck(0, TRUE);
+        list.SetCheck(1, TRUE);
+        list.SetCheck(2, TRUE);
+        AnswerMessageBox(modal, IDOK, "Are you sure you want to unlock the file?");
+        ClickButton(view, CSearchFileDlg::kUnlockId);
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_EQ(Cell(list, row, 5), "") << row;
+        }
+        EXPECT_EQ(modal.Pending(), 0u);
+        EXPECT_EQ(LogRows(LOG_OP_REMOTE_REPLAY),
+                  (std::vector<std::string>{"Delete video files", "Lock video files",
+                                            "Unlock video files"}));
+        EXPECT_TRUE(modal.Problems().empty());
+    });
+}
+
+}  // namespace
+}  // namespace program_test
