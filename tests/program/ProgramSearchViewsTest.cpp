@@ -131,6 +131,30 @@ protected:
         Pump();
     }
 
+    // Shows the month of the date and picks its day.
+    static void PickDate(CDornaUIDlg& dialog, int year, int month, int day) {
+        Calendar& calendar = dialog.SearchConditions().DayCalendar();
+        for (int i = 0;
+             i < 600 && calendar.ShownYear() * 12 + calendar.ShownMonth() != year * 12 + month;
+             ++i) {
+            const bool back = calendar.ShownYear() * 12 + calendar.ShownMonth() > year * 12 + month;
+            ASSERT_TRUE(
+                Click(calendar.m_hWnd, back ? kCalendarPreviousMonthId : kCalendarNextMonthId));
+        }
+        PickDay(dialog, day);
+    }
+
+    static std::uint32_t At(int year, int month, int day, int hour, int minute, int second) {
+        struct tm fields {};
+        fields.tm_year = year - 1900;
+        fields.tm_mon = month - 1;
+        fields.tm_mday = day;
+        fields.tm_hour = hour;
+        fields.tm_min = minute;
+        fields.tm_sec = second;
+        return MakeUnixTime(fields);
+    }
+
     static CalendarDate Today() { return CalendarLocalDate(std::time(nullptr)); }
 
     static std::uint32_t DayStart(const CalendarDate& date) {
@@ -384,6 +408,159 @@ TEST_F(ProgramSearchViewsTest, FileListLocksUnlocksAndDeletesOnTheRecorder) {
                                             "Unlock video files"}));
         EXPECT_TRUE(modal.Problems().empty());
     });
+}
+
+TEST_F(ProgramSearchViewsTest, TimeLineDrawsTheFoundRecordsAndPicksTheStart) {
+    devsim::RecorderOptions options;
+    options.channels = 4;
+    options.recordings.days = 0;
+    const std::int32_t hall = AddRecorder("hall", options);
+    const std::uint32_t day = At(2026, 5, 6, 0, 0, 0);
+    devsim::RecordingModel& recordings = Recorder(0).Model().Recordings();
+    ASSERT_TRUE(recordings.AddRecording(2, day + 8 * 3600 + 15 * 60 + 30,
+                                        day + 9 * 3600 + 40 * 60 + 10, devsim::kRecordTypeManual));
+    // From the previous day into the day, and a later one into the next day.
+    ASSERT_TRUE(recordings.AddRecording(0, day - 1800, day + 3600, devsim::kRecordTypeSchedule));
+    ASSERT_TRUE(recordings.AddRecording(0, day + 86400 - 1800, day + 86400 + 1800,
+                                        devsim::kRecordTypeSchedule));
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_TIME_SEARCH);
+        ASSERT_TRUE(Online(hall));
+        dialog.SearchChannels().FillTree();
+        CSearchItemDlg& view = dialog.TimeLine();
+        CStaticList& line = view.TimeLine();
+        const std::vector<std::int32_t> keys = ChannelKeys(hall);
+
+        // Nothing found: Play does nothing.
+        ClickBox(dialog, keys[1]);
+        PickDate(dialog, 2026, 5, 7);
+        AnswerMessageBox(modal, IDOK);
+        ASSERT_TRUE(Click(dialog.SearchConditions().m_hWnd, 1055));
+        EXPECT_EQ(modal.Pending(), 0u);
+        EXPECT_FALSE(view.HasRecords());
+        ClickButton(view, CSearchItemDlg::kPlayId);
+        EXPECT_FALSE(dialog.PlaybackShown());
+        EXPECT_TRUE(view.IsWindowVisible());
+
+        for (int channel : {0, 2, 3}) {
+            ClickBox(dialog, keys[static_cast<std::size_t>(channel)]);
+        }
+        PickDay(dialog, 6);
+        ASSERT_TRUE(Click(dialog.SearchConditions().m_hWnd, 1055));
+        ASSERT_TRUE(view.HasRecords());
+        EXPECT_EQ(line.RowCount(), 4);
+        ASSERT_EQ(line.SegmentCount(2), 1);
+        EXPECT_EQ(line.Segment(2, 0), (TimeSegment{317, 360}));
+        ASSERT_EQ(line.SegmentCount(0), 2);
+        EXPECT_EQ(line.Segment(0, 0), (TimeSegment{70, 100}));
+        // The recorder ends the day's spans at 23:59:59.
+        EXPECT_EQ(line.Segment(0, 1), (TimeSegment{775, 789}));
+        EXPECT_EQ(line.SegmentCount(1), 0);
+        // The bar of channel 3 in its row, and nothing beside it.
+        const int y = 19 * 3 + 10;
+        EXPECT_EQ(PixelAt(line.m_hWnd, 330, y), QColor(0, 128, 255));
+        EXPECT_EQ(PixelAt(line.m_hWnd, 359, y), QColor(0, 128, 255));
+        EXPECT_NE(PixelAt(line.m_hWnd, 300, y), QColor(0, 128, 255));
+        EXPECT_NE(PixelAt(line.m_hWnd, 330, 19 * 4 + 10), QColor(0, 128, 255));
+
+        // The tooltip names the time under the mouse, and keeps it past the axis.
+        MouseMove(line.m_hWnd, POINT{100, 40});
+        EXPECT_EQ(line.TooltipText(), " 1 :  0\n");
+        MouseMove(line.m_hWnd, POINT{791, 40});
+        EXPECT_EQ(line.TooltipText(), " 1 :  0\n");
+
+        // A double click moves the start within the day; the calendar moves the day.
+        EXPECT_EQ(view.GetStartTime(), day);
+        DoubleClickAt(line.m_hWnd, POINT{400, 40});
+        Pump();
+        EXPECT_EQ(view.GetStartTime(), day + 11 * 3600);
+        // The control's last pixel column lies past 24:00.
+        DoubleClickAt(line.m_hWnd, POINT{793, 40});
+        Pump();
+        EXPECT_EQ(view.GetStartTime(), day + 23 * 3600 + 59 * 60);
+        DoubleClickAt(line.m_hWnd, POINT{64, 40});
+        Pump();
+        EXPECT_EQ(view.GetStartTime(), day);
+        DoubleClickAt(line.m_hWnd, POINT{115, 40});
+        Pump();
+        PickDay(dialog, 9);
+        EXPECT_TRUE(PumpUntil([&] { return view.GetStartTime() == day + 3 * 86400 + 5400; }));
+        EXPECT_TRUE(modal.Problems().empty());
+    });
+}
+
+TEST_F(ProgramSearchViewsTest, EventRowsShowTheRecorderClockUnderAnyZone) {
+    const char* previous = std::getenv("TZ");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("TZ", "America/New_York", 1);
+    ::tzset();
+    devsim::RecorderOptions options;
+    options.channels = 2;
+    options.recordings.days = 0;
+    const std::int32_t hall = AddRecorder("hall", options);
+    // The morning the clocks of that zone skip from 02:00 to 03:00.
+    const std::uint32_t day = At(2026, 3, 8, 0, 0, 0);
+    devsim::RecordingModel& recordings = Recorder(0).Model().Recordings();
+    ASSERT_TRUE(recordings.AddRecording(0, day + 2 * 3600 + 600, day + 2 * 3600 + 3000,
+                                        devsim::kRecordTypeMotion));
+    ASSERT_TRUE(
+        recordings.AddRecording(1, day + 5400, day + 3 * 3600 + 1800, devsim::kRecordTypeSensor));
+    ASSERT_TRUE(recordings.AddRecording(0, day + 5 * 3600, day + 5 * 3600 + 599,
+                                        devsim::kRecordTypeManual));
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_EVENT_SEARCH);
+        ASSERT_TRUE(Online(hall));
+        dialog.SearchChannels().FillTree();
+        for (std::int32_t key : ChannelKeys(hall)) {
+            ClickBox(dialog, key);
+        }
+        PickDate(dialog, 2026, 3, 8);
+        ASSERT_TRUE(Click(dialog.SearchConditions().m_hWnd, 1055));
+        CSearchEventDlg& view = dialog.SearchEventList();
+        CMyLsitCtrl& list = view.List();
+        std::vector<devsim::RecordEvent> events;
+        for (int channel : {0, 1}) {
+            for (const devsim::RecordEvent& event :
+                 recordings.FindEvents(channel, devsim::kRecordTypeAll, day, day + 86400)) {
+                events.push_back(event);
+            }
+        }
+        ASSERT_EQ(list.GetItemCount(), 3);
+        ASSERT_EQ(events.size(), 3u);
+        for (int row = 0; row < 3; ++row) {
+            const devsim::RecordEvent& event = events[static_cast<std::size_t>(row)];
+            EXPECT_EQ(Cell(list, row, 1), std::to_string(event.channel + 1));
+            EXPECT_EQ(Cell(list, row, 2), RecordTimeText(static_cast<std::uint32_t>(event.start)));
+            EXPECT_EQ(Cell(list, row, 3), RecordTimeText(static_cast<std::uint32_t>(event.end)));
+            std::uint32_t start = 0;
+            std::uint32_t end = 0;
+            std::int32_t channel = -1;
+            EXPECT_EQ(view.GetSelectedEvent(row, &start, &end, &channel), hall);
+            EXPECT_EQ(start, event.start);
+            EXPECT_EQ(end, event.end) << row;
+            EXPECT_EQ(channel, event.channel);
+        }
+        EXPECT_EQ(Cell(list, 0, 2), "2026-03-08 02:10:00");
+        EXPECT_EQ(Cell(list, 0, 4), "Motion Record");
+        EXPECT_EQ(Cell(list, 1, 4), "Manual Record");
+        EXPECT_EQ(Cell(list, 2, 4), "Sensor Record");
+        CString total;
+        view.GetDlgItem(1514)->GetWindowText(total);
+        EXPECT_EQ(std::string(total), "total:3");
+
+        // Another view of the same function starts empty.
+        Command(dialog, ID_TOOL_FILE_MANAGE);
+        Command(dialog, ID_TOOL_EVENT_SEARCH);
+        EXPECT_EQ(list.GetItemCount(), 0);
+        EXPECT_EQ(view.DeviceId(), 0);
+        EXPECT_TRUE(modal.Problems().empty());
+    });
+    if (previous != nullptr) {
+        ::setenv("TZ", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
 }
 
 }  // namespace
