@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,9 +18,13 @@
 #include "controls/testing/BoxAnswers.h"
 #include "core/ADODB.h"
 #include "core/DeviceManager.h"
+#include "core/LittleEndian.h"
+#include "core/LocalConfigFile.h"
 #include "core/OperationLog.h"
 #include "core/Utilities.h"
 #include "devsim/CameraServer.h"
+#include "mainwnd/LocalConfigDlg.h"
+#include "playback/BackUpPercentDlg.h"
 #include "playback/SearchRules.h"
 #include "winui/User32.h"
 #include "winui/testkit/Input.h"
@@ -153,6 +161,89 @@ protected:
         fields.tm_min = minute;
         fields.tm_sec = second;
         return MakeUnixTime(fields);
+    }
+
+    // The download folder of the local settings, stored before the program starts.
+    static void StoreDownloadFolder(const std::string& folder) {
+        CLocalConfigFile store;
+        GetLocalConfigFile().Close();
+        ASSERT_TRUE(store.Open(DefaultLocalDeviceInfo()));
+        std::vector<std::uint8_t> buffer;
+        ASSERT_TRUE(store.ReadBlocks({CFG_LOCAL_FOLDERS, CFG_LOCAL_LOG_KEEP}, &buffer));
+        ASSERT_EQ(buffer.size(), 460u);
+        LocalFoldersItem folders{};
+        LocalLogKeepItem keep{};
+        le::Reader in(buffer);
+        in.Seek(36);
+        ASSERT_TRUE(ReadRecord(in, &folders) && ReadRecord(in, &keep));
+        std::snprintf(folders.downloadFolder, sizeof(folders.downloadFolder), "%s", folder.c_str());
+        ASSERT_TRUE(store.WriteBlocks(CLocalConfigDlg::BuildBlockList(folders, keep)));
+    }
+
+    static std::vector<std::string> AviFiles(const std::string& folder) {
+        std::vector<std::string> files;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            if (entry.path().extension() == ".avi") {
+                files.push_back(entry.path().string());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    // The codec of the file's first video stream as ffprobe reads it; empty when unreadable.
+    static std::string ProbeVideo(const std::string& file) {
+        const std::string command =
+            "ffprobe -v error -select_streams v:0 -show_entries "
+            "stream=codec_name -of csv=p=0 '" +
+            file + "' 2>/dev/null";
+        std::string out;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
+                out += buffer;
+            }
+            ::pclose(pipe);
+        }
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+            out.pop_back();
+        }
+        return out;
+    }
+
+    // The next modal is the progress box: it is polled (as its timer would) until it has
+    // gone, each new task label kept; `first` runs once the box is up.
+    void ExpectProgress(std::vector<std::string>* labels,
+                        std::function<void(HWND)> first = nullptr) {
+        modal.OnDialog(CBackUpPercentDlg::IDD, [labels, first](HWND box) {
+            if (first) {
+                first(box);
+            }
+            for (int i = 0; i < 3000 && ::IsWindow(box) && ::IsWindowVisible(box); ++i) {
+                FireTimer(box, CBackUpPercentDlg::kPollTimer);
+                if (!::IsWindow(box)) {
+                    break;
+                }
+                CString label;
+                CWnd::FromHandle(box)->GetDlgItemText(1487, label);
+                if (labels->empty() || labels->back() != std::string(label)) {
+                    labels->push_back(std::string(label));
+                }
+                PumpFor(20);
+            }
+        });
+    }
+
+    // Reaches the backup view with the recorder's channel 0 found on the day.
+    void SearchBackupDay(CDornaUIDlg& dialog, std::int32_t device, std::uint32_t day) {
+        Command(dialog, ID_TOOL_REMOTE_BACKUP);
+        ASSERT_TRUE(Online(device));
+        dialog.SearchChannels().FillTree();
+        ClickBox(dialog, ChannelKeys(device)[0]);
+        const struct tm fields = UnixTimeToLocalTm(day);
+        PickDate(dialog, fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday);
+        ASSERT_TRUE(Click(dialog.SearchConditions().m_hWnd, 1055));
     }
 
     static CalendarDate Today() { return CalendarLocalDate(std::time(nullptr)); }
@@ -561,6 +652,195 @@ TEST_F(ProgramSearchViewsTest, EventRowsShowTheRecorderClockUnderAnyZone) {
         ::unsetenv("TZ");
     }
     ::tzset();
+}
+
+TEST(BackupProgress, OnlyTheLastFileAtItsEndCompletesTheBackup) {
+    struct Case {
+        DownloadProgress progress;
+        std::int32_t total;
+        BackupStep step;
+        const char* label;
+    };
+    const Case cases[] = {
+        {{0, 40, 20}, 2, BackupStep::Running, "1/2"},
+        {{0, 100, 50}, 2, BackupStep::Running, "1/2"},
+        {{1, 100, 100}, 2, BackupStep::Complete, "2/2"},
+        // Many short segments read 100 overall while the last file still downloads.
+        {{9, 60, 100}, 10, BackupStep::Running, "10/10"},
+        {{8, 100, 100}, 10, BackupStep::Running, "9/10"},
+        {{9, 100, 100}, 10, BackupStep::Complete, "10/10"},
+        {{-1, 0, 0}, 3, BackupStep::Running, "1/3"},
+        {{2, -1, 30}, 3, BackupStep::Failed, "3/3"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BackupStepOf(c.progress, c.total), c.step) << c.label;
+        EXPECT_EQ(BackupTaskLabel(c.progress, c.total), c.label);
+    }
+}
+
+class ProgramBackupTest : public ProgramSearchViewsTest {
+protected:
+    void SetUp() override {
+        ProgramSearchViewsTest::SetUp();
+        folder_ = ProgramFolder() + "/backup";
+        StoreDownloadFolder(folder_);
+    }
+    // A recorder of two channels holding `segments` short recordings of channel 0 on the day.
+    std::int32_t AddBackupRecorder(int segments) {
+        devsim::RecorderOptions options;
+        options.channels = 2;
+        options.recordings.days = 0;
+        const std::int32_t id = AddRecorder("hall", options);
+        for (int i = 0; i < segments; ++i) {
+            const std::uint32_t start = day_ + 10 * 3600 + static_cast<std::uint32_t>(i) * 600;
+            EXPECT_TRUE(Recorder(0).Model().Recordings().AddRecording(0, start, start + 4,
+                                                                      devsim::kRecordTypeManual));
+        }
+        return id;
+    }
+    std::string folder_;
+    const std::uint32_t day_ = At(2026, 5, 6, 0, 0, 0);
+};
+
+TEST_F(ProgramBackupTest, TwoSegmentsBecomeTwoReadableFilesInTheDownloadFolder) {
+    const std::int32_t hall = AddBackupRecorder(2);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        SearchBackupDay(dialog, hall, day_);
+        CBackUpDlg& view = dialog.BackupList();
+        ASSERT_EQ(view.ItemCount(), 2u);
+        EXPECT_EQ(Cell(view.List(), 1, 3), "2026-05-06 10:10:00");
+        EXPECT_EQ(Cell(view.List(), 1, 4), "2026-05-06 10:10:04");
+        ClickButton(view, CBackUpDlg::kAllId);
+        const std::vector<DownloadTask> tasks = view.BuildTasks({0, 1}, folder_ + "/");
+        ASSERT_EQ(tasks.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            const DownloadTask& task = tasks[static_cast<std::size_t>(i)];
+            EXPECT_EQ(task.taskIndex, i);
+            EXPECT_EQ(task.start, day_ + 36000u + 600u * static_cast<std::uint32_t>(i));
+            EXPECT_EQ(task.end, task.start + 4);
+            EXPECT_EQ(task.deviceId, hall);
+            EXPECT_EQ(task.channel, 0);
+        }
+
+        std::vector<std::string> labels;
+        ExpectProgress(&labels);
+        AnswerWarning(modal, IDOK, "Data backup has been completed!");
+        ClickButton(view, CBackUpDlg::kBackupId);
+        EXPECT_EQ(modal.Pending(), 0u);
+        EXPECT_EQ(view.TargetFolder(), folder_ + "/");
+        labels.erase(std::remove(labels.begin(), labels.end(), "0/2"), labels.end());
+        EXPECT_EQ(labels, (std::vector<std::string>{"1/2", "2/2"}));
+        const std::vector<std::string> files = AviFiles(folder_);
+        ASSERT_EQ(files.size(), 2u);
+        for (const std::string& file : files) {
+            EXPECT_EQ(ProbeVideo(file), "h264") << file;
+        }
+        // The list stays for another backup.
+        EXPECT_EQ(view.ItemCount(), 2u);
+        EXPECT_EQ(LogRows(LOG_OP_REMOTE_BACKUP), (std::vector<std::string>{"Backup", "Stop"}));
+        EXPECT_TRUE(modal.Problems().empty());
+    });
+}
+
+TEST_F(ProgramBackupTest, TenSegmentsCompleteOnlyWithTheLastFile) {
+    const std::int32_t hall = AddBackupRecorder(10);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        SearchBackupDay(dialog, hall, day_);
+        CBackUpDlg& view = dialog.BackupList();
+        ASSERT_EQ(view.ItemCount(), 10u);
+        ClickButton(view, CBackUpDlg::kAllId);
+        std::vector<std::string> labels;
+        ExpectProgress(&labels);
+        AnswerWarning(modal, IDOK, "Data backup has been completed!");
+        ClickButton(view, CBackUpDlg::kBackupId);
+        EXPECT_EQ(modal.Pending(), 0u);
+        ASSERT_FALSE(labels.empty());
+        EXPECT_EQ(labels.back(), "10/10");
+        const std::vector<std::string> files = AviFiles(folder_);
+        ASSERT_EQ(files.size(), 10u);
+        for (const std::string& file : files) {
+            EXPECT_EQ(ProbeVideo(file), "h264") << file;
+        }
+        EXPECT_TRUE(modal.Problems().empty());
+    });
+}
+
+TEST_F(ProgramBackupTest, ADroppedDownloadFailsAndClearsTheList) {
+    const std::int32_t hall = AddBackupRecorder(2);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        SearchBackupDay(dialog, hall, day_);
+        CBackUpDlg& view = dialog.BackupList();
+        ASSERT_EQ(view.ItemCount(), 2u);
+        ClickButton(view, CBackUpDlg::kAllId);
+        // Slow frames keep the first download running until it is dropped.
+        Recorder(0).SetFrameDelayMs(20);
+        std::vector<std::string> labels;
+        ExpectProgress(&labels, [&](HWND) {
+            ASSERT_TRUE(PumpUntil([&] { return !AviFiles(folder_).empty(); }, 30000));
+            PumpFor(200);
+            Recorder(0).Inject(devsim::Fault::Drop, devsim::ConnectionKind::Download);
+        });
+        AnswerWarning(modal, IDOK, "Data backup failed!");
+        ClickButton(view, CBackUpDlg::kBackupId);
+        EXPECT_EQ(modal.Pending(), 0u);
+        EXPECT_EQ(view.ItemCount(), 0u);
+        CString total;
+        view.GetDlgItem(1514)->GetWindowText(total);
+        EXPECT_EQ(std::string(total), "total:0");
+        EXPECT_EQ(LogRows(LOG_OP_REMOTE_BACKUP), (std::vector<std::string>{"Backup", "Stop"}));
+        EXPECT_TRUE(modal.Problems().empty());
+    });
+}
+
+TEST_F(ProgramBackupTest, CancelStopsTheBackup) {
+    const std::int32_t hall = AddBackupRecorder(2);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        SearchBackupDay(dialog, hall, day_);
+        CBackUpDlg& view = dialog.BackupList();
+        ClickButton(view, CBackUpDlg::kAllId);
+        std::vector<std::string> labels;
+        ExpectProgress(&labels, [](HWND box) { ASSERT_TRUE(Click(box, IDCANCEL)); });
+        ClickButton(view, CBackUpDlg::kBackupId);
+        EXPECT_EQ(modal.Pending(), 0u);
+        EXPECT_EQ(view.ItemCount(), 2u);
+        EXPECT_EQ(LogRows(LOG_OP_REMOTE_BACKUP), (std::vector<std::string>{"Backup", "Stop"}));
+        EXPECT_TRUE(modal.Problems().empty());
+    });
+}
+
+TEST_F(ProgramBackupTest, RefusalsComeInTheirOrder) {
+    const std::int32_t hall = AddBackupRecorder(2);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        SearchBackupDay(dialog, hall, day_);
+        CBackUpDlg& view = dialog.BackupList();
+        ASSERT_EQ(view.ItemCount(), 2u);
+        // No row checked.
+        AnswerMessageBox(modal, IDOK, "Please select a file to backup!");
+        ClickButton(view, CBackUpDlg::kBackupId);
+        EXPECT_EQ(modal.Pending(), 0u);
+
+        // A download folder that cannot be made: a file stands in its way.
+        const std::string blocker = ProgramFolder() + "/blocker";
+        std::ofstream(blocker) << "x";
+        StoreDownloadFolder(blocker + "/backup");
+        view.List().SetCheck(0, TRUE);
+        AnswerMessageBox(modal, IDOK, "Please select the correct backup directory!");
+        ClickButton(view, CBackUpDlg::kBackupId);
+        EXPECT_EQ(modal.Pending(), 0u);
+
+        // An unreadable store: only its own box, before the missing rows.
+        view.List().SetCheck(0, FALSE);
+        GetLocalConfigFile().Close();
+        const std::string store = ProgramFolder() + "/config/config.dat";
+        std::filesystem::remove(store);
+        std::filesystem::create_directories(store + "/in-the-way");
+        modal.AnswerBox(IDOK, "Config initial failed!");
+        ClickButton(view, CBackUpDlg::kBackupId);
+        EXPECT_EQ(modal.Pending(), 0u);
+        EXPECT_TRUE(AviFiles(folder_).empty());
+        EXPECT_TRUE(LogRows(LOG_OP_REMOTE_BACKUP).empty());
+        EXPECT_TRUE(modal.Problems().empty());
+    });
 }
 
 }  // namespace
