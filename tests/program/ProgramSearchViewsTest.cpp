@@ -347,6 +347,49 @@ TEST_F(ProgramSearchViewsTest, ChannelChecksStayOnOneDeviceOfTheTree) {
     });
 }
 
+TEST_F(ProgramSearchViewsTest, DeviceItemsShowWhetherTheDeviceIsReachable) {
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    const std::int32_t hall = AddRecorder("hall", options);
+    const std::int32_t yard = AddRecorder("yard", options);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_FILE_MANAGE);
+        ASSERT_TRUE(Online(hall));
+        ASSERT_TRUE(Online(yard));
+        CSearchSelChannel& pane = dialog.SearchChannels();
+        pane.FillTree();
+        const auto image = [&](std::int32_t device) {
+            int normal = -1;
+            int selected = -1;
+            pane.Tree().GetItemImage(pane.DeviceItem(device), normal, selected);
+            return normal;
+        };
+        EXPECT_EQ(TimerInterval(pane.m_hWnd, CSearchSelChannel::kStateTimer), 2000u);
+        ASSERT_TRUE(FireTimer(pane.m_hWnd, CSearchSelChannel::kStateTimer));
+        EXPECT_EQ(image(hall), CSearchSelChannel::kImageOnline);
+        EXPECT_EQ(image(yard), CSearchSelChannel::kImageOnline);
+        // A device the tree does not hold yet, listed before the others (in a sub-region),
+        // is passed over; the others are still polled.
+        CDeviceManager& manager = GetDeviceManager();
+        std::vector<DeviceTreeEntry> entries;
+        manager.EnumDeviceTree(entries);
+        const std::int32_t annex = manager.AddRegion(entries.front().id, "annex");
+        ASSERT_NE(annex, 0);
+        ASSERT_NE(manager.AddDevice(annex, "new", "127.0.0.1", 1, "admin", "admin", 1, 0), 0);
+        entries.clear();
+        manager.EnumDeviceTree(entries);
+        ASSERT_EQ(std::string(entries[2].name), "new");
+        Recorder(1).Stop();
+        ASSERT_TRUE(PumpUntil([&] { return manager.GetDeviceStatus(yard) == 0; }, 30000));
+        ASSERT_TRUE(FireTimer(pane.m_hWnd, CSearchSelChannel::kStateTimer));
+        EXPECT_EQ(image(hall), CSearchSelChannel::kImageOnline);
+        EXPECT_EQ(image(yard), CSearchSelChannel::kImageOffline);
+        // A click on a device that is not logged in tells its type as 0.
+        ClickItem(dialog, pane.DeviceItem(yard));
+        EXPECT_EQ(pane.GetCurrentDevice(), yard);
+    });
+}
+
 TEST_F(ProgramSearchViewsTest, RecordTypesFollowTheDeviceAndItsPirSensor) {
     devsim::RecorderOptions options;
     options.channels = 1;
