@@ -292,6 +292,42 @@ TEST(MessageChannel, StreamCutAnywhereGivesEveryMessageInOrder) {
     writer.join();
 }
 
+// Three messages (one in two fragments) written in two pieces, cut at every byte.
+TEST(MessageChannel, EveryCutOfTheStreamGivesTheSameMessages) {
+    std::vector<std::uint8_t> body(40);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<std::uint8_t>(i + 1);
+    }
+    const std::vector<std::uint8_t> half(body.begin(), body.begin() + 20);
+    const std::vector<std::uint8_t> rest(body.begin() + 20, body.end());
+    const auto stream =
+        Concat({Header(REC_DATA_FRAME, 40, 0, 0, 1), body, Header(REC_CMD_HEARTBEAT, 0, 0, 0, 2),
+                Header(REC_DATA_FRAME, 20, kRecFlagMore, 0, 3), half,
+                Header(REC_DATA_FRAME, 20, 0, 0, 3), rest});
+    for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        Pair pair;
+        std::thread writer([&] {
+            ASSERT_EQ(write(pair.writer, stream.data(), cut), static_cast<ssize_t>(cut));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(write(pair.writer, stream.data() + cut, stream.size() - cut),
+                      static_cast<ssize_t>(stream.size() - cut));
+        });
+        RecMessage message;
+        std::string error;
+        const std::pair<std::uint32_t, std::vector<std::uint8_t>> expected[] = {
+            {1, body}, {2, {}}, {3, body}};
+        for (const auto& [sequence, payload] : expected) {
+            ASSERT_EQ(pair.reader->Receive(message, 2000, kRecMaxMessageBytes, &error),
+                      IoStatus::Ok)
+                << error;
+            EXPECT_EQ(message.header.sequence, sequence);
+            EXPECT_EQ(message.payload, payload);
+        }
+        writer.join();
+    }
+}
+
 // A message read ahead with the one before it is waiting in the channel, not in the socket:
 // a wait for input must see it.
 TEST(MessageChannel, MessageReadAheadCountsAsInput) {
