@@ -28,6 +28,7 @@
 #include "playback/SearchRules.h"
 #include "winui/User32.h"
 #include "winui/testkit/Input.h"
+#include "winui/testkit/ShellScript.h"
 
 namespace program_test {
 namespace {
@@ -335,8 +336,22 @@ TEST_F(ProgramSearchViewsTest, ChannelChecksStayOnOneDeviceOfTheTree) {
         EXPECT_EQ(pane.Checks().checkedDevice, hall);
 
         // Select all of a device of 130 channels: the search takes the first 128.
-        ClickItem(dialog, pane.DeviceItem(depot));
-        pane.SendMessage(WM_COMMAND, CSearchSelChannel::ID_SELECT_ALL_CHANNELS, 0);
+        // Select all from the device's context menu.
+        {
+            ShellScript shell;
+            shell.ChooseMenuCommand(CSearchSelChannel::ID_SELECT_ALL_CHANNELS);
+            ClickAt(pane.Tree().m_hWnd,
+                    PointOn(pane.Tree(), pane.DeviceItem(depot), TVHT_ONITEMLABEL),
+                    Qt::RightButton);
+            Pump();
+            const std::vector<ShellScript::MenuShown> menus = shell.Menus();
+            ASSERT_EQ(menus.size(), 1u);
+            ASSERT_EQ(menus[0].items.size(), 2u);
+            EXPECT_EQ(menus[0].items[0].text, "All");
+            EXPECT_EQ(menus[0].items[1].text, "Clear");
+            EXPECT_TRUE(shell.Problems().empty());
+        }
+        EXPECT_EQ(pane.GetCurrentDevice(), depot);
         const std::vector<std::int32_t> c = ChannelKeys(depot);
         ASSERT_EQ(c.size(), 130u);
         EXPECT_EQ(pane.Checks().checkedCount, 130);
