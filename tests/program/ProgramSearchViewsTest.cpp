@@ -405,6 +405,36 @@ TEST_F(ProgramSearchViewsTest, DeviceItemsShowWhetherTheDeviceIsReachable) {
     });
 }
 
+TEST_F(ProgramSearchViewsTest, EscapeInTheSearchWindowsAsksTheProgramsClosingQuestion) {
+    RunProgram([&](CDornaUIDlg& dialog) {
+        struct Case {
+            UINT function;
+            std::function<CWnd&()> window;
+        };
+        const Case cases[] = {
+            {ID_TOOL_TIME_SEARCH, [&]() -> CWnd& { return dialog.TimeLine(); }},
+            {ID_TOOL_FILE_MANAGE, [&]() -> CWnd& { return dialog.SearchFileList(); }},
+            {ID_TOOL_EVENT_SEARCH, [&]() -> CWnd& { return dialog.SearchEventList(); }},
+            {ID_TOOL_REMOTE_BACKUP, [&]() -> CWnd& { return dialog.BackupList(); }},
+            {ID_TOOL_REMOTE_BACKUP, [&]() -> CWnd& { return dialog.SearchConditions(); }},
+            {ID_TOOL_REMOTE_BACKUP, [&]() -> CWnd& { return dialog.SearchChannels(); }},
+        };
+        for (const Case& c : cases) {
+            Command(dialog, c.function);
+            CWnd& window = c.window();
+            ASSERT_TRUE(window.IsWindowVisible());
+            AnswerMessageBox(modal, IDCANCEL, "Are you sure you want to close it?");
+            window.SendMessage(WM_COMMAND, IDCANCEL, 0);
+            // Enter closes nothing.
+            window.SendMessage(WM_COMMAND, IDOK, 0);
+            EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+            EXPECT_TRUE(window.IsWindowVisible());
+        }
+        EXPECT_TRUE(dialog.IsWindowVisible());
+        EXPECT_TRUE(modal.Problems().empty());
+    });
+}
+
 TEST_F(ProgramSearchViewsTest, RecordTypesFollowTheDeviceAndItsPirSensor) {
     devsim::RecorderOptions options;
     options.channels = 1;
