@@ -184,6 +184,12 @@ TEST_F(PtzCruises, EditorDeletesAndReordersPointsAndRefusesThe33rd) {
         Select(editor, 1);
         ASSERT_TRUE(Click(editor, CSetCuriseDlg::kDown));
         EXPECT_EQ(Rows(points), (std::vector<std::string>{"004|2|10", "003|2|10", "001|2|10"}));
+        // A cancelled point changes nothing.
+        script_.OnDialog(CPresetToCurise::IDD,
+                         [](HWND point) { ASSERT_TRUE(Click(point, IDCANCEL)); });
+        ASSERT_TRUE(Click(editor, CSetCuriseDlg::kAddPoint));
+        Pump();
+        EXPECT_EQ(points.GetItemCount(), 3);
         // The full line takes no 33rd point.
         ASSERT_TRUE(Choose(editor, CSetCuriseDlg::kLineCombo, 1));
         EXPECT_EQ(points.GetItemCount(), 32);

@@ -148,6 +148,28 @@ TEST_F(PtzPresets, SetupWritesTheCheckedPresetsAndTheirNamesCutTo35Bytes) {
     EXPECT_EQ(LogTexts(), (std::vector<std::string>{Lang(912)}));
 }
 
+TEST_F(PtzPresets, AllThenInverseLeavesNoPresetAndAnEmptyList) {
+    StoreBlock(1, {1, 4, 9}, 3);
+    Show(0, device_, 1);
+    ChooseTab(CSettingSheet::kPresetTab);
+    script_.OnDialog(CSetPreset::IDD, [&](HWND dialog) {
+        ASSERT_TRUE(Click(dialog, CSetPreset::kAllButton));
+        CListCtrl& rows = ListIn(dialog, CSetPreset::kList);
+        EXPECT_TRUE(rows.GetCheck(127));
+        ASSERT_TRUE(Click(dialog, CSetPreset::kInvertButton));
+        EXPECT_FALSE(rows.GetCheck(4));
+        AnswerWarning(script_, IDOK, Lang(548));
+        ASSERT_TRUE(Click(dialog, IDOK));
+    });
+    ASSERT_TRUE(Click(Page().m_hWnd, CPresetPage::kSetupButton));
+    Pump();
+    EXPECT_EQ(script_.Pending(), 0u);
+    const PtzPresetBlock stored = RecorderBlock(1);
+    EXPECT_EQ(stored.enabledCount, 0u);
+    EXPECT_EQ(stored.items[1].enabled, 0);
+    EXPECT_TRUE(Rows().empty());
+}
+
 TEST_F(PtzPresets, ASessionHeldElsewhereKeepsTheSetupOpenAndWritesNothing) {
     StoreBlock(1, {1}, 1);
     HoldConfiguration(recorder_->Port());
