@@ -17,7 +17,7 @@ namespace {
 using namespace winui::test;
 using controls::test::AnswerWarning;
 
-struct LineSpec {
+struct LineShape {
     std::uint32_t slot;
     std::vector<std::int32_t> presets;  // one point each, rate 2, dwell 10
 };
@@ -30,17 +30,17 @@ protected:
         recorder_ = recorders_.back().get();
     }
 
-    static PtzCruiseBlock MakeBlock(int channel, const std::vector<LineSpec>& lines) {
+    static PtzCruiseBlock MakeBlock(int channel, const std::vector<LineShape>& lines) {
         PtzCruiseBlock block;
         block.channel = static_cast<std::uint32_t>(channel);
-        for (const LineSpec& spec : lines) {
-            PtzCruiseLine& line = block.lines[spec.slot];
+        for (const LineShape& shape : lines) {
+            PtzCruiseLine& line = block.lines[shape.slot];
             line.inUse = 1;
-            line.index = spec.slot;
-            line.name = "line " + std::to_string(spec.slot + 1);
-            line.pointCount = static_cast<std::uint32_t>(spec.presets.size());
-            for (std::size_t i = 0; i < spec.presets.size(); ++i) {
-                line.points[i] = {spec.presets[i], 2, 10};
+            line.index = shape.slot;
+            line.name = "line " + std::to_string(shape.slot + 1);
+            line.pointCount = static_cast<std::uint32_t>(shape.presets.size());
+            for (std::size_t i = 0; i < shape.presets.size(); ++i) {
+                line.points[i] = {shape.presets[i], 2, 10};
             }
         }
         block.lineCount = static_cast<std::uint32_t>(lines.size());
@@ -123,7 +123,7 @@ TEST_F(PtzCruises, LinesInUseAreListedByTheirNumberAndRunGoesByRow) {
 }
 
 TEST_F(PtzCruises, AddIsRefusedWithEightLines) {
-    std::vector<LineSpec> lines;
+    std::vector<LineShape> lines;
     for (std::uint32_t slot = 0; slot < 8; ++slot) {
         lines.push_back({slot, {0}});
     }
