@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "core/OperationLog.h"
 #include "core/PlaybackWorker.h"
 #include "core/Utilities.h"
+#include "devsim/CameraServer.h"
 #include "mainwnd/DornaUIApp.h"
 #include "tessel/Layout.h"
 #include "winui/User32.h"
@@ -408,6 +410,65 @@ TEST_F(ProgramSearchTest, SearchesAreRefusedInOrder) {
         // Nothing was searched.
         EXPECT_TRUE(dialog.FoundEvents().empty());
         EXPECT_TRUE(dialog.LiveMode());
+    });
+}
+
+TEST_F(ProgramSearchTest, ATimeSearchOfAnIpCameraIsRefusedAfterTheLiveViewStopped) {
+    devsim::CameraServer camera;
+    ASSERT_TRUE(camera.Start("127.0.0.1", 0));
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    AddRecorder("hall", options);
+    CDeviceManager& manager = GetDeviceManager();
+    ASSERT_TRUE(manager.Load());
+    std::vector<DeviceTreeEntry> tree;
+    manager.EnumDeviceTree(tree);
+    ASSERT_FALSE(tree.empty());
+    const std::int32_t cam = manager.AddDevice(tree.front().id, "porch", "127.0.0.1", camera.Port(),
+                                               "admin", "admin", 1, 1);
+    ASSERT_NE(cam, 0);
+    manager.Clear();
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_TIME_SEARCH);
+        ASSERT_TRUE(Online(cam));
+        EXPECT_EQ(GetDeviceManager().GetDeviceType(cam), 1);
+        dialog.SearchChannels().FillTree();
+        Tick(dialog, ChannelKeys(cam)[0]);
+        PickDay(dialog, Today().day);
+        AnswerWarning(modal, IDOK, "The device does not support this operation");
+        Command(dialog, 1055);
+        EXPECT_EQ(modal.Pending(), 0u);
+        Pump();
+        EXPECT_FALSE(dialog.LiveMode());
+        EXPECT_TRUE(dialog.TimeLine().IsWindowVisible());
+        EXPECT_TRUE(dialog.SearchConditions().IsWindowEnabled());
+    });
+    camera.Stop();
+}
+
+TEST_F(ProgramSearchTest, ASearchOfAHundredAndTwentyEightChannelsSendsThemAll) {
+    devsim::RecorderOptions options;
+    options.channels = 128;
+    options.recordings.days = 1;
+    options.recordings.fileSeconds = 86400;
+    const std::int32_t hall = AddRecorder("hall", options);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_FILE_MANAGE);
+        ASSERT_TRUE(Online(hall));
+        dialog.SearchChannels().FillTree();
+        const std::vector<std::int32_t> keys = ChannelKeys(hall);
+        ASSERT_EQ(keys.size(), 128u);
+        for (std::int32_t key : keys) {
+            Tick(dialog, key);
+        }
+        PickDay(dialog, Today().day);
+        Command(dialog, 1055);
+        EXPECT_EQ(dialog.SearchFileList().KeptRequest().size(), 16u + 1024u);
+        std::set<int> channels;
+        for (const RecordFileItem& item : dialog.FoundFiles()) {
+            channels.insert(item.channel);
+        }
+        EXPECT_EQ(channels.size(), 128u);
     });
 }
 
