@@ -275,5 +275,25 @@ TEST_F(ProgramLiveToolbarTest, SnapshotWritesTheSelectedWindowsPictureAndShowsIt
     });
 }
 
+TEST_F(ProgramLiveToolbarTest, TheVolumeButtonOpensThePopUpOfTheLiveAudio) {
+    RunProgram([&](CDornaUIDlg& dialog) {
+        GoLive(dialog);
+        Pump();
+        CAudioDlg& popup = dialog.VolumePopup();
+        EXPECT_EQ(popup.GetSource(), CAudioDlg::kLive);
+        ASSERT_TRUE(Click(dialog.m_hWnd, 1009));
+        EXPECT_TRUE(popup.IsWindowVisible());
+        auto* slider = static_cast<CSliderCtrl*>(popup.GetDlgItem(CAudioDlg::kSliderId));
+        EXPECT_EQ(slider->GetPos(), 100);
+        slider->SetPos(35);
+        popup.SendMessage(WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 35),
+                          reinterpret_cast<LPARAM>(slider->m_hWnd));
+        EXPECT_EQ(App().m_nLiveVolume, 35);
+        EXPECT_EQ(App().m_nPlaybackVolume, 100);
+        ASSERT_TRUE(Click(dialog.m_hWnd, 1009));
+        EXPECT_FALSE(popup.IsWindowVisible());
+    });
+}
+
 }  // namespace
 }  // namespace program_test
