@@ -22,6 +22,7 @@
 #include "core/DeviceManager.h"
 #include "core/OperationLog.h"
 #include "core/PlaybackWorker.h"
+#include "core/SelectedWindow.h"
 #include "core/Utilities.h"
 #include "devsim/CameraServer.h"
 #include "mainwnd/DornaUIApp.h"
@@ -800,6 +801,21 @@ TEST_F(ProgramSearchTest, ThePlaybackBarPausesChangesSpeedSeeksJumpsAndStopsARec
         EXPECT_EQ(bar.JumpTarget(), day);
         ASSERT_TRUE(PumpUntil([&] { return !bar.JumpWaiting(); }, 30000));
         EXPECT_TRUE(PumpUntil([&] { return bar.Window().start == day; }, 30000));
+
+        // A snapshot of the played window lands in the snapshot folder with its row.
+        LocalFolders folders;
+        ASSERT_TRUE(dialog.GetLocalFolders(&folders));
+        GetSelectedWindow().SetIndex(0);
+        shell.AnswerShell();
+        ASSERT_TRUE(Click(hwnd, CSearchMainDlg::kSnapshotId));
+        std::vector<std::string> snaps;
+        for (const auto& entry : std::filesystem::directory_iterator(folders.pictureFolder)) {
+            snaps.push_back(entry.path().filename().string());
+        }
+        ASSERT_EQ(snaps.size(), 1u);
+        EXPECT_EQ(snaps[0].rfind("hall_01_", 0), 0u) << snaps[0];
+        EXPECT_EQ(LogRows(LOG_OP_REPLAY_SNAP),
+                  std::vector<std::string>{"Device[hall] Channel[channel 01]: Replay Snap"});
 
         // The split pop-up lays the area out and the page label counts its pages.
         ASSERT_TRUE(Click(hwnd, CSearchMainDlg::kSplitId));
