@@ -741,6 +741,11 @@ TEST_F(ProgramSearchTest, ThePlaybackBarPausesChangesSpeedSeeksJumpsAndStopsARec
         EXPECT_EQ(BarText(dialog, CSearchMainDlg::kStartLabelId), "00:00:00");
         EXPECT_EQ(BarText(dialog, CSearchMainDlg::kEndLabelId), "00:29:59");
         EXPECT_TRUE(bar.TickRunning());
+        // Under a real display the screen can be kept for people to look at.
+        if (const char* screenshot = std::getenv("TAMOK_TEST_SCREENSHOT")) {
+            PumpFor(500);
+            EXPECT_TRUE(SaveScreenshot(screenshot));
+        }
 
         // Pause stops following the time; resume follows it again.
         ASSERT_TRUE(Click(hwnd, CSearchMainDlg::kPlayPauseId));
