@@ -791,6 +791,12 @@ TEST_F(ProgramSearchTest, ThePlaybackBarPausesChangesSpeedSeeksJumpsAndStopsARec
         ASSERT_TRUE(PumpUntil([&] { return !bar.SeekPending(); }, 30000));
         EXPECT_GE(bar.Slider().GetPos(), 450);
         EXPECT_EQ(bar.Window().start, day);
+        // Back to 00:03:20: the slider follows again once the time is behind where it was.
+        bar.Slider().SetPos(100);
+        bar.SendMessage(WM_NOTIFY, CSearchMainDlg::kSliderId, reinterpret_cast<LPARAM>(&released));
+        EXPECT_TRUE(bar.SeekPending());
+        ASSERT_TRUE(PumpUntil([&] { return !bar.SeekPending(); }, 30000));
+        EXPECT_TRUE(PumpUntil([&] { return bar.Slider().GetPos() < 450; }, 30000));
 
         // Jumps seek to the next and the previous half hour and end on landing.
         ASSERT_TRUE(Click(hwnd, CSearchMainDlg::kJumpForwardId));
@@ -806,6 +812,12 @@ TEST_F(ProgramSearchTest, ThePlaybackBarPausesChangesSpeedSeeksJumpsAndStopsARec
         EXPECT_EQ(bar.JumpTarget(), day);
         ASSERT_TRUE(PumpUntil([&] { return !bar.JumpWaiting(); }, 30000));
         EXPECT_TRUE(PumpUntil([&] { return bar.Window().start == day; }, 30000));
+        // Before the played day nothing is played: the wait ends after its polls.
+        ASSERT_TRUE(Click(hwnd, CSearchMainDlg::kJumpBackId));
+        EXPECT_EQ(bar.JumpTarget(), day - 1800);
+        ASSERT_TRUE(PumpUntil([&] { return !bar.JumpWaiting(); }, 30000));
+        EXPECT_EQ(bar.Window().start, day);
+        EXPECT_TRUE(bar.GetDlgItem(CSearchMainDlg::kPlayPauseId)->IsWindowEnabled());
 
         // A snapshot of the played window lands in the snapshot folder with its row.
         LocalFolders folders;
