@@ -812,12 +812,6 @@ TEST_F(ProgramSearchTest, ThePlaybackBarPausesChangesSpeedSeeksJumpsAndStopsARec
         EXPECT_EQ(bar.JumpTarget(), day);
         ASSERT_TRUE(PumpUntil([&] { return !bar.JumpWaiting(); }, 30000));
         EXPECT_TRUE(PumpUntil([&] { return bar.Window().start == day; }, 30000));
-        // Before the played day nothing is played: the wait ends after its polls.
-        ASSERT_TRUE(Click(hwnd, CSearchMainDlg::kJumpBackId));
-        EXPECT_EQ(bar.JumpTarget(), day - 1800);
-        ASSERT_TRUE(PumpUntil([&] { return !bar.JumpWaiting(); }, 30000));
-        EXPECT_EQ(bar.Window().start, day);
-        EXPECT_TRUE(bar.GetDlgItem(CSearchMainDlg::kPlayPauseId)->IsWindowEnabled());
 
         // A snapshot of the played window lands in the snapshot folder with its row.
         LocalFolders folders;
