@@ -211,6 +211,27 @@ TEST_F(ProgramLiveToolbarTest, RecordAllStartsAndStopsEveryShownWindowAndRefuses
     });
 }
 
+TEST_F(ProgramLiveToolbarTest, AFailedRecordStartMarksNothingButIsLogged) {
+    RunProgram([&](CDornaUIDlg& dialog) {
+        GoLive(dialog);
+        // The record folder cannot be made: a file stands in its place.
+        LocalFolders folders;
+        ASSERT_TRUE(dialog.GetLocalFolders(&folders));
+        std::string folder = folders.recordFolder;
+        while (!folder.empty() && folder.back() == '/') {
+            folder.pop_back();
+        }
+        std::filesystem::remove_all(folder);
+        std::ofstream(folder) << "not a folder";
+        ASSERT_TRUE(Click(Toolbar(dialog), CLiveDlg::kRecordAllId));
+        EXPECT_FALSE(dialog.IsRecording());
+        EXPECT_TRUE(dialog.TreeSheet()->RecordedKeys().empty());
+        EXPECT_EQ(dialog.LiveToolbar().RecordAllTooltip(), "Stop Record");
+        EXPECT_EQ(LogRows(LOG_OP_LOCAL_RECORD),
+                  std::vector<std::string>{"All preview channel to start recording"});
+    });
+}
+
 TEST_F(ProgramLiveToolbarTest, SnapshotWritesTheSelectedWindowsPictureAndShowsIt) {
     RunProgram([&](CDornaUIDlg& dialog) {
         GoLive(dialog);
