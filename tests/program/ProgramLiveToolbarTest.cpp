@@ -131,6 +131,13 @@ TEST_F(ProgramLiveToolbarTest, SplitButtonsLayTheAreaOutAndThePageLabelCountsPag
             EXPECT_TRUE(PumpUntil([&] { return PageLabel(dialog) == test.label; }))
                 << test.button << ": " << PageLabel(dialog);
         }
+        // The talk button stays hidden; its command only flips its face.
+        EXPECT_FALSE(dialog.LiveToolbar().GetDlgItem(CLiveDlg::kTalkId)->IsWindowVisible());
+        EXPECT_FALSE(dialog.LiveToolbar().GetDlgItem(CLiveDlg::kSpareId)->IsWindowVisible());
+        dialog.LiveToolbar().SendMessage(WM_COMMAND, MAKEWPARAM(CLiveDlg::kTalkId, BN_CLICKED), 0);
+        EXPECT_TRUE(dialog.LiveToolbar().Talking());
+        dialog.LiveToolbar().SendMessage(WM_COMMAND, MAKEWPARAM(CLiveDlg::kTalkId, BN_CLICKED), 0);
+        EXPECT_FALSE(dialog.LiveToolbar().Talking());
         // The four windows still show their channels.
         const auto ports = Ports();
         for (int window = 0; window < 4; ++window) {
