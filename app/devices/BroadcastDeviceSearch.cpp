@@ -22,8 +22,46 @@ std::mutex& SettingsLock() {
     static std::mutex lock;
     return lock;
 }
+// The defaults, with TAMOK_DEVICE_SEARCH applied ("destination=127.0.0.1,port=18152,
+// localPort=18153,waitMs=3000"; unknown or bad pairs are ignored): how ./run points the search
+// at the simulated devices.
+DeviceSearchSettings FromEnvironment() {
+    DeviceSearchSettings settings;
+    const char* text = std::getenv("TAMOK_DEVICE_SEARCH");
+    if (text == nullptr) {
+        return settings;
+    }
+    const std::string all = text;
+    std::size_t at = 0;
+    while (at < all.size()) {
+        const std::size_t comma = std::min(all.find(',', at), all.size());
+        const std::string pair = all.substr(at, comma - at);
+        at = comma + 1;
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        const std::string name = pair.substr(0, equals);
+        const std::string value = pair.substr(equals + 1);
+        char* end = nullptr;
+        const long number = std::strtol(value.c_str(), &end, 10);
+        const bool numeric = !value.empty() && end != nullptr && *end == '\0';
+        in_addr address{};
+        if (name == "destination" && ::inet_pton(AF_INET, value.c_str(), &address) == 1) {
+            settings.destination = value;
+        } else if (name == "port" && numeric && number > 0 && number <= 65535) {
+            settings.destinationPort = static_cast<std::uint16_t>(number);
+        } else if (name == "localPort" && numeric && number >= 0 && number <= 65535) {
+            settings.localPort = static_cast<std::uint16_t>(number);
+        } else if (name == "waitMs" && numeric && number > 0 && number <= 60000) {
+            settings.replyWaitMs = static_cast<int>(number);
+        }
+    }
+    return settings;
+}
+
 DeviceSearchSettings& Settings() {
-    static DeviceSearchSettings settings;
+    static DeviceSearchSettings settings = FromEnvironment();
     return settings;
 }
 
