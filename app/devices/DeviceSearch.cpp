@@ -94,17 +94,17 @@ void CDeviceSearch::StartSearchThread() {
     m_btnOk.EnableWindow(FALSE);
     m_btnCancel.EnableWindow(FALSE);
     searching_ = true;
-    searchThread_ = std::thread([this] { SearchAndList(); });
+    searchThread_ = std::thread([this, window = m_hWnd] { SearchAndList(window); });
 }
 
-void CDeviceSearch::SearchAndList() {
+void CDeviceSearch::SearchAndList(HWND window) {
     const int count = BroadcastDeviceSearch(records_.data(), kMaxRecords, &stop_);
     found_ = count;
     if (count > 0) {
         listed_ = SortAndDropRepeats(records_.data(), count);
     }
     if (!stop_.Stopped()) {
-        ::PostMessage(m_hWnd, WM_SEARCH_DONE, 0, 0);
+        ::PostMessage(window, WM_SEARCH_DONE, 0, 0);
     }
 }
 

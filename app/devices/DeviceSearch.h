@@ -58,7 +58,8 @@ protected:
 
 private:
     void StartSearchThread();
-    void SearchAndList();
+    // The thread's body; it tells `window` (the dialog) when it has ended.
+    void SearchAndList(HWND window);
     // Stops a running search and waits for its thread.
     void StopSearch();
     void ListRecords();
