@@ -676,6 +676,10 @@ void CDeviceManageDlg::OnAddArea() {
     }
     const std::string name(editor.m_strAreaName);
     const std::int32_t id = Registry().AddRegion(editor.m_nParentId, name.c_str());
+    // The registry refused or could not save: nothing changed, so nothing is shown as done.
+    if (id == 0) {
+        return;
+    }
     HTREEITEM parent = top ? TVI_ROOT : selectedItem_;
     HTREEITEM item = areaTree_.InsertItem(name.c_str(), kAreaImage, kAreaImage, parent, TVI_LAST);
     areaTree_.SetItemData(item, static_cast<DWORD_PTR>(id));
@@ -716,7 +720,9 @@ void CDeviceManageDlg::OnModifyArea() {
         return;
     }
     const std::string name(editor.m_strAreaName);
-    Registry().RenameRegion(areaId, name.c_str());
+    if (!Registry().RenameRegion(areaId, name.c_str())) {
+        return;
+    }
     areaTree_.SetItemText(selectedItem_, name.c_str());
     devicesChanged_ = true;
     Log(KindLog(919, name, 790));
@@ -746,7 +752,9 @@ void CDeviceManageDlg::OnDeleteArea() {
         return;
     }
     const int channels = CountAreaChannels(selectedItem_);
-    Registry().DeleteRegion(areaId);
+    if (!Registry().DeleteRegion(areaId)) {
+        return;
+    }
     areaTree_.DeleteItem(selectedItem_);
     selectedItem_ = nullptr;
     FillGroupTree();
@@ -850,7 +858,9 @@ void CDeviceManageDlg::OnDeleteDevice() {
     }
     DeviceRecord device{};
     Registry().GetDeviceRecord(deviceId, device);
-    Registry().DeleteDevice(deviceId);
+    if (!Registry().DeleteDevice(deviceId)) {
+        return;
+    }
     areaTree_.DeleteItem(selectedItem_);
     selectedItem_ = nullptr;
     FillGroupTree();
@@ -880,7 +890,9 @@ void CDeviceManageDlg::OnModifyChannel() {
         return;
     }
     const std::string name(editor.m_strName);
-    Registry().RenameChannel(key, name.c_str());
+    if (!Registry().RenameChannel(key, name.c_str())) {
+        return;
+    }
     areaTree_.SetItemText(selectedItem_, name.c_str());
     FillGroupTree();
     devicesChanged_ = true;
@@ -930,7 +942,9 @@ void CDeviceManageDlg::OnModifyGroup() {
         return;
     }
     const std::string name(editor.m_strName);
-    Registry().RenameGroup(groupId, name.c_str());
+    if (!Registry().RenameGroup(groupId, name.c_str())) {
+        return;
+    }
     selectedItem_ = nullptr;
     FillGroupTree();
     groupsChanged_ = true;
@@ -949,7 +963,9 @@ void CDeviceManageDlg::OnDeleteGroup() {
     if (!Confirm(Formatted(817, name))) {
         return;
     }
-    Registry().DeleteGroup(groupId);
+    if (!Registry().DeleteGroup(groupId)) {
+        return;
+    }
     if (lastGroupItem_ == selectedItem_) {
         lastGroupItem_ = nullptr;
     }
@@ -974,8 +990,10 @@ void CDeviceManageDlg::OnDeleteGroupChannel() {
     const std::string text = Text(350) + "[" + std::string(groupTree_.GetItemText(group)) + "] " +
                              Text(582) + "[" + std::string(groupTree_.GetItemText(item)) +
                              "]: " + Text(871);
-    Registry().RemoveChannelFromGroup(static_cast<std::int32_t>(groupTree_.GetItemData(item)),
-                                      groupId);
+    if (!Registry().RemoveChannelFromGroup(static_cast<std::int32_t>(groupTree_.GetItemData(item)),
+                                           groupId)) {
+        return;
+    }
     if (groupTree_.GetNextSiblingItem(item) == nullptr) {
         if (HTREEITEM previous = groupTree_.GetPrevSiblingItem(item)) {
             groupTree_.SelectItem(previous);

@@ -190,6 +190,34 @@ TEST_F(DeviceManageDlgTest, AreaDeviceAndChannelCommandsChangeRegistryTreeFlagsA
     EXPECT_TRUE(shell.Problems().empty());
 }
 
+// When the registry cannot save a change it undoes it; the page then shows nothing as done.
+TEST_F(DeviceManageDlgTest, AChangeTheRegistryCannotSaveLeavesTreesFlagsAndLogAsTheyWere) {
+    const std::int32_t north = Registry().AddRegion(0, "north");
+    Registry().AddDevice(north, "hall", "127.0.0.1", 1, "admin", "", 1, 0);
+    Registry().AddGroup("doors");
+    OpenPage();
+    // A folder in the way of the save's temporary file.
+    std::filesystem::create_directory(RegistryFilePath() + ".tmp");
+    const std::vector<std::string> areas = Shape(page_->AreaTree());
+    CTreeCtrl& tree = page_->AreaTree();
+
+    AnswerName(344, 1100, "south");
+    RightClick(tree, nullptr, ID_AREA_ADD);
+    AnswerName(346, 1121, "door");
+    RightClick(tree, Find(tree, "channel 01"), ID_CHANNEL_MODIFY);
+    AnswerMessageBox(modal, IDOK, "hall");
+    RightClick(tree, Find(tree, "hall"), ID_DEVICE_DELETE);
+    AnswerMessageBox(modal, IDOK, "doors");
+    RightClick(page_->GroupTree(), Find(page_->GroupTree(), "doors"), ID_GROUP_DELETE);
+
+    EXPECT_EQ(Shape(tree), areas);
+    EXPECT_EQ(Shape(page_->GroupTree()), std::vector<std::string>{"doors"});
+    EXPECT_FALSE(page_->TakeDevicesChanged());
+    EXPECT_FALSE(page_->TakeGroupsChanged());
+    EXPECT_TRUE(LogRows().empty());
+    EXPECT_TRUE(modal.Problems().empty());
+}
+
 TEST_F(DeviceManageDlgTest, WithoutTheRightNothingChanges) {
     Registry().AddRegion(0, "north");
     OpenPage();
