@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,12 @@ TEST_F(ProgramDevicesTest, DeviceManageFromTheToolsMenuRenamesAChannelThatLiveTh
         EXPECT_EQ(placed.top, 68);
         CTreeCtrl& tree = page.AreaTree();
         ASSERT_NE(Find(tree, "hall"), nullptr);
+        // Under a real display the screen can be kept for people to look at.
+        if (const char* screenshot = std::getenv("TAMOK_TEST_SCREENSHOT")) {
+            tree.Expand(Find(tree, "hall"), TVE_EXPAND);
+            PumpFor(500);
+            EXPECT_TRUE(SaveScreenshot(screenshot));
+        }
 
         // The recorder logs in; the page's poll shows it online.
         ASSERT_TRUE(PumpUntil(

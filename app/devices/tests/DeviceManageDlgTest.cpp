@@ -52,6 +52,32 @@ TEST_F(DeviceManageDlgTest, TreesShowTheRegistryAndThePollMarksOnlineDevices) {
     EXPECT_EQ(Shape(page_->GroupTree()),
               (std::vector<std::string>{"doors", "  hall : channel 02"}));
     EXPECT_EQ(page_->ChannelsInUse(), 3);
+
+    // The layout: trees 450 wide and as high as the page less 4, the buttons in one column
+    // 28 pixels right of the area tree.
+    CRect client;
+    page_->GetClientRect(&client);
+    auto placed = [&](CWnd& window) {
+        CRect rect;
+        window.GetWindowRect(&rect);
+        page_->ScreenToClient(&rect);
+        return rect;
+    };
+    const CRect areas = placed(page_->AreaTree());
+    EXPECT_EQ(areas.Width(), 450);
+    EXPECT_EQ(areas.Height(), client.Height() - 4);
+    EXPECT_EQ(placed(page_->GroupTree()).Width(), 450);
+    const struct {
+        int id;
+        int top;
+    } buttons[] = {{CDeviceManageDlg::kAddToGroupId, 120},
+                   {CDeviceManageDlg::kRemoveFromGroupId, 156},
+                   {CDeviceManageDlg::kImportId, client.bottom - 120 - 22 - 36},
+                   {CDeviceManageDlg::kExportId, client.bottom - 120 - 22}};
+    for (const auto& b : buttons) {
+        const CRect rect = placed(*page_->GetDlgItem(b.id));
+        EXPECT_EQ(rect, CRect(areas.right + 28, b.top, areas.right + 28 + 64, b.top + 22)) << b.id;
+    }
     EXPECT_EQ(TimerInterval(page_->m_hWnd, CDeviceManageDlg::kOnlineTimer), 2000u);
     int image = -1;
     int selected = -1;
