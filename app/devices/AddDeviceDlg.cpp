@@ -62,10 +62,9 @@ BOOL CAddDeviceDlg::OnInitDialog() {
     m_btnSearch.SubclassDlgItem(kSearchId, this);
     m_btnOk.SubclassDlgItem(kOkId, this);
     m_btnCancel.SubclassDlgItem(kCancelId, this);
+    // The search button is a box button with its own pair of images.
+    SetUpBoxButton(m_btnSearch, 949);
     m_btnSearch.SetBitmaps(741, 0, 740, 0);
-    m_btnSearch.DrawBorder(FALSE);
-    m_btnSearch.DrawTransparent();
-    m_btnSearch.SetWindowText(Text(949).c_str());
     SetUpBoxButton(m_btnOk, 288);
     SetUpBoxButton(m_btnCancel, 289);
     const struct {

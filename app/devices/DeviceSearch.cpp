@@ -64,7 +64,12 @@ BOOL CDeviceSearch::OnInitDialog() {
     m_btnOk.SubclassDlgItem(IDOK, this);
     m_btnCancel.SubclassDlgItem(IDCANCEL, this);
     for (CButtonST* button : {&m_btnOk, &m_btnCancel}) {
+        // The template's captions, in white over the box button images.
         button->SetBitmaps(316, 0, 315, 0);
+        button->SetShowText(TRUE);
+        button->SetAlign(3);
+        button->SetColor(CButtonST::kTextNormal, RGB(255, 255, 255));
+        button->SetColor(CButtonST::kTextHot, RGB(255, 255, 255));
         button->DrawBorder(FALSE);
         button->DrawTransparent();
     }

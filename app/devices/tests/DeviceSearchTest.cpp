@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "DevicePageFixture.h"
 #include "devices/AddDeviceDlg.h"
@@ -228,6 +229,11 @@ TEST_F(DeviceSearchTest, SearchDeviceFillsTheDeviceEditor) {
         modal.OnDialog(674, [&](HWND search) {
             EXPECT_TRUE(
                 PumpUntil([&] { return ::IsWindowEnabled(::GetDlgItem(search, IDOK)); }, 20000));
+            // Under a real display the screen can be kept for people to look at.
+            if (const char* screenshot = std::getenv("TAMOK_TEST_SCREENSHOT")) {
+                PumpFor(300);
+                EXPECT_TRUE(SaveScreenshot(screenshot));
+            }
             Click(search, IDOK);
         });
         Click(dialog, 1120);
