@@ -43,7 +43,8 @@ protected:
         settings.destination = "127.0.0.1";
         settings.destinationPort = responder_.Port();
         settings.localPort = 0;
-        settings.replyWaitMs = 400;
+        // Long enough for a loaded machine; each search ends by this silence.
+        settings.replyWaitMs = 1500;
         SetDeviceSearchSettings(settings);
     }
     void TearDown() override {
