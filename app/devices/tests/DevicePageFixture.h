@@ -52,6 +52,7 @@ public:
         refusals.push_back(refusalTextId);
         return false;
     }
+    bool HasUserRight(std::int32_t right) override { return (rights & right) != 0; }
     bool CreateDirectoryPath(const std::string&) override { return false; }
 
 protected:
