@@ -1,0 +1,313 @@
+// The TV wall page against simulated decoders: adding, naming sources, placing and closing
+// outputs, deleting and modifying decoders, and the decoder menu.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/DeviceManager.h"
+#include "core/LangTable.h"
+#include "core/Utilities.h"
+#include "corvane/Corvane.h"
+#include "devsim/DecoderServer.h"
+#include "tvwall/DecoderSetting.h"
+#include "tvwall/TvWallConfig.h"
+#include "winui/testkit/UiTest.h"
+
+namespace {
+
+using namespace winui::test;
+
+class Host : public CDialog {
+public:
+    Host() {
+        layout.inPixels = true;
+        layout.style = WS_POPUP | WS_VISIBLE;
+        layout.cx = 1100;
+        layout.cy = 760;
+    }
+    bool Open() { return CreateIndirect(&layout) != FALSE; }
+
+protected:
+    void OnOK() override {}
+    void OnCancel() override {}
+
+private:
+    winui::DialogTemplate layout;
+};
+
+class TvWallPageTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        GetLangTable().Load(CLangTable::kEnglishLanguageId);
+        char pattern[] = "/tmp/tvwall-page-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        SetProgramFolderOverride(folder_ + "/");
+        ASSERT_TRUE(GetDeviceManager().Load());
+        CORVANE::CORVANE_Init();
+        decoder_ = std::make_unique<devsim::DecoderServer>();
+        ASSERT_TRUE(decoder_->Start());
+        ASSERT_TRUE(host_.Open());
+        ASSERT_TRUE(page_.Create(CTvWallConfig::IDD, &host_));
+        page_.SetWindowPos(nullptr, 0, 0, 1100, 760, SWP_NOZORDER);
+        page_.LayoutControls(0, 0);
+        page_.ShowWindow(SW_SHOW);
+        Pump();
+    }
+
+    void TearDown() override {
+        page_.DestroyWindow();
+        host_.DestroyWindow();
+        CORVANE::CORVANE_Cleanup();
+        decoder_->Stop();
+        GetDeviceManager().Load();
+        SetProgramFolderOverride("");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        UiTest::TearDown();
+    }
+
+    // Add (or another button), with the form filled for the simulated decoder; `then`
+    // queues the answers to what comes up after the form.
+    void Add(const std::string& name, const std::string& password = "admin", UINT button = 0,
+             const std::function<void()>& then = {}) {
+        modal.OnDialog(CDecoderSetting::IDD, [&, name, password](HWND form) {
+            SetText(form, CDecoderSetting::kNameId, name);
+            SetText(form, CDecoderSetting::kAddressId, "127.0.0.1");
+            SetText(form, CDecoderSetting::kPortId, std::to_string(decoder_->Port()));
+            SetText(form, CDecoderSetting::kPasswordId, password);
+            Click(form, IDOK);
+        });
+        if (then) {
+            then();
+        }
+        Click(page_.m_hWnd, button == 0 ? CTvWallConfig::kAddId : static_cast<int>(button));
+    }
+
+    std::vector<HTREEITEM> Decoders() {
+        std::vector<HTREEITEM> roots;
+        for (HTREEITEM item = Tree().GetRootItem(); item; item = Tree().GetNextSiblingItem(item)) {
+            roots.push_back(item);
+        }
+        return roots;
+    }
+    HTREEITEM Output(HTREEITEM decoder, int index) {
+        HTREEITEM item = Tree().GetChildItem(decoder);
+        while (item && index-- > 0) {
+            item = Tree().GetNextSiblingItem(item);
+        }
+        return item;
+    }
+    CTreeCtrl& Tree() { return page_.DecoderTree(); }
+
+    // Drags an entry of the decoder tree to a point of the canvas (or of the page).
+    void Drag(HTREEITEM item, HWND target, POINT at) {
+        CRect rect;
+        ASSERT_TRUE(Tree().GetItemRect(item, &rect, TRUE));
+        const POINT start{rect.left + 4, rect.top + rect.Height() / 2};
+        MouseDown(Tree().m_hWnd, start);
+        MouseMove(Tree().m_hWnd, POINT{start.x + 12, start.y + 12}, Qt::LeftButton);
+        MouseMove(target, at, Qt::LeftButton);
+        MouseUp(target, at);
+        Pump();
+    }
+    void Place(HTREEITEM output, POINT at) { Drag(output, page_.Canvas().m_hWnd, at); }
+
+    void CloseFromMenu(CTvWallDlg* window) {
+        shell.ChooseMenuCommand(CTVWallCtrl::kClose);
+        ClickAt(window->Cells().m_hWnd, POINT{20, 20}, Qt::RightButton);
+        Pump();
+    }
+
+    std::string folder_;
+    std::unique_ptr<devsim::DecoderServer> decoder_;
+    Host host_;
+    CTvWallConfig page_;
+};
+
+TEST_F(TvWallPageTest, AddingTwiceGivesTwoSessionsAndARefusedLoginChangesNothing) {
+    Add("first");
+    Add("second");
+    auto roots = Decoders();
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_NE(Tree().GetItemData(roots[0]), Tree().GetItemData(roots[1]));
+    EXPECT_EQ(decoder_->SessionCount(), 2);
+    for (HTREEITEM root : roots) {
+        for (int output = 0; output < 4; ++output) {
+            HTREEITEM item = Output(root, output);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(Tree().GetItemText(item), ("channel " + std::to_string(output + 1)).c_str());
+            EXPECT_EQ(Tree().GetItemData(item), static_cast<DWORD_PTR>(-1));
+            EXPECT_FALSE(Tree().GetCheck(item));
+        }
+    }
+    Add("third", "wrong", 0, [&] {
+        modal.OnDialog(440, [](HWND box) {
+            EXPECT_EQ(Text(box, 1803), "Login failed!");
+            Click(box, IDOK);
+        });
+    });
+    EXPECT_EQ(Decoders().size(), 2u);
+    // A cancelled form logs nothing in.
+    modal.OnDialog(CDecoderSetting::IDD, [](HWND form) { Click(form, IDCANCEL); });
+    Click(page_.m_hWnd, CTvWallConfig::kAddId);
+    EXPECT_EQ(Decoders().size(), 2u);
+    EXPECT_EQ(decoder_->LoginCount(), 2);
+}
+
+TEST_F(TvWallPageTest, OutputsAreNamedFromTheRegistryAtLogin) {
+    auto& manager = GetDeviceManager();
+    const std::int32_t region = manager.AddRegion(0, "site");
+    ASSERT_NE(manager.AddDevice(region, "gate", "127.0.0.1", 6100, "admin", "x", 4, 0), 0);
+    ASSERT_NE(manager.AddDevice(region, "roof", "localhost", 6200, "admin", "x", 4, 0), 0);
+    decoder_->ShowSource(0, "127.0.0.1", 6100, 3);  // a registry channel
+    decoder_->ShowSource(1, "127.0.0.2", 6100, 1);  // no such device
+    decoder_->ShowSource(2, "127.0.0.1", 6100, 5);  // beyond the device's channels
+    decoder_->ShowSource(3, "127.0.0.1", 6200, 1);  // registered by host name only
+    Add("wall");
+    HTREEITEM root = Decoders().at(0);
+    EXPECT_EQ(page_.SourceName(Output(root, 0)), "channel 03");
+    for (int output = 1; output < 4; ++output) {
+        EXPECT_EQ(page_.SourceName(Output(root, output)), "") << output;
+    }
+    Place(Output(root, 0), POINT{40, 40});
+    ASSERT_EQ(page_.Canvas().WindowCount(), 1);
+    EXPECT_EQ(page_.Canvas().Window(0)->Cells().CellText(0, 0), "channel 03");
+}
+
+TEST_F(TvWallPageTest, AnOutputIsPlacedClosedAndShownAgain) {
+    Add("wall");
+    HTREEITEM output = Output(Decoders().at(0), 1);
+    // Released outside the canvas: still unplaced.
+    Drag(output, page_.m_hWnd, POINT{5, 5});
+    EXPECT_EQ(page_.Canvas().WindowCount(), 0);
+    EXPECT_EQ(Tree().GetItemData(output), static_cast<DWORD_PTR>(-1));
+
+    Place(output, POINT{50, 60});
+    ASSERT_EQ(page_.Canvas().WindowCount(), 1);
+    CTvWallDlg* window = page_.Canvas().Window(0);
+    EXPECT_EQ(Tree().GetItemData(output), 0u);
+    EXPECT_TRUE(Tree().GetCheck(output));
+    EXPECT_EQ(window->Output(), 1);
+    CRect placed;
+    window->GetWindowRect(&placed);
+    page_.Canvas().ScreenToClient(&placed);
+    EXPECT_EQ(placed, CRect(50, 60, 250, 260));
+
+    // A shown output does not drag.
+    Place(output, POINT{300, 300});
+    window->GetWindowRect(&placed);
+    page_.Canvas().ScreenToClient(&placed);
+    EXPECT_EQ(placed.TopLeft(), CPoint(50, 60));
+
+    CloseFromMenu(window);
+    ASSERT_TRUE(PumpUntil([&] { return !Tree().GetCheck(output); }));
+    EXPECT_FALSE(window->IsWindowVisible());
+    EXPECT_EQ(Tree().GetItemData(output), 0u);
+
+    window->SetWindowPos(nullptr, 0, 0, 320, 320, SWP_NOMOVE | SWP_NOZORDER);
+    Place(output, POINT{120, 130});
+    EXPECT_EQ(page_.Canvas().WindowCount(), 1);
+    EXPECT_TRUE(window->IsWindowVisible());
+    EXPECT_TRUE(Tree().GetCheck(output));
+    window->GetWindowRect(&placed);
+    page_.Canvas().ScreenToClient(&placed);
+    EXPECT_EQ(placed, CRect(120, 130, 320, 330));  // its first size again
+}
+
+TEST_F(TvWallPageTest, DeletingADecoderRemovesItsWindowsAndRenumbersTheOthers) {
+    Add("first");
+    Add("second");
+    auto roots = Decoders();
+    Place(Output(roots[0], 0), POINT{10, 10});
+    Place(Output(roots[1], 2), POINT{230, 10});
+    Place(Output(roots[0], 3), POINT{450, 10});
+    Place(Output(roots[1], 3), POINT{670, 10});
+    ASSERT_EQ(page_.Canvas().WindowCount(), 4);
+
+    Tree().SelectItem(roots[0]);
+    modal.OnDialog(440, [](HWND box) {
+        EXPECT_EQ(Text(box, 1803), "Are you sure you want to delete?");
+        Click(box, IDOK);
+    });
+    Click(page_.m_hWnd, CTvWallConfig::kDeleteId);
+    ASSERT_EQ(Decoders().size(), 1u);
+    EXPECT_TRUE(PumpUntil([&] { return decoder_->LogoutCount() == 1; }));
+    ASSERT_EQ(page_.Canvas().WindowCount(), 2);
+    HTREEITEM kept = Decoders()[0];
+    EXPECT_EQ(Tree().GetItemData(Output(kept, 2)), 0u);
+    EXPECT_EQ(Tree().GetItemData(Output(kept, 3)), 1u);
+    for (int index = 0; index < 2; ++index) {
+        EXPECT_EQ(page_.Canvas().Window(index)->Index(), index);
+        EXPECT_EQ(page_.Canvas().Window(index)->DecoderHandle(),
+                  static_cast<long>(Tree().GetItemData(kept)));
+    }
+    // The renumbered window still reports its own output entry when closed.
+    CloseFromMenu(page_.Canvas().Window(1));
+    EXPECT_TRUE(PumpUntil([&] { return !Tree().GetCheck(Output(kept, 3)); }));
+    EXPECT_TRUE(Tree().GetCheck(Output(kept, 2)));
+}
+
+TEST_F(TvWallPageTest, ModifyReplacesTheSessionOrRemovesTheDecoder) {
+    Add("wall");
+    HTREEITEM root = Decoders().at(0);
+    Place(Output(root, 2), POINT{10, 10});
+    const long before = static_cast<long>(Tree().GetItemData(root));
+    Tree().SelectItem(root);
+    Add("renamed", "admin", CTvWallConfig::kModifyId);
+    const long after = static_cast<long>(Tree().GetItemData(root));
+    EXPECT_NE(after, before);
+    EXPECT_EQ(Tree().GetItemText(root), "renamed");
+    EXPECT_TRUE(PumpUntil([&] { return decoder_->LogoutCount() == 1; }));
+    EXPECT_EQ(decoder_->SessionCount(), 1);
+    EXPECT_EQ(page_.Canvas().Window(0)->DecoderHandle(), after);
+    EXPECT_EQ(page_.Canvas().Window(0)->Output(), 2);
+
+    Tree().SelectItem(root);
+    Add("broken", "wrong", CTvWallConfig::kModifyId,
+        [&] { modal.AnswerBox(IDOK, "配置修改有误连接失败"); });
+    EXPECT_TRUE(Decoders().empty());
+    EXPECT_EQ(page_.Canvas().WindowCount(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return decoder_->SessionCount() == 0; }));
+}
+
+TEST_F(TvWallPageTest, TheDecoderMenuOffersOnlyAddOnEmptySpace) {
+    Add("wall");
+    HTREEITEM root = Decoders().at(0);
+    auto menuStates = [&](POINT at, bool expected = true) {
+        if (expected) {
+            shell.DismissMenu();
+        }
+        const std::size_t before = shell.Menus().size();
+        ClickAt(Tree().m_hWnd, at, Qt::RightButton);
+        Pump();
+        std::vector<bool> enabled;
+        const auto menus = shell.Menus();
+        if (menus.size() == before) {
+            return enabled;
+        }
+        for (const auto& item : menus.back().items) {
+            if (item.id != 0) {
+                enabled.push_back((item.state & MF_GRAYED) == 0);
+            }
+        }
+        return enabled;
+    };
+    CRect rootRect, outputRect, whole;
+    Tree().GetItemRect(root, &rootRect, TRUE);
+    Tree().GetItemRect(Output(root, 0), &outputRect, TRUE);
+    Tree().GetClientRect(&whole);
+    EXPECT_EQ(menuStates(POINT{rootRect.left + 3, rootRect.CenterPoint().y}),
+              (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(menuStates(POINT{whole.right - 5, whole.bottom - 5}),
+              (std::vector<bool>{true, false, false, false}));
+    // An output has no menu.
+    EXPECT_TRUE(menuStates(POINT{outputRect.left + 3, outputRect.CenterPoint().y}, false).empty());
+}
+
+}  // namespace
