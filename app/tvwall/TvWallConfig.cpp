@@ -11,6 +11,7 @@
 #include "controls/MessageBoxDlg.h"
 #include "core/DeviceManager.h"
 #include "core/LangTable.h"
+#include "tvwall/DecoderRemoteConfig.h"
 #include "tvwall/DecoderSetting.h"
 #include "tvwall/TvWallMessages.h"
 #include "winui/ImageList.h"
@@ -45,6 +46,7 @@ ON_NOTIFY(TVN_BEGINDRAG, CTvWallConfig::kTreeId, &CTvWallConfig::OnBeginDragOutp
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 ON_MESSAGE(WM_TVWALL_CLOSED, &CTvWallConfig::OnWallWindowClosed)
+ON_MESSAGE(WM_TVWALL_DROP, &CTvWallConfig::OnChannelDropped)
 ON_WM_CTLCOLOR()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -68,6 +70,14 @@ BOOL CTvWallConfig::OnInitDialog() {
     }
     canvas_.MoveWindow(&area);
     canvas_.ShowWindow(SW_SHOW);
+    sheet_.SubclassDlgItem(kSheetId, this);
+    sheet_.AddPage("device", &channelPage_, CPageChannel::IDD);
+    sheet_.AddPage("group", &groupPage_, CPageGroup::IDD);
+    sheet_.Show();
+    // Measured at drag time: the main window may have moved since the page was made.
+    auto dropRect = [this] { return CanvasScreenRect(); };
+    channelPage_.SetDropRectSource(dropRect);
+    groupPage_.SetDropRectSource(dropRect);
     dragging_ = false;
     return TRUE;
 }
@@ -252,7 +262,15 @@ void CTvWallConfig::OnDeleteDecoder() {
 }
 
 void CTvWallConfig::OnRemoteConfig() {
-    // The decoder's remote configuration joins the page with its dialog.
+    HTREEITEM decoder = SelectedDecoder();
+    if (!decoder) {
+        return;
+    }
+    CDecoderRemoteConfig dialog(this);
+    dialog.SetDecoderHandle(static_cast<long>(tree_.GetItemData(decoder)));
+    if (dialog.DoModal() == IDOK && dialog.NeedsRelogin() == 1) {
+        RemoveDecoderEntry(decoder);
+    }
 }
 
 void CTvWallConfig::RemoveDecoderEntry(HTREEITEM decoder) {
@@ -369,6 +387,30 @@ void CTvWallConfig::DropOutput(CPoint screen) {
         canvas_.ShowWindowAt(client, static_cast<int>(window));
     }
     tree_.SetCheck(output, TRUE);
+}
+
+void CTvWallConfig::RefreshTrees() {
+    ++treeRefreshes_;
+    if (channelPage_.m_hWnd) {
+        channelPage_.Rebuild();
+    }
+    if (groupPage_.m_hWnd) {
+        groupPage_.Rebuild();
+    }
+}
+
+LRESULT CTvWallConfig::OnChannelDropped(WPARAM wParam, LPARAM) {
+    const CPoint screen(static_cast<std::int16_t>(wParam & 0xFFFF),
+                        static_cast<std::int16_t>((wParam >> 16) & 0xFFFF));
+    // The dragged entry is the device page's selection; read it now rather than through a
+    // handle the tree may have dropped since.
+    HTREEITEM selected = channelPage_.Tree().GetSelectedItem();
+    if (!selected) {
+        return 0;
+    }
+    canvas_.SwitchAt(screen, channelPage_.Tree().GetItemText(selected),
+                     channelPage_.GetSelectedData());
+    return 0;
 }
 
 LRESULT CTvWallConfig::OnWallWindowClosed(WPARAM wParam, LPARAM) {

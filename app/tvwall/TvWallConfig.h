@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <map>
 
+#include "controls/TabSheet.h"
 #include "corvane/CorvaneDecoder.h"
+#include "tvwall/SourcePages.h"
 #include "tvwall/TvWallChildConfig.h"
 #include "winui/TreeCtrl.h"
 #include "winui/WinUI.h"
@@ -21,6 +23,7 @@ public:
     static constexpr int kModifyId = 1505;
     static constexpr int kDeleteId = 1506;
     static constexpr int kCanvasAreaId = 1534;
+    static constexpr int kSheetId = 1531;
     static constexpr UINT kMenu = 506;
     static constexpr int kDecoderPopup = 1;
     static constexpr UINT kAddCommand = 32928;
@@ -33,7 +36,8 @@ public:
     ~CTvWallConfig() override;
 
     void LayoutControls(std::int32_t extraWidth, std::int32_t extraHeight);
-    void RefreshTrees() { ++treeRefreshes_; }
+    // Builds both source trees again from the registry.
+    void RefreshTrees();
     int TreeRefreshes() const { return treeRefreshes_; }
 
     // Logs the decoder out and removes its entry and its windows.
@@ -43,6 +47,9 @@ public:
 
     CTreeCtrl& DecoderTree() { return tree_; }
     CTvWallChildConfig& Canvas() { return canvas_; }
+    CPageChannel& DevicePage() { return channelPage_; }
+    CPageGroup& GroupPage() { return groupPage_; }
+    CTabSheet& Sheet() { return sheet_; }
     // The name the decoder reported for an output at login; empty when none.
     CString SourceName(HTREEITEM output) const;
 
@@ -60,6 +67,7 @@ protected:
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg LRESULT OnWallWindowClosed(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnChannelDropped(WPARAM wParam, LPARAM lParam);
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
@@ -73,6 +81,9 @@ private:
     CRect CanvasScreenRect();
 
     CTvWallChildConfig canvas_;
+    CTabSheet sheet_;
+    CPageChannel channelPage_;
+    CPageGroup groupPage_;
     CTreeCtrl tree_;
     CButton addButton_;
     CButton modifyButton_;

@@ -316,11 +316,12 @@ void DecoderServer::ServeSession(Connection& connection, const RecMessage& login
             writer.Bytes(output.data(), output.size());
         }
     }
+    // Counted before the answer, so that a client holding the handle finds the session.
+    connection.session = true;
+    ++logins_;
     if (!channel.Send(DEC_CMD_LOGIN, sequence, REC_OK, reply)) {
         return;
     }
-    connection.session = true;
-    ++logins_;
     Log("login of \"%s\"", user.c_str());
     while (running_) {
         RecMessage request;

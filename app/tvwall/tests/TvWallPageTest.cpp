@@ -12,9 +12,11 @@
 #include "core/DeviceManager.h"
 #include "core/LangTable.h"
 #include "core/Utilities.h"
+#include "corvane/ByteOrder.h"
 #include "corvane/Corvane.h"
 #include "devsim/DecoderServer.h"
 #include "tvwall/DecoderSetting.h"
+#include "tvwall/SourcePages.h"
 #include "tvwall/TvWallConfig.h"
 #include "winui/testkit/UiTest.h"
 
@@ -136,7 +138,7 @@ TEST_F(TvWallPageTest, AddingTwiceGivesTwoSessionsAndARefusedLoginChangesNothing
     auto roots = Decoders();
     ASSERT_EQ(roots.size(), 2u);
     EXPECT_NE(Tree().GetItemData(roots[0]), Tree().GetItemData(roots[1]));
-    EXPECT_EQ(decoder_->SessionCount(), 2);
+    EXPECT_TRUE(PumpUntil([&] { return decoder_->SessionCount() == 2; }));
     for (HTREEITEM root : roots) {
         for (int output = 0; output < 4; ++output) {
             HTREEITEM item = Output(root, output);
@@ -264,7 +266,7 @@ TEST_F(TvWallPageTest, ModifyReplacesTheSessionOrRemovesTheDecoder) {
     EXPECT_NE(after, before);
     EXPECT_EQ(Tree().GetItemText(root), "renamed");
     EXPECT_TRUE(PumpUntil([&] { return decoder_->LogoutCount() == 1; }));
-    EXPECT_EQ(decoder_->SessionCount(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return decoder_->SessionCount() == 1; }));
     EXPECT_EQ(page_.Canvas().Window(0)->DecoderHandle(), after);
     EXPECT_EQ(page_.Canvas().Window(0)->Output(), 2);
 
@@ -308,6 +310,110 @@ TEST_F(TvWallPageTest, TheDecoderMenuOffersOnlyAddOnEmptySpace) {
               (std::vector<bool>{true, false, false, false}));
     // An output has no menu.
     EXPECT_TRUE(menuStates(POINT{outputRect.left + 3, outputRect.CenterPoint().y}, false).empty());
+}
+
+}  // namespace
+
+namespace {
+
+class TvWallSourcesTest : public TvWallPageTest {
+protected:
+    // Drags an entry of a source tree to a point of a window.
+    void DragSource(CSourcePage& page, HTREEITEM item, HWND target, POINT at) {
+        CRect rect;
+        ASSERT_TRUE(page.Tree().GetItemRect(item, &rect, TRUE));
+        const POINT start{rect.left + 4, rect.top + rect.Height() / 2};
+        MouseDown(page.Tree().m_hWnd, start);
+        MouseMove(page.Tree().m_hWnd, POINT{start.x + 12, start.y + 12}, Qt::LeftButton);
+        MouseMove(target, at, Qt::LeftButton);
+        MouseUp(target, at);
+        Pump();
+    }
+    static std::vector<std::string> Texts(CTreeCtrl& tree, HTREEITEM parent = TVI_ROOT) {
+        std::vector<std::string> texts;
+        HTREEITEM item = parent == TVI_ROOT ? tree.GetRootItem() : tree.GetChildItem(parent);
+        for (; item; item = tree.GetNextSiblingItem(item)) {
+            texts.push_back(tree.GetItemText(item).GetString());
+            for (const auto& child : Texts(tree, item)) {
+                texts.push_back("  " + child);
+            }
+        }
+        return texts;
+    }
+};
+
+TEST_F(TvWallSourcesTest, TreesShowTheRegistryAtEveryRefresh) {
+    page_.RefreshTrees();
+    EXPECT_TRUE(Texts(page_.DevicePage().Tree()).empty());
+    EXPECT_TRUE(Texts(page_.GroupPage().Tree()).empty());
+
+    auto& manager = GetDeviceManager();
+    const std::int32_t north = manager.AddRegion(0, "north");
+    const std::int32_t hall = manager.AddRegion(north, "hall");
+    manager.AddRegion(0, "south");
+    page_.RefreshTrees();
+    EXPECT_EQ(Texts(page_.DevicePage().Tree()),
+              (std::vector<std::string>{"north", "  hall", "south"}));
+
+    const std::int32_t gate = manager.AddDevice(hall, "gate", "127.0.0.9", 6036, "a", "b", 2, 0);
+    ASSERT_NE(gate, 0);
+    ChannelRecord channels[2]{};
+    ASSERT_EQ(manager.GetDeviceChannels(gate, channels, 2), 2);
+    const std::int32_t group = manager.AddGroup("entrances");
+    ASSERT_TRUE(manager.AddChannelToGroup(channels[1].key, group));
+    page_.RefreshTrees();
+    EXPECT_EQ(Texts(page_.DevicePage().Tree()),
+              (std::vector<std::string>{"north", "  hall", "    gate", "      channel 01",
+                                        "      channel 02", "south"}));
+    EXPECT_EQ(Texts(page_.GroupPage().Tree()),
+              (std::vector<std::string>{"entrances", "  gate : channel 02"}));
+}
+
+TEST_F(TvWallSourcesTest, AChannelDroppedOnTheWallSwitchesTheTopWindowOnly) {
+    auto& manager = GetDeviceManager();
+    const std::int32_t region = manager.AddRegion(0, "site");
+    const std::int32_t gate = manager.AddDevice(region, "gate", "127.0.0.9", 6036, "a", "b", 2, 0);
+    const std::int32_t group = manager.AddGroup("all");
+    ChannelRecord channels[2]{};
+    ASSERT_EQ(manager.GetDeviceChannels(gate, channels, 2), 2);
+    manager.AddChannelToGroup(channels[0].key, group);
+    page_.RefreshTrees();
+    Add("wall");
+    HTREEITEM decoder = Decoders().at(0);
+    Place(Output(decoder, 0), POINT{10, 10});
+    Place(Output(decoder, 1), POINT{110, 110});  // over the first one's lower right
+    CTvWallDlg* under = page_.Canvas().Window(0);
+    CTvWallDlg* top = page_.Canvas().Window(1);
+
+    auto& tree = page_.DevicePage().Tree();
+    HTREEITEM device = tree.GetChildItem(tree.GetRootItem());
+    HTREEITEM second = tree.GetNextSiblingItem(tree.GetChildItem(device));
+    ASSERT_EQ(tree.GetItemText(second), "channel 02");
+
+    // Where both windows lie, only the one on top switches.
+    CPoint overlap(160, 160);
+    page_.Canvas().ClientToScreen(&overlap);
+    top->Cells().ScreenToClient(&overlap);
+    DragSource(page_.DevicePage(), second, top->Cells().m_hWnd, overlap);
+    ASSERT_TRUE(PumpUntil([&] { return decoder_->Switches().size() == 1; }));
+    const auto record = decoder_->Switches()[0].record;
+    EXPECT_EQ(record[32], 1);
+    EXPECT_EQ(corvane::LoadU32(record.data() + 8), 2u);
+    EXPECT_EQ(top->Cells().CellText(0, 0), "channel 02");
+    EXPECT_EQ(under->Cells().CellText(0, 0), "");
+
+    // A device, or a region, dropped on a window sends nothing; so does a group.
+    DragSource(page_.DevicePage(), device, under->Cells().m_hWnd, POINT{20, 20});
+    DragSource(page_.DevicePage(), tree.GetRootItem(), under->Cells().m_hWnd, POINT{20, 20});
+    CRect groupTab;
+    ASSERT_TRUE(page_.Sheet().GetItemRect(1, &groupTab));
+    ClickAt(page_.Sheet().m_hWnd, groupTab.CenterPoint());
+    ASSERT_TRUE(PumpUntil([&] { return page_.GroupPage().IsWindowVisible() != FALSE; }));
+    DragSource(page_.GroupPage(), page_.GroupPage().Tree().GetRootItem(), under->Cells().m_hWnd,
+               POINT{20, 20});
+    Pump();
+    EXPECT_EQ(decoder_->Switches().size(), 1u);
+    EXPECT_EQ(under->Cells().CellText(0, 0), "");
 }
 
 }  // namespace
