@@ -59,6 +59,7 @@ void CUserInfomation::SetUser(std::uint32_t binding, std::uint32_t rights, const
     binding_ = binding;
     rights_ = rights;
     name_ = FieldText(name, kMaxText).c_str();
+    originalName_ = name_;
     password_ = FieldText(password, kMaxText).c_str();
     mac_ = MacText(mac, true);
 }
@@ -111,8 +112,10 @@ void CUserInfomation::OnOK() {
     if (name.GetLength() >= kMaxText) {
         return Refuse(WithLimit(807, kMaxText), kNameId);
     }
-    // Decoders hand out no passwords: a modify may leave both fields empty to keep it.
-    if (password.IsEmpty() && !(modifying_ && confirm.IsEmpty())) {
+    // Decoders hand out no passwords: a modify that keeps the name may leave both fields
+    // empty to keep the password; a new name needs one.
+    const bool keepsPassword = modifying_ && confirm.IsEmpty() && name == originalName_;
+    if (password.IsEmpty() && !keepsPassword) {
         return Refuse(LangText(808), kPasswordId);
     }
     if (password.GetLength() >= kMaxText) {

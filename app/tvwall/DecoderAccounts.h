@@ -47,6 +47,7 @@ private:
     std::uint32_t binding_ = 0;
     std::uint32_t rights_ = 0;
     CString name_;
+    CString originalName_;
     CString password_;
     CString mac_;
 };

@@ -485,12 +485,18 @@ bool DecoderServer::ApplyUsers(const Bytes& payload) {
             continue;
         }
         if (account[kDecUserPasswordOffset] == 0) {
-            // Passwords are never handed out: an empty one keeps what is stored.
+            // Passwords are never handed out: an empty one keeps what is stored. A name the
+            // decoder does not know needs a password.
+            bool kept = false;
             for (const auto& stored : accounts_) {
                 if (TextOf(stored.data() + kDecUserNameOffset, kDecTextBytes) == name) {
                     std::memcpy(account.data() + kDecUserPasswordOffset,
                                 stored.data() + kDecUserPasswordOffset, kDecTextBytes);
+                    kept = true;
                 }
+            }
+            if (!kept) {
+                return false;
             }
         }
         next.push_back(std::move(account));
