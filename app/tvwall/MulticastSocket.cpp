@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "tvwall/TvWallMessages.h"
@@ -24,7 +25,17 @@ in_addr InterfaceOf(const std::string& text) {
 }  // namespace
 
 DecoderSearchSettings& SearchSettings() {
-    static DecoderSearchSettings settings;
+    static DecoderSearchSettings settings = [] {
+        DecoderSearchSettings initial;
+        // For a person trying the search against devsim's decoders on this computer: the
+        // search stays on that interface, looped back, and goes no further.
+        if (const char* local = std::getenv("TAMOK_DECODER_SEARCH_INTERFACE"); local && *local) {
+            initial.interfaceAddress = local;
+            initial.loopback = true;
+            initial.ttl = 0;
+        }
+        return initial;
+    }();
     return settings;
 }
 

@@ -1,11 +1,20 @@
 #include "tvwall/TvWallChildConfig.h"
 
+#include <algorithm>
+
+#include "controls/ScrollThumb.h"
 #include "tvwall/TvWallMessages.h"
+#include "winui/ScrollBar.h"
 
 BEGIN_MESSAGE_MAP(CTvWallChildConfig, CDialog)
 ON_WM_LBUTTONDOWN()
 ON_MESSAGE(WM_TVWALL_CLOSED, &CTvWallChildConfig::OnWindowClosed)
 ON_WM_CTLCOLOR()
+ON_WM_SIZE()
+ON_WM_VSCROLL()
+ON_WM_HSCROLL()
+ON_WM_MOUSEWHEEL()
+ON_MESSAGE(WM_SCROLL_DONE, &CTvWallChildConfig::OnScrollDone)
 END_MESSAGE_MAP()
 
 CTvWallChildConfig::CTvWallChildConfig(CWnd* pParent) : CDialog(IDD, pParent) {}
@@ -133,4 +142,123 @@ HBRUSH CTvWallChildConfig::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
         return static_cast<HBRUSH>(brush_.GetSafeHandle());
     }
     return CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+}
+
+int CTvWallChildConfig::ScrollTarget(UINT code, int offset, int range, int thumb, bool vertical) {
+    switch (code) {
+        case SB_LINEUP:
+            return offset <= 0 ? offset : offset - std::min(LineStep(range), offset);
+        case SB_LINEDOWN:
+            return offset >= range ? offset : offset + std::min(LineStep(range), range - offset);
+        case SB_PAGEUP:
+            return offset <= 0 ? offset : offset - std::min(PageStep(range), offset);
+        case SB_PAGEDOWN:
+            return offset >= range ? offset : offset + std::min(PageStep(range), range - offset);
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            if (vertical) {
+                return thumb > 0 && thumb < range ? thumb : offset;
+            }
+            return thumb;
+        default:
+            return offset;
+    }
+}
+
+void CTvWallChildConfig::OnSize(UINT, int cx, int cy) {
+    pageWidth_ = cx;
+    pageHeight_ = cy;
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    info.nMax = canvas_.Height();
+    info.nPage = static_cast<UINT>(std::max(cy, 0));
+    ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
+    info.nMax = canvas_.Width();
+    info.nPage = static_cast<UINT>(std::max(cx, 0));
+    ::SetScrollInfo(m_hWnd, SB_HORZ, &info, TRUE);
+}
+
+void CTvWallChildConfig::ScrollTo(int offset, bool vertical) {
+    int& current = vertical ? vOffset_ : hOffset_;
+    const int change = offset - current;
+    if (change == 0) {
+        return;
+    }
+    current = offset;
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_POS;
+    info.nPos = offset;
+    ::SetScrollInfo(m_hWnd, vertical ? SB_VERT : SB_HORZ, &info, TRUE);
+    // Every window moves against the scroll.
+    for (auto& window : windows_) {
+        CRect rect;
+        window->GetWindowRect(&rect);
+        ScreenToClient(&rect);
+        window->SetWindowPos(nullptr, rect.left - (vertical ? 0 : change),
+                             rect.top - (vertical ? change : 0), 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (vertical && vbar_.m_hWnd) {
+        vbar_.UpdateThumb();
+    }
+}
+
+void CTvWallChildConfig::OnVScroll(UINT code, UINT position, CScrollBar*) {
+    const int range = canvas_.Height() - pageHeight_;
+    ScrollTo(ScrollTarget(code, vOffset_, range, static_cast<int>(position), true), true);
+}
+
+void CTvWallChildConfig::OnHScroll(UINT code, UINT position, CScrollBar*) {
+    const int range = canvas_.Width() - pageWidth_;
+    ScrollTo(ScrollTarget(code, hOffset_, range, static_cast<int>(position), false), false);
+}
+
+BOOL CTvWallChildConfig::OnMouseWheel(UINT, short delta, CPoint) {
+    const int range = canvas_.Height() - pageHeight_;
+    ScrollTo(ScrollTarget(delta < 0 ? SB_LINEDOWN : SB_LINEUP, vOffset_, range, 0, true), true);
+    RedrawFrames();
+    return TRUE;
+}
+
+LRESULT CTvWallChildConfig::OnScrollDone(WPARAM, LPARAM) {
+    RedrawFrames();
+    return 0;
+}
+
+void CTvWallChildConfig::RedrawFrames() {
+    for (auto& window : windows_) {
+        window->SetWindowPos(nullptr, 0, 0, 0, 0,
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    }
+    if (vbar_.m_hWnd) {
+        vbar_.UpdateThumb();
+    }
+}
+
+void CTvWallChildConfig::CreateScrollBars() {
+    CWnd* page = GetParent();
+    if (!page || vbar_.m_hWnd) {
+        return;
+    }
+    vbar_.Create("", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 16, 16), page, 0xFFFF);
+    hbar_.Create("", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 16, 16), page, 0xFFFF);
+    vbar_.m_pScrolledWindow = this;
+    hbar_.m_pScrolledWindow = this;
+    PlaceScrollBars();
+}
+
+void CTvWallChildConfig::PlaceScrollBars() {
+    CWnd* page = GetParent();
+    if (!page || !vbar_.m_hWnd) {
+        return;
+    }
+    CRect rect;
+    GetWindowRect(&rect);
+    page->ScreenToClient(&rect);
+    vbar_.MoveWindow(rect.right, rect.top, 16, rect.Height());
+    hbar_.MoveWindow(rect.left, rect.bottom - 16, rect.Width(), 16);
+    vbar_.UpdateThumb();
+    hbar_.UpdateThumb();
 }

@@ -110,6 +110,7 @@ void CTvWallConfig::LayoutControls(std::int32_t extraWidth, std::int32_t extraHe
         rect.right += extraWidth;
         rect.bottom += extraHeight;
         canvas_.MoveWindow(&rect);
+        canvas_.CreateScrollBars();
     }
 }
 

@@ -18,6 +18,7 @@
 #include "tvwall/DecoderSetting.h"
 #include "tvwall/SourcePages.h"
 #include "tvwall/TvWallConfig.h"
+#include "winui/ScrollBar.h"
 #include "winui/testkit/UiTest.h"
 
 namespace {
@@ -414,6 +415,97 @@ TEST_F(TvWallSourcesTest, AChannelDroppedOnTheWallSwitchesTheTopWindowOnly) {
     Pump();
     EXPECT_EQ(decoder_->Switches().size(), 1u);
     EXPECT_EQ(under->Cells().CellText(0, 0), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TvWallScrollTest, StepsStopAtBothEnds) {
+    struct Case {
+        const char* name;
+        UINT code;
+        int offset, range, thumb;
+        bool vertical;
+        int expected;
+    };
+    const Case cases[] = {
+        // R <= 0 never scrolls.
+        {"line down, R 0", SB_LINEDOWN, 0, 0, 0, true, 0},
+        {"page down, R -40", SB_PAGEDOWN, 0, -40, 0, true, 0},
+        {"line up at 0", SB_LINEUP, 0, 400, 0, true, 0},
+        // Small R: steps of 5.
+        {"line down, R 50", SB_LINEDOWN, 0, 50, 0, true, 5},
+        {"page down, R 50", SB_PAGEDOWN, 10, 50, 0, true, 15},
+        // Large R: R / 20 and R / 10, cut to what is left.
+        {"line down, R 400", SB_LINEDOWN, 0, 400, 0, true, 20},
+        {"page down, R 400", SB_PAGEDOWN, 0, 400, 0, true, 40},
+        {"page down near the end", SB_PAGEDOWN, 390, 400, 0, true, 400},
+        {"line down at the end", SB_LINEDOWN, 400, 400, 0, true, 400},
+        {"page up near 0", SB_PAGEUP, 12, 400, 0, true, 0},
+        {"line up", SB_LINEUP, 100, 400, 0, true, 80},
+        // Thumbs: vertical at 0 or R ignored, horizontal followed.
+        {"vertical thumb inside", SB_THUMBTRACK, 100, 400, 250, true, 250},
+        {"vertical thumb at 0", SB_THUMBTRACK, 100, 400, 0, true, 100},
+        {"vertical thumb at R", SB_THUMBPOSITION, 100, 400, 400, true, 100},
+        {"horizontal thumb at 0", SB_THUMBTRACK, 100, 400, 0, false, 0},
+        {"horizontal thumb at R", SB_THUMBPOSITION, 100, 400, 400, false, 400},
+        {"other codes", SB_ENDSCROLL, 100, 400, 0, true, 100},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(CTvWallChildConfig::ScrollTarget(test.code, test.offset, test.range, test.thumb,
+                                                   test.vertical),
+                  test.expected)
+            << test.name;
+    }
+}
+
+TEST_F(TvWallPageTest, TheCanvasClampsPlacementsScrollsItsWindowsAndRenumbers) {
+    auto& canvas = page_.Canvas();
+    CRect visible;
+    canvas.GetClientRect(&visible);
+    SCROLLINFO vertical{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(::GetScrollInfo(canvas.m_hWnd, SB_VERT, &vertical));
+    const int height = vertical.nMax;
+    SCROLLINFO horizontal{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(::GetScrollInfo(canvas.m_hWnd, SB_HORZ, &horizontal));
+    const int width = horizontal.nMax;
+    ASSERT_GT(height, visible.Height());  // the canvas scrolls
+
+    Add("wall");
+    HTREEITEM decoder = Decoders().at(0);
+    for (int output = 0; output < 3; ++output) {
+        canvas.AddWindow("w", CPoint(10 + 100 * output, 10), Output(decoder, output), 1, output,
+                         "");
+    }
+    // Near the far edges a window is pulled back to fit.
+    const int far = canvas.AddWindow("far", CPoint(width - 50, height - 10), nullptr, 1, 3, "");
+    CRect rect;
+    canvas.Window(far)->GetWindowRect(&rect);
+    canvas.ScreenToClient(&rect);
+    EXPECT_EQ(rect, CRect(width - 200, height - 200, width, height));
+
+    // A wheel notch down scrolls one line and moves every window up by it.
+    CRect before;
+    canvas.Window(0)->GetWindowRect(&before);
+    canvas.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    const int step = CTvWallChildConfig::LineStep(height - visible.Height());
+    EXPECT_EQ(canvas.VerticalOffset(), step);
+    CRect after;
+    canvas.Window(0)->GetWindowRect(&after);
+    EXPECT_EQ(after.top, before.top - step);
+    canvas.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    canvas.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    EXPECT_EQ(canvas.VerticalOffset(), 0);
+
+    // Removing window 0 of the first three renumbers the others and their entries.
+    canvas.RemoveWindow(0, Tree());
+    ASSERT_EQ(canvas.WindowCount(), 3);
+    EXPECT_EQ(canvas.Window(0)->Index(), 0);
+    EXPECT_EQ(canvas.Window(1)->Index(), 1);
+    EXPECT_EQ(Tree().GetItemData(Output(decoder, 1)), 0u);
+    EXPECT_EQ(Tree().GetItemData(Output(decoder, 2)), 1u);
+    EXPECT_EQ(canvas.Window(2)->Index(), 2);
 }
 
 }  // namespace
