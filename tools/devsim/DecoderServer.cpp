@@ -112,6 +112,16 @@ void DecoderServer::ResetToDefaults() {
     PutText(admin.data() + kDecUserNameOffset, "admin", kDecTextBytes);
     PutText(admin.data() + kDecUserPasswordOffset, options_.adminPassword, kDecTextBytes);
     accounts_.push_back(admin);
+    for (const auto& [name, password] : options_.accounts) {
+        if (accounts_.size() >= kDecMaxUsers || name.empty() || name == "admin") {
+            continue;
+        }
+        Bytes account(kDecUserBytes, 0);
+        StoreU32(account.data() + 4, 0x7Cu);
+        PutText(account.data() + kDecUserNameOffset, name, kDecTextBytes);
+        PutText(account.data() + kDecUserPasswordOffset, password, kDecTextBytes);
+        accounts_.push_back(account);
+    }
     reportedName_ = options_.name;
 }
 

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "corvane/DecoderProtocol.h"
@@ -43,6 +44,8 @@ struct DecoderOptions {
     std::string kernelVersion = "Linux 3.0.8";
     std::string hardwareVersion = "HW 2.0";
     std::string adminPassword = "admin";
+    // Accounts after "admin" (name, password), all rights but the first two.
+    std::vector<std::pair<std::string, std::string>> accounts;
     // Discovery: group, port, the interface to join and send on, TTL of the answers.
     std::string group = corvane::kDecSearchGroup;
     std::uint16_t searchPort = corvane::kDecSearchPort;

@@ -206,6 +206,7 @@ int main(int argc, char** argv) {
         devsim::DecoderOptions own;
         own.name = "devsim decoder " + std::to_string(i + 1);
         own.mac[5] = static_cast<std::uint8_t>(i + 1);
+        own.accounts = {{"operator", "operator"}};
         auto server = std::make_unique<devsim::DecoderServer>(own);
         server->SetVerbose(true);
         std::string error;
@@ -216,7 +217,13 @@ int main(int argc, char** argv) {
                          error.c_str());
             return 1;
         }
-        std::printf("decoder %d: 127.0.0.1:%u, user admin\n", i + 1, server->Port());
+        // Its first output already shows the first recorder's channel i + 1.
+        if (!servers.empty()) {
+            server->ShowSource(0, address, servers[0]->Port(),
+                               static_cast<std::uint32_t>(i % options.channels + 1));
+        }
+        std::printf("decoder %d: 127.0.0.1:%u, users admin and operator\n", i + 1,
+                    server->Port());
         std::fflush(stdout);
         decoderServers.push_back(std::move(server));
     }
