@@ -86,7 +86,7 @@ void CSourcePage::OnMouseMove(UINT, CPoint point) {
     CPoint screen = point;
     ClientToScreen(&screen);
     const bool inside = dropRect_ && dropRect_().PtInRect(screen);
-    ::SetCursor(AfxGetApp()->LoadStandardCursor(inside ? IDC_ARROW : IDC_NO));
+    ::SetCursor(::LoadCursor(nullptr, inside ? IDC_ARROW : IDC_NO));
 }
 
 void CSourcePage::OnLButtonUp(UINT, CPoint point) {

@@ -59,9 +59,31 @@ BOOL CTvWallConfig::OnInitDialog() {
     CDialog::OnInitDialog();
     brush_.CreateSolidBrush(kBrushColour);
     tree_.SubclassDlgItem(kTreeId, this);
-    addButton_.SubclassDlgItem(kAddId, this);
-    modifyButton_.SubclassDlgItem(kModifyId, this);
-    deleteButton_.SubclassDlgItem(kDeleteId, this);
+    struct ButtonSpec {
+        CButtonST* button;
+        int id;
+        UINT hot;
+        UINT normal;
+        int tooltip;  // 0: none
+    };
+    const ButtonSpec buttons[] = {
+        {&addButton_, kAddId, 201, 200, 863},       {&modifyButton_, kModifyId, 203, 202, 864},
+        {&deleteButton_, kDeleteId, 205, 204, 865}, {&playButton_, 1595, 531, 530, 0},
+        {&stopButton_, 1596, 533, 532, 0},
+    };
+    for (const auto& spec : buttons) {
+        spec.button->SubclassDlgItem(spec.id, this);
+        spec.button->SetBitmaps(spec.hot, 0, spec.normal, 0);
+        spec.button->DrawTransparent();
+        if (spec.tooltip != 0) {
+            spec.button->SetTooltipText(LangText(spec.tooltip));
+        }
+    }
+    images_.Create(16, 16, ILC_COLOR24, 2, 1);
+    images_.Add(::LoadIcon(nullptr, MAKEINTRESOURCE(513)));
+    images_.Add(::LoadIcon(nullptr, MAKEINTRESOURCE(514)));
+    tree_.SetImageList(&images_, TVSIL_NORMAL);
+    tree_.SetBkColor(RGB(0xCD, 0xCD, 0xCD));
     canvas_.Create(CTvWallChildConfig::IDD, this);
     CRect area;
     if (CWnd* place = GetDlgItem(kCanvasAreaId)) {
@@ -349,8 +371,7 @@ void CTvWallConfig::OnMouseMove(UINT, CPoint point) {
     }
     CPoint screen = point;
     ClientToScreen(&screen);
-    ::SetCursor(
-        AfxGetApp()->LoadStandardCursor(CanvasScreenRect().PtInRect(screen) ? IDC_ARROW : IDC_NO));
+    ::SetCursor(::LoadCursor(nullptr, CanvasScreenRect().PtInRect(screen) ? IDC_ARROW : IDC_NO));
 }
 
 void CTvWallConfig::OnLButtonUp(UINT, CPoint point) {

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <map>
 
+#include "controls/ButtonST.h"
 #include "controls/TabSheet.h"
 #include "corvane/CorvaneDecoder.h"
 #include "tvwall/SourcePages.h"
 #include "tvwall/TvWallChildConfig.h"
+#include "winui/ImageList.h"
 #include "winui/TreeCtrl.h"
 #include "winui/WinUI.h"
 
@@ -85,9 +87,12 @@ private:
     CPageChannel channelPage_;
     CPageGroup groupPage_;
     CTreeCtrl tree_;
-    CButton addButton_;
-    CButton modifyButton_;
-    CButton deleteButton_;
+    CButtonST addButton_;
+    CButtonST modifyButton_;
+    CButtonST deleteButton_;
+    CButtonST playButton_;
+    CButtonST stopButton_;
+    CImageList images_;
     std::map<HTREEITEM, CString> sourceNames_;
     bool dragging_ = false;
     HTREEITEM dragged_ = nullptr;
