@@ -37,6 +37,18 @@ BOOL CSourcePage::OnInitDialog() {
     return TRUE;
 }
 
+void CSourcePage::Grow(int height) {
+    for (CWnd* window : {static_cast<CWnd*>(this), static_cast<CWnd*>(&tree_)}) {
+        CRect rect;
+        window->GetWindowRect(&rect);
+        if (CWnd* parent = window->GetParent()) {
+            parent->ScreenToClient(&rect);
+        }
+        rect.bottom += height;
+        window->MoveWindow(&rect);
+    }
+}
+
 void CSourcePage::OnCancel() {
     if (CWnd* main = AfxGetMainWnd()) {
         main->PostMessage(WM_COMMAND, IDCANCEL, 0);

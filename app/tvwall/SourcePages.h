@@ -24,6 +24,8 @@ public:
     CTreeCtrl& Tree() { return tree_; }
     Kind KindOf(HTREEITEM item) const;
     bool IsDragging() const { return dragging_; }
+    // The page and its tree grow by `height`.
+    void Grow(int height);
 
     BOOL OnInitDialog() override;
     virtual void Rebuild() = 0;

@@ -49,6 +49,7 @@ ON_MESSAGE(WM_TVWALL_CLOSED, &CTvWallConfig::OnWallWindowClosed)
 ON_MESSAGE(WM_TVWALL_DROP, &CTvWallConfig::OnChannelDropped)
 ON_WM_CTLCOLOR()
 ON_WM_DESTROY()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CTvWallConfig::CTvWallConfig(CWnd* parent) : CDialog(IDD, parent) {}
@@ -96,6 +97,15 @@ BOOL CTvWallConfig::OnInitDialog() {
     sheet_.AddPage("device", &channelPage_, CPageChannel::IDD);
     sheet_.AddPage("group", &groupPage_, CPageGroup::IDD);
     sheet_.Show();
+    // The PTZ panel: 5 pixels right of the area under the canvas, 25 above its top.
+    ptz_.Create(CTvWallPtz::IDD, this);
+    if (CWnd* below = GetDlgItem(kBelowCanvasId)) {
+        CRect rect;
+        below->GetWindowRect(&rect);
+        ScreenToClient(&rect);
+        ptz_.SetWindowPos(nullptr, rect.right + 5, rect.top - 25, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+    ptz_.ShowWindow(SW_SHOW);
     // Measured at drag time: the main window may have moved since the page was made.
     auto dropRect = [this] { return CanvasScreenRect(); };
     channelPage_.SetDropRectSource(dropRect);
@@ -124,7 +134,20 @@ void CTvWallConfig::LayoutControls(std::int32_t extraWidth, std::int32_t extraHe
         shift(id, 0, extraHeight, 0, 0);
     }
     shift(kCanvasAreaId, 0, 0, extraWidth, extraHeight);
-    shift(1536, 0, extraHeight, extraWidth, 0);
+    shift(kBelowCanvasId, 0, extraHeight, extraWidth, 0);
+    for (CSourcePage* source :
+         {static_cast<CSourcePage*>(&channelPage_), static_cast<CSourcePage*>(&groupPage_)}) {
+        if (source->m_hWnd) {
+            source->Grow(extraHeight / 2);
+        }
+    }
+    if (ptz_.m_hWnd) {
+        CRect rect;
+        ptz_.GetWindowRect(&rect);
+        ScreenToClient(&rect);
+        rect.OffsetRect(extraWidth, extraHeight);
+        ptz_.MoveWindow(&rect);
+    }
     if (canvas_.m_hWnd) {
         CRect rect;
         canvas_.GetWindowRect(&rect);
@@ -445,6 +468,32 @@ HBRUSH CTvWallConfig::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
         return static_cast<HBRUSH>(brush_.GetSafeHandle());
     }
     return CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+}
+
+void CTvWallConfig::OnPaint() {
+    CPaintDC dc(this);
+    CBitmap bar;
+    if (!bar.LoadBitmap(534)) {
+        return;
+    }
+    CRect client;
+    GetClientRect(&client);
+    CRect below;
+    if (CWnd* area = GetDlgItem(kBelowCanvasId)) {
+        area->GetWindowRect(&below);
+    }
+    CDC source;
+    source.CreateCompatibleDC(&dc);
+    CBitmap* previous = source.SelectObject(&bar);
+    // A left piece, 94-pixel tiles, then the end piece, 45 pixels above the bottom.
+    const int top = client.bottom - 45;
+    dc.BitBlt(190, top, 100, 31, &source, 0, 0, SRCCOPY);
+    int x = 290;
+    for (; x < below.Width() + 137; x += 94) {
+        dc.BitBlt(x, top, 94, 31, &source, 7, 0, SRCCOPY);
+    }
+    dc.BitBlt(x, top, 53, 31, &source, 54, 0, SRCCOPY);
+    source.SelectObject(previous);
 }
 
 void CTvWallConfig::OnDestroy() {

@@ -13,6 +13,7 @@
 #include "corvane/CorvaneDecoder.h"
 #include "tvwall/SourcePages.h"
 #include "tvwall/TvWallChildConfig.h"
+#include "tvwall/TvWallPtz.h"
 #include "winui/ImageList.h"
 #include "winui/TreeCtrl.h"
 #include "winui/WinUI.h"
@@ -26,6 +27,7 @@ public:
     static constexpr int kDeleteId = 1506;
     static constexpr int kCanvasAreaId = 1534;
     static constexpr int kSheetId = 1531;
+    static constexpr int kBelowCanvasId = 1536;
     static constexpr UINT kMenu = 506;
     static constexpr int kDecoderPopup = 1;
     static constexpr UINT kAddCommand = 32928;
@@ -52,6 +54,7 @@ public:
     CPageChannel& DevicePage() { return channelPage_; }
     CPageGroup& GroupPage() { return groupPage_; }
     CTabSheet& Sheet() { return sheet_; }
+    CTvWallPtz& Ptz() { return ptz_; }
     // The name the decoder reported for an output at login; empty when none.
     CString SourceName(HTREEITEM output) const;
 
@@ -72,6 +75,7 @@ protected:
     afx_msg LRESULT OnChannelDropped(WPARAM wParam, LPARAM lParam);
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     afx_msg void OnDestroy();
+    afx_msg void OnPaint();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -86,6 +90,7 @@ private:
     CTabSheet sheet_;
     CPageChannel channelPage_;
     CPageGroup groupPage_;
+    CTvWallPtz ptz_;
     CTreeCtrl tree_;
     CButtonST addButton_;
     CButtonST modifyButton_;

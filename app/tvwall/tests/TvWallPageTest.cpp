@@ -509,3 +509,32 @@ TEST_F(TvWallPageTest, TheCanvasClampsPlacementsScrollsItsWindowsAndRenumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TvWallPageTest, ThePtzPanelIsInert) {
+    auto& ptz = page_.Ptz();
+    ASSERT_TRUE(ptz.IsWindowVisible());
+    ASSERT_EQ(ptz.Presets().GetItemCount(), 128);
+    EXPECT_EQ(ptz.Presets().GetItemText(0, 1), " 1");
+    EXPECT_EQ(ptz.Presets().GetItemText(127, 1), "128");
+    EXPECT_EQ(static_cast<int>(ptz.GetDlgItem(CTvWallPtz::kSpeedId)->SendMessage(TBM_GETPOS)), 5);
+    struct Case {
+        int id;
+        int pressed;
+        int released;  // what SendPtzCommand last got after the release
+    };
+    const Case cases[] = {{1018, 1, 0}, {1026, 8, 0}, {1033, 14, 0}, {1030, 0, 0}};
+    for (const auto& test : cases) {
+        HWND button = ptz.GetDlgItem(test.id)->m_hWnd;
+        MouseDown(button, POINT{4, 4});
+        ASSERT_TRUE(PumpUntil([&] { return ptz.LastCommand() == test.pressed; })) << test.id;
+        MouseUp(button, POINT{4, 4});
+        Pump();
+        EXPECT_EQ(ptz.LastCommand(), test.released) << test.id;
+    }
+    EXPECT_EQ(ptz.SendPtzCommand(3), 1);
+    EXPECT_TRUE(decoder_->Switches().empty());
+}
+
+}  // namespace
