@@ -124,7 +124,7 @@ private:
         std::thread thread;
         std::atomic<bool> done{false};
         std::atomic<bool> session{false};
-        std::uint32_t linkId = 0;
+        std::atomic<std::uint32_t> linkId{0};
     };
 
     void AcceptLoop();
