@@ -82,18 +82,6 @@ QImage SectionImages() {
 void DrawTvWall(ArtSet& art) {
     art.Bitmap(153, "decoder-sections", "decoder configuration tree: section, page on white",
                SectionImages());
-    art.ButtonBitmap(200, "tv-wall-add", "TV wall page: add decoder",
-                     PageButton(Glyph::Plus, false), kPage);
-    art.ButtonBitmap(201, "tv-wall-add-hot", "TV wall page: add decoder, hot",
-                     PageButton(Glyph::Plus, true), kPage);
-    art.ButtonBitmap(202, "tv-wall-modify", "TV wall page: modify decoder",
-                     PageButton(Glyph::Pencil, false), kPage);
-    art.ButtonBitmap(203, "tv-wall-modify-hot", "TV wall page: modify decoder, hot",
-                     PageButton(Glyph::Pencil, true), kPage);
-    art.ButtonBitmap(204, "tv-wall-delete", "TV wall page: delete decoder",
-                     PageButton(Glyph::Minus, false), kPage);
-    art.ButtonBitmap(205, "tv-wall-delete-hot", "TV wall page: delete decoder, hot",
-                     PageButton(Glyph::Minus, true), kPage);
     art.Bitmap(505, "tv-wall-cell", "TV wall window: the tile of one cell", CellTile());
     art.ButtonBitmap(530, "tv-wall-play", "TV wall page: play", PageButton(Glyph::Chevron, false),
                      kPage);
