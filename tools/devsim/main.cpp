@@ -222,8 +222,7 @@ int main(int argc, char** argv) {
             server->ShowSource(0, address, servers[0]->Port(),
                                static_cast<std::uint32_t>(i % options.channels + 1));
         }
-        std::printf("decoder %d: 127.0.0.1:%u, users admin and operator\n", i + 1,
-                    server->Port());
+        std::printf("decoder %d: 127.0.0.1:%u, users admin and operator\n", i + 1, server->Port());
         std::fflush(stdout);
         decoderServers.push_back(std::move(server));
     }
