@@ -15,6 +15,7 @@
 #include "corvane/ByteOrder.h"
 #include "corvane/Corvane.h"
 #include "devsim/DecoderServer.h"
+#include "tvwall/DecoderRemoteConfig.h"
 #include "tvwall/DecoderSetting.h"
 #include "tvwall/SourcePages.h"
 #include "tvwall/TvWallConfig.h"
@@ -535,6 +536,30 @@ TEST_F(TvWallPageTest, ThePtzPanelIsInert) {
     }
     EXPECT_EQ(ptz.SendPtzCommand(3), 1);
     EXPECT_TRUE(decoder_->Switches().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TvWallPageTest, ARemoteConfigurationThatNeedsANewLoginRemovesTheDecoder) {
+    Add("wall");
+    HTREEITEM root = Decoders().at(0);
+    Place(Output(root, 0), POINT{10, 10});
+    CRect rect;
+    ASSERT_TRUE(Tree().GetItemRect(root, &rect, TRUE));
+    modal.OnDialog(CDecoderRemoteConfig::IDD, [&](HWND dialog) {
+        modal.OnDialog(440, [](HWND box) {
+            EXPECT_EQ(Text(box, 1803), "Restore the default success, please login again later 2S!");
+            Click(box, IDOK);
+        });
+        Click(dialog, CDecoderRemoteConfig::kDefaultId);
+    });
+    shell.ChooseMenuCommand(CTvWallConfig::kRemoteCommand);
+    ClickAt(Tree().m_hWnd, POINT{rect.left + 3, rect.CenterPoint().y}, Qt::RightButton);
+    ASSERT_TRUE(PumpUntil([&] { return Decoders().empty(); }));
+    EXPECT_EQ(page_.Canvas().WindowCount(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return decoder_->SessionCount() == 0; }));
 }
 
 }  // namespace
