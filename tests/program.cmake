@@ -59,3 +59,7 @@ if(TARGET tamok_program_fixture)
                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramSearchViewsTest.cpp
                  LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 600)
 endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_tvwall_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramTvWallTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
+endif()
