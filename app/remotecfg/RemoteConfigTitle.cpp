@@ -78,6 +78,18 @@ ON_WM_CTLCOLOR()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_RC_ENTER_DEVICE, &CRemoteConfigTitle::OnEnterDeviceMessage)
 ON_MESSAGE(WM_RC_SCHEDULE_BACK, &CRemoteConfigTitle::OnScheduleBack)
+ON_MESSAGE(WM_RC_MODIFY_PASSWORD, &CRemoteConfigTitle::OnModifyPassword)
+ON_MESSAGE(WM_RC_CONFIG_FILE, &CRemoteConfigTitle::OnConfigFile)
+ON_MESSAGE(WM_RC_CAPTURE_PICTURE, &CRemoteConfigTitle::OnCapturePicture)
+ON_MESSAGE(WM_RC_SHOW_MOTION_EDITOR, &CRemoteConfigTitle::OnShowMotionEditor)
+ON_MESSAGE(WM_RC_SHOW_COVER_EDITOR, &CRemoteConfigTitle::OnShowCoverEditor)
+ON_MESSAGE(WM_RC_SAVE_MOTION_AREA, &CRemoteConfigTitle::OnSaveMotionArea)
+ON_MESSAGE(WM_RC_MOTION_EDITOR_BACK, &CRemoteConfigTitle::OnMotionEditorBack)
+ON_MESSAGE(WM_RC_SHOW_ALARM_SCHEDULE, &CRemoteConfigTitle::OnShowAlarmSchedule)
+ON_MESSAGE(WM_RC_LINKAGE_BACK, &CRemoteConfigTitle::OnLinkageBack)
+ON_MESSAGE(WM_RC_ADD_USER, &CRemoteConfigTitle::OnAddUserMessage)
+ON_MESSAGE(WM_RC_MODIFY_USER, &CRemoteConfigTitle::OnModifyUserMessage)
+ON_MESSAGE(WM_RC_NETWORK_SAVED, &CRemoteConfigTitle::OnNetworkSaved)
 END_MESSAGE_MAP()
 
 CRemoteConfigTitle::CRemoteConfigTitle(CWnd* parent) : CDialog(IDD, parent) {
@@ -229,6 +241,29 @@ IRecorderPage& CRemoteConfigTitle::Page(RecorderPageKind kind) {
     return *pages_[static_cast<int>(kind)];
 }
 
+bool CRemoteConfigTitle::EnsurePageWindow(RecorderPageKind kind, CPoint place) {
+    CDialog& window = PageWindow(kind);
+    if (window.m_hWnd != nullptr) {
+        return true;
+    }
+    if (!window.Create(RecorderPageTemplateId(kind), this)) {
+        return false;
+    }
+    window.SetWindowPos(nullptr, place.x, place.y, 0, 0,
+                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
+void CRemoteConfigTitle::ShowPage(RecorderPageKind kind) {
+    CPoint place(pageOrigin_.x - 30, pageOrigin_.y);
+    if (kind == RecorderPageKind::DealAlarm) {
+        place = pageOrigin_;
+    }
+    if (EnsurePageWindow(kind, place)) {
+        PageWindow(kind).ShowWindow(SW_SHOW);
+    }
+}
+
 void CRemoteConfigTitle::HideWindow(CWnd& window) {
     if (window.m_hWnd != nullptr) {
         window.ShowWindow(SW_HIDE);
@@ -356,7 +391,7 @@ NavRow CRemoteConfigTitle::Redirect(NavRow row) const {
     return row;
 }
 
-bool CRemoteConfigTitle::ShowRow(NavRow which) {
+bool CRemoteConfigTitle::ShowRow(NavRow which, bool withExtraCalls) {
     const NavigationRow& row = RowOf(which);
     switch (row.hide) {
         case NavHide::Full:
@@ -378,14 +413,14 @@ bool CRemoteConfigTitle::ShowRow(NavRow which) {
 
     IRecorderPage& page = Page(row.page);
     CDialog& window = page.PageWindow();
-    if (window.m_hWnd == nullptr) {
-        if (!window.Create(RecorderPageTemplateId(row.page), this)) {
-            return false;
-        }
-        window.SetWindowPos(nullptr, pageOrigin_.x - 30, pageOrigin_.y, 0, 0,
-                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!EnsurePageWindow(row.page, CPoint(pageOrigin_.x - 30, pageOrigin_.y))) {
+        return false;
     }
-    switch (row.extra) {
+    NavExtra extra = row.extra;
+    if (!withExtraCalls && extra == NavExtra::MotionRestore) {
+        extra = NavExtra::None;
+    }
+    switch (extra) {
         case NavExtra::None:
             page.LoadPage();
             break;
@@ -422,12 +457,14 @@ bool CRemoteConfigTitle::ShowRow(NavRow which) {
 }
 
 void CRemoteConfigTitle::ShowMotionAlarmPage() {
-    ShowRow(NavRow::Motion);
+    // The restore flag is set by the caller.
+    ShowRow(NavRow::Motion, false);
 }
 
 void CRemoteConfigTitle::OnMotionAlarm() {
     ++motionAlarmShows_;
     motion_.StopPreview();
+    Page(RecorderPageKind::MotionAlarm).SetRestoreFlag(0);
     ShowMotionAlarmPage();
 }
 
@@ -527,6 +564,20 @@ BOOL CRemoteConfigTitle::OnCommand(WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case 1133:
             OnCrumbPage();
+            return TRUE;
+        case 1418:
+            OnShowLinkage();
+            return TRUE;
+        case 1411:
+            OnUserEditorOk();
+            return TRUE;
+        case 1341:
+            ShowPage(RecorderPageKind::EditAccount);
+            HidePage(RecorderPageKind::EditAccountForm);
+            return TRUE;
+        case 1471:
+            ShowPage(RecorderPageKind::EditAccount);
+            HidePage(RecorderPageKind::AccountConfig);
             return TRUE;
         default:
             break;

@@ -67,7 +67,8 @@ public:
 
     // ---- navigation ----
     // The page switch of a row; false when the main-output page refused to be left.
-    bool ShowRow(NavRow row);
+    // `withExtraCalls` false leaves out the calls the row makes before LoadPage.
+    bool ShowRow(NavRow row, bool withExtraCalls = true);
     void OnCategoryPopup();
     void OnPagePopup();
     void OnCrumbRoot();
@@ -75,6 +76,25 @@ public:
     void OnCrumbPage();
     int Category() const { return category_; }
     int PageIndex() const { return pageIndex_; }
+
+    // ---- requests of the pages ----
+    LRESULT OnModifyPassword(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConfigFile(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCapturePicture(WPARAM wParam, LPARAM lParam);
+    LRESULT OnShowMotionEditor(WPARAM wParam, LPARAM lParam);
+    LRESULT OnShowCoverEditor(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSaveMotionArea(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMotionEditorBack(WPARAM wParam, LPARAM lParam);
+    LRESULT OnShowAlarmSchedule(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLinkageBack(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEditUser(WPARAM wParam, LPARAM lParam, bool add);
+    LRESULT OnNetworkSaved(WPARAM wParam, LPARAM lParam);
+    void OnShowLinkage();
+    void OnUserEditorOk();
+    // Starts the area editor's preview of the kept channel and loads its area from the
+    // recorder (kind 0 motion, 1 privacy mask); on failure the page it came from is shown.
+    bool OpenAreaEditor(int kind);
+    int KeptChannel() const { return keptChannel_; }
 
     // ---- IRemoteConfigFrame ----
     const std::uint8_t* GetCurrentConfig(std::uint32_t configId, int* size) const override;
@@ -135,6 +155,11 @@ private:
     void ShowBreadcrumb(bool show);
     void SetCrumbs(int category, int pageTextId, int categoryTextId);
     void TrackPopup(int submenu, UINT buttonId);
+    // Creates a page window on first use at the given place of the frame.
+    bool EnsurePageWindow(RecorderPageKind kind, CPoint place);
+    void ShowPage(RecorderPageKind kind);
+    afx_msg LRESULT OnAddUserMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnModifyUserMessage(WPARAM wParam, LPARAM lParam);
 
     CDeviceManager* manager_ = nullptr;
     RightCheck rightCheck_;
