@@ -588,6 +588,13 @@ BOOL CRemoteConfigTitle::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CDialog::OnCommand(wParam, lParam);
 }
 
+LRESULT CRemoteConfigTitle::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsCameraRequest(message)) {
+        return OnCameraRequest(message, wParam, lParam);
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
 // ---- the session ----
 
 bool CRemoteConfigTitle::CheckRight(std::int32_t right, int refusalTextId) {

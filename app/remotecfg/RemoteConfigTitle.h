@@ -25,6 +25,11 @@
 
 class CDeviceManager;
 
+// The camera's clock value of a 16-byte system time (year, month, day of week, day, hour,
+// minute, second, milliseconds; u16 each) taken as a time of UTC+8: Unix seconds, the
+// milliseconds dropped. False for a date or time that does not exist.
+bool SystemTimeToCameraSeconds(const std::uint8_t* systemTime, std::int64_t* seconds);
+
 class CRemoteConfigTitle : public CDialog, public IRemoteConfigFrame, public IRecorderPageHost {
 public:
     explicit CRemoteConfigTitle(CWnd* parent = nullptr);
@@ -96,6 +101,12 @@ public:
     bool OpenAreaEditor(int kind);
     int KeptChannel() const { return keptChannel_; }
 
+    // ---- requests of the IP-camera pages ----
+    // Whether a message is one of the camera pages' write requests.
+    static bool IsCameraRequest(UINT message);
+    // Writes the request's blocks to the session camera and shows the result box; 0.
+    LRESULT OnCameraRequest(UINT message, WPARAM wParam, LPARAM lParam);
+
     // ---- IRemoteConfigFrame ----
     const std::uint8_t* GetCurrentConfig(std::uint32_t configId, int* size) const override;
     const std::uint8_t* GetDefaultConfig(std::uint32_t configId, int* size) const override;
@@ -122,6 +133,7 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnOK() override {}
     void OnCancel() override;
     afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
