@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "byteorder/LittleEndian.h"
+#include "camproto/CameraProtocol.h"
 #include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
 #include "core/LangTable.h"
@@ -116,6 +118,7 @@ CDeviceManager& CRemoteConfigTitle::Manager() const {
 void CRemoteConfigTitle::SetDeviceManager(CDeviceManager* manager) {
     manager_ = manager;
     picker_.SetDeviceManager(manager);
+    ipcWindow_.SetDeviceManager(manager);
 }
 
 BOOL CRemoteConfigTitle::OnInitDialog() {
@@ -170,6 +173,11 @@ BOOL CRemoteConfigTitle::OnInitDialog() {
     place(crumbPage_, 3);
 
     Page(RecorderPageKind::DealAlarm).SetConfigFrame(this);
+
+    ipcWindow_.SetDeviceManager(manager_);
+    ipcWindow_.Create(CIpcRemoteCfgDlg::IDD, this);
+    ipcWindow_.SetWindowPos(nullptr, kPickerWidth, kStripHeight, 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
     return TRUE;
 }
 
@@ -184,9 +192,11 @@ void CRemoteConfigTitle::LayoutControls(std::int32_t, std::int32_t) {
                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         picker_.LayoutTree();
     }
-    if (menu_.m_hWnd != nullptr) {
-        menu_.SetWindowPos(nullptr, 0, 0, client.Width() - kPickerWidth, client.Height(),
-                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (CWnd* page : {static_cast<CWnd*>(&menu_), static_cast<CWnd*>(&ipcWindow_)}) {
+        if (page->m_hWnd != nullptr) {
+            page->SetWindowPos(nullptr, 0, 0, client.Width() - kPickerWidth, client.Height(),
+                               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
     }
 }
 
@@ -288,6 +298,7 @@ void CRemoteConfigTitle::HideEditors() {
         cover_.StopPreview();
         cover_.ShowWindow(SW_HIDE);
     }
+    HideWindow(ipcWindow_);
 }
 
 bool CRemoteConfigTitle::HideWithPrompt(RecorderPageKind kind) {
@@ -341,6 +352,9 @@ bool CRemoteConfigTitle::CategoryHide(const NavigationRow& row) {
     if (row.hidesEditors) {
         HideEditors();
     }
+    if (row.hidesCameraWindow) {
+        HideWindow(ipcWindow_);
+    }
     for (int i = 0; i < kRecorderPageKindCount; ++i) {
         if ((row.hides & PageBit(static_cast<RecorderPageKind>(i))) == 0) {
             continue;
@@ -357,6 +371,7 @@ int CRemoteConfigTitle::HideAllPages() {
     if (!FullHide(-1)) {
         return 0;
     }
+    HideWindow(ipcWindow_);
     return 1;
 }
 
@@ -622,12 +637,19 @@ LRESULT CRemoteConfigTitle::OnEnterDevice(WPARAM, LPARAM) {
     int type = manager.GetDeviceType(device);
     if (type == 0) {
         if (EnterRecorderSession()) {
+            HideWindow(ipcWindow_);
             menu_.ShowWindow(SW_SHOW);
             ShowBreadcrumb(true);
         }
     } else if (type == 1) {
         if (EnterCameraSession(device)) {
             HideAllPages();
+            ipcWindow_.SetCamera(device);
+            ipcWindow_.SetDeviceType(cameraModelCode_);
+            ipcWindow_.Page(IpcPageKind::Encode).SetDeviceType(cameraModelCode_);
+            ipcWindow_.ShowEncodeBlocks(cameraEncodeCaps_.data(), cameraEncode_.data());
+            ipcWindow_.SetChannel(0);
+            ipcWindow_.ShowWindow(SW_SHOW);
         }
     }
     if (m_hWnd != nullptr) {
@@ -706,6 +728,14 @@ bool CRemoteConfigTitle::EnterCameraSession(std::int32_t device) {
             manager.GetIpcConfig(device, kCameraEncodeId, cameraEncode_.data(),
                                  static_cast<std::uint32_t>(cameraEncode_.size()));
             loading.SetProgress(100);
+            // The camera's model code, which the encode page tells domes apart by.
+            std::uint8_t model[76] = {};
+            cameraModelCode_ = 0;
+            if (manager.GetDvrConfig(device, camproto::IPC_PARAM_DEVICE_MODEL, -1, model,
+                                     sizeof model, 0) > 0) {
+                cameraModelCode_ =
+                    static_cast<std::int32_t>(le::LoadU32(model + camproto::kModelCodeOffset));
+            }
         }
     }
     if (refusal != 0) {
@@ -754,6 +784,7 @@ void CRemoteConfigTitle::OnShowWindow(BOOL bShow, UINT nStatus) {
         cover_.StopPreview();
         cover_.ShowWindow(SW_HIDE);
     }
+    HideWindow(ipcWindow_);
 }
 
 void CRemoteConfigTitle::OnCancel() {

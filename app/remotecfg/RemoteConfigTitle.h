@@ -16,6 +16,7 @@
 #include "recorderpages/CoverDlg.h"
 #include "remotecfg/DevicePickerStub.h"
 #include "remotecfg/DvrConfigCache.h"
+#include "remotecfg/IpcRemoteCfgDlg.h"
 #include "remotecfg/MenuStatic.h"
 #include "remotecfg/MotionDlg.h"
 #include "remotecfg/RecorderNavigation.h"
@@ -124,6 +125,9 @@ public:
     CDialog& PageWindow(RecorderPageKind kind) { return Page(kind).PageWindow(); }
 
     CRemoteConfigMenu& MenuPage() { return menu_; }
+    CIpcRemoteCfgDlg& CameraWindow() { return ipcWindow_; }
+    // The camera's model code read at the last camera session entry (0 when unknown).
+    std::int32_t CameraModelCode() const { return cameraModelCode_; }
     CDevicePickerStub& Picker() { return picker_; }
     CMotionDlg& MotionPage() { return motion_; }
     CCoverDlg& CoverPage() { return cover_; }
@@ -199,6 +203,8 @@ private:
     std::array<std::uint8_t, 388> cameraEncodeCaps_{};
     std::array<std::uint8_t, 264> cameraEncode_{};
     int lastLoadingProgress_ = 0;
+    CIpcRemoteCfgDlg ipcWindow_;
+    std::int32_t cameraModelCode_ = 0;
     int deviceTreeRefreshes_ = 0;
     int motionAlarmShows_ = 0;
     CFont font_;
