@@ -119,8 +119,10 @@ LRESULT CRemoteConfigTitle::OnCapturePicture(WPARAM wParam, LPARAM lParam) {
             motion_.ShowPicture(picture, pictureBytes);
             break;
         case kPictureForCameraAlarmPage:
+            ipcWindow_.Page(IpcPageKind::VideoAlarm).OnLiveFrame(picture, pictureBytes);
+            break;
         case kPictureForCameraCoverPopup:
-            // The camera configuration window's pages take their pictures themselves.
+            // The OSD page's privacy-mask popup is the camera pages' own.
             break;
         default:
             if (cover_.m_hWnd != nullptr) {
