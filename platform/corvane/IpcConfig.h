@@ -1,9 +1,10 @@
 #pragma once
 
-// IP-camera configuration ids (`IPC_CFG_*`) read and written through a recorder session
-// (CORVANE_IPCGetIPCConfig / CORVANE_IPCSetIPCConfig) and the byte size of each block. A
-// block is opaque here: its layout belongs to the camera pages. Commands without data have
-// size 0 and are sent with no data.
+// IP-camera configuration ids (`IPC_CFG_*`) that the program reads and writes through the
+// recorder SDK's camera configuration calls (CORVANE_IPCGetIPCConfig / ..SetIPCConfig), with
+// the byte size of each block. A block is opaque here: its layout belongs to the pages that
+// edit it. Commands without data have size 0 and are sent with no data. The simulators
+// answer the same ids.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,9 @@ enum IpcConfigId : std::uint32_t {
     IPC_CFG_SET_FTP = 0x5091,
     IPC_CFG_GET_UPNP = 0x5130,
     IPC_CFG_SET_UPNP = 0x5131,
+    IPC_CFG_SET_IMAGE_ITEM = 0x5153,
     IPC_CFG_GET_IMAGE = 0x5156,
+    IPC_CFG_GET_IMAGE_RANGE = 0x5157,
     IPC_CFG_GET_DAY_NIGHT = 0x5160,
     IPC_CFG_SET_DAY_NIGHT = 0x5161,
     IPC_CFG_GET_MOTION_ALARM = 0x5180,
@@ -67,6 +70,10 @@ enum IpcConfigId : std::uint32_t {
     IPC_CFG_GET_VERSION = 0x5333,
 };
 
+inline constexpr std::uint32_t kIpcImageItemBytes = 24;
+inline constexpr std::uint32_t kIpcImageBytes = 116;
+inline constexpr std::uint32_t kIpcImageRangeBytes = 116;
+
 struct IpcConfigSize {
     std::uint32_t id;
     std::uint32_t bytes;  // 0: a command without data
@@ -92,7 +99,9 @@ inline constexpr IpcConfigSize kIpcConfigSizes[] = {
     {IPC_CFG_SET_FTP, 172},
     {IPC_CFG_GET_UPNP, 72},
     {IPC_CFG_SET_UPNP, 72},
+    {IPC_CFG_SET_IMAGE_ITEM, 24},
     {IPC_CFG_GET_IMAGE, 116},
+    {IPC_CFG_GET_IMAGE_RANGE, 116},
     {IPC_CFG_GET_DAY_NIGHT, 20},
     {IPC_CFG_SET_DAY_NIGHT, 20},
     {IPC_CFG_GET_MOTION_ALARM, 1784},
@@ -150,14 +159,41 @@ constexpr bool IsIpcCommandWithoutData(std::uint32_t id) {
 // The id whose read gives back what a write of `setId` wrote; 0 for a command or an id
 // without a read.
 constexpr std::uint32_t IpcConfigReadIdOf(std::uint32_t setId) {
-    if (setId == IPC_CFG_SET_VIDEO_LOSS) {
-        return IPC_CFG_GET_VIDEO_LOSS;
+    constexpr std::uint32_t pairs[][2] = {
+        {IPC_CFG_SET_NETWORK, IPC_CFG_GET_NETWORK},
+        {IPC_CFG_SET_OSD, IPC_CFG_GET_OSD},
+        {IPC_CFG_SET_ENCODE, IPC_CFG_GET_ENCODE},
+        {IPC_CFG_SET_PPPOE, IPC_CFG_GET_PPPOE},
+        {IPC_CFG_SET_DDNS, IPC_CFG_GET_DDNS},
+        {IPC_CFG_SET_SMTP, IPC_CFG_GET_SMTP},
+        {IPC_CFG_SET_FTP, IPC_CFG_GET_FTP},
+        {IPC_CFG_SET_UPNP, IPC_CFG_GET_UPNP},
+        {IPC_CFG_SET_DAY_NIGHT, IPC_CFG_GET_DAY_NIGHT},
+        {IPC_CFG_SET_MOTION_ALARM, IPC_CFG_GET_MOTION_ALARM},
+        {IPC_CFG_SET_VIDEO_LOSS, IPC_CFG_GET_VIDEO_LOSS},
+        {IPC_CFG_SET_STORAGE_PARAM, IPC_CFG_GET_STORAGE_PARAM},
+        {IPC_CFG_SET_STORAGE_STREAM, IPC_CFG_GET_STORAGE_STREAM},
+        {IPC_CFG_SET_STORAGE_POLICY, IPC_CFG_GET_STORAGE_POLICY},
+        {IPC_CFG_SET_PTZ, IPC_CFG_GET_PTZ},
+        {IPC_CFG_SET_ALARM_OUTPUT, IPC_CFG_GET_ALARM_OUTPUT},
+        {IPC_CFG_SET_RELAY_STATE, IPC_CFG_GET_RELAY_STATE},
+        {IPC_CFG_SET_TIME_ZONE, IPC_CFG_GET_TIME_ZONE},
+        {IPC_CFG_SET_NTP, IPC_CFG_GET_NTP},
+        {IPC_CFG_SET_USER_AUTH, IPC_CFG_GET_USER_AUTH},
+        {IPC_CFG_SET_SENSOR_ALARM, IPC_CFG_GET_SENSOR_ALARM},
+    };
+    for (const auto& pair : pairs) {
+        if (pair[0] == setId) {
+            return pair[1];
+        }
     }
-    const IpcConfigSize* set = FindIpcConfig(setId);
-    const IpcConfigSize* get = FindIpcConfig(setId - 1);
-    return set != nullptr && get != nullptr && set->bytes != 0 && get->bytes == set->bytes
-               ? setId - 1
-               : 0;
+    return 0;
+}
+
+// Whether an id only writes (a write with or without data that no read gives back).
+constexpr bool IsIpcWriteOnly(std::uint32_t id) {
+    return IpcConfigReadIdOf(id) != 0 || id == IPC_CFG_SET_CLOCK || id == IPC_CFG_FORMAT_DISK ||
+           id == IPC_CFG_SET_IMAGE_ITEM || IsIpcCommandWithoutData(id);
 }
 
 }  // namespace corvane

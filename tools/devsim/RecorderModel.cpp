@@ -203,9 +203,7 @@ Reply RecorderModel::Handle(LoginContext& login, const RecMessage& request) {
             }
             // Every block the camera pages read, until written: zeros after its own size.
             const IpcConfigSize* known = FindIpcConfig(id);
-            bool writeOnly =
-                IpcConfigReadIdOf(id) != 0 || id == IPC_CFG_SET_CLOCK || id == IPC_CFG_FORMAT_DISK;
-            if (known == nullptr || known->bytes < 4 || writeOnly) {
+            if (known == nullptr || known->bytes < 4 || IsIpcWriteOnly(id)) {
                 return Result(REC_ERR_NOT_FOUND);
             }
             Reply reply;
@@ -839,6 +837,20 @@ std::vector<std::uint8_t> RecorderModel::RecordStatusMessage() const {
         w.I32(recordStatus_[i].channel);
     }
     return out;
+}
+
+std::array<std::uint32_t, 5> RecorderModel::Effect(int channel) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return channel >= 0 && static_cast<std::size_t>(channel) < effects_.size()
+               ? effects_[static_cast<std::size_t>(channel)]
+               : std::array<std::uint32_t, 5>{};
+}
+
+std::array<std::uint32_t, 5> RecorderModel::SavedEffect(int channel) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return channel >= 0 && static_cast<std::size_t>(channel) < savedEffects_.size()
+               ? savedEffects_[static_cast<std::size_t>(channel)]
+               : std::array<std::uint32_t, 5>{};
 }
 
 std::vector<PtzEvent> RecorderModel::PtzEvents() const {
