@@ -275,8 +275,12 @@ void CRemoteConfigTitle::ShowPage(RecorderPageKind kind) {
 }
 
 void CRemoteConfigTitle::HideWindow(CWnd& window) {
-    if (window.m_hWnd != nullptr) {
+    if (window.m_hWnd != nullptr && window.IsWindowVisible()) {
         window.ShowWindow(SW_HIDE);
+        // What the page covered is the frame's to paint again.
+        if (m_hWnd != nullptr) {
+            Invalidate();
+        }
     }
 }
 
