@@ -168,3 +168,13 @@ TEST_F(FrameSession, ACameraSessionIsHeldAndLeftLikeARecorders) {
     winui::test::Pump();
     EXPECT_EQ(probeCamera.EnterConfig(), 1) << "hiding the frame left the camera's session";
 }
+
+TEST_F(FrameSession, ADoubleClickOnARegionAsksForADevice) {
+    std::int32_t dvr = AddRecorder("dvr");
+    AnswerWarning(modal, IDOK, Lang(834));
+    DoubleClickDevice(region_);
+    EXPECT_EQ(modal.Pending(), 0u);
+    EXPECT_EQ(frame_->SessionDeviceId(), 0);
+    EXPECT_NE(frame_->Picker().FindItem(dvr), nullptr);
+    EXPECT_NE(frame_->Picker().FindItem(region_), nullptr);
+}
