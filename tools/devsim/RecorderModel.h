@@ -79,6 +79,13 @@ public:
     std::array<std::uint32_t, 5> Effect(int channel) const;
     std::array<std::uint32_t, 5> SavedEffect(int channel) const;
     std::vector<std::uint8_t> Block(std::uint32_t id) const;  // current items
+    // Every IP-camera configuration write taken, in order: the id and the bytes.
+    struct IpcWrite {
+        std::uint32_t id;
+        std::vector<std::uint8_t> bytes;
+        bool operator==(const IpcWrite&) const = default;
+    };
+    std::vector<IpcWrite> IpcWrites() const;
     std::string LastTimeServer() const;
     std::int64_t ClockOffsetSeconds() const;
     void AddLog(std::uint32_t type, const std::string& text);
@@ -106,6 +113,7 @@ private:
     std::map<std::uint32_t, std::vector<std::uint8_t>> defaults_;
     std::map<std::uint32_t, std::vector<std::uint8_t>> current_;
     std::map<std::uint32_t, std::vector<std::uint8_t>> ipcBlocks_;
+    std::vector<IpcWrite> ipcWrites_;
     std::vector<std::array<std::uint32_t, 5>> effects_;
     std::vector<std::array<std::uint32_t, 5>> savedEffects_;
     std::uint32_t configHolder_ = 0;
