@@ -74,16 +74,33 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     StoreU32(item, 52);
                     StoreU32(item + 4, 1);   // PAL
                     StoreU32(item + 12, 1);  // CVBS
+                    StoreU32(item + 24, 1);  // English
                     StoreU32(item + 36, 3);  // NTSC and PAL
                     StoreU32(item + 44, 89);
                     break;
                 case corvane::DVR_CFG_DATE_TIME:
-                    StoreU32(item, 272);
+                    // Bytes 0-3 stay 0, as the date and time page writes them.
                     item[4] = 3;
-                    item[5] = 12;
+                    item[5] = 2;  // 24 hours
                     item[6] = 14;
                     StoreU16(item + 8, 50);
                     Text(item + 12, 128, "time.invalid");
+                    break;
+                case corvane::DVR_CFG_DST:
+                    // On, an hour, from the last Sunday of March 02:00 to the last Sunday
+                    // of October 03:00 (week rules; the days give the dates of 2026).
+                    item[0] = 2;
+                    item[1] = 29;
+                    item[2] = 9;
+                    item[3] = 25;
+                    item[4] = 5;
+                    item[6] = 5;
+                    StoreU16(item + 8, 2026);
+                    StoreU16(item + 10, 2026);
+                    StoreU16(item + 12, 1);
+                    StoreU32(item + 16, 2 * 3600);
+                    StoreU32(item + 20, 3 * 3600);
+                    StoreU32(item + 24, 3600);
                     break;
                 case corvane::DVR_CFG_MAIN_OUTPUT:
                     if (j == 0) {
