@@ -39,3 +39,8 @@ if(TARGET tamok_program_fixture)
                  LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 600)
   target_include_directories(program_search_test PRIVATE ${CMAKE_SOURCE_DIR}/platform/audio/tests)
 endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_remote_config_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramRemoteConfigTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
+endif()
