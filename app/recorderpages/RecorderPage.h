@@ -12,6 +12,7 @@
 
 #include "controls/ButtonST.h"
 #include "rcframe/IRemoteConfigFrame.h"
+#include "rcframe/RecorderPage.h"
 #include "winui/Dialog.h"
 #include "winui/Font.h"
 #include "winui/GdiObject.h"
@@ -20,7 +21,7 @@
 inline constexpr COLORREF kPageBackground = RGB(34, 39, 59);
 inline constexpr COLORREF kPageText = RGB(255, 255, 255);
 
-class CRecorderPage : public CDialog {
+class CRecorderPage : public CDialog, public IRecorderPage {
 public:
     explicit CRecorderPage(UINT templateId);
     ~CRecorderPage() override;
@@ -28,17 +29,18 @@ public:
     CRecorderPage& operator=(const CRecorderPage&) = delete;
 
     UINT TemplateId() const { return templateId_; }
+    CDialog& PageWindow() override { return *this; }
 
     // Takes the page's blocks from the frame's cache and shows them.
-    virtual void LoadPage() = 0;
+    void LoadPage() override = 0;
     // True when every block built from the controls equals the cached block.
     virtual bool IsPageUnchanged() { return true; }
     // Builds, checks and applies the page's blocks, shows the result and logs the save; 1
     // when at least one block was saved.
-    virtual int SavePage() = 0;
+    int SavePage() override = 0;
     // Asks about unsaved changes (UI string 733) and saves on OK; true when the frame may
     // go on.
-    virtual bool PromptSaveIfChanged();
+    bool PromptSaveIfChanged() override;
 
     // The operation-log text of a save: "Remote Config[<title>]: " and whether it saved.
     static std::string SaveLogText(int titleIndex, bool saved);

@@ -137,7 +137,15 @@ devsim::RecorderOptions WithChannels(int channels) {
 
 class ChannelStrip : public PageFixture {
 protected:
-    bool Visible(UINT id) { return page_.GetDlgItem(static_cast<int>(id))->IsWindowVisible(); }
+    // The test page stands on the frame's row of the channel page.
+    void InstallTestPages() override {
+        frame_->InstallPage(RecorderPageKind::ChannelBasic, std::make_unique<CChannelNamePage>());
+    }
+    void SetUp() override {
+        PageFixture::SetUp();
+        page_ = &PageOf<CChannelNamePage>(RecorderPageKind::ChannelBasic);
+    }
+    bool Visible(UINT id) { return page_->GetDlgItem(static_cast<int>(id))->IsWindowVisible(); }
     int VisibleButtons() {
         int count = 0;
         for (UINT id = 1253; id <= 1268; ++id) {
@@ -145,7 +153,7 @@ protected:
         }
         return count;
     }
-    CChannelNamePage page_;
+    CChannelNamePage* page_ = nullptr;
 };
 
 TEST_F(ChannelStrip, ShowsTheChannelsThereAreSixteenAtATime) {
@@ -159,7 +167,7 @@ TEST_F(ChannelStrip, ShowsTheChannelsThereAreSixteenAtATime) {
                    Case{32, 16, true, 16}}) {
         SCOPED_TRACE(c.channels);
         OpenSession(WithChannels(c.channels));
-        ShowPage(page_);
+        ShowPage(*page_);
         EXPECT_EQ(VisibleButtons(), c.firstButtons);
         EXPECT_FALSE(Visible(1275));
         EXPECT_EQ(Visible(1276), c.nextArrow);
@@ -171,33 +179,33 @@ TEST_F(ChannelStrip, ShowsTheChannelsThereAreSixteenAtATime) {
         EXPECT_EQ(Text(Page(), 1253), "17");
         EXPECT_TRUE(Visible(1275));
         EXPECT_FALSE(Visible(1276));
-        EXPECT_EQ(page_.ShownChannel(), 16);
+        EXPECT_EQ(page_->ShownChannel(), 16);
         EXPECT_EQ(Text(Page(), kNameEdit), "CAMERA 17");
         Click(Page(), 1275);
-        EXPECT_EQ(page_.ShownChannel(), 0);
+        EXPECT_EQ(page_->ShownChannel(), 0);
         EXPECT_EQ(Text(Page(), 1253), "1");
     }
 }
 
 TEST_F(ChannelStrip, ALoadKeepsTheStripPageThatStillExists) {
     OpenSession(WithChannels(32));
-    ShowPage(page_);
+    ShowPage(*page_);
     Click(Page(), 1276);
     Click(Page(), 1255);
-    ShowPage(page_);
-    EXPECT_EQ(page_.StripPage(), 1);
-    EXPECT_EQ(page_.ShownChannel(), 16) << "button 0 of the strip page shown before";
+    ShowPage(*page_);
+    EXPECT_EQ(page_->StripPage(), 1);
+    EXPECT_EQ(page_->ShownChannel(), 16) << "button 0 of the strip page shown before";
 
     SwitchToRecorder(WithChannels(4), "small");
-    ShowPage(page_);
-    EXPECT_EQ(page_.StripPage(), 0);
+    ShowPage(*page_);
+    EXPECT_EQ(page_->StripPage(), 0);
     EXPECT_EQ(VisibleButtons(), 4);
     EXPECT_EQ(Text(Page(), kNameEdit), "CAMERA 01");
 }
 
 TEST_F(ChannelStrip, EditsOfEveryChannelAreKeptUntilApply) {
     OpenSession(WithChannels(8));
-    ShowPage(page_);
+    ShowPage(*page_);
     Click(Page(), 1255);
     ASSERT_TRUE(SetText(Page(), kNameEdit, "Yard"));
     Click(Page(), 1257);
@@ -227,16 +235,19 @@ TEST_F(ChannelStrip, CopyGoesToOneOrAllOtherChannelsAndAlwaysSaysSo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.channels);
         OpenSession(WithChannels(c.channels));
-        ShowPage(page_);
+        ShowPage(*page_);
         ASSERT_TRUE(SetText(Page(), kNameEdit, "Gate"));
         ASSERT_TRUE(Choose(Page(), 1249, c.target));
         ExpectBox(728);
         Click(Page(), 1231);
         Settle();
         for (int channel = 0; channel < c.channels; ++channel) {
-            EXPECT_EQ(page_.NameOf(channel), c.names[static_cast<std::size_t>(channel)]);
+            EXPECT_EQ(page_->NameOf(channel), c.names[static_cast<std::size_t>(channel)]);
         }
         EXPECT_TRUE(Writes().empty()) << "nothing is sent before Apply";
+        ExpectBox(733, IDCANCEL);
+        HidePage();
+        Settle();
     }
 }
 
@@ -249,7 +260,7 @@ TEST_F(ChannelStrip, DefaultThenLeavingSavesTheDefaultOfTheShownChannelOnly) {
     }
     recorder.Model().SetBlock(kChannels, named);
     ReloadSession();
-    ShowPage(page_);
+    ShowPage(*page_);
     Click(Page(), 1254);
     EXPECT_EQ(Text(Page(), kNameEdit), "Site 2");
     Click(Page(), 1188);
@@ -270,14 +281,14 @@ TEST_F(ChannelStrip, DefaultThenLeavingSavesTheDefaultOfTheShownChannelOnly) {
 
 TEST_F(ChannelStrip, CancelOfTheHidePromptSendsNothingAndTheCacheComesBack) {
     OpenSession(WithChannels(4));
-    ShowPage(page_);
+    ShowPage(*page_);
     ASSERT_TRUE(SetText(Page(), kNameEdit, "Changed"));
     ExpectBox(733, IDCANCEL);
     HidePage();
     Settle();
     EXPECT_TRUE(Writes().empty());
     EXPECT_TRUE(LogRows().empty());
-    ShowPage(page_);
+    ShowPage(*page_);
     EXPECT_EQ(Text(Page(), kNameEdit), "CAMERA 01");
 }
 

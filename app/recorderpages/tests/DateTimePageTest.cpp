@@ -22,7 +22,7 @@ class DateTimePage : public PageFixture {
 protected:
     void SetUp() override {
         PageFixture::SetUp();
-        page_.SetDeviceManager(&Manager());
+        page_ = &PageOf<CDateTimeDlg>(RecorderPageKind::DateTime);
     }
     void StoreBlock(const std::function<void(std::uint8_t*)>& edit) {
         std::vector<std::uint8_t> block = Model().Block(kDateTime);
@@ -31,7 +31,7 @@ protected:
         ReloadSession();
     }
 
-    CDateTimeDlg page_;
+    CDateTimeDlg* page_ = nullptr;
 };
 
 TEST_F(DateTimePage, OddStoredValuesAreShownAsTheListsCanAndSavedOverZeros) {
@@ -43,7 +43,7 @@ TEST_F(DateTimePage, OddStoredValuesAreShownAsTheListsCanAndSavedOverZeros) {
         b[6] = 40;           // no such zone
         le::StoreU16(b + 10, 7);
     });
-    ShowPage(page_);
+    ShowPage(*page_);
     EXPECT_EQ(Text(Page(), 1164), "");
     EXPECT_EQ(Text(Page(), 1166), "24 Hour");
     EXPECT_EQ(Text(Page(), 1168), "");
@@ -69,8 +69,8 @@ TEST_F(DateTimePage, OddStoredValuesAreShownAsTheListsCanAndSavedOverZeros) {
 TEST_F(DateTimePage, UpdateNowAsksForTheServerOfTheLastExchange) {
     OpenSession();
     StoreBlock([](std::uint8_t* b) { b[7] = 1; });
-    ShowPage(page_);
-    EXPECT_TRUE(page_.GetDlgItem(1173)->IsWindowEnabled());
+    ShowPage(*page_);
+    EXPECT_TRUE(page_->GetDlgItem(1173)->IsWindowEnabled());
     // Typed, but no control has exchanged data since the load.
     ASSERT_TRUE(SetText(Page(), 1172, "pool.example"));
     ExpectBox(548);
@@ -83,12 +83,12 @@ TEST_F(DateTimePage, UpdateNowAsksForTheServerOfTheLastExchange) {
 
 TEST_F(DateTimePage, SaveNowSetsTheRecorderClockToThePickedWallClock) {
     OpenSession();
-    ShowPage(page_);
-    EXPECT_FALSE(page_.GetDlgItem(1179)->IsWindowEnabled());
+    ShowPage(*page_);
+    EXPECT_FALSE(page_->GetDlgItem(1179)->IsWindowEnabled());
     ASSERT_TRUE(SetChecked(Page(), 1178, true));
-    EXPECT_TRUE(page_.GetDlgItem(1179)->IsWindowEnabled());
+    EXPECT_TRUE(page_->GetDlgItem(1179)->IsWindowEnabled());
     SYSTEMTIME picked{2031, 5, 0, 17, 8, 30, 15, 0};
-    static_cast<CDateTimeCtrl*>(page_.GetDlgItem(1472))->SetTime(&picked);
+    static_cast<CDateTimeCtrl*>(page_->GetDlgItem(1472))->SetTime(&picked);
     ExpectBox(548);
     Click(Page(), 1179);
     Settle();
@@ -104,16 +104,16 @@ TEST_F(DateTimePage, SaveNowSetsTheRecorderClockToThePickedWallClock) {
     EXPECT_NEAR(static_cast<double>(clock), static_cast<double>(expected), 5.0);
 
     // Switching away and back: manual mode is off and the clock runs again.
-    ShowPage(page_);
+    ShowPage(*page_);
     EXPECT_EQ(IsDlgButtonChecked(Page(), 1178), static_cast<UINT>(BST_UNCHECKED));
-    EXPECT_FALSE(page_.GetDlgItem(1179)->IsWindowEnabled());
+    EXPECT_FALSE(page_->GetDlgItem(1179)->IsWindowEnabled());
     EXPECT_TRUE(TimerInterval(Page(), CDateTimeDlg::kClockTimer).has_value());
 }
 
 TEST_F(DateTimePage, ClockButtonsReportOnlySuccessAsSaved) {
     OpenSession();
     StoreBlock([](std::uint8_t* b) { b[7] = 1; });
-    ShowPage(page_);
+    ShowPage(*page_);
     // The recorder refuses an empty server name.
     ASSERT_TRUE(SetText(Page(), 1172, ""));
     ASSERT_TRUE(SetChecked(Page(), 1170, false));  // exchanges the empty name

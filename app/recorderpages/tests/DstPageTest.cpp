@@ -72,6 +72,10 @@ TEST(DstPeriod, StartMustNotLieAfterTheEnd) {
 
 class DstPage : public PageFixture {
 protected:
+    void SetUp() override {
+        PageFixture::SetUp();
+        page_ = &PageOf<CDSTDlg>(RecorderPageKind::Dst);
+    }
     void StoreBlock(const std::array<std::uint8_t, 28>& block, std::uint32_t offsetSeconds) {
         std::vector<std::uint8_t> items(block.begin(), block.end());
         le::StoreU16(items.data() + 8, 2026);
@@ -81,12 +85,12 @@ protected:
         Model().SetBlock(kDst, items);
         ReloadSession();
     }
-    CDSTDlg page_;
+    CDSTDlg* page_ = nullptr;
 };
 
 TEST_F(DstPage, TheRecorderPeriodIsShownAndSavedBackUnchanged) {
     OpenSession();
-    ShowPage(page_);
+    ShowPage(*page_);
     Settle();
     // The recorder's default: last Sunday of March 02:00 to last Sunday of October 03:00.
     EXPECT_EQ(Text(Page(), 1209), "Mar");
@@ -94,8 +98,8 @@ TEST_F(DstPage, TheRecorderPeriodIsShownAndSavedBackUnchanged) {
     EXPECT_EQ(Text(Page(), 1212), "Sun");
     EXPECT_EQ(Text(Page(), 1211), "Oct");
     EXPECT_EQ(Text(Page(), 1183), "1");
-    EXPECT_TRUE(page_.GetDlgItem(1209)->IsWindowVisible());
-    EXPECT_FALSE(page_.GetDlgItem(1189)->IsWindowVisible());
+    EXPECT_TRUE(page_->GetDlgItem(1209)->IsWindowVisible());
+    EXPECT_FALSE(page_->GetDlgItem(1189)->IsWindowVisible());
     ExpectBox(546);
     Click(Page(), 1216);
     Settle();
@@ -107,11 +111,11 @@ TEST_F(DstPage, TheRecorderPeriodIsShownAndSavedBackUnchanged) {
 TEST_F(DstPage, AnOffsetOfNinetyMinutesIsShownAsOneHourAndSavedSo) {
     OpenSession();
     StoreBlock(BlockOf({true, 0, 1, 0, 0, 11, 31, 0, 0, 3600, 7200}), 5400);
-    ShowPage(page_);
+    ShowPage(*page_);
     Settle();
     EXPECT_EQ(Text(Page(), 1183), "1");
-    EXPECT_TRUE(page_.GetDlgItem(1189)->IsWindowVisible()) << "date mode shows the dates";
-    EXPECT_FALSE(page_.GetDlgItem(1209)->IsWindowVisible());
+    EXPECT_TRUE(page_->GetDlgItem(1189)->IsWindowVisible()) << "date mode shows the dates";
+    EXPECT_FALSE(page_->GetDlgItem(1209)->IsWindowVisible());
     ExpectBox(548);
     Click(Page(), 1216);
     Settle();
@@ -126,7 +130,7 @@ TEST_F(DstPage, AnOffsetOfNinetyMinutesIsShownAsOneHourAndSavedSo) {
 
 TEST_F(DstPage, WeekRulesKeepTheDaysOfTheHiddenDatePickers) {
     OpenSession();
-    ShowPage(page_);
+    ShowPage(*page_);
     Settle();
     ASSERT_TRUE(Choose(Page(), 1211, "Nov"));
     ExpectBox(548);
@@ -144,7 +148,7 @@ TEST_F(DstPage, WeekRulesKeepTheDaysOfTheHiddenDatePickers) {
 
 TEST_F(DstPage, AReversedPeriodIsRefusedBeforeAnythingIsSent) {
     OpenSession();
-    ShowPage(page_);
+    ShowPage(*page_);
     Settle();
     ASSERT_TRUE(Choose(Page(), 1209, "Nov"));
     ExpectBox(721);

@@ -28,25 +28,27 @@ class PageContract : public PageFixture {
 protected:
     void SetUp() override {
         PageFixture::SetUp();
-        dateTime_.SetDeviceManager(&Manager());
+        system_ = &PageOf<CSystemConfigDlg>(RecorderPageKind::System);
+        dateTime_ = &PageOf<CDateTimeDlg>(RecorderPageKind::DateTime);
+        dst_ = &PageOf<CDSTDlg>(RecorderPageKind::Dst);
     }
     // The three pages with a change each, in the frame's order.
     std::vector<std::pair<CRecorderPage*, PageCase>> Pages() {
         return {
-            {&system_,
+            {system_,
              {"System", 1189, corvane::DVR_CFG_DEVICE,
               [](HWND page) { SetText(page, 1142, "Lobby"); }}},
-            {&dateTime_,
+            {dateTime_,
              {"System Time", 1189, corvane::DVR_CFG_DATE_TIME,
               [](HWND page) { Choose(page, 1166, 0); }}},
-            {&dst_,
+            {dst_,
              {"DST", 1216, corvane::DVR_CFG_DST, [](HWND page) { SetChecked(page, 1181, false); }}},
         };
     }
 
-    CSystemConfigDlg system_;
-    CDateTimeDlg dateTime_;
-    CDSTDlg dst_;
+    CSystemConfigDlg* system_ = nullptr;
+    CDateTimeDlg* dateTime_ = nullptr;
+    CDSTDlg* dst_ = nullptr;
 };
 
 TEST_F(PageContract, ApplyWithoutChangeSendsNothingAndLogsAFailedSave) {
@@ -63,6 +65,27 @@ TEST_F(PageContract, ApplyWithoutChangeSendsNothingAndLogsAFailedSave) {
     }
     EXPECT_TRUE(Writes().empty());
     EXPECT_EQ(LogRows(), rows);
+}
+
+TEST_F(PageContract, AfterTheSessionClosedASaveOnlyAsksToReconnect) {
+    OpenSession();
+    for (auto& [page, c] : Pages()) {
+        SCOPED_TRACE(c.title);
+        ShowPage(*page);
+        c.edit(Page());
+        CloseSession();
+        ExpectBox(956);
+        Click(Page(), static_cast<int>(c.applyButton));
+        Settle();
+        // Entering the next session hides the changed page: its save still finds the
+        // session closed.
+        ExpectBox(733, IDOK);
+        ExpectBox(956);
+        ReloadSession();
+        Settle();
+    }
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_TRUE(LogRows().empty());
 }
 
 TEST_F(PageContract, ARefusedWriteKeepsTheRecorderValuesForTheNextSwitch) {
@@ -99,13 +122,13 @@ TEST_F(PageContract, ARefusedWriteKeepsTheRecorderValuesForTheNextSwitch) {
 
 TEST_F(PageContract, ASaveOfTwoRecordersLogsTheSameText) {
     OpenSession({}, "north");
-    ShowPage(dst_);
+    ShowPage(*dst_);
     SetChecked(Page(), 1181, false);
     ExpectBox(548);
     Click(Page(), 1216);
     Settle();
     SwitchToRecorder({}, "south");
-    ShowPage(dst_);
+    ShowPage(*dst_);
     SetChecked(Page(), 1181, false);
     ExpectBox(548);
     Click(Page(), 1216);
@@ -122,7 +145,7 @@ TEST_F(PageContract, DefaultShowsTheFactoryValuesAndLeavingAsksToSaveThem) {
     std::snprintf(reinterpret_cast<char*>(factory.data() + 72), 33, "%s", "Factory");
     Model().SetDefaultBlock(corvane::DVR_CFG_DEVICE, factory);
     ReloadSession();
-    ShowPage(system_);
+    ShowPage(*system_);
     Click(Page(), 1188);
     EXPECT_EQ(Text(Page(), 1142), "Factory");
     EXPECT_TRUE(Writes().empty()) << "Default sends nothing";
@@ -136,7 +159,7 @@ TEST_F(PageContract, DefaultShowsTheFactoryValuesAndLeavingAsksToSaveThem) {
     // Without a default block the controls stay as they are.
     Model().RemoveDefaultBlock(corvane::DVR_CFG_DST);
     ReloadSession();
-    ShowPage(dst_);
+    ShowPage(*dst_);
     const std::string month = Text(Page(), 1209);
     ASSERT_TRUE(Choose(Page(), 1209, "Jan"));
     Click(Page(), 1188);
@@ -151,7 +174,7 @@ TEST_F(PageContract, AMissingBlockIsNeverReadAndItsSaveReportsADataError) {
     OpenSession();
     Model().RemoveBlock(corvane::DVR_CFG_DST);
     ReloadSession();
-    ShowPage(dst_);
+    ShowPage(*dst_);
     ExpectBox(547);
     Click(Page(), 1216);
     Settle();

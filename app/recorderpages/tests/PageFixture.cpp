@@ -1,142 +1,81 @@
 #include "PageFixture.h"
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
-
 #include "core/ADODB.h"
-#include "core/AutoLogin.h"
 #include "core/LangTable.h"
-#include "corvane/Corvane.h"
+#include "recorderpages/DateTimeDlg.h"
+#include "recorderpages/RecorderPages.h"
+#include "winui/User32.h"
+#include "winui/testkit/UiTest.h"
 
 namespace pages_test {
 
 namespace {
 
-// The frame's page origin less 30 pixels in x.
-constexpr int kPageLeft = 340;
-constexpr int kPageTop = 40;
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+// The label of the frame's menu page that leads to each page kind the tests show.
+struct MenuLabel {
+    RecorderPageKind kind;
+    UINT label;
+};
+constexpr MenuLabel kMenuLabels[] = {
+    {RecorderPageKind::System, 1130},
+    {RecorderPageKind::DateTime, 1131},
+    {RecorderPageKind::Dst, 1132},
+    {RecorderPageKind::ChannelBasic, 1127},
+};
 
 }  // namespace
 
-void PageFixture::SetUp() {
-    UiTest::SetUp();
-    ASSERT_TRUE(GetLangTable().Load(CLangTable::kEnglishLanguageId));
-    CORVANE::CORVANE_Init();
-    SetAutoLoginPauseMs(50);
-    manager_ = std::make_unique<CDeviceManager>();
-    ASSERT_TRUE(manager_->Load());
-    region_ = manager_->AddRegion(0, "site");
-    ASSERT_NE(region_, 0);
-    std::string error;
-    std::optional<winui::DialogTemplate> host = winui::ParseDialogTemplate(
-        "1 DIALOGEX 0, 0, 860, 560\nSTYLE WS_POPUP\nBEGIN\nEND\n", &error);
-    ASSERT_TRUE(host.has_value()) << error;
-    hostTemplate_ = *host;
-    ASSERT_TRUE(host_.CreateIndirect(&hostTemplate_, nullptr));
-    host_.ShowWindow(SW_SHOW);
-    frame_ = std::make_unique<CRemoteConfigTitle>();
-    frame_->SetDeviceManager(manager_.get());
-    ASSERT_TRUE(frame_->Create(CRemoteConfigTitle::IDD, &host_));
-    frame_->MoveWindow(0, 0, 1280, 900);
-    frame_->ShowWindow(SW_SHOW);
-}
-
-void PageFixture::TearDown() {
-    for (CRecorderPage* page : created_) {
-        if (page->GetSafeHwnd() != nullptr) {
-            page->DestroyWindow();
-        }
-    }
-    created_.clear();
-    shown_ = nullptr;
-    if (frame_ && frame_->GetSafeHwnd() != nullptr) {
-        frame_->DestroyWindow();
-    }
-    frame_.reset();
-    if (host_.GetSafeHwnd() != nullptr) {
-        host_.DestroyWindow();
-    }
-    manager_->StopAutoLogin();
-    manager_.reset();
-    CORVANE::CORVANE_Cleanup();
-    SetAutoLoginPauseMs(0);
-    for (auto& recorder : recorders_) {
-        recorder->Stop();
-    }
-    UiTest::TearDown();
-}
-
-std::int32_t PageFixture::LogIn(devsim::RecorderServer& recorder, const std::string& name) {
-    // Names are unique within a region.
-    const std::string unique = name + " " + std::to_string(recorders_.size());
-    std::int32_t id = manager_->AddDevice(region_, unique.c_str(), "127.0.0.1", recorder.Port(),
-                                          "admin", "admin", recorder.Model().TotalChannels(), 0);
-    EXPECT_NE(id, 0);
-    EXPECT_TRUE(manager_->StartAutoLogin());
-    EXPECT_TRUE(WaitFor([&] { return manager_->GetLoginId(id) > 0; })) << name;
-    return id;
+void PageFixture::InstallPages() {
+    InstallRecorderPages(*frame_);
+    PageOf<CDateTimeDlg>(RecorderPageKind::DateTime).SetDeviceManager(manager_.get());
+    InstallTestPages();
 }
 
 devsim::RecorderServer& PageFixture::OpenSession(devsim::RecorderOptions options,
                                                  const std::string& name) {
-    return SwitchToRecorder(std::move(options), name);
-}
-
-devsim::RecorderServer& PageFixture::SwitchToRecorder(devsim::RecorderOptions options,
-                                                      const std::string& name) {
-    auto recorder = std::make_unique<devsim::RecorderServer>(std::move(options));
-    std::string error;
-    EXPECT_TRUE(recorder->Start("127.0.0.1", 0, &error)) << error;
-    recorder_ = recorder.get();
-    recorders_.push_back(std::move(recorder));
-    if (deviceId_ != 0) {
-        manager_->ExitDvrConfig(deviceId_);
-    }
-    deviceId_ = LogIn(*recorder_, name);
-    manager_->SetCurrentDeviceId(deviceId_);
-    EXPECT_EQ(manager_->EnterDvrConfig(deviceId_), 1);
-    frame_->LoadRecorderConfig(deviceId_);
+    // Names are unique within a region.
+    deviceId_ = AddRecorder(name + " " + std::to_string(recorderCount_), std::move(options));
+    recorder_ = &Server(recorderCount_++);
+    ReloadSession();
+    EXPECT_EQ(frame_->SessionDeviceId(), deviceId_);
+    EXPECT_FALSE(frame_->IsSessionClosed());
     return *recorder_;
 }
 
 void PageFixture::ReloadSession() {
-    frame_->LoadRecorderConfig(deviceId_);
+    DoubleClickDevice(deviceId_);
 }
 
-void PageFixture::ShowPage(CRecorderPage& page) {
-    if (page.GetSafeHwnd() == nullptr) {
-        ASSERT_TRUE(page.Create(page.TemplateId(), frame_.get()));
-        created_.push_back(&page);
-    }
-    page.SetWindowPos(nullptr, kPageLeft, kPageTop, 0, 0,
-                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    page.LoadPage();
-    page.ShowWindow(SW_SHOW);
-    if (shown_ != nullptr && shown_ != &page) {
-        shown_->ShowWindow(SW_HIDE);
-    }
-    shown_ = &page;
+void PageFixture::CloseSession() {
+    ::SetCursorPos(10, 300);
+    frame_->ShowWindow(SW_HIDE);
     winui::test::Pump();
+    frame_->ShowWindow(SW_SHOW);
+    winui::test::Pump();
+    EXPECT_TRUE(frame_->IsSessionClosed());
+}
+
+void PageFixture::ShowPage(const CRecorderPage& page) {
+    for (const MenuLabel& entry : kMenuLabels) {
+        if (dynamic_cast<const CRecorderPage*>(&frame_->Page(entry.kind)) == &page) {
+            Command(entry.label);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no menu label leads to this page";
 }
 
 void PageFixture::HidePage() {
-    if (shown_ != nullptr) {
-        shown_->ShowWindow(SW_HIDE);
-        shown_ = nullptr;
+    Command(1122);
+}
+
+HWND PageFixture::Page() {
+    for (const MenuLabel& entry : kMenuLabels) {
+        if (Visible(entry.kind)) {
+            return frame_->PageWindow(entry.kind).m_hWnd;
+        }
     }
-    winui::test::Pump();
+    return nullptr;
 }
 
 std::vector<std::uint8_t> PageFixture::Cached(std::uint32_t configId) const {
@@ -165,7 +104,7 @@ std::vector<std::string> PageFixture::LogRows() const {
 
 void PageFixture::ExpectBox(int index, int result) {
     std::string text = GetLangTable().GetLangText(index);
-    // The box shows the first line of a text with line breaks as it stands.
+    // Up to the first line break, as the box shows it.
     text = text.substr(0, text.find('\r'));
     controls::test::AnswerWarning(modal, result, text);
 }

@@ -21,7 +21,11 @@ std::uint32_t U32(const std::vector<std::uint8_t>& block, std::size_t offset) {
 
 class SystemPage : public PageFixture {
 protected:
-    void ShowSystem() { ShowPage(page_); }
+    void SetUp() override {
+        PageFixture::SetUp();
+        page_ = &PageOf<CSystemConfigDlg>(RecorderPageKind::System);
+    }
+    void ShowSystem() { ShowPage(*page_); }
     void SetSystemField(std::size_t offset, std::uint32_t value) {
         std::vector<std::uint8_t> block = Model().Block(kSystem);
         le::StoreU32(block.data() + offset, value);
@@ -37,7 +41,7 @@ protected:
         return found;
     }
 
-    CSystemConfigDlg page_;
+    CSystemConfigDlg* page_ = nullptr;
 };
 
 TEST_F(SystemPage, ANewNameGoesOutAloneWithoutQuestionOrMarks) {
@@ -118,7 +122,7 @@ TEST_F(SystemPage, ListsFollowWhatTheRecorderSupportsAndStores) {
     SetSystemField(20, 60);
     ReloadSession();
     ShowSystem();
-    CComboBox* standards = static_cast<CComboBox*>(page_.GetDlgItem(1175));
+    CComboBox* standards = static_cast<CComboBox*>(page_->GetDlgItem(1175));
     EXPECT_EQ(standards->GetCount(), 1);
     EXPECT_EQ(Text(Page(), 1175), "PAL");
     EXPECT_EQ(Text(Page(), 1187), "60");
@@ -161,7 +165,7 @@ TEST_F(SystemPage, TheNameGuardTakesPrintableAsciiUpToThirtyTwo) {
     ASSERT_TRUE(SetText(Page(), 1142, std::string(40, 'a')));
     Settle();
     EXPECT_EQ(Text(Page(), 1142), std::string(32, 'a'));
-    DWORD selection = static_cast<CEdit*>(page_.GetDlgItem(1142))->GetSel();
+    DWORD selection = static_cast<CEdit*>(page_->GetDlgItem(1142))->GetSel();
     EXPECT_EQ(LOWORD(selection), 32);
     EXPECT_EQ(HIWORD(selection), 32);
 }

@@ -1,0 +1,13 @@
+#include "recorderpages/RecorderPages.h"
+
+#include <memory>
+
+#include "recorderpages/DSTDlg.h"
+#include "recorderpages/DateTimeDlg.h"
+#include "recorderpages/SystemConfigDlg.h"
+
+void InstallRecorderPages(IRecorderPageHost& host) {
+    host.InstallPage(RecorderPageKind::System, std::make_unique<CSystemConfigDlg>());
+    host.InstallPage(RecorderPageKind::DateTime, std::make_unique<CDateTimeDlg>());
+    host.InstallPage(RecorderPageKind::Dst, std::make_unique<CDSTDlg>());
+}
