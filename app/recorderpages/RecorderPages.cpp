@@ -5,9 +5,11 @@
 #include "recorderpages/DSTDlg.h"
 #include "recorderpages/DateTimeDlg.h"
 #include "recorderpages/SystemConfigDlg.h"
+#include "recorderpages/schedule/RecPlan.h"
 
 void InstallRecorderPages(IRecorderPageHost& host) {
     host.InstallPage(RecorderPageKind::System, std::make_unique<CSystemConfigDlg>());
     host.InstallPage(RecorderPageKind::DateTime, std::make_unique<CDateTimeDlg>());
     host.InstallPage(RecorderPageKind::Dst, std::make_unique<CDSTDlg>());
+    host.InstallPage(RecorderPageKind::Schedule, std::make_unique<CRecPlan>());
 }
