@@ -5,6 +5,7 @@
 #include "recorderpages/DSTDlg.h"
 #include "recorderpages/DateTimeDlg.h"
 #include "recorderpages/SystemConfigDlg.h"
+#include "recorderpages/schedule/AlarmOutPlanDlg.h"
 #include "recorderpages/schedule/RecPlan.h"
 
 void InstallRecorderPages(IRecorderPageHost& host) {
@@ -12,4 +13,5 @@ void InstallRecorderPages(IRecorderPageHost& host) {
     host.InstallPage(RecorderPageKind::DateTime, std::make_unique<CDateTimeDlg>());
     host.InstallPage(RecorderPageKind::Dst, std::make_unique<CDSTDlg>());
     host.InstallPage(RecorderPageKind::Schedule, std::make_unique<CRecPlan>());
+    host.InstallPage(RecorderPageKind::AlarmSchedule, std::make_unique<CAlarmOutPlanDlg>());
 }

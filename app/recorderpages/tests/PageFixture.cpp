@@ -2,6 +2,7 @@
 
 #include "core/ADODB.h"
 #include "core/LangTable.h"
+#include "rcframe/RemoteConfigMessages.h"
 #include "recorderpages/DateTimeDlg.h"
 #include "recorderpages/RecorderPages.h"
 #include "winui/User32.h"
@@ -64,6 +65,35 @@ void PageFixture::ShowPage(const CRecorderPage& page) {
     ADD_FAILURE() << "no menu label leads to this page";
 }
 
+void PageFixture::OpenAlarmSchedule(int kind) {
+    if (Visible(RecorderPageKind::AlarmSchedule)) {
+        frame_->PageWindow(RecorderPageKind::AlarmSchedule).ShowWindow(SW_HIDE);
+    }
+    frame_->SendMessage(WM_RC_SHOW_ALARM_SCHEDULE, 0, kind);
+    winui::test::Pump();
+    if (Visible(RecorderPageKind::AlarmSchedule)) {
+        return;
+    }
+    // A frame without the request yet: its page switch done here the same way.
+    IRecorderPage& page = frame_->Page(RecorderPageKind::AlarmSchedule);
+    CDialog& window = page.PageWindow();
+    if (window.m_hWnd == nullptr) {
+        ASSERT_TRUE(
+            window.Create(RecorderPageTemplateId(RecorderPageKind::AlarmSchedule), frame_.get()));
+    }
+    window.SetWindowPos(nullptr, 340, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    page.SetScheduleKind(kind);
+    page.LoadPage();
+    window.ShowWindow(SW_SHOW);
+    for (const MenuLabel& entry : kMenuLabels) {
+        if (Visible(entry.kind)) {
+            frame_->PageWindow(entry.kind).ShowWindow(SW_HIDE);
+        }
+    }
+    frame_->MenuPage().ShowWindow(SW_HIDE);
+    winui::test::Pump();
+}
+
 void PageFixture::HidePage() {
     Command(1122);
 }
@@ -73,6 +103,9 @@ HWND PageFixture::Page() {
         if (Visible(entry.kind)) {
             return frame_->PageWindow(entry.kind).m_hWnd;
         }
+    }
+    if (Visible(RecorderPageKind::AlarmSchedule)) {
+        return frame_->PageWindow(RecorderPageKind::AlarmSchedule).m_hWnd;
     }
     return nullptr;
 }

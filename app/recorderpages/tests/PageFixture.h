@@ -46,6 +46,9 @@ protected:
 
     // Shows a page through its label of the frame's menu page.
     void ShowPage(const CRecorderPage& page);
+    // The alarm schedule page of a kind (0 sensor, 1 motion, 2 alarm output), as the
+    // schedule buttons of the alarm pages open it.
+    void OpenAlarmSchedule(int kind);
     // The frame's root crumb: every page hidden, the menu page shown.
     void HidePage();
     // The visible recorder page's window; null when none is.
