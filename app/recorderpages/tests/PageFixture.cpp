@@ -20,7 +20,7 @@ struct MenuLabel {
 constexpr MenuLabel kMenuLabels[] = {
     {RecorderPageKind::System, 1130},   {RecorderPageKind::DateTime, 1131},
     {RecorderPageKind::Dst, 1132},      {RecorderPageKind::ChannelBasic, 1127},
-    {RecorderPageKind::Schedule, 1141},
+    {RecorderPageKind::Schedule, 1141}, {RecorderPageKind::RecordSnap, 1784},
 };
 
 }  // namespace
