@@ -37,6 +37,17 @@ void Text(std::uint8_t* at, std::size_t room, const char* text) {
     std::snprintf(reinterpret_cast<char*>(at), room, "%s", text);
 }
 
+// Sets the minutes from..to-1 (minutes of the day) of every day of a week schedule item.
+void WeekMinutes(std::uint8_t* week, int from, int to) {
+    for (int day = 0; day < 7; ++day) {
+        for (int minute = from; minute < to; ++minute) {
+            std::uint8_t* hour = week + day * 192 + minute / 60 * 8;
+            const int bit = minute % 60;
+            hour[bit / 8] = static_cast<std::uint8_t>(hour[bit / 8] | (1u << (bit % 8)));
+        }
+    }
+}
+
 }  // namespace
 
 std::uint32_t BlockItemCount(const corvane::DvrConfigGeometry& geometry,
@@ -139,6 +150,21 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     break;
                 case corvane::DVR_CFG_RECORD_PLAN_TIMED:
                     std::memset(item, 0xFF, size);
+                    break;
+                // Segments that start and end off the quarter hours, as recorders keep them.
+                case corvane::DVR_CFG_RECORD_PLAN_MOTION:
+                    WeekMinutes(item, 0, 6 * 60 + 30);
+                    WeekMinutes(item, 18 * 60 + 7, 23 * 60 + 52);
+                    break;
+                case corvane::DVR_CFG_RECORD_PLAN_SENSOR:
+                    WeekMinutes(item, 12 * 60 + 20, 13 * 60 + 40);
+                    break;
+                // Armed at night.
+                case corvane::DVR_CFG_SENSOR_SCHEDULE:
+                case corvane::DVR_CFG_MOTION_SCHEDULE:
+                case corvane::DVR_CFG_ALARM_OUT_SCHEDULE:
+                    WeekMinutes(item, 0, 7 * 60);
+                    WeekMinutes(item, 20 * 60, 24 * 60);
                     break;
                 case corvane::DVR_CFG_NETWORK:
                     StoreU32(item, 296);

@@ -100,8 +100,9 @@ TEST_F(AlarmSchedulePage, DefaultChangesTheShownOutputOnly) {
     Click(Page(), 1804);
     Settle();
     std::vector<std::uint8_t> stored = Stored(corvane::DVR_CFG_ALARM_OUT_SCHEDULE);
-    EXPECT_EQ(Hour(stored, 1, 4, 4), ~std::uint64_t{0});
-    EXPECT_EQ(Hour(stored, 0, 4, 4), 0u);
+    EXPECT_EQ(Hour(stored, 1, 4, 12), ~std::uint64_t{0});
+    EXPECT_EQ(Hour(stored, 0, 4, 12), 0u) << "the other output keeps its night schedule";
+    EXPECT_EQ(Hour(stored, 0, 4, 4), kAllMinutes);
 }
 
 }  // namespace
