@@ -25,6 +25,10 @@ QImage ModeButton(bool chosen) {
 }
 
 void DrawRecorderPages(ArtSet& art) {
+    art.ButtonBitmap(387, "add-segment-button", "week editor, add a segment", ModeButton(false),
+                     kPageMatte);
+    art.ButtonBitmap(389, "add-segment-button-hot", "week editor, add a segment, hovered",
+                     ModeButton(true), kPageMatte);
     art.ButtonBitmap(202, "pen-button", "schedule pages, pen", ModeButton(false), kPageMatte);
     art.ButtonBitmap(203, "pen-button-chosen", "schedule pages, pen, chosen", ModeButton(true),
                      kPageMatte);
