@@ -99,4 +99,4 @@ protected:
 };
 
 // The text of UI string `index` of the loaded table.
-std::string LangText(int index);
+std::string PageText(int index);
