@@ -76,7 +76,8 @@ TEST_F(ProgramLiveTest, LiveFromTheHomePanelShowsBothRecordersInTheFourWindowsAn
             }
             return true;
         };
-        // The first Live fills the empty windows with the online channels, in tree order.
+        // The operator double-clicks the channels, in tree order, into the four windows.
+        ASSERT_TRUE(DoubleClickChannels(dialog, 4));
         sawAllWindows = PumpUntil(allWindowsShow, 60000);
         for (int window = 0; window < 4; ++window) {
             EXPECT_TRUE(ViewOfWindow(dialog, window).Shows(ChannelTint(window % 2)))
