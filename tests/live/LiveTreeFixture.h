@@ -237,10 +237,12 @@ protected:
     devsim::RecorderServer& Recorder(std::size_t index) { return *recorders_.at(index); }
 
     // Opens the host with its side panel and lets one poll give online devices their image.
-    void OpenHost() {
+    void OpenHost(bool poll = true) {
         ASSERT_TRUE(host_.Open());
         Pump();
-        List().PollDevices();
+        if (poll) {
+            List().PollDevices();
+        }
     }
 
     CMysheet& Sheet() { return *host_.sheet; }

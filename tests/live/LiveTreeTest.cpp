@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "controls/testing/BoxAnswers.h"
 #include "core/OperationLog.h"
 #include "live/TreePageRules.h"
+#include "live/TreeText.h"
 
 #if defined(__SANITIZE_THREAD__)
 // Qt is not built with the thread sanitizer.
@@ -103,7 +105,54 @@ TEST_F(LiveTree, TreeShowsRegionsDevicesAndChannelsWithTheirDataAndImages) {
     // The regions open as they get children; devices stay collapsed.
     EXPECT_NE(tree.GetItemState(second, TVIS_EXPANDED) & TVIS_EXPANDED, 0u);
     EXPECT_EQ(tree.GetItemState(hallItem, TVIS_EXPANDED) & TVIS_EXPANDED, 0u);
-    EXPECT_TRUE(TimerInterval(List().m_hWnd, CListPage::kPollTimer).has_value());
+    EXPECT_EQ(TimerInterval(List().m_hWnd, CListPage::kPollTimer), 2000u);
+
+    // A click tells the main window the device's type; an offline device has none (0).
+    for (std::int32_t device : {hall, offline}) {
+        HTREEITEM item = ItemOf(List(), device);
+        const POINT at = LabelOf(List(), item);
+        MouseMove(tree.m_hWnd, at);
+        ClickAt(tree.m_hWnd, at);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return host_.Messages(WM_MAIN_DEVICE_TYPE).size() == 2; }));
+    const auto types = host_.Messages(WM_MAIN_DEVICE_TYPE);
+    EXPECT_EQ(types[0].wParam, 10u);
+    EXPECT_EQ(types[0].lParam, hall);
+    EXPECT_EQ(types[1].wParam, 0u);
+    EXPECT_EQ(types[1].lParam, offline);
+}
+
+TEST_F(LiveTree, ThePollSkipsADeviceTheTreeDoesNotShowYet) {
+    const std::int32_t hall = AddRecorder("hall", Channels(1));
+    OpenHost(false);
+    // Listed before "hall" (a region comes before its parent's devices), not in the tree.
+    const std::int32_t annex = GetDeviceManager().AddRegion(region_, "annex");
+    ASSERT_NE(GetDeviceManager().AddDevice(annex, "new", "127.0.0.1", 1, "admin", "admin", 1, 0),
+              0);
+    ASSERT_EQ(ImageOf(List(), hall), CListPage::kImageOffline);
+    List().PollDevices();
+    EXPECT_EQ(ImageOf(List(), hall), CListPage::kImageOnline);
+}
+
+TEST(LiveTreeText, NamesAreCutAtACharacterBoundaryAndAlwaysEnd) {
+    struct Case {
+        std::string text;
+        std::size_t field;
+        std::string kept;
+    } cases[] = {
+        {"hall", 8, "hall"},
+        {"abcdefgh", 8, "abcdefg"},
+        {"ab\xE2\x82\xAC", 6, "ab\xE2\x82\xAC"},  // the euro sign fits whole
+        {"ab\xE2\x82\xAC", 5, "ab"},              // not in half
+        {"\xE5\xA4\xA7\xE5\x8E\x85", 6, "\xE5\xA4\xA7"},
+    };
+    for (const Case& c : cases) {
+        char field[16];
+        std::memset(field, 'x', sizeof(field));
+        CopyTextField(field, c.field, c.text);
+        EXPECT_EQ(FieldText(field, c.field), c.kept) << c.text;
+        EXPECT_EQ(field[c.field - 1], '\0') << c.text;
+    }
 }
 
 // ---- opening and closing -------------------------------------------------------------------
@@ -316,6 +365,22 @@ TEST_F(LiveTree, StreamCommandsSwitchTheWorkersStreamAndSkipTheCurrentOne) {
     const std::size_t before = LogRows(LOG_OP_LIVE).size();
     Menu(List(), ItemOf(List(), hall), ID_ALL_SUB_STREAM);  // nothing to switch: no row
     EXPECT_EQ(LogRows(LOG_OP_LIVE).size(), before);
+
+    // The recorder is gone: the new stream and the old one both fail, so the window counts
+    // as closed instead of showing a channel nobody streams.
+    Recorder(0).SetRefuseLogins(true);
+    Recorder(0).Inject(devsim::Fault::Drop, devsim::ConnectionKind::Control);
+    ASSERT_TRUE(PumpUntil([&] { return GetDeviceManager().GetDeviceStatus(hall) == 0; }, 30000));
+    host_.messages.clear();
+    modal.AnswerBox(IDOK, "The device is not connected!");
+    Menu(List(), item, ID_STREAM_MAIN);
+    EXPECT_EQ(List().WindowItem(0), nullptr);
+    EXPECT_EQ(List().ItemImage(item), CListPage::kImageClosed);
+    EXPECT_EQ(StreamKind(key), -1);
+    ASSERT_TRUE(PumpUntil([&] { return !host_.Messages(WM_MAIN_WINDOWS_CLOSED).empty(); }));
+    EXPECT_EQ(host_.Messages(WM_MAIN_WINDOWS_CLOSED)[0].wParam, 1u);
+    EXPECT_FALSE(host_.Messages(WM_MAIN_REFRESH_WINDOW_LABELS).empty());
+    EXPECT_TRUE(modal.Problems().empty());
 }
 
 // ---- recording -----------------------------------------------------------------------------
@@ -326,6 +391,13 @@ TEST_F(LiveTree, RecordNeedsFiveHundredMegabytesAndMarksTheItem) {
     HTREEITEM item = ItemOf(List(), KeyOf(hall, 2));
     GetSelectedWindow().SetIndex(0);
     Menu(List(), item, ID_CHANNEL_OPEN);
+
+    // Settings that cannot be read: the main window has said so, nothing is recorded.
+    host_.foldersReadable = false;
+    Menu(List(), item, ID_RECORD_TOGGLE);
+    EXPECT_EQ(host_.folderReads, 1);
+    EXPECT_EQ(List().ItemImage(item), CListPage::kImageShown);
+    host_.foldersReadable = true;
 
     host_.freeMegabytes = 499;
     controls::test::AnswerWarning(modal, IDOK, "Disk space is insufficient");
@@ -419,6 +491,22 @@ TEST_F(LiveTree, DisarmingKeepsOpeningFromArmingAgain) {
     EXPECT_EQ(LogRows(LOG_OP_LIVE),
               (std::vector<std::string>{"Device[hall]: Alarm On", "Device[hall]: Alarm Off",
                                         "Device[hall] Channel[channel 01]: Live"}));
+}
+
+TEST_F(LiveTree, AFailedTalkStartLeavesTheAudioSourceAlone) {
+    const std::int32_t hall = AddRecorder("hall", Channels(1));
+    OpenHost();
+    // Gone since the last poll: the tree still offers the talk, the recorder cannot take it.
+    Recorder(0).SetRefuseLogins(true);
+    Recorder(0).Inject(devsim::Fault::Drop, devsim::ConnectionKind::Control);
+    ASSERT_TRUE(PumpUntil([&] { return GetDeviceManager().GetDeviceStatus(hall) == 0; }, 30000));
+    controls::test::AnswerMessageBox(modal, IDOK, "Start talkback failed!");
+    Menu(List(), ItemOf(List(), hall), ID_TALK);
+    Pump();
+    EXPECT_FALSE(List().TalkRunning());
+    EXPECT_EQ(ImageOf(List(), hall), CListPage::kImageOnline);
+    EXPECT_TRUE(host_.Messages(WM_MAIN_AUDIO_SOURCE).empty());
+    EXPECT_TRUE(modal.Problems().empty());
 }
 
 TEST_F(LiveTree, TalkMarksItsDeviceAndGraysStopOnTheOthers) {
