@@ -48,9 +48,8 @@ void CGroupPage::FillTree() {
     registry_->GetGroups(groups);
     std::vector<ChannelRecord> channels(kGroupSlots);
     for (const GroupRecord& group : groups) {
-        HTREEITEM item = tree_.InsertItem(FieldText(group.name, sizeof(group.name)).c_str(),
-                                          kImageGroup, kImageGroup, TVI_ROOT, TVI_LAST);
-        tree_.SetItemData(item, static_cast<DWORD_PTR>(group.id));
+        HTREEITEM item = InsertDataItem(FieldText(group.name, sizeof(group.name)).c_str(),
+                                        kImageGroup, TVI_ROOT, static_cast<DWORD_PTR>(group.id));
         const int n = registry_->GetGroupChannels(group.id, channels.data(), kGroupSlots);
         for (int i = 0; i < n; ++i) {
             const ChannelRecord& channel = channels[static_cast<std::size_t>(i)];
@@ -66,7 +65,7 @@ void CGroupPage::FillTree() {
 
 void CGroupPage::RefreshTree() {
     SaveBindings();
-    tree_.DeleteAllItems();
+    ClearTree();
     FillTree();
     if (HTREEITEM root = tree_.GetRootItem()) {
         tree_.EnsureVisible(root);

@@ -79,13 +79,20 @@ void CListPage::FillTree() {
     std::vector<DeviceTreeEntry> entries;
     registry_->EnumDeviceTree(entries);
     std::map<std::int32_t, HTREEITEM> regions;
+    // Regions open once they have children; opened after the fill, as each insert into an
+    // open region costs the tree a new layout.
+    std::vector<HTREEITEM> withChildren;
+    auto opensLater = [&withChildren](HTREEITEM region) {
+        if (std::find(withChildren.begin(), withChildren.end(), region) == withChildren.end()) {
+            withChildren.push_back(region);
+        }
+    };
     for (const DeviceTreeEntry& entry : entries) {
         const std::string name = FieldText(entry.name, sizeof(entry.name));
         auto parent = regions.find(entry.parentId);
         if (entry.nodeType == TREE_NODE_REGION && entry.parentId == 0) {
-            HTREEITEM item =
-                tree_.InsertItem(name.c_str(), kImageRegion, kImageRegion, TVI_ROOT, TVI_LAST);
-            tree_.SetItemData(item, static_cast<DWORD_PTR>(entry.id));
+            HTREEITEM item = InsertDataItem(name.c_str(), kImageRegion, TVI_ROOT,
+                                            static_cast<DWORD_PTR>(entry.id));
             regions[entry.id] = item;
             continue;
         }
@@ -93,11 +100,10 @@ void CListPage::FillTree() {
             continue;  // a parent the list did not give first
         }
         if (entry.nodeType == TREE_NODE_REGION) {
-            HTREEITEM item = tree_.InsertItem(name.c_str(), kImageRegion, kImageRegion,
-                                              parent->second, TVI_LAST);
-            tree_.SetItemData(item, static_cast<DWORD_PTR>(entry.id));
+            HTREEITEM item = InsertDataItem(name.c_str(), kImageRegion, parent->second,
+                                            static_cast<DWORD_PTR>(entry.id));
             regions[entry.id] = item;
-            tree_.Expand(parent->second, TVE_EXPAND);
+            opensLater(parent->second);
             continue;
         }
         DeviceRecord device{};
@@ -106,14 +112,14 @@ void CListPage::FillTree() {
         }
         const int deviceImage =
             talkRunning_ != 0 && entry.id == talkDevice_ ? kImageTalking : kImageOffline;
-        HTREEITEM item = tree_.InsertItem(FieldText(device.name, sizeof(device.name)).c_str(),
-                                          deviceImage, deviceImage, parent->second, TVI_LAST);
-        tree_.SetItemData(item, static_cast<DWORD_PTR>(entry.id));
+        HTREEITEM item =
+            InsertDataItem(FieldText(device.name, sizeof(device.name)).c_str(), deviceImage,
+                           parent->second, static_cast<DWORD_PTR>(entry.id));
         SetMark(item, false);
         std::vector<ChannelRecord> channels(std::max<int>(1, device.channelCount));
         const int n = registry_->GetDeviceChannels(entry.id, channels.data(),
                                                    static_cast<int>(channels.size()));
-        tree_.Expand(parent->second, TVE_EXPAND);
+        opensLater(parent->second);
         for (int i = 0; i < n && i < static_cast<int>(channels.size()); ++i) {
             const ChannelRecord& channel = channels[static_cast<std::size_t>(i)];
             if (channel.deviceId != entry.id) {
@@ -124,11 +130,14 @@ void CListPage::FillTree() {
             RestoreBinding(channelItem, channel.key);
         }
     }
+    for (HTREEITEM region : withChildren) {
+        tree_.Expand(region, TVE_EXPAND);
+    }
 }
 
 void CListPage::RefreshTree() {
     SaveBindings();
-    tree_.DeleteAllItems();
+    ClearTree();
     FillTree();
     if (HTREEITEM root = tree_.GetRootItem()) {
         tree_.EnsureVisible(root);

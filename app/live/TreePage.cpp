@@ -229,25 +229,22 @@ void CTreePage::CloseAllWindows() {
 // ---- items -----------------------------------------------------------------------------------
 
 HTREEITEM CTreePage::FindItemByData(DWORD_PTR data) const {
-    std::vector<HTREEITEM> stack;
-    for (HTREEITEM root = tree_.GetRootItem(); root != nullptr;
-         root = tree_.GetNextSiblingItem(root)) {
-        stack.push_back(root);
-        while (!stack.empty()) {
-            HTREEITEM item = stack.back();
-            stack.pop_back();
-            if (tree_.GetItemData(item) == data) {
-                return item;
-            }
-            std::vector<HTREEITEM> children;
-            for (HTREEITEM child = tree_.GetChildItem(item); child != nullptr;
-                 child = tree_.GetNextSiblingItem(child)) {
-                children.push_back(child);
-            }
-            stack.insert(stack.end(), children.rbegin(), children.rend());
-        }
+    const auto found = itemIndex_.find(data);
+    return found != itemIndex_.end() ? found->second : nullptr;
+}
+
+HTREEITEM CTreePage::InsertDataItem(const char* text, int image, HTREEITEM parent, DWORD_PTR data) {
+    HTREEITEM item = tree_.InsertItem(text, image, image, parent, TVI_LAST);
+    if (item != nullptr) {
+        tree_.SetItemData(item, data);
+        itemIndex_.emplace(data, item);
     }
-    return nullptr;
+    return item;
+}
+
+void CTreePage::ClearTree() {
+    itemIndex_.clear();
+    tree_.DeleteAllItems();
 }
 
 int CTreePage::ItemImage(HTREEITEM item) const {
@@ -276,8 +273,7 @@ void CTreePage::SetMark(HTREEITEM item, bool on) {
 }
 
 HTREEITEM CTreePage::InsertChannel(const char* text, HTREEITEM parent, std::int32_t key) {
-    HTREEITEM item = tree_.InsertItem(text, images_.closed, images_.closed, parent, TVI_LAST);
-    tree_.SetItemData(item, static_cast<DWORD_PTR>(key));
+    HTREEITEM item = InsertDataItem(text, images_.closed, parent, static_cast<DWORD_PTR>(key));
     SetMark(item, false);
     return item;
 }

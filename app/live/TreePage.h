@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/BusTypes.h"
@@ -112,6 +113,10 @@ protected:
     static bool HasRight(std::int32_t right, int refusalText);
 
     HTREEITEM InsertChannel(const char* text, HTREEITEM parent, std::int32_t key);
+    // Every item goes in through here, so that lookups by item data need no walk of the tree.
+    HTREEITEM InsertDataItem(const char* text, int image, HTREEITEM parent, DWORD_PTR data);
+    // Deletes every item.
+    void ClearTree();
     void SetImage(HTREEITEM item, int image);
     void SetMark(HTREEITEM item, bool on);
     std::int32_t WindowOf(HTREEITEM item) const;
@@ -148,6 +153,9 @@ protected:
     CRect videoArea_;
 
 private:
+    // Item data -> the first item inserted with it, which is the first in depth-first order
+    // (a page inserts its items parents first, in tree order).
+    std::unordered_map<DWORD_PTR, HTREEITEM> itemIndex_;
     std::array<std::int32_t, kTreeWindows> savedKeys_{};
     std::array<std::int32_t, kTreeWindows> savedRecorded_{};
 };
