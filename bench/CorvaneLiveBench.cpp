@@ -1,5 +1,7 @@
 // Frames per second that one login delivers from devsim through the live callback, for 1, 16
 // and 64 sub streams, against the same bytes through plain loopback sockets in the same run.
+// devsim runs unpaced, repeating two seconds of pictures, so that the client's side is what
+// is measured.
 
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
@@ -33,6 +35,7 @@ Bench& Shared() {
         options.channels = 64;
         b.server = std::make_unique<devsim::RecorderServer>(options);
         b.server->SetPaced(false);
+        b.server->SetRepeatPictures(true);
         b.server->Start("127.0.0.1", 0, nullptr);
         CORVANE::CORVANE_Init();
         b.handle = CORVANE::CORVANE_CreateDeviceHandle(0);
@@ -58,6 +61,21 @@ double Seconds(Clock::time_point start) {
 
 constexpr auto kWindow = std::chrono::milliseconds(300);
 
+// The frames an unpaced devsim sub stream repeats: two seconds of its pictures.
+std::vector<std::vector<std::uint8_t>> RepeatedFrames(int channel) {
+    const auto second = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (int s = 0; s < 2; ++s) {
+        auto clip = devsim::GetVideoSecond(352, 288, channel, false, second + s, 0, false, nullptr);
+        for (const auto& frame : clip->frames) {
+            frames.push_back(frame.data);
+        }
+    }
+    return frames;
+}
+
 // The clips' bytes looped through one plain TCP loopback connection per channel: frames a
 // second in a steady window, counted as bytes over the clips' mean frame size.
 double LoopbackFramesPerSecond(int channels) {
@@ -71,14 +89,14 @@ double LoopbackFramesPerSecond(int channels) {
     for (int c = 0; c < channels; ++c) {
         int sender = corvane::ConnectTcp("127.0.0.1", port, 2000, nullptr);
         int receiver = accept(listener, nullptr, nullptr);
-        auto clip = devsim::GetVideoClip(352, 288, c, nullptr);
-        for (const auto& frame : clip->frames) {
-            frameBytes += static_cast<double>(frame.data.size());
+        auto clip = std::make_shared<std::vector<std::vector<std::uint8_t>>>(RepeatedFrames(c));
+        for (const auto& frame : *clip) {
+            frameBytes += static_cast<double>(frame.size());
             ++frameCount;
         }
         threads.emplace_back([sender, clip, &running] {
             for (std::size_t i = 0; running; ++i) {
-                const auto& data = clip->frames[i % clip->frames.size()].data;
+                const auto& data = (*clip)[i % clip->size()];
                 std::size_t done = 0;
                 while (done < data.size()) {
                     ssize_t sent =
@@ -127,7 +145,7 @@ void BM_LiveCallbackVersusLoopback(benchmark::State& state) {
     Bench& bench = Shared();
     const int channels = static_cast<int>(state.range(0));
     for (int c = 0; c < channels; ++c) {
-        devsim::GetVideoClip(352, 288, c, nullptr);  // made before any timing
+        RepeatedFrames(c);  // made before any timing
     }
     double live = 0;
     double loopback = 0;

@@ -1,4 +1,8 @@
 // Figures of the decode library, each against a reference measured in the same run:
+// - pool throughput and CPU per frame on camera-like clips (moving, noisy pictures at
+//   384 kbit/s CIF, 1.5 Mbit/s D1, 4 Mbit/s 1080p) for N sources against N threads that each
+//   decode and pack their own source with the library's decoder, the same work; medians of
+//   five interleaved rounds;
 // - pool throughput of N sources against raw single-threaded libavcodec decoding of the same
 //   frames times the worker count (ratio_to_ideal), and against the same raw decoding run on
 //   min(N, workers) threads at once (ratio_to_parallel_raw: what this machine itself gives
@@ -19,10 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "TestStream.h"
 #include "decode/Decode.h"
 #include "decode/DecodePool.h"
 #include "decode/H264Decode.h"
+#include "devsim/VideoClip.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -198,6 +205,173 @@ void BM_PoolThroughput(benchmark::State& state) {
     state.counters["ratio_to_parallel_raw"] = Median(toParallel);
 }
 
+// Two seconds of camera-like video at that size (each second its own group of pictures).
+const std::vector<teststream::EncodedFrame>& CameraClipOf(int width, int height) {
+    static std::vector<std::pair<std::pair<int, int>, std::vector<teststream::EncodedFrame>>> cache;
+    for (const auto& [size, frames] : cache) {
+        if (size == std::pair{width, height}) {
+            return frames;
+        }
+    }
+    std::vector<teststream::EncodedFrame> frames;
+    for (int second = 0; second < 2; ++second) {
+        std::string error;
+        auto clip = devsim::GetVideoSecond(width, height, 0, true, 1700000000 + second, 0, false,
+                                           &error, devsim::VideoLook::kCamera);
+        if (!clip) {
+            std::fprintf(stderr, "no camera clip: %s\n", error.c_str());
+            std::abort();
+        }
+        for (const auto& frame : clip->frames) {
+            frames.push_back(teststream::EncodedFrame{frame.data, frame.key});
+        }
+    }
+    cache.emplace_back(std::pair{width, height}, std::move(frames));
+    return cache.back().second;
+}
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct RunFigures {
+    double framesPerSecond = 0;
+    double cpuMicrosecondsPerFrame = 0;
+};
+
+BITMAPINFOHEADER H264FormatOf(int width, int height) {
+    BITMAPINFOHEADER format{};
+    format.biSize = 40;
+    format.biWidth = width;
+    format.biHeight = height;
+    format.biPlanes = 1;
+    format.biBitCount = 16;
+    format.biCompression = DECODE_COMPRESSION_H264;
+    return format;
+}
+
+// `sources` threads, each decoding and packing its own source `loops` times over.
+RunFigures OwnThreadsRun(int width, int height, int sources, int loops) {
+    const auto& frames = CameraClipOf(width, height);
+    const BITMAPINFOHEADER input = H264FormatOf(width, height);
+    const double cpuStart = ProcessCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    std::atomic<int64_t> pictures{0};
+    std::vector<std::thread> threads;
+    for (int s = 0; s < sources; ++s) {
+        threads.emplace_back([&] {
+            CH264Decode decoder;
+            BITMAPINFOHEADER output{};
+            decoder.SetFormat(&input, &output);
+            decoder.Create(&input, &output);
+            const int pictureSize = output.biWidth * output.biHeight * output.biBitCount / 8;
+            std::vector<uint8_t> picture(static_cast<size_t>(pictureSize));
+            int64_t mine = 0;
+            for (int loop = 0; loop < loops; ++loop) {
+                for (const auto& frame : frames) {
+                    int length = pictureSize;
+                    if (decoder.Decode(frame.data.data(), static_cast<int>(frame.data.size()),
+                                       picture.data(), &length, 0) == 0) {
+                        benchmark::DoNotOptimize(picture[0]);
+                        ++mine;
+                    }
+                }
+            }
+            decoder.Destroy();
+            pictures += mine;
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    const double seconds = SecondsSince(start);
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const auto count = static_cast<double>(std::max<int64_t>(pictures.load(), 1));
+    return RunFigures{count / seconds, 1e6 * cpu / count};
+}
+
+// The same frames through the library's exports, each source fed by its own thread the way
+// the program's live worker feeds it (waiting inside the library for a slot).
+RunFigures PoolRun(int width, int height, int sources, int loops) {
+    const auto& frames = CameraClipOf(width, height);
+    DECODE_Initial();
+    DECODE_SetDecDataCallback(&CountPicture, nullptr);
+    DECODE_Start();
+    for (long s = 0; s < sources; ++s) {
+        DECODE_Start(3, s, 1);
+        DECODE_SetVideoFormat(3, s, 1, H264FormatOf(width, height));
+    }
+    g_pictures = 0;
+    const int64_t expected = static_cast<int64_t>(sources) * loops * frames.size();
+    const double cpuStart = ProcessCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    std::vector<std::thread> feeders;
+    for (long s = 0; s < sources; ++s) {
+        feeders.emplace_back([&, s] {
+            for (int loop = 0; loop < loops; ++loop) {
+                for (const auto& frame : frames) {
+                    encode_frame_info info{frame.keyFrame ? 1 : 0,
+                                           width,
+                                           height,
+                                           0,
+                                           0,
+                                           static_cast<int32_t>(frame.data.size()),
+                                           frame.data.data()};
+                    while (Marlo_QueueFrameWaiting(3, s, 1, info, 5000) == DECODE_FRAME_NO_SLOT) {
+                    }
+                }
+            }
+        });
+    }
+    for (auto& feeder : feeders) {
+        feeder.join();
+    }
+    while (g_pictures.load() < expected && SecondsSince(start) < 120) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    const double seconds = SecondsSince(start);
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const auto count = static_cast<double>(std::max<int64_t>(g_pictures.load(), 1));
+    DECODE_Stop();
+    DECODE_Quit();
+    return RunFigures{count / seconds, 1e6 * cpu / count};
+}
+
+void BM_PoolAgainstOwnThreads(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const int sources = static_cast<int>(state.range(2));
+    const auto& frames = CameraClipOf(width, height);
+    // About a second of work per run at the machine's rate.
+    const RunFigures probe = OwnThreadsRun(width, height, sources, 1);
+    const double runFrames = std::max(probe.framesPerSecond, 1.0);
+    const int loops =
+        std::max(1, static_cast<int>(runFrames / (static_cast<double>(sources) * frames.size())));
+    std::vector<double> ratio, cpuRatio, own, pool, ownCpu, poolCpu;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            const RunFigures reference = OwnThreadsRun(width, height, sources, loops);
+            const RunFigures pooled = PoolRun(width, height, sources, loops);
+            own.push_back(reference.framesPerSecond);
+            pool.push_back(pooled.framesPerSecond);
+            ownCpu.push_back(reference.cpuMicrosecondsPerFrame);
+            poolCpu.push_back(pooled.cpuMicrosecondsPerFrame);
+            ratio.push_back(pooled.framesPerSecond / reference.framesPerSecond);
+            cpuRatio.push_back(pooled.cpuMicrosecondsPerFrame / reference.cpuMicrosecondsPerFrame);
+        }
+    }
+    state.counters["workers"] = CDecodePool::ActiveProcessorCount();
+    state.counters["own_threads_fps"] = Median(own);
+    state.counters["pool_fps"] = Median(pool);
+    state.counters["ratio_to_own_threads"] = Median(ratio);
+    state.counters["own_cpu_us_per_frame"] = Median(ownCpu);
+    state.counters["pool_cpu_us_per_frame"] = Median(poolCpu);
+    state.counters["cpu_ratio"] = Median(cpuRatio);
+}
+
 struct Planes {
     Planes(int width, int height) {
         const uint32_t stride = (width + 63) / 64 * 64;
@@ -348,6 +522,13 @@ BENCHMARK(BM_MemoryPerSource)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoolThroughput)
+    ->ArgsProduct({{352}, {288}, {1, 4, 16, 64}})
+    ->ArgsProduct({{704}, {576}, {1, 4, 16, 64}})
+    ->ArgsProduct({{1920}, {1080}, {1, 4, 16, 64}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PoolAgainstOwnThreads)
     ->ArgsProduct({{352}, {288}, {1, 4, 16, 64}})
     ->ArgsProduct({{704}, {576}, {1, 4, 16, 64}})
     ->ArgsProduct({{1920}, {1080}, {1, 4, 16, 64}})

@@ -16,6 +16,7 @@ extern "C" {
 #include <vector>
 
 #include "ddraw/DirectDraw.h"
+#include "ddraw/PixelConvert.h"
 #include "ddraw/Window.h"
 #include "display/Display.h"
 #include "tessel/Layout.h"
@@ -152,6 +153,17 @@ void StretchByStandIn(benchmark::State& state, Stretch s) {
     }
 }
 
+// The same with a given row converter (skipped when the processor lacks it).
+void StretchWithConverter(benchmark::State& state, Stretch s, ddraw::RowConverter converter) {
+    const ddraw::RowConverter saved = ddraw::ActiveRowConverter();
+    if (!ddraw::UseRowConverter(converter)) {
+        state.SkipWithError("this processor lacks the converter");
+        return;
+    }
+    StretchByStandIn(state, s);
+    ddraw::UseRowConverter(saved);
+}
+
 void StretchBySwscale(benchmark::State& state, Stretch s, int flags) {
     SwsContext* context =
         sws_getContext(s.srcWidth, s.srcHeight, AV_PIX_FMT_YUYV422, s.dstWidth, s.dstHeight,
@@ -180,7 +192,15 @@ BENCHMARK_CAPTURE(StretchBySwscale, small_point, kSmallStretch, SWS_POINT)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(StretchBySwscale, small_fast_bilinear, kSmallStretch, SWS_FAST_BILINEAR)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(StretchWithConverter, small_sse2, kSmallStretch, ddraw::RowConverter::kSse2)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(StretchWithConverter, small_avx2, kSmallStretch, ddraw::RowConverter::kAvx2)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(StretchByStandIn, full_hd, kFullHdStretch)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(StretchWithConverter, full_hd_sse2, kFullHdStretch, ddraw::RowConverter::kSse2)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(StretchWithConverter, full_hd_avx2, kFullHdStretch, ddraw::RowConverter::kAvx2)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(StretchBySwscale, full_hd_point, kFullHdStretch, SWS_POINT)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(StretchBySwscale, full_hd_fast_bilinear, kFullHdStretch, SWS_FAST_BILINEAR)
@@ -234,6 +254,9 @@ int main(int argc, char** argv) {
         ratio("StretchByStandIn/small", "StretchBySwscale/small_fast_bilinear"),
         ratio("StretchByStandIn/full_hd", "StretchBySwscale/full_hd_point"),
         ratio("StretchByStandIn/full_hd", "StretchBySwscale/full_hd_fast_bilinear"));
+    std::printf("AVX2 rows against SSE2 rows: 352x288 to 125x77 %.2f, 1920x1080 to 1021x749 %.2f\n",
+                ratio("StretchWithConverter/small_avx2", "StretchWithConverter/small_sse2"),
+                ratio("StretchWithConverter/full_hd_avx2", "StretchWithConverter/full_hd_sse2"));
     benchmark::Shutdown();
     return 0;
 }

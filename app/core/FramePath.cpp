@@ -1,8 +1,7 @@
 #include "core/FramePath.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "core/DeviceManager.h"
 #include "display/Display.h"
@@ -23,13 +22,11 @@ encode_frame_info MakeEncodeFrame(const CORVANE::_corvane_frame_info& info, cons
 
 long QueueFrameForDecode(long deviceId, long channel, long stream, const encode_frame_info& frame,
                          int retries, int waitMs) {
-    long result = DECODE_DecodeOneFrame(deviceId, channel, stream, frame);
-    // Only a full pool is worth waiting for: a refused frame stays refused.
-    for (int attempt = 0; attempt < retries && result == DECODE_FRAME_NO_SLOT; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-        result = DECODE_DecodeOneFrame(deviceId, channel, stream, frame);
-    }
-    return result;
+    // The library waits on its own worker for room, woken when there is some; a refused
+    // frame is answered at once.
+    const long budgetMs = static_cast<long>(std::max(retries, 0)) * std::max(waitMs, 0);
+    return Marlo_QueueFrameWaiting(deviceId, channel, stream, frame,
+                                   static_cast<int>(std::min<long>(budgetMs, 600000)));
 }
 
 void ApplyVideoFormat(long deviceId, long channel, long stream,

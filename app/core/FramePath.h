@@ -16,8 +16,8 @@ class CDeviceManager;
 // The decoder's record of a video frame the recorder SDK delivered (time in whole seconds).
 encode_frame_info MakeEncodeFrame(const CORVANE::_corvane_frame_info& info, const char* data);
 
-// Hands one frame to the decoder, calling again every `waitMs` while every decode slot is
-// busy, at most `retries` more times. The DECODE_FRAME_* result of the last call.
+// Hands one frame to the decoder, waiting up to `retries` x `waitMs` while the source's decode
+// slots are full. The DECODE_FRAME_* result.
 long QueueFrameForDecode(long deviceId, long channel, long stream, const encode_frame_info& frame,
                          int retries, int waitMs);
 

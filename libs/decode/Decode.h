@@ -74,7 +74,7 @@ using SnapDataCallback = void (*)(long deviceId, unsigned short channel, long st
 // Results of DECODE_DecodeOneFrame.
 constexpr long DECODE_FRAME_QUEUED = 0;
 constexpr long DECODE_FRAME_NOT_RUNNING = 1;
-constexpr long DECODE_FRAME_NO_SLOT = 2;  // every slot is busy: try again shortly
+constexpr long DECODE_FRAME_NO_SLOT = 2;  // the source's three slots are full: try again shortly
 constexpr long DECODE_FRAME_REFUSED = 3;  // longer than a slot (1 MiB) or without data
 
 extern "C" {
@@ -90,7 +90,8 @@ MARLO_API int DECODE_SetVideoFormat(long deviceId, long channel, long stream,
 // Copies the source's output format (all zero until one is set): 0 unknown source, else 1.
 MARLO_API int DECODE_GetDecVideoFormat(long deviceId, long channel, long stream,
                                        BITMAPINFOHEADER* outputFormat);
-// Copies the frame into a free slot: DECODE_FRAME_QUEUED, _NOT_RUNNING, _NO_SLOT or _REFUSED.
+// Copies the frame into a free slot of its source: DECODE_FRAME_QUEUED, _NOT_RUNNING, _NO_SLOT
+// or _REFUSED.
 MARLO_API long DECODE_DecodeOneFrame(long deviceId, long channel, long stream,
                                      encode_frame_info frame);
 // Stops the workers and removes every source.
@@ -105,6 +106,12 @@ MARLO_API int DECODE_SetSnapDataCallback(SnapDataCallback callback, void* user);
 MARLO_API int DECODE_CapturePictureJPEG(unsigned long& size, long deviceId, unsigned long channel,
                                         unsigned char* buffer, unsigned long bufferSize);
 }
+
+// This program's own workers: DECODE_DecodeOneFrame that waits up to `budgetMs` for a slot of
+// the source instead of answering DECODE_FRAME_NO_SLOT at once. The caller sleeps inside the
+// library until the source's queue is down to half (or the library stops).
+extern "C" MARLO_API long Marlo_QueueFrameWaiting(long deviceId, long channel, long stream,
+                                                  encode_frame_info frame, int budgetMs);
 
 // Per-source overloads; C++ linkage, as C has no overloading.
 // Adds a source (an existing one is kept). Always 1.

@@ -98,9 +98,6 @@ int CDecodePool::Initial() {
     for (int index = 0; index < count; ++index) {
         auto worker = std::make_unique<DecodeWorker>();
         worker->index = index;
-        for (FrameSlot& slot : worker->slots) {
-            slot.buffer = std::make_unique_for_overwrite<uint8_t[]>(kSlotBytes);
-        }
         built.push_back(std::move(worker));
     }
     std::lock_guard control(threadControlLock_);
@@ -191,21 +188,73 @@ int CDecodePool::GetDecVideoFormat(const VideoSourceKey& key, BITMAPINFOHEADER* 
     return 1;
 }
 
-void CDecodePool::FillSlot(FrameSlot* slot, const VideoSourceKey& key,
-                           const encode_frame_info& frame) {
-    slot->key = key;
+bool CDecodePool::FillSlot(FrameSlot* slot, const encode_frame_info& frame) {
+    const int32_t length = std::max(frame.dataLength, 0);
+    if (length > slot->capacity) {
+        auto grown = std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[length]);
+        if (!grown) {
+            return false;
+        }
+        slot->buffer = std::move(grown);
+        slot->capacity = length;
+    }
     slot->keyFrame = frame.keyFrame;
     slot->width = frame.width;
     slot->height = frame.height;
     slot->time = frame.time;
     slot->spare = frame.spare;
-    slot->length = std::max(frame.dataLength, 0);
-    if (slot->length > 0) {
-        std::memcpy(slot->buffer.get(), frame.data, static_cast<size_t>(slot->length));
+    slot->length = length;
+    if (length > 0) {
+        std::memcpy(slot->buffer.get(), frame.data, static_cast<size_t>(length));
     }
+    return true;
+}
+
+std::shared_ptr<SourceQueue> CDecodePool::QueueOf(const VideoSourceKey& key) {
+    {
+        std::shared_lock queues(queuesLock_);
+        auto found = queues_.find(key);
+        if (found != queues_.end()) {
+            return found->second;
+        }
+    }
+    std::unique_lock queues(queuesLock_);
+    auto& queue = queues_[key];
+    if (!queue) {
+        queue = std::make_shared<SourceQueue>(key);
+    }
+    return queue;
+}
+
+int CDecodePool::ChooseWorker(SourceQueue* queue, int count) {
+    int least = 0;
+    for (int index = 1; index < count; ++index) {
+        if (workers_[index]->backlog.load(std::memory_order_relaxed) <
+            workers_[least]->backlog.load(std::memory_order_relaxed)) {
+            least = index;
+        }
+    }
+    const int current = queue->worker;
+    if (current < 0 || current >= count) {
+        return least;
+    }
+    // An idle source leaves its worker only when that worker is at least two frames busier
+    // than the least busy one; with frames in flight it stays where they are.
+    DecodeWorker* worker = workers_[current].get();
+    std::lock_guard guard(worker->lock);
+    const bool idle = queue->queued == 0 && !queue->decoding;
+    return idle && worker->backlog.load(std::memory_order_relaxed) >=
+                       workers_[least]->backlog.load(std::memory_order_relaxed) + 2
+               ? least
+               : current;
 }
 
 long CDecodePool::DecodeOneFrame(const VideoSourceKey& key, const encode_frame_info& frame) {
+    return QueueFrame(key, frame, 0);
+}
+
+long CDecodePool::QueueFrame(const VideoSourceKey& key, const encode_frame_info& frame,
+                             int budgetMs) {
     if (!running_) {
         return DECODE_FRAME_NOT_RUNNING;
     }
@@ -217,73 +266,57 @@ long CDecodePool::DecodeOneFrame(const VideoSourceKey& key, const encode_frame_i
     if (workers_.empty()) {
         return DECODE_FRAME_NO_SLOT;
     }
-    const int count = static_cast<int>(workers_.size());
-    std::unique_lock affinity(affinityLock_);
-    SourceAffinity& place = affinity_[key];
-    int least = 0;
-    for (int index = 1; index < count; ++index) {
-        if (workers_[index]->backlog.load() < workers_[least]->backlog.load()) {
-            least = index;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
+    const std::shared_ptr<SourceQueue> queue = QueueOf(key);
+    std::lock_guard producer(queue->producer);
+    const int chosen = ChooseWorker(queue.get(), static_cast<int>(workers_.size()));
+    queue->worker = chosen;
+    DecodeWorker* worker = workers_[chosen].get();
+
+    int slotIndex = 0;
+    {
+        std::unique_lock guard(worker->lock);
+        if (queue->queued == kSlotsPerSource) {
+            if (budgetMs <= 0) {
+                return DECODE_FRAME_NO_SLOT;
+            }
+            // The worker wakes waiters when the queue is down to half, not per freed slot.
+            ++queue->waiters;
+            const bool room = worker->room.wait_until(
+                guard, deadline, [&] { return queue->queued < kSlotsPerSource || !running_; });
+            --queue->waiters;
+            if (!running_) {
+                return DECODE_FRAME_NOT_RUNNING;
+            }
+            if (!room) {
+                return DECODE_FRAME_NO_SLOT;
+            }
         }
+        slotIndex = (queue->head + queue->queued) % kSlotsPerSource;
     }
-    // A source with frames in flight stays where they are; an idle one stays on its worker
-    // unless that worker is at least two frames busier than the least busy one.
-    int chosen = least;
-    if (place.worker >= 0 && place.worker < count) {
-        chosen = place.inFlight > 0 || workers_[place.worker]->backlog.load() <
-                                           workers_[least]->backlog.load() + 2
-                     ? place.worker
-                     : least;
-    }
-    int slotIndex = ReserveSlot(workers_[chosen].get());
-    for (int index = 0; slotIndex < 0 && place.inFlight == 0 && index < count; ++index) {
-        // An idle source may go to any worker with a free slot.
-        if (index != chosen && (slotIndex = ReserveSlot(workers_[index].get())) >= 0) {
-            chosen = index;
-        }
-    }
-    if (slotIndex < 0) {
+    // The slot is copied outside the locks: the worker reads only the queued slots, and the
+    // producer lock keeps every other caller of this source out.
+    if (!FillSlot(&queue->slots[slotIndex], frame)) {
         return DECODE_FRAME_NO_SLOT;
     }
-    place.worker = chosen;
-    ++place.inFlight;
-    ++workers_[chosen]->backlog;
-    affinity.unlock();
-    // The frame is copied outside the locks: the reserved slot is not pending yet, so no
-    // thread looks at it, and this caller queues its next frame only after this one.
-    DecodeWorker* worker = workers_[chosen].get();
-    FillSlot(&worker->slots[slotIndex], key, frame);
+    bool wakeWorker = false;
     {
         std::lock_guard guard(worker->lock);
-        worker->pending[worker->pendingCount++] = slotIndex;
-        worker->wakeEvents = 0b111;
+        if (!running_) {
+            return DECODE_FRAME_NOT_RUNNING;
+        }
+        ++queue->queued;
+        worker->backlog.fetch_add(1, std::memory_order_relaxed);
+        if (!queue->scheduled && !queue->decoding) {
+            queue->scheduled = true;
+            worker->ready.push_back(queue);
+            wakeWorker = worker->sleeping;
+        }
     }
-    worker->wake.notify_one();
+    if (wakeWorker) {
+        worker->wake.notify_one();
+    }
     return DECODE_FRAME_QUEUED;
-}
-
-int CDecodePool::ReserveSlot(DecodeWorker* worker) {
-    std::lock_guard guard(worker->lock);
-    for (int index = 0; index < kSlotsPerWorker; ++index) {
-        if (!worker->slots[index].busy) {
-            worker->slots[index].busy = true;
-            return index;
-        }
-    }
-    return -1;
-}
-
-void CDecodePool::FrameDone(DecodeWorker* worker, const VideoSourceKey& key) {
-    {
-        std::lock_guard affinity(affinityLock_);
-        auto found = affinity_.find(key);
-        if (found != affinity_.end() && found->second.inFlight > 0) {
-            --found->second.inFlight;
-        }
-    }
-    if (worker->backlog.fetch_sub(1) <= 0) {
-        worker->backlog = 0;  // a frame pending across a stop, after the stop's reset
-    }
 }
 
 void CDecodePool::RemoveSource(DecodeChannel* channel) {
@@ -307,10 +340,23 @@ void CDecodePool::Stop(const VideoSourceKey& key) {
         }
     }
     {
-        std::lock_guard affinity(affinityLock_);
-        auto place = affinity_.find(key);
-        if (place != affinity_.end() && place->second.inFlight == 0) {
-            affinity_.erase(place);
+        // The queue goes when nothing of it is in flight; frames still queued drain into a
+        // source that is gone and are dropped.
+        std::shared_lock workers(workersLock_);
+        std::unique_lock queues(queuesLock_);
+        auto found = queues_.find(key);
+        if (found != queues_.end()) {
+            std::shared_ptr<SourceQueue> queue = found->second;
+            std::unique_lock producer(queue->producer, std::try_to_lock);
+            bool idle = producer.owns_lock();
+            const int place = queue->worker;
+            if (idle && place >= 0 && place < static_cast<int>(workers_.size())) {
+                std::lock_guard guard(workers_[place]->lock);
+                idle = queue->queued == 0 && !queue->decoding;
+            }
+            if (idle) {
+                queues_.erase(found);
+            }
         }
     }
     formatChange_ = false;
@@ -321,32 +367,38 @@ void CDecodePool::Stop() {
         std::lock_guard control(threadControlLock_);
         running_ = false;
         formatChange_ = false;
-        // A woken worker finishes the step it wakes for, then sees the cleared flag.
+        // A woken worker finishes the frame it decodes, then sees the cleared flag; callers
+        // waiting for room give up.
         for (const auto& worker : workers_) {
-            {
-                std::lock_guard guard(worker->lock);
-                worker->wakeEvents |= 1;
-            }
+            { std::lock_guard guard(worker->lock); }
             worker->wake.notify_all();
+            worker->room.notify_all();
             if (worker->thread.joinable()) {
                 worker->thread.join();
             }
         }
         threadsStarted_ = false;
-        // Frames left pending belong to the sources removed below; their slots are freed so
-        // that a restarted pool starts empty.
+        // Frames left queued belong to the sources removed below; a restarted pool starts
+        // with empty queues.
+        std::unique_lock queues(queuesLock_);
         for (const auto& worker : workers_) {
             std::lock_guard guard(worker->lock);
-            worker->pendingCount = 0;
-            worker->wakeEvents = 0;
-            worker->busyWithSource = false;
-            for (FrameSlot& slot : worker->slots) {
-                slot.busy = false;
+            for (const auto& queue : worker->ready) {
+                queue->scheduled = false;
             }
+            worker->ready.clear();
             worker->backlog = 0;
         }
-        std::lock_guard affinity(affinityLock_);
-        affinity_.clear();
+        for (const auto& [key, queue] : queues_) {
+            const int place = queue->worker;
+            if (place >= 0 && place < static_cast<int>(workers_.size())) {
+                std::lock_guard guard(workers_[place]->lock);
+                queue->queued = 0;
+                queue->head = 0;
+                queue->decoding = false;
+            }
+        }
+        queues_.clear();
     }
     std::lock_guard pool(poolLock_);
     for (const auto& channel : channels_) {
@@ -389,54 +441,66 @@ int CDecodePool::WorkerCount() const {
 }
 
 void CDecodePool::WorkerLoop(DecodeWorker* worker) {
+    std::unique_lock guard(worker->lock);
     while (running_) {
-        WorkerStep(worker);
-    }
-}
-
-void CDecodePool::FreeSlot(DecodeWorker* worker, int slotIndex) {
-    std::lock_guard guard(worker->lock);
-    worker->slots[slotIndex].busy = false;
-}
-
-void CDecodePool::WorkerStep(DecodeWorker* worker) {
-    int slotIndex = 0;
-    {
-        std::unique_lock guard(worker->lock);
-        worker->wake.wait(guard, [&] { return worker->wakeEvents != 0; });
-        worker->wakeEvents &= worker->wakeEvents - 1;  // the lowest signalled event resets
-    }
-    while (formatChange_) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    {
-        std::lock_guard guard(worker->lock);
-        if (worker->pendingCount == 0) {
-            return;
+        if (worker->ready.empty()) {
+            worker->sleeping = true;
+            worker->wake.wait(guard, [&] { return !running_ || !worker->ready.empty(); });
+            worker->sleeping = false;
+            continue;
         }
-        slotIndex = worker->pending[0];
-        std::copy(worker->pending.begin() + 1, worker->pending.end(), worker->pending.begin());
-        --worker->pendingCount;
-        worker->busyWithSource = true;
-        worker->currentSource = worker->slots[slotIndex].key;
+        // A source's queued frames are decoded one after another before the next source:
+        // its decoder stays in this processor's cache.
+        std::shared_ptr<SourceQueue> queue = std::move(worker->ready.front());
+        worker->ready.pop_front();
+        queue->scheduled = false;
+        queue->decoding = true;
+        // At most one queue's worth, so that a source fed as fast as it decodes still lets
+        // the others on this worker have their turn.
+        for (int taken = 0; running_ && queue->queued > 0 && taken < kSlotsPerSource; ++taken) {
+            guard.unlock();
+            while (formatChange_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ProcessFrame(worker, queue.get());
+            guard.lock();
+            if (worker->backlog.fetch_sub(1, std::memory_order_relaxed) <= 0) {
+                worker->backlog = 0;  // a frame queued across a stop, after the stop's reset
+            }
+        }
+        queue->decoding = false;
+        if (queue->queued > 0 && running_) {
+            queue->scheduled = true;
+            worker->ready.push_back(std::move(queue));
+        }
     }
-    const VideoSourceKey key = worker->slots[slotIndex].key;
-    ProcessSlot(worker, slotIndex);
-    {
-        std::lock_guard guard(worker->lock);
-        worker->busyWithSource = false;
-    }
-    FrameDone(worker, key);
 }
 
-void CDecodePool::ProcessSlot(DecodeWorker* worker, int slotIndex) {
-    const FrameSlot& slot = worker->slots[slotIndex];
+void CDecodePool::ReleaseHead(DecodeWorker* worker, SourceQueue* queue) {
+    bool wakeCallers = false;
+    {
+        std::lock_guard guard(worker->lock);
+        if (queue->queued == 0) {
+            return;  // emptied by a stop
+        }
+        queue->head = (queue->head + 1) % kSlotsPerSource;
+        --queue->queued;
+        wakeCallers = queue->waiters > 0 && queue->queued <= kSlotsPerSource / 2;
+    }
+    if (wakeCallers) {
+        worker->room.notify_all();
+    }
+}
+
+void CDecodePool::ProcessFrame(DecodeWorker* worker, SourceQueue* queue) {
+    const FrameSlot& slot = queue->slots[queue->head];
+    const VideoSourceKey& key = queue->key;
 
     std::shared_ptr<DecodeChannel> source;
     {
         std::lock_guard pool(poolLock_);
         auto found = std::find_if(channels_.begin(), channels_.end(),
-                                  [&](const auto& channel) { return channel->key == slot.key; });
+                                  [&](const auto& channel) { return channel->key == key; });
         if (found != channels_.end()) {
             source = *found;
             source->time = slot.time;
@@ -446,7 +510,7 @@ void CDecodePool::ProcessSlot(DecodeWorker* worker, int slotIndex) {
         }
     }
     if (!source) {
-        FreeSlot(worker, slotIndex);
+        ReleaseHead(worker, queue);
         return;
     }
 
@@ -492,7 +556,8 @@ void CDecodePool::ProcessSlot(DecodeWorker* worker, int slotIndex) {
             outputFormat = source->outputFormat;
         }
     }
-    FreeSlot(worker, slotIndex);
+    // The slot is free again before the callback runs: the caller may queue the next frame.
+    ReleaseHead(worker, queue);
     if (decoded != 0) {
         return;
     }

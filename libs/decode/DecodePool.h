@@ -1,11 +1,13 @@
 #pragma once
 // The decode library's state: the channel table of started sources and a pool of decoding
-// workers, one per active processor, each with three preallocated frame slots and a thread.
+// workers, one per active processor, each with a thread; every source has three frame slots
+// of its own on the worker it keeps.
 
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -48,49 +50,60 @@ struct DecodeChannel {
     bool removed = false;
 };
 
-constexpr int kSlotsPerWorker = 3;
+// Frames a source may have queued at once; its caller waits (or gets no slot) beyond that.
+constexpr int kSlotsPerSource = 3;
 constexpr int32_t kSlotBytes = 1048576;
 
 struct FrameSlot {
-    VideoSourceKey key;
     int32_t keyFrame = 0;
     int32_t width = 0;
     int32_t height = 0;
     int32_t time = 0;
     int32_t spare = 0;
     int32_t length = 0;
+    // Grown to the longest frame of the source so far, never shrunk.
     std::unique_ptr<uint8_t[]> buffer;
-    bool busy = false;  // guarded by the worker's lock
+    int32_t capacity = 0;
+};
+
+// The frames of one source on their way through its worker. A source keeps its worker (its
+// decoder's reference pictures stay warm in that processor's cache) and moves only while
+// none of its frames is queued or being decoded, so its pictures come out in arrival order.
+struct SourceQueue {
+    explicit SourceQueue(const VideoSourceKey& sourceKey) : key(sourceKey) {}
+
+    const VideoSourceKey key;
+    // One caller at a time queues the source's frames: it picks the worker, waits for room,
+    // copies the frame and publishes it, so a source's frames keep their order.
+    std::mutex producer;
+    // The worker the source's frames go to; written by the holder of `producer` while
+    // nothing of the source is in flight.
+    std::atomic<int> worker{-1};
+
+    // Guarded by the lock of worker `worker`.
+    std::array<FrameSlot, kSlotsPerSource> slots;
+    int head = 0;            // the oldest queued frame
+    int queued = 0;          // filled slots from `head`, the one being decoded included
+    bool decoding = false;   // the worker has taken the source and not yet let go
+    bool scheduled = false;  // in the worker's ready list
+    int waiters = 0;         // callers waiting for room
 };
 
 struct DecodeWorker {
     int index = 0;
-    std::array<FrameSlot, kSlotsPerWorker> slots;
-    // Guards the slots' busy flags, the pending queue and the wake events.
+    // Guards the ready list, the sleeping flag and the queues of the sources on this worker.
     std::mutex lock;
-    // Slots queued and not yet taken, oldest first.
-    std::array<int, kSlotsPerWorker> pending{};
-    int pendingCount = 0;
-    // The source of the frame the thread has taken, until it has been decoded and delivered.
-    bool busyWithSource = false;
-    VideoSourceKey currentSource;
-    // Three auto-reset wake events, one bit each; every queued frame sets all three.
-    unsigned wakeEvents = 0;
-    std::condition_variable wake;
+    // Sources with queued frames that the thread has not taken yet, oldest first.
+    std::deque<std::shared_ptr<SourceQueue>> ready;
+    bool sleeping = false;         // the thread waits on `wake`: a publish must notify it
+    std::condition_variable wake;  // the thread waits for a ready source
+    std::condition_variable room;  // callers wait for a slot of their source
     std::thread thread;
     // Frames queued on this worker or being decoded and delivered by it.
     std::atomic<int> backlog{0};
     // The picture of the frame being decoded, reused from frame to frame (the callback gets
     // it only for its own duration). Touched by the worker's thread alone.
     std::vector<uint8_t> picture;
-};
-
-// Where a source's frames go: a source keeps its worker (its decoder's reference pictures
-// stay warm in that processor's cache) and moves only while none of its frames is queued or
-// being decoded, so its pictures still come out in arrival order.
-struct SourceAffinity {
-    int worker = -1;
-    int inFlight = 0;  // frames queued or being decoded and delivered
 };
 
 struct VideoSourceKeyHash {
@@ -119,7 +132,12 @@ public:
     int Start(const VideoSourceKey& key);
     int SetVideoFormat(const VideoSourceKey& key, const BITMAPINFOHEADER& format);
     int GetDecVideoFormat(const VideoSourceKey& key, BITMAPINFOHEADER* outputFormat);
+    // Queues the frame at once or not at all (DECODE_FRAME_NO_SLOT while the source's slots
+    // are full).
     long DecodeOneFrame(const VideoSourceKey& key, const encode_frame_info& frame);
+    // The same, waiting up to `budgetMs` for a slot of the source: the caller sleeps until the
+    // worker has taken the source's queue down to half, or the pool stops.
+    long QueueFrame(const VideoSourceKey& key, const encode_frame_info& frame, int budgetMs);
     void Stop(const VideoSourceKey& key);
     void Stop();
     void Quit();
@@ -152,16 +170,14 @@ private:
     };
 
     void WorkerLoop(DecodeWorker* worker);
-    void WorkerStep(DecodeWorker* worker);
-    void FreeSlot(DecodeWorker* worker, int slotIndex);
-    void ProcessSlot(DecodeWorker* worker, int slotIndex);
+    void ProcessFrame(DecodeWorker* worker, SourceQueue* queue);
+    static void ReleaseHead(DecodeWorker* worker, SourceQueue* queue);
+    std::shared_ptr<SourceQueue> QueueOf(const VideoSourceKey& key);
+    int ChooseWorker(SourceQueue* queue, int count);
     void ServeCapture(const std::shared_ptr<DecodeChannel>& source, uint64_t decoderGeneration,
                       const BITMAPINFOHEADER& outputFormat);
     void RemoveSource(DecodeChannel* channel);
-    void FrameDone(DecodeWorker* worker, const VideoSourceKey& key);
-    static int ReserveSlot(DecodeWorker* worker);
-    static void FillSlot(FrameSlot* slot, const VideoSourceKey& key,
-                         const encode_frame_info& frame);
+    static bool FillSlot(FrameSlot* slot, const encode_frame_info& frame);
 
     const Settings settings_;
 
@@ -169,9 +185,9 @@ private:
     std::mutex poolLock_;
     std::vector<std::shared_ptr<DecodeChannel>> channels_;
 
-    // Guards affinity_; taken before a worker's lock, never while holding one.
-    std::mutex affinityLock_;
-    std::unordered_map<VideoSourceKey, SourceAffinity, VideoSourceKeyHash> affinity_;
+    // Guards the table of source queues; held only to find or add one.
+    std::shared_mutex queuesLock_;
+    std::unordered_map<VideoSourceKey, std::shared_ptr<SourceQueue>, VideoSourceKeyHash> queues_;
 
     // Held shared while frames are queued, exclusively while the workers are built or freed.
     mutable std::shared_mutex workersLock_;

@@ -40,6 +40,11 @@ long DECODE_DecodeOneFrame(long deviceId, long channel, long stream, encode_fram
     return g_pool.DecodeOneFrame(Key(deviceId, channel, stream), frame);
 }
 
+long Marlo_QueueFrameWaiting(long deviceId, long channel, long stream, encode_frame_info frame,
+                             int budgetMs) {
+    return g_pool.QueueFrame(Key(deviceId, channel, stream), frame, budgetMs);
+}
+
 void DECODE_Stop(long deviceId, long channel, long stream) {
     g_pool.Stop(Key(deviceId, channel, stream));
 }

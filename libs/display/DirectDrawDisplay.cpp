@@ -437,6 +437,15 @@ void CDirectDrawDisplay::DrawPort(int index) {
     if (IsEmpty(videoRect)) {
         return;  // a port too small for a picture draws nothing
     }
+    // A port that nothing lies over and that shows no text goes straight into the window's
+    // frame buffer: the back buffer is only where layers and texts are put together.
+    const bool covered = std::any_of(ports_.begin(), ports_.end(), [&](const auto& over) {
+        return over.layout.layer > port.layout.layer && Meets(WholeRect(over.layout), videoRect);
+    });
+    if (!covered && (port.texts == nullptr || port.texts->empty())) {
+        Blit(primary_.Get(), videoRect, port.videoSurface.Get(), PictureRect(port), DDBLT_WAIT);
+        return;
+    }
     Blit(backBuffer_.Get(), videoRect, port.videoSurface.Get(), PictureRect(port), DDBLT_WAIT);
     Blit(backBuffer_.Get(), videoRect, port.textSurface.Get(), PictureRect(port),
          DDBLT_WAIT | DDBLT_KEYSRC);

@@ -212,10 +212,10 @@ void FileDownload::Run() {
         connection = connection_;
     }
     while (!stopping_) {
-        RecMessage message;
+        RecMessageView message;
         std::string why;
         IoStatus status =
-            connection->Receive(message, StreamStallTimeoutMs(), kRecMaxMessageBytes, &why);
+            connection->ReceiveView(message, StreamStallTimeoutMs(), kRecMaxMessageBytes, &why);
         if (stopping_) {
             return;
         }
@@ -229,11 +229,11 @@ void FileDownload::Run() {
         }
         if (message.header.command == REC_DATA_FRAME) {
             RecFrameHeader frame{};
-            if (!DecodeFrameHeader(message.payload.data(), message.payload.size(), frame)) {
+            if (!DecodeFrameHeader(message.payload, message.size, frame)) {
                 Finish(State::Failed, "bad frame header");
                 return;
             }
-            if (!OnFrame(frame, message.payload.data() + kRecFrameHeaderBytes, &why)) {
+            if (!OnFrame(frame, message.payload + kRecFrameHeaderBytes, &why)) {
                 Finish(State::Failed, why);
                 return;
             }
@@ -243,7 +243,7 @@ void FileDownload::Run() {
             continue;
         }
         if (message.header.command == REC_DATA_END) {
-            WireReader r(message.payload.data(), message.payload.size());
+            WireReader r(message.payload, message.size);
             std::uint32_t sent = r.U32();
             if (!r.ok() || r.remaining() != 0 || sent != received_ || sent != total_) {
                 Finish(State::Failed, "the recorder ended after " + std::to_string(sent) +

@@ -148,15 +148,15 @@ void LiveStream::Run() {
             }
             continue;
         }
-        RecMessage message;
+        RecMessageView message;
         std::string why;
         IoStatus status =
-            connection->Receive(message, StreamStallTimeoutMs(), kRecMaxMessageBytes, &why);
+            connection->ReceiveView(message, StreamStallTimeoutMs(), kRecMaxMessageBytes, &why);
         RecFrameHeader frame{};
         if (status == IoStatus::Ok && message.header.command == REC_DATA_FRAME &&
-            DecodeFrameHeader(message.payload.data(), message.payload.size(), frame)) {
+            DecodeFrameHeader(message.payload, message.size, frame)) {
             if (!stopping_) {
-                sink_(frame, message.payload.data() + kRecFrameHeaderBytes);
+                sink_(frame, message.payload + kRecFrameHeaderBytes);
             }
             continue;
         }

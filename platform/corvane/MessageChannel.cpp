@@ -6,8 +6,10 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -147,36 +149,49 @@ void MessageChannel::Abort() {
     }
 }
 
-bool MessageChannel::WriteAll(const std::uint8_t* data, std::size_t size) {
-    auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(sendTimeoutMs_.load());
-    while (size > 0) {
+bool MessageChannel::WriteAll(iovec* pieces, int count) {
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    while (count > 0) {
         if (shutDown_.load()) {
             return false;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        deadline - std::chrono::steady_clock::now())
-                        .count();
-        if (left <= 0) {
-            return false;
-        }
-        pollfd waiter{fd_, POLLOUT, 0};
-        int ready = poll(&waiter, 1, static_cast<int>(left < 200 ? left : 200));
-        if (ready < 0 && errno != EINTR) {
-            return false;
-        }
-        if (ready <= 0) {
-            continue;
-        }
-        ssize_t sent = send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        msghdr message{};
+        message.msg_iov = pieces;
+        message.msg_iovlen = static_cast<std::size_t>(count);
+        ssize_t sent = sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (errno == EINTR) {
                 continue;
             }
-            return false;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                return false;
+            }
+            // Only a full socket is waited for, at most the send wait in all.
+            const auto now = std::chrono::steady_clock::now();
+            if (!deadline) {
+                deadline = now + std::chrono::milliseconds(sendTimeoutMs_.load());
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
+            if (left <= 0) {
+                return false;
+            }
+            pollfd waiter{fd_, POLLOUT, 0};
+            if (poll(&waiter, 1, static_cast<int>(left < 200 ? left : 200)) < 0 && errno != EINTR) {
+                return false;
+            }
+            continue;
         }
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
+        auto done = static_cast<std::size_t>(sent);
+        while (count > 0 && done >= pieces->iov_len) {
+            done -= pieces->iov_len;
+            ++pieces;
+            --count;
+        }
+        if (count > 0) {
+            pieces->iov_base = static_cast<std::uint8_t*>(pieces->iov_base) + done;
+            pieces->iov_len -= done;
+        }
     }
     return true;
 }
@@ -189,7 +204,6 @@ bool MessageChannel::Send(std::uint16_t command, std::uint16_t subId, std::uint3
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::lock_guard<std::mutex> guard(sendLock_);
     std::size_t offset = 0;
-    std::vector<std::uint8_t> buffer;
     do {
         std::size_t chunk = size - offset;
         if (chunk > kRecMaxPayloadBytes) {
@@ -202,12 +216,11 @@ bool MessageChannel::Send(std::uint16_t command, std::uint16_t subId, std::uint3
         header.result = result;
         header.flags = offset + chunk < size ? kRecFlagMore : 0;
         header.sequence = sequence;
-        buffer.resize(kRecHeaderBytes + chunk);
-        EncodeHeader(header, buffer.data());
-        if (chunk > 0) {
-            std::memcpy(buffer.data() + kRecHeaderBytes, bytes + offset, chunk);
-        }
-        if (!WriteAll(buffer.data(), buffer.size())) {
+        std::uint8_t encoded[kRecHeaderBytes];
+        EncodeHeader(header, encoded);
+        iovec pieces[2] = {{encoded, sizeof(encoded)},
+                           {const_cast<std::uint8_t*>(bytes + offset), chunk}};
+        if (!WriteAll(pieces, chunk > 0 ? 2 : 1)) {
             return false;
         }
         offset += chunk;
@@ -217,11 +230,19 @@ bool MessageChannel::Send(std::uint16_t command, std::uint16_t subId, std::uint3
 
 bool MessageChannel::SendRaw(const void* data, std::size_t size) {
     std::lock_guard<std::mutex> guard(sendLock_);
-    return WriteAll(static_cast<const std::uint8_t*>(data), size);
+    iovec piece{const_cast<void*>(data), size};
+    return WriteAll(&piece, size > 0 ? 1 : 0);
 }
 
+namespace {
+
+// One whole fragment and its header always fit, with room to read ahead.
+constexpr std::size_t kReadBufferBytes = 2 * (kRecHeaderBytes + kRecMaxPayloadBytes);
+
+}  // namespace
+
 bool MessageChannel::WaitReadable(int timeoutMs) {
-    if (shutDown_.load()) {
+    if (shutDown_.load() || readEnd_ > readStart_) {
         return true;
     }
     pollfd waiter{fd_, POLLIN, 0};
@@ -229,16 +250,53 @@ bool MessageChannel::WaitReadable(int timeoutMs) {
     return ready != 0;
 }
 
-IoStatus MessageChannel::ReadExact(std::uint8_t* out, std::size_t size, int idleTimeoutMs,
-                                   int messageTimeoutMs,
-                                   std::optional<std::chrono::steady_clock::time_point>* deadline,
-                                   std::string* error) {
-    std::size_t done = 0;
-    while (done < size) {
+IoStatus MessageChannel::Fill(std::size_t size, int idleTimeoutMs, int messageTimeoutMs,
+                              Deadline* deadline, std::string* error) {
+    if (!readBuffer_) {
+        readBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBufferBytes);
+    }
+    if (readStart_ == readEnd_) {
+        readStart_ = readEnd_ = 0;
+    } else if (!deadline->has_value()) {
+        // Bytes of this message are here already: it has begun.
+        *deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(messageTimeoutMs);
+    }
+    if (readStart_ + size > kReadBufferBytes) {
+        std::memmove(readBuffer_.get(), readBuffer_.get() + readStart_, readEnd_ - readStart_);
+        readEnd_ -= readStart_;
+        readStart_ = 0;
+    }
+    while (readEnd_ - readStart_ < size) {
         if (shutDown_.load()) {
             SetError(error, "connection shut down");
             return IoStatus::Error;
         }
+        ssize_t got =
+            recv(fd_, readBuffer_.get() + readEnd_, kReadBufferBytes - readEnd_, MSG_DONTWAIT);
+        if (got > 0) {
+            if (!deadline->has_value()) {
+                *deadline =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(messageTimeoutMs);
+            }
+            readEnd_ += static_cast<std::size_t>(got);
+            continue;
+        }
+        if (got == 0) {
+            if (!deadline->has_value()) {
+                SetError(error, "connection closed by peer");
+                return IoStatus::Closed;
+            }
+            SetError(error, "connection closed inside a message");
+            return IoStatus::Error;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            SetError(error, std::string("recv: ") + std::strerror(errno));
+            return IoStatus::Error;
+        }
+        // Nothing buffered in the socket: wait, for the first byte or until the deadline.
         int wait = idleTimeoutMs;
         if (deadline->has_value()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -253,40 +311,13 @@ IoStatus MessageChannel::ReadExact(std::uint8_t* out, std::size_t size, int idle
         }
         pollfd waiter{fd_, POLLIN, 0};
         int ready = poll(&waiter, 1, wait);
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        if (ready < 0 && errno != EINTR) {
             SetError(error, std::string("poll: ") + std::strerror(errno));
             return IoStatus::Error;
         }
-        if (ready == 0) {
-            if (!deadline->has_value()) {
-                return IoStatus::Timeout;
-            }
-            continue;  // the deadline is checked above
+        if (ready == 0 && !deadline->has_value()) {
+            return IoStatus::Timeout;
         }
-        ssize_t got = recv(fd_, out + done, size - done, 0);
-        if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN) {
-                continue;
-            }
-            SetError(error, std::string("recv: ") + std::strerror(errno));
-            return IoStatus::Error;
-        }
-        if (got == 0) {
-            if (!deadline->has_value()) {
-                SetError(error, "connection closed by peer");
-                return IoStatus::Closed;
-            }
-            SetError(error, "connection closed inside a message");
-            return IoStatus::Error;
-        }
-        if (!deadline->has_value()) {
-            *deadline =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(messageTimeoutMs);
-        }
-        done += static_cast<std::size_t>(got);
     }
     return IoStatus::Ok;
 }
@@ -294,22 +325,33 @@ IoStatus MessageChannel::ReadExact(std::uint8_t* out, std::size_t size, int idle
 IoStatus MessageChannel::Receive(RecMessage& out, int idleTimeoutMs, std::size_t maxBytes,
                                  std::string* error, int messageTimeoutMs) {
     out.payload.clear();
+    RecMessageView view;
+    const IoStatus status = ReceiveView(view, idleTimeoutMs, maxBytes, error, messageTimeoutMs);
+    if (status == IoStatus::Ok) {
+        out.header = view.header;
+        out.payload.assign(view.payload, view.payload + view.size);
+    }
+    return status;
+}
+
+IoStatus MessageChannel::ReceiveView(RecMessageView& out, int idleTimeoutMs, std::size_t maxBytes,
+                                     std::string* error, int messageTimeoutMs) {
+    out = RecMessageView{};
     if (maxBytes > kRecMaxMessageBytes) {
         maxBytes = kRecMaxMessageBytes;
     }
     if (messageTimeoutMs <= 0) {
         messageTimeoutMs = idleTimeoutMs;
     }
-    std::optional<std::chrono::steady_clock::time_point> deadline;
+    Deadline deadline;
+    std::size_t joinedBytes = 0;
     bool first = true;
     for (;;) {
-        std::uint8_t raw[kRecHeaderBytes];
-        IoStatus status =
-            ReadExact(raw, sizeof(raw), idleTimeoutMs, messageTimeoutMs, &deadline, error);
+        IoStatus status = Fill(kRecHeaderBytes, idleTimeoutMs, messageTimeoutMs, &deadline, error);
         if (status != IoStatus::Ok) {
             return status;
         }
-        RecMsgHeader header = DecodeHeader(raw);
+        const RecMsgHeader header = DecodeHeader(readBuffer_.get() + readStart_);
         if (const char* why = CheckHeader(header)) {
             SetError(error, why);
             return IoStatus::Malformed;
@@ -321,22 +363,43 @@ IoStatus MessageChannel::Receive(RecMessage& out, int idleTimeoutMs, std::size_t
             SetError(error, "fragment does not continue the message before it");
             return IoStatus::Malformed;
         }
-        std::size_t have = out.payload.size();
-        if (header.payloadLength > maxBytes - have) {
+        if (header.payloadLength > maxBytes - joinedBytes) {
             SetError(error, "message longer than " + std::to_string(maxBytes) + " bytes");
             return IoStatus::Malformed;
         }
-        out.payload.resize(have + header.payloadLength);
-        if (header.payloadLength > 0) {
-            status = ReadExact(out.payload.data() + have, header.payloadLength, idleTimeoutMs,
-                               messageTimeoutMs, &deadline, error);
-            if (status != IoStatus::Ok) {
-                return status;
-            }
+        status = Fill(kRecHeaderBytes + header.payloadLength, idleTimeoutMs, messageTimeoutMs,
+                      &deadline, error);
+        if (status != IoStatus::Ok) {
+            return status;
         }
+        const std::uint8_t* payload = readBuffer_.get() + readStart_ + kRecHeaderBytes;
+        readStart_ += kRecHeaderBytes + header.payloadLength;
+        const bool last = (header.flags & kRecFlagMore) == 0;
+        if (first && last) {
+            out.payload = payload;  // whole in the read buffer: no copy
+            out.size = header.payloadLength;
+            out.header.flags = 0;
+            return IoStatus::Ok;
+        }
+        if (joinedBytes + header.payloadLength > joinedCapacity_) {
+            const std::size_t capacity =
+                std::max<std::size_t>(joinedBytes + header.payloadLength, 2 * joinedCapacity_);
+            auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+            if (joinedBytes > 0) {
+                std::memcpy(grown.get(), joined_.get(), joinedBytes);
+            }
+            joined_ = std::move(grown);
+            joinedCapacity_ = capacity;
+        }
+        if (header.payloadLength > 0) {
+            std::memcpy(joined_.get() + joinedBytes, payload, header.payloadLength);
+        }
+        joinedBytes += header.payloadLength;
         first = false;
-        if ((header.flags & kRecFlagMore) == 0) {
-            out.header.payloadLength = static_cast<std::uint32_t>(out.payload.size());
+        if (last) {
+            out.payload = joined_ ? joined_.get() : readBuffer_.get();
+            out.size = joinedBytes;
+            out.header.payloadLength = static_cast<std::uint32_t>(joinedBytes);
             out.header.flags = 0;
             return IoStatus::Ok;
         }

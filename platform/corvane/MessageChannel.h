@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,12 +12,22 @@
 
 #include "corvane/RecorderProtocol.h"
 
+struct iovec;
+
 namespace corvane {
 
 // One received message, fragments joined.
 struct RecMessage {
     RecMsgHeader header{};
     std::vector<std::uint8_t> payload;
+};
+
+// A received message as it lies in the channel: in its read buffer when it came whole, else
+// joined in a buffer the channel reuses. Valid until the channel's next receive.
+struct RecMessageView {
+    RecMsgHeader header{};
+    const std::uint8_t* payload = nullptr;
+    std::size_t size = 0;
 };
 
 enum class IoStatus {
@@ -67,6 +78,9 @@ public:
     // payload. On any status but Ok and Timeout the channel is unusable.
     IoStatus Receive(RecMessage& out, int idleTimeoutMs, std::size_t maxBytes, std::string* error,
                      int messageTimeoutMs = 0);
+    // The same without a copy: the message stays where it was read.
+    IoStatus ReceiveView(RecMessageView& out, int idleTimeoutMs, std::size_t maxBytes,
+                         std::string* error, int messageTimeoutMs = 0);
 
     // Waits up to `timeoutMs` for input: true when Receive would not wait for its first byte
     // (bytes, or the peer's close, arrived), false on timeout.
@@ -80,14 +94,25 @@ public:
     int fd() const { return fd_; }
 
 private:
-    // Waits up to `idleTimeoutMs` for the first byte of a message (`*deadline` unset),
-    // then until `*deadline`, which the first byte sets `messageTimeoutMs` ahead.
-    IoStatus ReadExact(std::uint8_t* out, std::size_t size, int idleTimeoutMs, int messageTimeoutMs,
-                       std::optional<std::chrono::steady_clock::time_point>* deadline,
-                       std::string* error);
-    bool WriteAll(const std::uint8_t* data, std::size_t size);
+    using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+    // Until `size` bytes are buffered: waits up to `idleTimeoutMs` for the first byte of a
+    // message (`*deadline` unset), then until `*deadline`, which the first byte sets
+    // `messageTimeoutMs` ahead. Each wake-up reads as much as the buffer takes.
+    IoStatus Fill(std::size_t size, int idleTimeoutMs, int messageTimeoutMs, Deadline* deadline,
+                  std::string* error);
+    // Sends the pieces as they are, in one call while the socket takes them.
+    bool WriteAll(iovec* pieces, int count);
 
     int fd_;
+    // Bytes read and not yet received, from readStart_ to readEnd_; room for the largest
+    // fragment and its header, so that every single-fragment message is received in place.
+    std::unique_ptr<std::uint8_t[]> readBuffer_;
+    std::size_t readStart_ = 0;
+    std::size_t readEnd_ = 0;
+    // Messages of several fragments are joined here; grown, never shrunk.
+    std::unique_ptr<std::uint8_t[]> joined_;
+    std::size_t joinedCapacity_ = 0;
     std::mutex sendLock_;
     std::atomic<bool> shutDown_{false};
     std::atomic<int> sendTimeoutMs_{5000};

@@ -158,10 +158,10 @@ void PlaybackStream::Run() {
         connection = connection_;
     }
     while (!stopping_) {
-        RecMessage message;
+        RecMessageView message;
         std::string why;
         IoStatus status =
-            connection->Receive(message, StreamStallTimeoutMs(), kRecMaxMessageBytes, &why);
+            connection->ReceiveView(message, StreamStallTimeoutMs(), kRecMaxMessageBytes, &why);
         if (status != IoStatus::Ok) {
             if (status == IoStatus::Timeout) {
                 why = "nothing arrived within the stall wait";
@@ -172,7 +172,7 @@ void PlaybackStream::Run() {
         switch (message.header.command) {
             case REC_DATA_FRAME: {
                 RecFrameHeader frame{};
-                if (!DecodeFrameHeader(message.payload.data(), message.payload.size(), frame)) {
+                if (!DecodeFrameHeader(message.payload, message.size, frame)) {
                     Fail("bad frame header");
                     return;
                 }
@@ -186,12 +186,12 @@ void PlaybackStream::Run() {
                     sink = sink_;
                 }
                 if (sink && !stopping_) {
-                    sink(frame, message.payload.data() + kRecFrameHeaderBytes);
+                    sink(frame, message.payload + kRecFrameHeaderBytes);
                 }
                 break;
             }
             case REC_DATA_PLAYBACK_CONTROL: {
-                if (!message.payload.empty()) {
+                if (message.size != 0) {
                     Fail("control answer with a payload");
                     return;
                 }

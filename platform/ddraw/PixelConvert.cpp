@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TAMOK_HAVE_AVX2_PATH 1
 #endif
 
 namespace ddraw {
@@ -85,11 +90,17 @@ inline std::uint32_t ConvertPixel(const std::uint8_t* row, std::size_t i) {
     return kOpaque | (r << 16) | (g << 8) | b;
 }
 
+void ConvertYuy2RowPortable(const std::uint8_t* row, std::uint32_t* out, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i) {
+        out[i] = ConvertPixel(row, i);
+    }
+}
+
 #if defined(__SSE2__)
 // Eight pixels (16 bytes of YUY2) at a time, with the same fixed-point sums as ConvertPixel:
 // each channel is a pair of 16-bit products summed into 32 bits, shifted, and clamped by the
 // saturating packs.
-void ConvertYuy2Row(const std::uint8_t* row, std::uint32_t* out, std::size_t pixels) {
+void ConvertYuy2RowSse2(const std::uint8_t* row, std::uint32_t* out, std::size_t pixels) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i offsets = _mm_setr_epi16(16, 128, 16, 128, 16, 128, 16, 128);
     const __m128i redWeights = _mm_setr_epi16(298, 409, 298, 409, 298, 409, 298, 409);
@@ -139,15 +150,144 @@ void ConvertYuy2Row(const std::uint8_t* row, std::uint32_t* out, std::size_t pix
         out[i] = ConvertPixel(row, i);
     }
 }
-#else
-void ConvertYuy2Row(const std::uint8_t* row, std::uint32_t* out, std::size_t pixels) {
-    for (std::size_t i = 0; i < pixels; ++i) {
+#endif
+
+#if defined(TAMOK_HAVE_AVX2_PATH)
+#define TAMOK_AVX2 __attribute__((target("avx2")))
+
+// ConvertYuy2RowSse2's four-pixel step on both 128-bit halves.
+TAMOK_AVX2 inline void FourPixelsAvx2(__m256i yuyv, __m256i* red, __m256i* green, __m256i* blue) {
+    const __m256i offsets =
+        _mm256_setr_epi16(16, 128, 16, 128, 16, 128, 16, 128, 16, 128, 16, 128, 16, 128, 16, 128);
+    const __m256i redWeights = _mm256_setr_epi16(298, 409, 298, 409, 298, 409, 298, 409, 298, 409,
+                                                 298, 409, 298, 409, 298, 409);
+    const __m256i blueWeights = _mm256_setr_epi16(298, 516, 298, 516, 298, 516, 298, 516, 298, 516,
+                                                  298, 516, 298, 516, 298, 516);
+    const __m256i greenYuWeights = _mm256_setr_epi16(298, -100, 298, -100, 298, -100, 298, -100,
+                                                     298, -100, 298, -100, 298, -100, 298, -100);
+    const __m256i greenVWeights = _mm256_setr_epi16(-208, 128, -208, 128, -208, 128, -208, 128,
+                                                    -208, 128, -208, 128, -208, 128, -208, 128);
+    const __m256i ones = _mm256_setr_epi16(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1);
+    const __m256i evenLanes =
+        _mm256_setr_epi16(-1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0);
+    const __m256i rounding = _mm256_set1_epi32(128);
+    yuyv = _mm256_sub_epi16(yuyv, offsets);
+    const __m256i yu = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(yuyv, _MM_SHUFFLE(1, 2, 1, 0)),
+                                              _MM_SHUFFLE(1, 2, 1, 0));
+    const __m256i yv = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(yuyv, _MM_SHUFFLE(3, 2, 3, 0)),
+                                              _MM_SHUFFLE(3, 2, 3, 0));
+    *red = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(yv, redWeights), rounding), 8);
+    *blue = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(yu, blueWeights), rounding), 8);
+    const __m256i vv = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(yv, _MM_SHUFFLE(3, 3, 1, 1)),
+                                              _MM_SHUFFLE(3, 3, 1, 1));
+    const __m256i vPairs = _mm256_or_si256(_mm256_and_si256(vv, evenLanes), ones);
+    *green = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(yu, greenYuWeights),
+                                                _mm256_madd_epi16(vPairs, greenVWeights)),
+                               8);
+}
+
+// The SSE2 steps on sixteen pixels at once: every step works within each 128-bit half, so
+// the halves hold pixels 0-7 and 8-15 and are put back in order when stored.
+TAMOK_AVX2 void ConvertYuy2RowAvx2(const std::uint8_t* row, std::uint32_t* out,
+                                   std::size_t pixels) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha = _mm256_set1_epi8(static_cast<char>(0xFF));
+    std::size_t i = 0;
+    for (; i + 16 <= pixels; i += 16) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i * 2));
+        __m256i red0, green0, blue0, red1, green1, blue1;
+        FourPixelsAvx2(_mm256_unpacklo_epi8(bytes, zero), &red0, &green0, &blue0);
+        FourPixelsAvx2(_mm256_unpackhi_epi8(bytes, zero), &red1, &green1, &blue1);
+        const __m256i red = _mm256_packus_epi16(_mm256_packs_epi32(red0, red1), zero);
+        const __m256i green = _mm256_packus_epi16(_mm256_packs_epi32(green0, green1), zero);
+        const __m256i blue = _mm256_packus_epi16(_mm256_packs_epi32(blue0, blue1), zero);
+        const __m256i blueGreen = _mm256_unpacklo_epi8(blue, green);
+        const __m256i redAlpha = _mm256_unpacklo_epi8(red, alpha);
+        const __m256i low = _mm256_unpacklo_epi16(blueGreen, redAlpha);   // 0-3 and 8-11
+        const __m256i high = _mm256_unpackhi_epi16(blueGreen, redAlpha);  // 4-7 and 12-15
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8),
+                            _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    for (; i < pixels; ++i) {
         out[i] = ConvertPixel(row, i);
     }
 }
 #endif
 
+using RowFunction = void (*)(const std::uint8_t*, std::uint32_t*, std::size_t);
+
+RowFunction RowFunctionOf(RowConverter converter) {
+    switch (converter) {
+#if defined(TAMOK_HAVE_AVX2_PATH)
+        case RowConverter::kAvx2:
+            return &ConvertYuy2RowAvx2;
+#endif
+#if defined(__SSE2__)
+        case RowConverter::kSse2:
+            return &ConvertYuy2RowSse2;
+#endif
+        default:
+            return &ConvertYuy2RowPortable;
+    }
+}
+
+RowConverter BestRowConverter() {
+#if defined(TAMOK_HAVE_AVX2_PATH)
+    if (__builtin_cpu_supports("avx2")) {
+        return RowConverter::kAvx2;
+    }
+#endif
+#if defined(__SSE2__)
+    return RowConverter::kSse2;
+#else
+    return RowConverter::kPortable;
+#endif
+}
+
+std::atomic<RowConverter>& ChosenRowConverter() {
+    static std::atomic<RowConverter> chosen{BestRowConverter()};
+    return chosen;
+}
+
+void ConvertYuy2Row(const std::uint8_t* row, std::uint32_t* out, std::size_t pixels) {
+    RowFunctionOf(ChosenRowConverter().load(std::memory_order_relaxed))(row, out, pixels);
+}
+
 }  // namespace
+
+bool ProcessorHas(RowConverter converter) {
+    switch (converter) {
+        case RowConverter::kPortable:
+            return true;
+        case RowConverter::kSse2:
+#if defined(__SSE2__)
+            return true;
+#else
+            return false;
+#endif
+        case RowConverter::kAvx2:
+#if defined(TAMOK_HAVE_AVX2_PATH)
+            return __builtin_cpu_supports("avx2");
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+RowConverter ActiveRowConverter() {
+    return ChosenRowConverter().load();
+}
+
+bool UseRowConverter(RowConverter converter) {
+    if (!ProcessorHas(converter)) {
+        return false;
+    }
+    ChosenRowConverter().store(converter);
+    return true;
+}
 
 void StretchYuy2ToRgb32(const PixelView& src, const RECT& srcRect, const PixelView& dst,
                         const RECT& dstRect, const RECT& clip) {

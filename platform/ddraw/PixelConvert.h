@@ -16,6 +16,14 @@ struct PixelView {
     std::int32_t height = 0;
 };
 
+// How YUY2 rows become 32-bit pixels: all give the same pixels; the fastest this processor
+// has is used unless another is chosen.
+enum class RowConverter { kPortable, kSse2, kAvx2 };
+bool ProcessorHas(RowConverter converter);
+RowConverter ActiveRowConverter();
+// Tests and benchmarks: false (and no change) when the processor lacks it.
+bool UseRowConverter(RowConverter converter);
+
 // Maps srcRect (inside src) onto dstRect and writes the part of dstRect that lies inside
 // clip and inside dst. Rectangles must not be empty.
 void StretchYuy2ToRgb32(const PixelView& src, const RECT& srcRect, const PixelView& dst,

@@ -346,7 +346,11 @@ TEST_F(LiveView, AudioChannelsAreThoseWhoseStreamsAnnouncedAudio) {
                   LIVE_OPEN_OK);
     }
     ASSERT_EQ(Open(KeyOf(silent, 0), 1, 3), LIVE_OPEN_OK);
-    ASSERT_TRUE(WaitForChannelInPort(2, 2));
+    // A stream announces its audio before its first picture: every picture shown means
+    // every announcement arrived.
+    for (int port : {0, 1, 2}) {
+        ASSERT_TRUE(WaitForChannelInPort(port, port));
+    }
     ASSERT_TRUE(WaitForChannelInPort(3, 0));
 
     auto mask = [&](std::int32_t deviceId) {

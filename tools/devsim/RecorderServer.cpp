@@ -473,6 +473,7 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
     // A stream starts at the beginning of the current second, with its key frame, as an
     // encoder with one group of pictures a second delivers it.
     std::uint64_t stamp = now() / 1000000 * 1000000;
+    const std::uint64_t startStamp = stamp;
     const EncodedFrame* first = timeline.FrameAt(static_cast<std::int64_t>(stamp), false, &error);
     if (!first) {
         channel.Send(REC_DATA_LIVE, request.header.sequence, REC_ERR_REFUSED, {});
@@ -531,8 +532,10 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
         if (static_cast<int>(index) == clockStepFrame_.load()) {
             stamp -= clockStepUs_.load();
         }
+        const std::uint64_t shown =
+            repeatPictures_ ? startStamp + index % (2 * kLiveFramesPerSecond) * frameUs : stamp;
         const EncodedFrame* encoded =
-            index == 0 ? first : timeline.FrameAt(static_cast<std::int64_t>(stamp), false, &error);
+            index == 0 ? first : timeline.FrameAt(static_cast<std::int64_t>(shown), false, &error);
         if (encoded == nullptr) {
             Log("live CH%02d: %s", number + 1, error.c_str());
             break;

@@ -72,6 +72,9 @@ public:
     }
     // Unpaced: frames go out as fast as the client takes them (benchmarks).
     void SetPaced(bool paced) { paced_ = paced; }
+    // Live streams repeat the pictures of their first two seconds instead of encoding new ones
+    // (benchmarks of the client's side: frames go out as fast as it takes them).
+    void SetRepeatPictures(bool repeat) { repeatPictures_ = repeat; }
     // Search replies announce one record more than they carry.
     void SetCorruptSearchReplies(bool corrupt) { corruptSearches_ = corrupt; }
 
@@ -132,6 +135,7 @@ private:
     std::atomic<bool> refuseLogins_{false};
     std::atomic<bool> stalled_{false};
     std::atomic<bool> paced_{true};
+    std::atomic<bool> repeatPictures_{false};
     std::atomic<bool> corruptSearches_{false};
     std::atomic<int> frameDelayMs_{0};
     std::atomic<int> streamFrameLimit_{0};

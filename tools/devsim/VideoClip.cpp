@@ -178,7 +178,11 @@ void DrawStripe(AVFrame* frame, const bool cells[kStripeCells]) {
     }
 }
 
-// The picture of frame `index` (0-24) of recorder second `second`.
+// A camera's bit rate at that picture width: CIF, D1, then 1080p and up.
+int CameraBitRate(int width) {
+    return width >= 1920 ? 4000000 : width >= 704 ? 1500000 : 384000;
+}
+
 // Noise that changes every frame over the whole picture, as a camera's sensor gives it.
 void AddNoise(AVFrame* frame, std::int64_t index) {
     std::uint32_t state = static_cast<std::uint32_t>(index) * 2654435761u + 1;
@@ -192,6 +196,7 @@ void AddNoise(AVFrame* frame, std::int64_t index) {
     }
 }
 
+// The picture of frame `index` (0-24) of recorder second `second`.
 void PaintSecond(AVFrame* frame, int channel, bool mainStream, std::int64_t second, int index,
                  VideoLook look) {
     PaintPattern(frame, channel, second * 25 + index);
@@ -373,7 +378,7 @@ std::shared_ptr<const VideoClip> GetVideoSecond(int width, int height, int chann
             [&](AVFrame* frame, int index) {
                 PaintSecond(frame, channel, mainStream, second, firstIndex + index, look);
             },
-            &why, look == VideoLook::kCamera ? (width >= 704 ? 1500000 : 384000) : 0);
+            &why, look == VideoLook::kCamera ? CameraBitRate(width) : 0);
         if (!slot->clip) {
             if (error) {
                 *error = why;

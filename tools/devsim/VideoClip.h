@@ -36,8 +36,8 @@ void SetVideoClipFrames(int frames);
 // use and kept while it is recent.
 //
 // The plain test pattern decodes for very little; the camera look adds noise over the whole
-// picture at a camera's bit rates (384 kbit/s CIF, 1.5 Mbit/s D1), so that decoding costs what
-// a real camera's stream costs.
+// picture at a camera's bit rates (384 kbit/s CIF, 1.5 Mbit/s D1, 4 Mbit/s 1080p), so that decoding
+// costs what a real camera's stream costs.
 enum class VideoLook { kPattern, kCamera };
 
 // A clip of the frames `firstIndex`..24 of `second` (0-based frames of 40 ms), the first a

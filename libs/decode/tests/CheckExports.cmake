@@ -1,4 +1,5 @@
-# Fails unless the library's dynamic symbol table defines exactly the DECODE_* functions.
+# Fails unless the library's dynamic symbol table defines exactly the DECODE_* functions and
+# the waiting queue call of the program's own workers.
 # Run with -DLIBRARY=<path to libMarlo.so> -DNM=<nm>.
 execute_process(COMMAND ${NM} -D --defined-only --format=just-symbols ${LIBRARY}
                 OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
@@ -11,7 +12,7 @@ list(SORT symbols)
 set(expected
     DECODE_CapturePictureJPEG DECODE_DecodeOneFrame DECODE_GetDecVideoFormat DECODE_Initial
     DECODE_Quit DECODE_SetDecDataCallback DECODE_SetSnapDataCallback DECODE_SetVideoFormat
-    DECODE_Start DECODE_Stop _Z11DECODE_Stoplll _Z12DECODE_Startlll)
+    DECODE_Start DECODE_Stop _Z11DECODE_Stoplll _Z12DECODE_Startlll Marlo_QueueFrameWaiting)
 list(SORT expected)
 if(NOT symbols STREQUAL expected)
   message(FATAL_ERROR "exported: ${symbols}\nexpected: ${expected}")

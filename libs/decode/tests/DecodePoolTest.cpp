@@ -127,6 +127,72 @@ TEST_F(DecodePoolTest, OneWorkerHoldsThreeFramesThenHasNoSlot) {
     ExpectPictures(kSource, {0, 1, 2, 3, 4});
 }
 
+// Slots belong to sources: a source with three frames queued has no slot, while another
+// source on the same worker still queues its own three.
+TEST_F(DecodePoolTest, EverySourceHasItsOwnThreeSlots) {
+    MakePool(1);
+    AddSource(kSource);
+    AddSource(kOther);
+    collector_.Block();
+    ASSERT_EQ(Queue(kSource, 0, true), DECODE_FRAME_QUEUED);
+    ASSERT_TRUE(collector_.WaitForCount(1));
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(Queue(kSource, i, false), DECODE_FRAME_QUEUED);
+    }
+    EXPECT_EQ(Queue(kSource, 4, false), DECODE_FRAME_NO_SLOT);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Queue(kOther, i, i == 0), DECODE_FRAME_QUEUED);
+    }
+    EXPECT_EQ(Queue(kOther, 3, false), DECODE_FRAME_NO_SLOT);
+    collector_.Release();
+    ASSERT_TRUE(collector_.WaitForCount(7));
+    ExpectPictures(kSource, {0, 1, 2, 3});
+    ExpectPictures(kOther, {0, 1, 2});
+}
+
+// The waiting call sleeps inside the pool while the source's slots are full: it queues once
+// the worker has made room, gives up after its budget, and ends when the pool stops.
+TEST_F(DecodePoolTest, WaitingCallQueuesWhenRoomGivesUpAfterItsBudgetAndOnStop) {
+    CDecodePool& pool = MakePool(1);
+    AddSource(kSource);
+    collector_.Block();
+    ASSERT_EQ(Queue(kSource, 0, true), DECODE_FRAME_QUEUED);
+    ASSERT_TRUE(collector_.WaitForCount(1));
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_EQ(Queue(kSource, i, false), DECODE_FRAME_QUEUED);
+    }
+    auto frame = [&](int index) {
+        return FrameInfo((*frames_)[index], kWidth, kHeight, 100 + index);
+    };
+    // Nothing is decoded while the callback holds the worker: the budget runs out.
+    EXPECT_EQ(pool.QueueFrame(kSource, frame(4), 30), DECODE_FRAME_NO_SLOT);
+
+    std::atomic<long> waited{-1};
+    std::thread caller([&] { waited = pool.QueueFrame(kSource, frame(4), 60000); });
+    collector_.Release();
+    caller.join();
+    EXPECT_EQ(waited.load(), DECODE_FRAME_QUEUED);
+    ASSERT_TRUE(collector_.WaitForCount(5));
+    ExpectPictures(kSource, {0, 1, 2, 3, 4});
+
+    collector_.Block();
+    ASSERT_EQ(QueueFrame(kSource, 5), DECODE_FRAME_QUEUED);
+    ASSERT_TRUE(collector_.WaitForCount(6));
+    for (int i = 6; i <= 8; ++i) {
+        ASSERT_EQ(Queue(kSource, i, false), DECODE_FRAME_QUEUED);
+    }
+    std::atomic<long> stopped{-1};
+    std::thread stuck([&] { stopped = pool.QueueFrame(kSource, frame(9), 60000); });
+    std::thread stopper([&] { pool.Stop(); });
+    while (pool.IsRunning()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stuck.join();  // ends with the stop, long before its budget
+    EXPECT_EQ(stopped.load(), DECODE_FRAME_NOT_RUNNING);
+    collector_.Release();
+    stopper.join();
+}
+
 // The source stays on the worker that has it, even when that worker is full and another idle.
 TEST_F(DecodePoolTest, SourceOnAFullWorkerHasNoSlotWhileAnotherIsIdle) {
     MakePool(2);

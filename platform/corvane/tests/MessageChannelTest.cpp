@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "camproto/CameraProtocol.h"
@@ -213,6 +214,134 @@ TEST(MessageChannel, JoinedMessageAboveTheCallersLimitIsRefused) {
     std::string error;
     EXPECT_EQ(pair.reader->Receive(message, 500, 4500, &error), IoStatus::Malformed);
     EXPECT_NE(error.find("longer"), std::string::npos);
+}
+
+// The reader takes whatever each read gives: messages of every size, whole or in fragments,
+// cut anywhere by the stream, come out whole and in order, in place or joined.
+TEST(MessageChannel, StreamCutAnywhereGivesEveryMessageInOrder) {
+    Pair pair;
+    std::mt19937 random(11);
+    std::vector<std::vector<std::uint8_t>> payloads;
+    std::vector<std::uint8_t> stream;
+    const std::size_t sizes[] = {0,
+                                 1,
+                                 15,
+                                 16,
+                                 17,
+                                 4000,
+                                 kRecMaxPayloadBytes - 1,
+                                 kRecMaxPayloadBytes,
+                                 kRecMaxPayloadBytes + 1,
+                                 3 * kRecMaxPayloadBytes};
+    for (int round = 0; round < 6; ++round) {
+        for (std::size_t size : sizes) {
+            std::vector<std::uint8_t> payload(size);
+            for (auto& byte : payload) {
+                byte = static_cast<std::uint8_t>(random());
+            }
+            const auto sequence = static_cast<std::uint32_t>(payloads.size());
+            for (std::size_t offset = 0;;) {
+                const std::size_t chunk = std::min<std::size_t>(size - offset, kRecMaxPayloadBytes);
+                const bool more = offset + chunk < size;
+                auto header = Header(REC_DATA_FRAME, static_cast<std::uint32_t>(chunk),
+                                     more ? kRecFlagMore : 0, 0, sequence);
+                stream.insert(stream.end(), header.begin(), header.end());
+                stream.insert(stream.end(), payload.begin() + static_cast<std::ptrdiff_t>(offset),
+                              payload.begin() + static_cast<std::ptrdiff_t>(offset + chunk));
+                offset += chunk;
+                if (!more) {
+                    break;
+                }
+            }
+            payloads.push_back(std::move(payload));
+        }
+    }
+    std::thread writer([&] {
+        std::mt19937 cuts(5);
+        for (std::size_t offset = 0; offset < stream.size();) {
+            const std::size_t piece =
+                std::min<std::size_t>(stream.size() - offset, 1 + cuts() % 70000);
+            if (write(pair.writer, stream.data() + offset, piece) != static_cast<ssize_t>(piece)) {
+                return;
+            }
+            offset += piece;
+        }
+    });
+    for (std::size_t index = 0; index < payloads.size(); ++index) {
+        SCOPED_TRACE(index);
+        std::string error;
+        if (index % 2 == 0) {
+            RecMessageView view;
+            ASSERT_EQ(pair.reader->ReceiveView(view, 2000, kRecMaxMessageBytes, &error),
+                      IoStatus::Ok)
+                << error;
+            EXPECT_EQ(view.header.sequence, index);
+            ASSERT_EQ(view.size, payloads[index].size());
+            EXPECT_EQ(
+                view.size == 0 || std::memcmp(view.payload, payloads[index].data(), view.size) == 0,
+                true);
+        } else {
+            RecMessage message;
+            ASSERT_EQ(pair.reader->Receive(message, 2000, kRecMaxMessageBytes, &error),
+                      IoStatus::Ok)
+                << error;
+            EXPECT_EQ(message.header.sequence, index);
+            EXPECT_EQ(message.payload, payloads[index]);
+        }
+    }
+    writer.join();
+}
+
+// Three messages (one in two fragments) written in two pieces, cut at every byte.
+TEST(MessageChannel, EveryCutOfTheStreamGivesTheSameMessages) {
+    std::vector<std::uint8_t> body(40);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<std::uint8_t>(i + 1);
+    }
+    const std::vector<std::uint8_t> half(body.begin(), body.begin() + 20);
+    const std::vector<std::uint8_t> rest(body.begin() + 20, body.end());
+    const auto stream =
+        Concat({Header(REC_DATA_FRAME, 40, 0, 0, 1), body, Header(REC_CMD_HEARTBEAT, 0, 0, 0, 2),
+                Header(REC_DATA_FRAME, 20, kRecFlagMore, 0, 3), half,
+                Header(REC_DATA_FRAME, 20, 0, 0, 3), rest});
+    for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        Pair pair;
+        std::thread writer([&] {
+            ASSERT_EQ(write(pair.writer, stream.data(), cut), static_cast<ssize_t>(cut));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(write(pair.writer, stream.data() + cut, stream.size() - cut),
+                      static_cast<ssize_t>(stream.size() - cut));
+        });
+        RecMessage message;
+        std::string error;
+        const std::pair<std::uint32_t, std::vector<std::uint8_t>> expected[] = {
+            {1, body}, {2, {}}, {3, body}};
+        for (const auto& [sequence, payload] : expected) {
+            ASSERT_EQ(pair.reader->Receive(message, 2000, kRecMaxMessageBytes, &error),
+                      IoStatus::Ok)
+                << error;
+            EXPECT_EQ(message.header.sequence, sequence);
+            EXPECT_EQ(message.payload, payload);
+        }
+        writer.join();
+    }
+}
+
+// A message read ahead with the one before it is waiting in the channel, not in the socket:
+// a wait for input must see it.
+TEST(MessageChannel, MessageReadAheadCountsAsInput) {
+    Pair pair;
+    pair.Write(
+        Concat({Header(REC_CMD_HEARTBEAT, 0, 0, 0, 1), Header(REC_CMD_HEARTBEAT, 0, 0, 0, 2)}));
+    RecMessage message;
+    std::string error;
+    ASSERT_EQ(pair.reader->Receive(message, 500, kRecMaxMessageBytes, &error), IoStatus::Ok);
+    EXPECT_EQ(message.header.sequence, 1u);
+    EXPECT_TRUE(pair.reader->WaitReadable(0));
+    ASSERT_EQ(pair.reader->Receive(message, 500, kRecMaxMessageBytes, &error), IoStatus::Ok);
+    EXPECT_EQ(message.header.sequence, 2u);
+    EXPECT_FALSE(pair.reader->WaitReadable(0));
 }
 
 TEST(WireReader, ShortBufferFailsWithoutReadingPastIt) {

@@ -55,7 +55,20 @@ struct Case {
     RECT clip;
 };
 
-TEST(PixelConvert, Yuy2StretchMatchesThePerPixelConversionExactly) {
+class PixelConvertRows : public ::testing::TestWithParam<RowConverter> {
+protected:
+    void SetUp() override {
+        if (!ProcessorHas(GetParam())) {
+            GTEST_SKIP() << "this processor lacks it";
+        }
+        saved_ = ActiveRowConverter();
+        ASSERT_TRUE(UseRowConverter(GetParam()));
+    }
+    void TearDown() override { UseRowConverter(saved_); }
+    RowConverter saved_ = RowConverter::kPortable;
+};
+
+TEST_P(PixelConvertRows, Yuy2StretchMatchesThePerPixelConversionExactly) {
     const std::vector<Case> cases = {
         {352, 288, {0, 0, 352, 288}, 256, 192, {0, 0, 256, 192}, {0, 0, 256, 192}},     // down
         {352, 288, {0, 0, 352, 288}, 1024, 768, {0, 0, 1024, 768}, {0, 0, 1024, 768}},  // up
@@ -91,5 +104,19 @@ TEST(PixelConvert, Yuy2StretchMatchesThePerPixelConversionExactly) {
         ASSERT_EQ(fast, reference);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Converters, PixelConvertRows,
+                         ::testing::Values(RowConverter::kPortable, RowConverter::kSse2,
+                                           RowConverter::kAvx2),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case RowConverter::kPortable:
+                                     return std::string("Portable");
+                                 case RowConverter::kSse2:
+                                     return std::string("Sse2");
+                                 default:
+                                     return std::string("Avx2");
+                             }
+                         });
 
 }  // namespace
