@@ -57,7 +57,7 @@ BOOL CTreePage::OnInitDialog() {
     imageList_->Create(kIconSize, kIconSize, ILC_COLOR24, count, count);
     imageList_->SetBkColor(kLivePaneBackground);
     for (UINT id : icons) {
-        HICON icon = ::LoadIcon(nullptr, MAKEINTRESOURCE(id));
+        HICON icon = ::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(id));
         imageList_->Add(icon);
     }
     tree_.SubclassDlgItem(treeId_, this);
