@@ -798,6 +798,29 @@ TEST_F(LiveTree, GroupOpenAllWrapsWithItsMessageAndAChannelInTwoGroupsMarksTheFi
     EXPECT_TRUE(modal.Problems().empty());
 }
 
+TEST_F(LiveTree, DroppingAGroupStartsItsChannelsFromTheDropWindow) {
+    const std::int32_t hall = AddRecorder("hall", Channels(4));
+    const std::int32_t group = GetDeviceManager().AddGroup("gate");
+    for (int channel : {2, 0}) {
+        ASSERT_TRUE(GetDeviceManager().AddChannelToGroup(KeyOf(hall, channel), group));
+    }
+    OpenHost();
+    ::SetCursorPos(1200, 800);
+    Sheet().OnGroupTab();
+    ASSERT_EQ(Sheet().ActivePage(), 1);
+    host_.messages.clear();
+
+    DragTo(Groups(), ItemOf(Groups(), group), WindowCentre(2));
+    EXPECT_EQ(Sheet().Bindings(),
+              (std::map<std::int32_t, std::int32_t>{{2, KeyOf(hall, 2)}, {3, KeyOf(hall, 0)}}));
+    EXPECT_EQ(Port(3).channel, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !host_.Messages(WM_MAIN_REFRESH_WINDOW_LABELS).empty(); }));
+    ASSERT_FALSE(host_.Messages(WM_MAIN_WINDOWS_CLOSED).empty());
+    EXPECT_EQ(host_.Messages(WM_MAIN_WINDOWS_CLOSED).back().wParam, 0u);
+    EXPECT_EQ(LogRows(LOG_OP_LIVE).back(), "Group[gate]: Live");
+    EXPECT_TRUE(host_.Messages(WM_MAIN_ARM_DEVICE).empty());
+}
+
 TEST_F(LiveTree, GroupRecordFailureStillWritesItsRow) {
     const std::int32_t hall = AddRecorder("hall", Channels(2));
     const std::int32_t group = GetDeviceManager().AddGroup("door");
