@@ -237,8 +237,12 @@ protected:
     devsim::RecorderServer& Recorder(std::size_t index) { return *recorders_.at(index); }
 
     // Opens the host with its side panel and lets one poll give online devices their image.
+    // The poll's own timer is put off: the tests run its ticks themselves, so that none comes
+    // in between the steps of a test on a loaded machine.
     void OpenHost(bool poll = true) {
         ASSERT_TRUE(host_.Open());
+        pollPeriod_ = TimerInterval(List().m_hWnd, CListPage::kPollTimer);
+        List().SetTimer(CListPage::kPollTimer, 24 * 3600 * 1000, nullptr);
         Pump();
         if (poll) {
             List().PollDevices();
@@ -374,6 +378,7 @@ protected:
     TestHost host_;
     CLiveWorker worker_;
     std::int32_t region_ = 0;
+    std::optional<UINT> pollPeriod_;
     int windowObject_ = 0;
     void* const window_ = &windowObject_;
 

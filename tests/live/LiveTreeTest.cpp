@@ -105,7 +105,7 @@ TEST_F(LiveTree, TreeShowsRegionsDevicesAndChannelsWithTheirDataAndImages) {
     // The regions open as they get children; devices stay collapsed.
     EXPECT_NE(tree.GetItemState(second, TVIS_EXPANDED) & TVIS_EXPANDED, 0u);
     EXPECT_EQ(tree.GetItemState(hallItem, TVIS_EXPANDED) & TVIS_EXPANDED, 0u);
-    EXPECT_EQ(TimerInterval(List().m_hWnd, CListPage::kPollTimer), 2000u);
+    EXPECT_EQ(pollPeriod_, 2000u);
 
     // A click tells the main window the device's type; an offline device has none (0).
     for (std::int32_t device : {hall, offline}) {
