@@ -22,7 +22,7 @@ if(TARGET tamok_live AND TARGET tamok_mainwnd AND TARGET winui_testkit AND TARGE
   tamok_add_test(live_tree_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/live/LiveTreeTest.cpp
                  LIBS tamok_live tamok_mainwnd tamok_controls_testing winui_testkit devsim
                       audio_fake
-                 LABELS "e2e" TIMEOUT 600)
+                 LABELS "e2e;sanitize-thread;sanitize-address" TIMEOUT 600)
   target_include_directories(live_tree_test PRIVATE ${CMAKE_SOURCE_DIR}/app/core/tests
                                                     ${CMAKE_SOURCE_DIR}/platform/audio/tests
                                                     ${CMAKE_CURRENT_LIST_DIR}/live)
