@@ -120,6 +120,14 @@ TEST_F(LiveTree, TreeShowsRegionsDevicesAndChannelsWithTheirDataAndImages) {
     EXPECT_EQ(types[0].lParam, hall);
     EXPECT_EQ(types[1].wParam, 0u);
     EXPECT_EQ(types[1].lParam, offline);
+
+    // Enter and Esc never close the page.
+    for (UINT key : {VK_RETURN, VK_ESCAPE}) {
+        PressKey(tree.m_hWnd, key);
+        Pump();
+        EXPECT_TRUE(List().IsWindowVisible()) << key;
+        EXPECT_TRUE(Sheet().IsWindowVisible()) << key;
+    }
 }
 
 TEST_F(LiveTree, ThePollSkipsADeviceTheTreeDoesNotShowYet) {
