@@ -248,7 +248,8 @@ public:
                         std::uint32_t contrast, std::uint32_t saturation, std::uint32_t hue,
                         std::uint32_t sharpness);  // / -1
 
-    // One PTZ command (core/PtzCommands.h) / -3. A command that is not sent gives -4.
+    // One PTZ command (core/PtzCommands.h) / -3. A command that is not sent gives -4, but
+    // for the end of saving a pattern, which needs no call and gives 0.
     int PtzControl(std::int32_t deviceId, std::int32_t channel, std::int32_t command,
                    std::int32_t number, std::int32_t speed);
     int SetCruise(std::int32_t deviceId, std::int32_t channel, std::uint8_t cruiseNumber,

@@ -289,6 +289,9 @@ int CDeviceManager::PtzControl(std::int32_t deviceId, std::int32_t channel, std:
         case PtzSdkCall::None:
             break;
     }
+    if (command == PTZ_CMD_SAVING_PATTERN_OFF) {
+        return 0;
+    }
     return -4;  // not a command this gateway sends: reported as refused, never as done
 }
 

@@ -16,6 +16,9 @@ enum : std::int32_t {
     PTZ_CMD_CRUISE_STOP = 23,
     PTZ_CMD_TRACK_FIRST = 25,
     PTZ_CMD_TRACK_LAST = 27,
+    // The end of saving a pattern: the device needs nothing for it, so it is never sent and
+    // the device manager accepts it.
+    PTZ_CMD_SAVING_PATTERN_OFF = 28,
     PTZ_CMD_AUTO_SCAN_START = 29,
     PTZ_CMD_AUTO_SCAN_STOP = 30,
     // Movement: start and stop codes in pairs, 0xC001/0xC002 ... 0xC00F/0xC010 and

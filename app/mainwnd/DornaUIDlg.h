@@ -107,6 +107,7 @@ public:
     bool GetLogKeepPeriods(LogKeepPeriods* periods) override;
     bool CreateDirectoryPath(const std::string& path) override;
     bool CheckUserRight(std::int32_t right, int refusalTextId) override;
+    bool HasUserRight(std::int32_t right) override;
     // Whether the drive of `path` has fewer than `megabytes` MB free; false when unreadable.
     static bool IsDiskSpaceLow(const std::string& path, std::uint32_t megabytes);
 

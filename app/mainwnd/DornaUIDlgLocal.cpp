@@ -156,6 +156,12 @@ bool CDornaUIDlg::CreateDirectoryPath(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool CDornaUIDlg::HasUserRight(std::int32_t right) {
+    LocalUserInfo user{};
+    GetCurrentUserInfo()->GetInfo(&user);
+    return (user.rights & right) != 0;
+}
+
 bool CDornaUIDlg::CheckUserRight(std::int32_t right, int refusalTextId) {
     LocalUserInfo user{};
     GetCurrentUserInfo()->GetInfo(&user);

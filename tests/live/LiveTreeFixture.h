@@ -127,6 +127,7 @@ public:
     }
     bool GetLogKeepPeriods(LogKeepPeriods*) override { return false; }
     bool CreateDirectoryPath(const std::string&) override { return true; }
+    bool HasUserRight(std::int32_t right) override { return (rights & right) != 0; }
     bool CheckUserRight(std::int32_t right, int refusalTextId) override {
         if ((rights & right) != 0) {
             return true;

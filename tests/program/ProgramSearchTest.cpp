@@ -210,6 +210,8 @@ TEST_F(ProgramSearchTest, SearchesAreRefusedInOrder) {
         EXPECT_EQ(modal.Pending(), 0u);
 
         Tick(dialog, ChannelKeys(hall)[0]);
+        // All is checked at first: no type at all is asked for with it cleared.
+        dialog.SearchConditions().CheckDlgButton(1085, BST_UNCHECKED);
         AnswerWarning(modal, IDOK, "Please select the type of video!");
         Command(dialog, 1055);
         EXPECT_EQ(modal.Pending(), 0u);

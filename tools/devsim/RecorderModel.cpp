@@ -817,6 +817,20 @@ std::vector<std::uint8_t> RecorderModel::RecordStatusMessage() const {
     return out;
 }
 
+std::array<std::uint32_t, 5> RecorderModel::Effect(int channel) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return channel >= 0 && static_cast<std::size_t>(channel) < effects_.size()
+               ? effects_[static_cast<std::size_t>(channel)]
+               : std::array<std::uint32_t, 5>{};
+}
+
+std::array<std::uint32_t, 5> RecorderModel::SavedEffect(int channel) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return channel >= 0 && static_cast<std::size_t>(channel) < savedEffects_.size()
+               ? savedEffects_[static_cast<std::size_t>(channel)]
+               : std::array<std::uint32_t, 5>{};
+}
+
 std::vector<PtzEvent> RecorderModel::PtzEvents() const {
     std::lock_guard<std::mutex> guard(lock_);
     return ptzEvents_;

@@ -74,6 +74,10 @@ public:
     std::vector<std::uint8_t> RecordStatusMessage() const;  // i32 1 + entries
 
     std::vector<PtzEvent> PtzEvents() const;
+    // A channel's image levels as set and as saved: brightness, contrast, saturation, hue,
+    // sharpness; zeros for no such channel.
+    std::array<std::uint32_t, 5> Effect(int channel) const;
+    std::array<std::uint32_t, 5> SavedEffect(int channel) const;
     std::vector<std::uint8_t> Block(std::uint32_t id) const;  // current items
     std::string LastTimeServer() const;
     std::int64_t ClockOffsetSeconds() const;

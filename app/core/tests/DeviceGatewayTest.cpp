@@ -452,6 +452,7 @@ TEST_F(DeviceGateway, PtzCommandsReachTheRecorderTranslated) {
     EXPECT_EQ(manager_->PtzControl(device, 0, 26, 0, 6), 0);        // track at speed 6
     EXPECT_EQ(manager_->PtzControl(device, 3, 29, 0, 2), 0);        // auto-scan at speed 2
     EXPECT_EQ(manager_->PtzControl(device, 0, 18, 0, 2), -4);       // not sent
+    EXPECT_EQ(manager_->PtzControl(device, 0, 28, 0, 2), 0);        // not sent, yet accepted
     EXPECT_EQ(manager_->PtzControl(device, 0, 0xC012, 0, 2), -4);   // not sent
     EXPECT_EQ(manager_->PtzControl(device, 99, 0xC003, 0, 2), -4);  // the recorder refuses
 

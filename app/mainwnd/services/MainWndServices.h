@@ -114,6 +114,8 @@ public:
     // Whether the current user holds the right (a USER_RIGHT_* bit); when not, the refusal
     // (UI string `refusalTextId`) has been shown.
     virtual bool CheckUserRight(std::int32_t right, int refusalTextId) = 0;
+    // Whether the current user holds the right; shows nothing.
+    virtual bool HasUserRight(std::int32_t right) = 0;
     // Makes the folder and every missing parent (0700); false when one cannot be made.
     virtual bool CreateDirectoryPath(const std::string& path) = 0;
 

@@ -1,0 +1,330 @@
+#include "live/CruisePage.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "camproto/CameraProtocol.h"
+#include "controls/WarringDlg.h"
+#include "core/DeviceManager.h"
+#include "corvane/DvrConfig.h"
+#include "live/LiveColours.h"
+#include "live/PtzLists.h"
+#include "live/SetCuriseDlg.h"
+#include "mainwnd/services/MainWndServices.h"
+#include "winui/GuiThread.h"
+#include "winui/MessageBox.h"
+
+namespace {
+
+constexpr std::int32_t kUserRightPtz = 0x2;
+
+std::string LineNumber(std::uint32_t index) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%2u", index + 1);
+    return text;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CCruisePage, CDialog)
+ON_WM_CTLCOLOR()
+ON_WM_PAINT()
+ON_BN_CLICKED(CCruisePage::kRunButton, &CCruisePage::OnRun)
+ON_BN_CLICKED(CCruisePage::kStopButton, &CCruisePage::OnStop)
+ON_BN_CLICKED(CCruisePage::kAddButton, &CCruisePage::OnAdd)
+ON_BN_CLICKED(CCruisePage::kModifyButton, &CCruisePage::OnModify)
+ON_BN_CLICKED(CCruisePage::kDeleteButton, &CCruisePage::OnDelete)
+END_MESSAGE_MAP()
+
+CCruisePage::CCruisePage(const PtzContext& context, CWnd* parent)
+    : CDialog(IDD, parent), context_(context) {}
+
+BOOL CCruisePage::OnInitDialog() {
+    CDialog::OnInitDialog();
+    list_.SubclassDlgItem(kList, this);
+    SetUpPtzList(list_, 344);
+    const struct {
+        int id;
+        UINT hot;
+        UINT normal;
+        COLORREF key;
+        int tip;
+    } buttons[] = {{kRunButton, 443, 442, RGB(0xCC, 0xCC, 0xCC), 861},
+                   {kStopButton, 449, 448, 0, 311},
+                   {kAddButton, 201, 200, 0, 649},
+                   {kModifyButton, 203, 202, 0, 862},
+                   {kDeleteButton, 205, 204, 0, 406}};
+    for (int i = 0; i < 5; ++i) {
+        buttons_[i].SubclassDlgItem(static_cast<UINT>(buttons[i].id), this);
+        buttons_[i].SetBitmaps(buttons[i].hot, buttons[i].key, buttons[i].normal, buttons[i].key);
+        buttons_[i].DrawTransparent();
+        buttons_[i].DrawBorder(FALSE);
+        buttons_[i].SetTooltipText(PtzText(buttons[i].tip));
+    }
+    return TRUE;
+}
+
+BOOL CCruisePage::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
+        return TRUE;
+    }
+    return CDialog::PreTranslateMessage(msg);
+}
+
+HBRUSH CCruisePage::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {
+    if (HBRUSH brush = LivePaneColour(dc, controlType)) {
+        return brush;
+    }
+    return CDialog::OnCtlColor(dc, wnd, controlType);
+}
+
+void CCruisePage::OnPaint() {
+    CPaintDC dc(this);
+    PaintPtzPageBottom(this, dc);
+}
+
+void CCruisePage::Apply(const std::function<void()>& change) {
+    winui::RunOnGuiThread([&] {
+        if (!cancelled_) {
+            change();
+        }
+    });
+}
+
+void CCruisePage::FillList() {
+    list_.DeleteAllItems();
+    for (std::size_t slot : ListedCruiseSlots(block_)) {
+        AddPtzListRow(list_, LineNumber(block_.lines[slot].index), block_.lines[slot].name);
+    }
+}
+
+void CCruisePage::RefreshCruises() {
+    _display_port port{};
+    if (!GetSelectedPort(port)) {
+        return;
+    }
+    if (port.stream == 0) {
+        lastChannel_ = -1;
+        lastDevice_ = 0;
+        Apply([&] {
+            block_ = PtzCruiseBlock{};
+            list_.DeleteAllItems();
+        });
+        return;
+    }
+    const auto device = static_cast<std::int32_t>(port.deviceId);
+    if (port.channel == lastChannel_ && device == lastDevice_) {
+        return;
+    }
+    lastChannel_ = port.channel;
+    lastDevice_ = device;
+    Apply([&] {
+        block_ = PtzCruiseBlock{};
+        list_.DeleteAllItems();
+    });
+    if (PtzDeviceKind(context_, device) != 0) {
+        Apply([&] { buttons_[2].ShowWindow(SW_HIDE); });
+        std::vector<std::uint8_t> bytes(kIpcCruiseBlockBytes, 0);
+        IpcCruiseBlock camera{};
+        const bool read = context_.manager->GetDvrConfig(
+                              device, camproto::IPC_PARAM_CRUISE, port.channel, bytes.data(),
+                              static_cast<std::uint32_t>(bytes.size()), 0) >= 1 &&
+                          ParseIpcCruiseBlock(bytes.data(), bytes.size(), camera);
+        if (!read) {
+            return;
+        }
+        Apply([&] {
+            cameraBlock_ = camera;
+            for (int k = 1; k <= 8; ++k) {
+                char number[16];
+                char name[24];
+                std::snprintf(number, sizeof(number), "%2d", k);
+                std::snprintf(name, sizeof(name), "Patrol %2d", k);
+                AddPtzListRow(list_, number, name);
+            }
+            SelectPtzListRow(list_, 0);
+        });
+        return;
+    }
+    std::vector<std::uint8_t> bytes(kCruiseBlockBytes, 0);
+    const int read =
+        context_.manager->GetDvrConfig(device, corvane::DVR_CFG_PTZ_CRUISES, port.channel,
+                                       bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0);
+    PtzCruiseBlock block;
+    if (read < 1 || !ParseCruiseBlock(bytes.data(), static_cast<std::size_t>(read), block)) {
+        return;
+    }
+    Apply([&] {
+        block_ = block;
+        FillList();
+        buttons_[2].ShowWindow(SW_SHOW);
+        SelectPtzListRow(list_, 0);
+    });
+}
+
+bool CCruisePage::CommandAllowed(_display_port& port) {
+    if (!context_.hasRight || !context_.hasRight(kUserRightPtz)) {
+        AfxMessageBox(PtzText(965), MB_OK);
+        return false;
+    }
+    if (!GetSelectedPort(port) || port.stream == 0) {
+        ShowPtzPrompt(775, GetParent());
+        return false;
+    }
+    return true;
+}
+
+void CCruisePage::RunOrStop(std::int32_t code, int logText) {
+    _display_port port{};
+    if (!CommandAllowed(port)) {
+        return;
+    }
+    const int row = SelectedPtzListRow(list_);
+    if (row < 0) {
+        return;  // no line chosen
+    }
+    if (code == 22) {
+        if (CWnd* sheet = GetParent()) {
+            sheet->PostMessage(WM_SHEET_REFRESH_PTZ_PAGE, 0, 0);
+        }
+    }
+    const std::int32_t reply =
+        context_.SendPtz(static_cast<std::int32_t>(port.deviceId), port.channel, code, row, 0);
+    ShowPtzReply(reply, GetParent());
+    context_.Log(LOG_OP_PTZ, PtzText(logText).Str());
+}
+
+void CCruisePage::OnRun() {
+    RunOrStop(22, 915);
+}
+
+void CCruisePage::OnStop() {
+    RunOrStop(23, 916);
+}
+
+void CCruisePage::MarkListedLines() {
+    for (int row = 0; row < list_.GetItemCount(); ++row) {
+        const int n = std::atoi(list_.GetItemText(row, 1));
+        if (n < 1 || n > static_cast<int>(kCruiseLineSlots)) {
+            continue;
+        }
+        PtzCruiseLine& line = block_.lines[static_cast<std::size_t>(n - 1)];
+        line.inUse = 1;
+        line.index = static_cast<std::uint32_t>(n - 1);
+        line.name = CutPtzName(list_.GetItemText(row, 2).Str());
+    }
+}
+
+void CCruisePage::OnAdd() {
+    _display_port port{};
+    if (!CommandAllowed(port)) {
+        return;
+    }
+    editorMode_ = 1;
+    if (list_.GetItemCount() >= 8) {
+        CWarringDlg box(PtzText(719), PtzText(958), FALSE);
+        box.DoModal();
+        return;
+    }
+    MarkListedLines();
+    CSetCuriseDlg editor(context_, AfxGetMainWnd());
+    editor.SetTarget(SelectedPtzListRow(list_), static_cast<std::int32_t>(port.deviceId),
+                     port.channel);
+    editor.SetCruiseBlock(&block_, 1);
+    editor.DoModal();
+    FillList();
+}
+
+void CCruisePage::OnModify() {
+    _display_port port{};
+    if (!CommandAllowed(port)) {
+        return;
+    }
+    editorMode_ = 2;
+    if (list_.GetItemCount() == 0) {
+        return;
+    }
+    const auto device = static_cast<std::int32_t>(port.deviceId);
+    CSetCuriseDlg editor(context_, AfxGetMainWnd());
+    editor.SetTarget(SelectedPtzListRow(list_), device, port.channel);
+    if (PtzDeviceKind(context_, device) != 0) {
+        editor.SetIpcCruiseBlock(&cameraBlock_);
+        editor.DoModal();
+        return;
+    }
+    MarkListedLines();
+    editor.SetCruiseBlock(&block_, 2);
+    editor.DoModal();
+    FillList();
+}
+
+void CCruisePage::OnDelete() {
+    _display_port port{};
+    if (!CommandAllowed(port)) {
+        return;
+    }
+    const int row = SelectedPtzListRow(list_);
+    if (row < 0) {
+        return;
+    }
+    const int lineIndex = std::atoi(list_.GetItemText(row, 1)) - 1;
+    const auto device = static_cast<std::int32_t>(port.deviceId);
+    if (PtzDeviceKind(context_, device) != 0) {
+        const std::int32_t clear = lineIndex;
+        if (context_.manager->SetDvrConfig(device, camproto::IPC_PARAM_CRUISE_CLEAR, -1, &clear,
+                                           sizeof(clear)) != 0) {
+            if (lineIndex >= 0 && lineIndex < static_cast<int>(kIpcCruiseLines)) {
+                cameraBlock_[static_cast<std::size_t>(lineIndex)] = IpcCruiseLine{};
+            }
+            char text[128];
+            std::snprintf(text, sizeof(text), PtzText(10).GetString(), lineIndex + 1);
+            CWarringDlg box(PtzText(714), text, FALSE);
+            box.DoModal();
+        } else {
+            CWarringDlg box(PtzText(714), PtzText(549), FALSE);
+            box.DoModal();
+        }
+        return;
+    }
+    if (lineIndex < 0 || lineIndex >= static_cast<int>(kCruiseLineSlots)) {
+        return;
+    }
+    // The page's block and list change only once the recorder holds the change.
+    PtzCruiseBlock changed = block_;
+    changed.lines[static_cast<std::size_t>(lineIndex)] = PtzCruiseLine{};
+    if (changed.lineCount > 0) {
+        changed.lineCount -= 1;
+    }
+    switch (context_.manager->EnterDvrConfig(device)) {
+        case -1:
+            ShowWarningMsg(739, FALSE);
+            return;
+        case -2:
+            ShowWarningMsg(740, FALSE);
+            return;
+        case -3:
+            ShowWarningMsg(736, FALSE);
+            return;
+        case -4:
+            ShowWarningMsg(762, FALSE);
+            return;
+        default:
+            break;
+    }
+    changed.deviceReference = static_cast<std::uint32_t>(device);
+    changed.channel = static_cast<std::uint32_t>(port.channel);
+    const std::vector<std::uint8_t> bytes = SerialiseCruiseBlock(changed);
+    const bool written =
+        context_.manager->SetDvrConfig(device, corvane::DVR_CFG_PTZ_CRUISES, -1, bytes.data(),
+                                       static_cast<std::uint32_t>(bytes.size())) != 0;
+    context_.manager->ExitDvrConfig(device);
+    if (!written) {
+        CWarringDlg box(PtzText(714), PtzText(549), FALSE);
+        box.DoModal();
+        return;
+    }
+    block_ = changed;
+    list_.DeleteItem(row);
+    SelectPtzListRow(list_, 0);
+}

@@ -1,0 +1,117 @@
+#include "live/PtzContext.h"
+
+#include <array>
+#include <cstring>
+
+#include "byteorder/LittleEndian.h"
+#include "camproto/CameraProtocol.h"
+#include "controls/MessageBoxDlg.h"
+#include "core/BusTypes.h"
+#include "core/DeviceManager.h"
+#include "core/LangTable.h"
+#include "core/MessageBus.h"
+#include "core/SelectedWindow.h"
+#include "mainwnd/services/MainWndServices.h"
+#include "tessel/Layout.h"
+
+PtzContext PtzContext::Process() {
+    PtzContext context;
+    context.manager = &GetDeviceManager();
+    context.bus = &GetMessageBus();
+    context.hasRight = [](std::int32_t right) {
+        IMainWindowServices* services = GetMainWindowServices();
+        return services != nullptr && services->HasUserRight(right);
+    };
+    context.writeLog = [](const OperationLogEntry& entry) { WriteOperationLog(entry); };
+    return context;
+}
+
+void PtzContext::Log(std::int32_t minorType, const std::string& text) const {
+    if (writeLog) {
+        writeLog(OperationLogEntry{LOG_MAJOR_OPERATION, minorType, text});
+    }
+}
+
+std::int32_t PtzContext::SendPtz(std::int32_t deviceId, std::int32_t channel, std::int32_t command,
+                                 std::int32_t number, std::int32_t speed) const {
+    if (bus == nullptr) {
+        return -1;
+    }
+    PtzRequest request{deviceId, channel, command, number, speed};
+    BusMessage answer;
+    if (!bus->SendAndWait(MAILBOX_UI, MAILBOX_PTZ, 0, 0, BUS_PTZ_CONTROL, &request,
+                          static_cast<std::int32_t>(sizeof(request)), answer)) {
+        return -1;
+    }
+    std::int32_t reply = -1;
+    if (answer.DataLength() >= static_cast<std::int32_t>(sizeof(reply))) {
+        std::memcpy(&reply, answer.Data(), sizeof(reply));
+    }
+    bus->FreeMessage(answer);
+    return reply;
+}
+
+bool IsDomeModel(std::uint32_t modelCode) {
+    return modelCode == 0xA10 || modelCode == 0xA11 || modelCode == 0xA20 || modelCode == 0xA21;
+}
+
+bool GetSelectedPort(_display_port& port) {
+    const std::int32_t index = GetSelectedWindow().GetIndex();
+    std::array<_display_port, 128> ports{};
+    LAYOUT_GetLayoutInfo(ports.data(), static_cast<std::int32_t>(ports.size()));
+    if (index < 0 || index >= static_cast<std::int32_t>(ports.size())) {
+        return false;
+    }
+    port = ports[static_cast<std::size_t>(index)];
+    return true;
+}
+
+int PtzDeviceKind(const PtzContext& context, std::int32_t deviceId) {
+    return context.manager != nullptr && context.manager->GetDeviceType(deviceId) != 0 ? 1 : 0;
+}
+
+bool IsDomeCamera(const PtzContext& context, std::int32_t deviceId) {
+    if (PtzDeviceKind(context, deviceId) == 0) {
+        return false;
+    }
+    std::array<std::uint8_t, 76> model{};
+    if (context.manager->GetDvrConfig(deviceId, camproto::IPC_PARAM_DEVICE_MODEL, -1, model.data(),
+                                      static_cast<std::uint32_t>(model.size()), 0) < 1) {
+        return false;
+    }
+    return IsDomeModel(le::LoadU32(model.data() + camproto::kModelCodeOffset));
+}
+
+CString PtzText(int index) {
+    return CString(GetLangTable().GetLangText(index));
+}
+
+void ShowPtzPrompt(int textIndex, CWnd* disabled) {
+    if (disabled != nullptr && disabled->m_hWnd != nullptr) {
+        disabled->EnableWindow(FALSE);
+    }
+    CMessageBoxDlg box(PtzText(714), PtzText(textIndex), AfxGetMainWnd());
+    box.DoModal();
+    if (disabled != nullptr && disabled->m_hWnd != nullptr) {
+        disabled->EnableWindow(TRUE);
+    }
+}
+
+bool ShowPtzReply(std::int32_t reply, CWnd* disabled) {
+    switch (reply) {
+        case 0:
+            return true;
+        case 1:
+            ShowPtzPrompt(761, disabled);
+            break;
+        case 2:
+            ShowPtzPrompt(762, disabled);
+            break;
+        case 3:
+            ShowPtzPrompt(739, disabled);
+            break;
+        default:
+            break;
+    }
+    return false;
+}

@@ -1,0 +1,232 @@
+// The PTZ pad against a simulated recorder through the real PTZ worker: what the recorder
+// receives for every held button, the motion programmes, the track run, refusals, and the tab
+// row and pad layout by device.
+
+#include "PtzSheetFixture.h"
+
+#include "core/PtzCommands.h"
+#include "corvane/RecorderProtocol.h"
+
+#if defined(__SANITIZE_THREAD__)
+// Qt is not built with the thread sanitizer: its own thread pool, which splits the conversion
+// of large images while a window paints, is reported against itself.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libQt6Core.so\nrace:libQt6Gui.so\n";
+}
+#endif
+
+namespace ptz_test {
+namespace {
+
+using namespace winui::test;
+using controls::test::AnswerMessageBox;
+
+class PtzPad : public PtzSheetFixture {
+protected:
+    std::int32_t RecorderShown(int channel = 1) {
+        device_ = AddLoggedInRecorder("dvr");
+        recorder_ = recorders_.back().get();
+        Show(0, device_, channel);
+        return device_;
+    }
+    std::vector<devsim::PtzEvent> Events() { return recorder_->Model().PtzEvents(); }
+    CPTZPage& Pad() { return sheet_->PtzPage(); }
+    std::string Caption(int id) { return Text(Pad().m_hWnd, id); }
+    void Command(int id) {
+        Pad().SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                          reinterpret_cast<LPARAM>(Pad().GetDlgItem(id)->m_hWnd));
+    }
+
+    std::int32_t device_ = 0;
+    devsim::RecorderServer* recorder_ = nullptr;
+};
+
+TEST_F(PtzPad, EveryHeldButtonSendsItsPressAndReleaseWithTheSlidersSpeed) {
+    RecorderShown(1);
+    CSliderCtrl* speed = static_cast<CSliderCtrl*>(Pad().GetDlgItem(CPTZPage::kSpeedSlider));
+    speed->SetPos(3);
+    for (const PtzPadButton& button : PtzPadButtons()) {
+        if (!button.press.has_value()) {
+            continue;
+        }
+        SCOPED_TRACE(button.id);
+        const std::size_t before = Events().size();
+        PressAndRelease(Pad(), button.id);
+        const std::vector<devsim::PtzEvent> events = Events();
+        const std::size_t expected = button.release.has_value() ? 2 : 1;
+        ASSERT_EQ(events.size(), before + expected);
+        // The recorder gets its own numbers for moves: the start's old code, 0 for a stop.
+        const std::int32_t press = *button.press;
+        const std::uint32_t pressCode =
+            press == 0 ? 0u : static_cast<std::uint32_t>(OldPtzMovementCode(press));
+        EXPECT_EQ(events[before].command, corvane::REC_CMD_PTZ_CONTROL);
+        EXPECT_EQ(events[before].channel, 1);
+        EXPECT_EQ(events[before].code, pressCode);
+        EXPECT_EQ(events[before].speed, 3u);
+        if (expected == 2) {
+            EXPECT_EQ(events[before + 1].code, 0u);
+            EXPECT_EQ(events[before + 1].speed, 3u);
+        }
+    }
+    // One "PTZ" row for every press, none for a release.
+    const std::vector<std::string> texts = LogTexts();
+    EXPECT_EQ(texts.size(), 15u);
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text, Lang(343));
+    }
+}
+
+TEST_F(PtzPad, ProgrammesStopEachOtherAndAMoveOnlyTakesTheCaptionBack) {
+    RecorderShown(2);
+    ASSERT_TRUE(Click(Pad().m_hWnd, CPTZPage::kAutoScanButton));
+    Pump();
+    ASSERT_EQ(Events().size(), 1u);
+    EXPECT_EQ(Events()[0].command, corvane::REC_CMD_PTZ_AUTO_SCAN);
+    EXPECT_EQ(Events()[0].code, 29u);
+    EXPECT_EQ(Caption(CPTZPage::kAutoScanButton), Lang(841));
+
+    // Pattern while auto scan runs: 30, then 25.
+    ASSERT_TRUE(Click(Pad().m_hWnd, CPTZPage::kPatternButton));
+    Pump();
+    std::vector<devsim::PtzEvent> events = Events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].command, corvane::REC_CMD_PTZ_AUTO_SCAN);
+    EXPECT_EQ(events[1].code, 30u);
+    EXPECT_EQ(events[2].command, corvane::REC_CMD_PTZ_TRACK);
+    EXPECT_EQ(events[2].code, 25u);
+    EXPECT_EQ(Caption(CPTZPage::kAutoScanButton), Lang(840));
+    EXPECT_EQ(Caption(CPTZPage::kPatternButton), Lang(839));
+
+    // A direction takes the pattern's caption back without stopping it on the device.
+    PressAndRelease(Pad(), 1028);
+    events = Events();
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[3].command, corvane::REC_CMD_PTZ_CONTROL);
+    EXPECT_EQ(Caption(CPTZPage::kPatternButton), Lang(838));
+    EXPECT_FALSE(Pad().Modes().pattern);
+
+    // Saving a pattern starts with 27; its end (28) is accepted without reaching the device.
+    ASSERT_TRUE(Click(Pad().m_hWnd, CPTZPage::kSavingPatternButton));
+    Pump();
+    ASSERT_EQ(Events().size(), 6u);
+    EXPECT_EQ(Events()[5].code, 27u);
+    EXPECT_EQ(Caption(CPTZPage::kSavingPatternButton), Lang(843));
+    ASSERT_TRUE(Click(Pad().m_hWnd, CPTZPage::kSavingPatternButton));
+    Pump();
+    EXPECT_EQ(Events().size(), 6u);
+    EXPECT_EQ(Caption(CPTZPage::kSavingPatternButton), Lang(842));
+    EXPECT_FALSE(Pad().Modes().savingPattern);
+
+    const std::vector<std::string> texts = LogTexts();
+    const std::vector<std::string> expected = {Lang(840), Lang(838), Lang(343), Lang(842),
+                                               Lang(843)};
+    EXPECT_EQ(texts, expected);
+}
+
+TEST_F(PtzPad, RunSendsTheChosenTrackInPlaceOfTheSpeed) {
+    RecorderShown(0);
+    ASSERT_TRUE(Choose(Pad().m_hWnd, CPTZPage::kTrackRunCombo, 2));
+    Command(CPTZPage::kTrackRunButton);
+    Pump();
+    ASSERT_EQ(Events().size(), 1u);
+    EXPECT_EQ(Events()[0].command, corvane::REC_CMD_PTZ_TRACK);
+    EXPECT_EQ(Events()[0].code, 27u);
+    EXPECT_EQ(Events()[0].speed, 2u);
+    // The override ends with the command: the next move carries the slider's speed again.
+    PressAndRelease(Pad(), 1017);
+    ASSERT_EQ(Events().size(), 3u);
+    EXPECT_EQ(Events()[1].speed, 5u);
+}
+
+TEST_F(PtzPad, SavePresetStoresTheChosenNumber) {
+    RecorderShown(1);
+    ASSERT_TRUE(Choose(Pad().m_hWnd, CPTZPage::kPresetCombo, 6));
+    controls::test::AnswerWarning(script_, IDOK, Lang(548));
+    ASSERT_TRUE(Click(Pad().m_hWnd, CPTZPage::kSavePresetButton));
+    Pump();
+    ASSERT_EQ(Events().size(), 1u);
+    EXPECT_EQ(Events()[0].command, corvane::REC_CMD_PTZ_PRESET);
+    EXPECT_EQ(Events()[0].code, 15u);
+    EXPECT_EQ(Events()[0].value, 6u);
+    EXPECT_EQ(script_.Pending(), 0u);
+}
+
+TEST_F(PtzPad, WithoutThePtzRightNothingIsSent) {
+    rights_ = 0;
+    RecorderShown(1);
+    script_.AnswerBox(IDOK, Lang(886));
+    PressAndRelease(Pad(), 1028);
+    script_.AnswerBox(IDOK, Lang(886));
+    ASSERT_TRUE(Click(Pad().m_hWnd, CPTZPage::kSavePresetButton));
+    Pump();
+    EXPECT_EQ(script_.Pending(), 0u);
+    // The release of the refused press still reaches the device: a stop is never refused.
+    for (const devsim::PtzEvent& event : Events()) {
+        EXPECT_EQ(event.code, 0u);
+    }
+    EXPECT_TRUE(LogTexts().empty());
+}
+
+TEST_F(PtzPad, AWindowWithoutAStreamIsNotOpenButTheCentreSaysNothing) {
+    RecorderShown(1);
+    Show(1, device_, 0, 0);
+    AnswerMessageBox(script_, IDOK, Lang(775));
+    ASSERT_NE(Pad().GetDlgItem(1018), nullptr);
+    Pad().SendMessage(WM_BUTTON_PRESSED, 1018, 0);
+    EXPECT_EQ(script_.Pending(), 0u);
+    Pad().SendMessage(WM_BUTTON_PRESSED, 1030, 0);
+    EXPECT_TRUE(script_.History().size() == 1u) << "code 0 gives no box";
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(PtzPad, TabsAndPadFollowTheKindOfDevice) {
+    const std::int32_t recorder = AddLoggedInRecorder("dvr");
+    const std::int32_t dome = AddLoggedInCamera(0xA10);
+    const std::int32_t camera = AddLoggedInCamera(0x0A01);
+    struct Case {
+        std::int32_t device;
+        bool patrolTab, colorTab;
+        int presetItems;
+        bool trackRows, patternButtons;
+        int tabWidth;
+    };
+    const Case cases[] = {
+        {recorder, true, true, 128, false, true, 57},
+        {dome, true, false, 256, true, false, 76},
+        {camera, false, true, 128, false, false, 76},
+        {recorder, true, true, 128, false, true, 57},
+    };
+    int window = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(window);
+        Show(window++ % 4, c.device, 0);
+        auto visible = [&](CWnd& parent, int id) {
+            return parent.GetDlgItem(id)->IsWindowVisible() != FALSE;
+        };
+        EXPECT_EQ(visible(*sheet_, CSettingSheet::kPatrolTab), c.patrolTab);
+        EXPECT_EQ(visible(*sheet_, CSettingSheet::kColorTab), c.colorTab);
+        CRect tab;
+        sheet_->GetDlgItem(CSettingSheet::kPresetTab)->GetWindowRect(&tab);
+        EXPECT_EQ(tab.Width(), c.tabWidth);
+        CComboBox* presets = static_cast<CComboBox*>(Pad().GetDlgItem(CPTZPage::kPresetCombo));
+        EXPECT_EQ(presets->GetCount(), c.presetItems);
+        EXPECT_EQ(Text(Pad().m_hWnd, CPTZPage::kPresetCombo), "Preset001");
+        EXPECT_EQ(visible(Pad(), CPTZPage::kTrackRunButton), c.trackRows);
+        EXPECT_EQ(visible(Pad(), CPTZPage::kPatternButton), c.patternButtons);
+    }
+    EXPECT_EQ(sheet_->CurrentPage(), CSettingSheet::Page::Ptz);
+}
+
+TEST_F(PtzPad, AWindowClickBringsThePtzTabBackWithoutARefresh) {
+    RecorderShown(1);
+    ChooseTab(CSettingSheet::kColorTab);
+    EXPECT_EQ(sheet_->CurrentPage(), CSettingSheet::Page::Color);
+    EXPECT_TRUE(sheet_->ColorPage().IsWindowVisible());
+    sheet_->SendMessage(WM_SHEET_SHOW_PTZ_TAB, 0, 0);
+    EXPECT_EQ(sheet_->CurrentPage(), CSettingSheet::Page::Ptz);
+    EXPECT_TRUE(Pad().IsWindowVisible());
+    EXPECT_FALSE(sheet_->ColorPage().IsWindowVisible());
+}
+
+}  // namespace
+}  // namespace ptz_test
