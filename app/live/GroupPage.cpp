@@ -379,6 +379,9 @@ void CGroupPage::SwitchStream(std::int32_t kind) {
         return;
     }
     const std::int32_t window = WindowOf(channel);
+    if (window < 0) {
+        return;  // a channel in no window has no stream to switch (its menu grays the items)
+    }
     const std::int32_t reply = ReopenStream(channel, window, kind);
     if (reply == LIVE_OPEN_OK) {
         streamRadio_ = position;
