@@ -1,24 +1,18 @@
 #include "playback/SearchEventDlg.h"
 
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
-#include "core/LangTable.h"
-#include "core/Utilities.h"
+#include "core/DeviceManager.h"
+#include "playback/ResultViewParts.h"
+#include "playback/SearchRules.h"
+#include "winui/DC.h"
 #include "winui/DataExchange.h"
 
-namespace {
-
-std::string TimeText(std::uint32_t seconds) {
-    const struct tm fields = UnixTimeToLocalTm(seconds);
-    char text[96];
-    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", fields.tm_year + 1900,
-                  fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec);
-    return text;
-}
-
-}  // namespace
+BEGIN_MESSAGE_MAP(CSearchEventDlg, CDialog)
+ON_WM_CTLCOLOR()
+ON_WM_PAINT()
+END_MESSAGE_MAP()
 
 CSearchEventDlg::CSearchEventDlg(CWnd* parent) : CDialog(IDD, parent) {}
 
@@ -29,59 +23,112 @@ void CSearchEventDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CSearchEventDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    list_.SetExtendedStyle(LVS_EX_FULLROWSELECT);
-    list_.InsertColumn(0, "No.", LVCFMT_LEFT, 50);
-    list_.InsertColumn(1, "Channel", LVCFMT_LEFT, 80);
-    list_.InsertColumn(2, "Start", LVCFMT_LEFT, 150);
-    list_.InsertColumn(3, "End", LVCFMT_LEFT, 150);
-    list_.SkinScrollBars();
+    brush_.CreateSolidBrush(kResultViewBackground);
+    list_.SetExtendedStyle(list_.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    list_.InsertColumn(0, "", LVCFMT_CENTER, 0);
+    const int titles[] = {290, 376, 377, 378};
+    for (int i = 0; i < 4; ++i) {
+        list_.InsertColumn(i + 1, LangText(titles[i]).c_str(), LVCFMT_CENTER, 80);
+    }
+    ShowTotal(this, 0);
+    LayoutControls();
     return TRUE;
 }
 
-void CSearchEventDlg::LayoutControls(std::int32_t, std::int32_t) {}
-
-void CSearchEventDlg::ClearList() {
-    items_.clear();
-    ++clears_;
-    if (list_.m_hWnd != nullptr) {
-        list_.DeleteAllItems();
+HBRUSH CSearchEventDlg::OnCtlColor(CDC* dc, CWnd*, UINT controlType) {
+    if (controlType == CTLCOLOR_STATIC) {
+        dc->SetTextColor(RGB(255, 255, 255));
+        dc->SetBkMode(TRANSPARENT);
     }
-    CString total;
-    total.Format(GetLangTable().GetLangText(819).c_str(), 0L);
-    SetDlgItemText(1082, total);
+    return static_cast<HBRUSH>(brush_.GetSafeHandle());
 }
 
-void CSearchEventDlg::FillList(const RecordEventItem* items, std::int32_t count) {
-    items_.clear();
-    if (items != nullptr && count > 0) {
-        items_.assign(items, items + count);
+void CSearchEventDlg::OnPaint() {
+    CPaintDC paint(this);
+    PaintBottomBand(&paint, this, 2);
+}
+
+void CSearchEventDlg::OnCancel() {
+    if (GetParent() != nullptr) {
+        GetParent()->PostMessage(WM_COMMAND, IDCANCEL, 0);
     }
+}
+
+void CSearchEventDlg::LayoutControls(std::int32_t, std::int32_t) {
     if (list_.m_hWnd == nullptr) {
         return;
     }
-    list_.DeleteAllItems();
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        const int row = static_cast<int>(i);
-        list_.InsertItem(row, std::to_string(i + 1).c_str());
-        list_.SetItemText(row, 1, std::to_string(items_[i].channel + 1).c_str());
-        list_.SetItemText(row, 2, TimeText(items_[i].start).c_str());
-        list_.SetItemText(row, 3, TimeText(items_[i].end).c_str());
+    CRect client;
+    GetClientRect(&client);
+    const CRect where(0, 0, client.Width() - 2, client.Height() - 38);
+    PlaceWrappedList(this, list_, where);
+    const int w = where.Width();
+    const int widths[] = {0, w / 7, 2 * (w / 7), 2 * (w / 7), w - 5 * (w / 7) - 5};
+    for (int i = 0; i < 5; ++i) {
+        list_.SetColumnWidth(i, widths[i]);
     }
-    CString total;
-    total.Format(GetLangTable().GetLangText(819).c_str(), static_cast<long>(items_.size()));
-    SetDlgItemText(1082, total);
+    list_.SkinScrollBars();
+    if (CWnd* total = GetDlgItem(1514)) {
+        CRect label;
+        total->GetWindowRect(&label);
+        total->SetWindowPos(nullptr, client.right - 2 - label.Width(), client.bottom - 28, 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER);
+    }
+}
+
+void CSearchEventDlg::ClearList() {
+    ++clears_;
+    items_.clear();
+    deviceId_ = 0;
+    if (list_.m_hWnd != nullptr) {
+        list_.DeleteAllItems();
+    }
+    if (m_hWnd != nullptr) {
+        ShowTotal(this, 0);
+    }
+}
+
+void CSearchEventDlg::FillList(const RecordEventItem* items, std::int32_t count) {
+    std::vector<RecordEventItem> records;
+    if (items != nullptr && count > 0) {
+        records.assign(items, items + count);
+    }
+    if (list_.m_hWnd != nullptr) {
+        list_.DeleteAllItems();
+    }
+    if (!records.empty()) {
+        deviceId_ = records.front().deviceId;
+    }
+    // A camera answers in no particular order.
+    if (!records.empty() && GetDeviceManager().GetDeviceType(deviceId_) != 0) {
+        SortByChannelThenStart(records);
+    }
+    items_ = records;
+    if (list_.m_hWnd == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const RecordEventItem& item = items_[i];
+        const int row = list_.InsertItem(static_cast<int>(i), "");
+        list_.SetItemText(row, 1, std::to_string(item.channel + 1).c_str());
+        list_.SetItemText(row, 2, RecordTimeText(item.start).c_str());
+        list_.SetItemText(row, 3, RecordTimeText(item.end).c_str());
+        const int text = EventTextId(item.eventType);
+        list_.SetItemText(row, 4, text != 0 ? LangText(text).c_str() : "");
+        list_.SetItemData(row, item.start);
+    }
+    ShowTotal(this, static_cast<long>(items_.size()));
 }
 
 std::int32_t CSearchEventDlg::GetSelectedEvent(std::int32_t row, std::uint32_t* start,
                                                std::uint32_t* end, std::int32_t* channel) {
-    if (row < 0 || static_cast<std::size_t>(row) >= items_.size()) {
+    if (list_.m_hWnd == nullptr || row < 0 || row >= list_.GetItemCount()) {
         return 0;
     }
-    const RecordEventItem& item = items_[static_cast<std::size_t>(row)];
-    *start = item.start;
-    *end = item.end;
-    *channel = item.channel;
-    return item.deviceId;
+    *start = static_cast<std::uint32_t>(list_.GetItemData(row));
+    *end = ParseRecordTimeText(std::string(list_.GetItemText(row, 3)));
+    *channel = std::atoi(std::string(list_.GetItemText(row, 1)).c_str()) - 1;
+    return deviceId_;
 }
 
 BOOL CSearchEventDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// CSearchEventDlg: the event list (list control 1081). A double click on a row reaches the main
-// window.
+// CSearchEventDlg: the event search view: the recordings an event search found on one
+// device, one row per event recording with its channel, times and cause. A double click on
+// a row reaches the main window, which plays the event.
 
 #include <cstdint>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "controls/MyLsitCtrl.h"
 #include "core/BusTypes.h"
 #include "winui/Dialog.h"
+#include "winui/GdiObject.h"
 
 class CSearchEventDlg : public CDialog {
 public:
@@ -16,24 +18,33 @@ public:
     static constexpr UINT IDD = 317;
     static constexpr UINT kListId = 1081;
 
-    void LayoutControls(std::int32_t extraWidth, std::int32_t extraHeight);
+    void LayoutControls(std::int32_t extraWidth = 0, std::int32_t extraHeight = 0);
     void ClearList();
     void FillList(const RecordEventItem* items, std::int32_t count);
-    std::size_t ItemCount() const { return items_.size(); }
-    int Clears() const { return clears_; }
-    const std::vector<RecordEventItem>& Items() const { return items_; }
-    CMyLsitCtrl& List() { return list_; }
+    // The row's device id; its start (item data), end (read back from the row) and channel.
     std::int32_t GetSelectedEvent(std::int32_t row, std::uint32_t* start, std::uint32_t* end,
                                   std::int32_t* channel);
+
+    std::size_t ItemCount() const { return items_.size(); }
+    int Clears() const { return clears_; }
+    std::int32_t DeviceId() const { return deviceId_; }
+    // The records as listed, for tests: the rows are what the view works from.
+    const std::vector<RecordEventItem>& Items() const { return items_; }
+    CMyLsitCtrl& List() { return list_; }
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void OnOK() override {}
-    void OnCancel() override {}
+    void OnCancel() override;
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType);
+    afx_msg void OnPaint();
+    DECLARE_MESSAGE_MAP()
 
 private:
+    std::int32_t deviceId_ = 0;
+    CBrush brush_;
     CMyLsitCtrl list_;
     std::vector<RecordEventItem> items_;
     int clears_ = 0;

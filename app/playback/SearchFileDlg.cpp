@@ -1,87 +1,205 @@
 #include "playback/SearchFileDlg.h"
 
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "core/LangTable.h"
-#include "core/Utilities.h"
+#include "controls/WaitDlg.h"
+#include "core/DeviceManager.h"
+#include "core/MessageBus.h"
+#include "core/OperationLog.h"
+#include "mainwnd/CurrentUserInfo.h"
+#include "mainwnd/services/MainWndServices.h"
+#include "playback/ResultViewParts.h"
+#include "playback/SearchRules.h"
+#include "winui/DC.h"
 #include "winui/DataExchange.h"
 
-namespace {
-
-std::string TimeText(std::uint32_t seconds) {
-    const struct tm fields = UnixTimeToLocalTm(seconds);
-    char text[96];
-    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", fields.tm_year + 1900,
-                  fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec);
-    return text;
-}
-
-}  // namespace
+BEGIN_MESSAGE_MAP(CSearchFileDlg, CDialog)
+ON_WM_CTLCOLOR()
+ON_WM_PAINT()
+END_MESSAGE_MAP()
 
 CSearchFileDlg::CSearchFileDlg(CWnd* parent) : CDialog(IDD, parent) {}
 
 void CSearchFileDlg::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
     DDX_Control(dx, static_cast<int>(kListId), list_);
+    DDX_Control(dx, kAllId, allButton_);
+    DDX_Control(dx, kInverseId, inverseButton_);
+    DDX_Control(dx, kLockId, lockButton_);
+    DDX_Control(dx, kUnlockId, unlockButton_);
+    DDX_Control(dx, kDeleteId, deleteButton_);
 }
 
 BOOL CSearchFileDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    list_.SetExtendedStyle(LVS_EX_FULLROWSELECT);
-    list_.InsertColumn(0, "No.", LVCFMT_LEFT, 50);
-    list_.InsertColumn(1, "Channel", LVCFMT_LEFT, 80);
-    list_.InsertColumn(2, "Start", LVCFMT_LEFT, 150);
-    list_.InsertColumn(3, "End", LVCFMT_LEFT, 150);
-    list_.SkinScrollBars();
+    brush_.CreateSolidBrush(kResultViewBackground);
+    list_.SetExtendedStyle(list_.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES |
+                           LVS_EX_GRIDLINES);
+    list_.InsertColumn(0, "", LVCFMT_CENTER, 0);
+    const int titles[] = {402, 290, 376, 377, 403};
+    for (int i = 0; i < 5; ++i) {
+        list_.InsertColumn(i + 1, LangText(titles[i]).c_str(), LVCFMT_CENTER, 80);
+    }
+    SetupViewButton(allButton_, 404);
+    SetupViewButton(inverseButton_, 405);
+    SetupViewButton(lockButton_, 407);
+    SetupViewButton(unlockButton_, 408);
+    SetupViewButton(deleteButton_, 406);
+    ShowTotal(this, 0);
+    LayoutControls();
     return TRUE;
 }
 
-void CSearchFileDlg::LayoutControls(std::int32_t, std::int32_t) {}
-
-void CSearchFileDlg::ClearList() {
-    items_.clear();
-    ++clears_;
-    if (list_.m_hWnd != nullptr) {
-        list_.DeleteAllItems();
+HBRUSH CSearchFileDlg::OnCtlColor(CDC* dc, CWnd*, UINT controlType) {
+    if (controlType == CTLCOLOR_STATIC) {
+        dc->SetTextColor(RGB(255, 255, 255));
+        dc->SetBkMode(TRANSPARENT);
     }
-    CString total;
-    total.Format(GetLangTable().GetLangText(819).c_str(), 0L);
-    SetDlgItemText(1090, total);
+    return static_cast<HBRUSH>(brush_.GetSafeHandle());
 }
 
-void CSearchFileDlg::FillList(const RecordFileItem* items, std::int32_t count) {
-    items_.clear();
-    if (items != nullptr && count > 0) {
-        items_.assign(items, items + count);
+void CSearchFileDlg::OnPaint() {
+    CPaintDC paint(this);
+    PaintBottomBand(&paint, this, 2);
+}
+
+void CSearchFileDlg::OnCancel() {
+    if (GetParent() != nullptr) {
+        GetParent()->PostMessage(WM_COMMAND, IDCANCEL, 0);
     }
+}
+
+void CSearchFileDlg::LayoutControls(std::int32_t, std::int32_t) {
     if (list_.m_hWnd == nullptr) {
         return;
     }
-    list_.DeleteAllItems();
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        const int row = static_cast<int>(i);
-        list_.InsertItem(row, std::to_string(i + 1).c_str());
-        list_.SetItemText(row, 1, std::to_string(items_[i].channel + 1).c_str());
-        list_.SetItemText(row, 2, TimeText(items_[i].start).c_str());
-        list_.SetItemText(row, 3, TimeText(items_[i].end).c_str());
+    CRect client;
+    GetClientRect(&client);
+    const CRect where(0, 0, client.Width() - 2, client.Height() - 38);
+    PlaceWrappedList(this, list_, where);
+    const int w = where.Width();
+    const int widths[] = {0, w / 7, w / 7, 2 * (w / 7), 2 * (w / 7), w - 6 * (w / 7) - 5};
+    for (int i = 0; i < 6; ++i) {
+        list_.SetColumnWidth(i, widths[i]);
     }
-    CString total;
-    total.Format(GetLangTable().GetLangText(819).c_str(), static_cast<long>(items_.size()));
-    SetDlgItemText(1090, total);
+    list_.SkinScrollBars();
+    int x = 2;
+    for (int id : {kAllId, kInverseId, kLockId, kUnlockId, kDeleteId}) {
+        if (CWnd* button = GetDlgItem(id)) {
+            button->SetWindowPos(nullptr, x, where.bottom + 5, 60, 25, SWP_NOZORDER);
+        }
+        x += 69;
+    }
+    if (CWnd* total = GetDlgItem(1514)) {
+        CRect label;
+        total->GetWindowRect(&label);
+        total->SetWindowPos(nullptr, client.right - 2 - label.Width(), client.bottom - 28, 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER);
+    }
+}
+
+void CSearchFileDlg::ClearList() {
+    ++clears_;
+    items_.clear();
+    if (list_.m_hWnd != nullptr) {
+        list_.DeleteAllItems();
+    }
+    if (m_hWnd != nullptr) {
+        ShowTotal(this, 0);
+    }
+}
+
+void CSearchFileDlg::FillList(const RecordFileItem* items, std::int32_t count) {
+    std::vector<RecordFileItem> records;
+    if (items != nullptr && count > 0) {
+        records.assign(items, items + count);
+    }
+    if (list_.m_hWnd != nullptr) {
+        list_.DeleteAllItems();
+    }
+    if (!records.empty()) {
+        deviceId_ = records.front().deviceId;
+    }
+    // A camera answers in no particular order.
+    if (!records.empty() && GetDeviceManager().GetDeviceType(deviceId_) != 0) {
+        SortByChannelThenStart(records);
+    }
+    items_ = records;
+    if (list_.m_hWnd == nullptr) {
+        return;
+    }
+    const std::string locked = LangText(407);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const RecordFileItem& item = items_[i];
+        const int row = list_.InsertItem(static_cast<int>(i), "");
+        list_.SetItemText(row, 2, std::to_string(item.channel + 1).c_str());
+        list_.SetItemText(row, 3, RecordTimeText(item.start).c_str());
+        list_.SetItemText(row, 4, RecordTimeText(item.end).c_str());
+        list_.SetItemText(row, 5, item.locked != 0 ? locked.c_str() : "");
+        list_.SetItemData(row, item.start);
+    }
+    ShowTotal(this, static_cast<long>(items_.size()));
+}
+
+void CSearchFileDlg::KeepSearchRequest(const RecordSearchRequest* request, std::int32_t length) {
+    keptRequest_.clear();
+    if (request != nullptr && length > 0) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(request);
+        keptRequest_.assign(bytes, bytes + length);
+    }
+}
+
+void CSearchFileDlg::HideFileButtons(int hide) {
+    for (int id : {kLockId, kUnlockId, kDeleteId}) {
+        if (CWnd* button = GetDlgItem(id)) {
+            button->ShowWindow(hide != 0 ? SW_HIDE : SW_SHOW);
+        }
+    }
+    if (m_hWnd != nullptr) {
+        Invalidate();
+    }
 }
 
 std::int32_t CSearchFileDlg::GetSelectedFile(std::int32_t row, std::uint32_t* start,
                                              std::uint32_t* end, std::int32_t* channel) {
-    if (row < 0 || static_cast<std::size_t>(row) >= items_.size()) {
+    if (list_.m_hWnd == nullptr || row < 0 || row >= list_.GetItemCount()) {
         return 0;
     }
-    const RecordFileItem& item = items_[static_cast<std::size_t>(row)];
-    *start = item.start;
-    *end = item.end;
-    *channel = item.channel;
-    return item.deviceId;
+    *start = static_cast<std::uint32_t>(list_.GetItemData(row));
+    *end = ParseRecordTimeText(std::string(list_.GetItemText(row, 4)));
+    *channel = std::atoi(std::string(list_.GetItemText(row, 2)).c_str()) - 1;
+    return deviceId_;
+}
+
+BOOL CSearchFileDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == BN_CLICKED) {
+        switch (LOWORD(wParam)) {
+            case kAllId:
+                for (int row = 0; row < list_.GetItemCount(); ++row) {
+                    list_.SetCheck(row, TRUE);
+                }
+                return TRUE;
+            case kInverseId:
+                for (int row = 0; row < list_.GetItemCount(); ++row) {
+                    list_.SetCheck(row, list_.GetCheck(row) ? FALSE : TRUE);
+                }
+                return TRUE;
+            case kLockId:
+                RunOperation(Operation::Lock);
+                return TRUE;
+            case kUnlockId:
+                RunOperation(Operation::Unlock);
+                return TRUE;
+            case kDeleteId:
+                RunOperation(Operation::Delete);
+                return TRUE;
+            default:
+                break;
+        }
+    }
+    return CDialog::OnCommand(wParam, lParam);
 }
 
 BOOL CSearchFileDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -95,12 +213,71 @@ BOOL CSearchFileDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     return CDialog::OnNotify(wParam, lParam, result);
 }
 
-void CSearchFileDlg::KeepSearchRequest(const RecordSearchRequest* request, std::int32_t length) {
-    keptRequest_.clear();
-    if (request != nullptr && length > 0) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(request);
-        keptRequest_.assign(bytes, bytes + length);
+void CSearchFileDlg::RunOperation(Operation operation) {
+    IMainWindowServices* services = GetMainWindowServices();
+    if (services == nullptr || !services->CheckUserRight(USER_RIGHT_REMOTE_REPLAY, 893)) {
+        return;
     }
+    struct Texts {
+        FileOperation plan;
+        int question;
+        std::int32_t busType;
+        int log;
+    };
+    static constexpr Texts kLock{FileOperation::Lock, 822, BUS_FILE_LOCK, 910};
+    static constexpr Texts kUnlock{FileOperation::Unlock, 825, BUS_FILE_UNLOCK, 911};
+    static constexpr Texts kDelete{FileOperation::Delete, 828, BUS_FILE_DELETE, 909};
+    const Texts& texts = operation == Operation::Lock     ? kLock
+                         : operation == Operation::Unlock ? kUnlock
+                                                          : kDelete;
+    std::vector<int> checked;
+    for (int row : CheckedRows(list_)) {
+        if (static_cast<std::size_t>(row) < items_.size()) {
+            checked.push_back(row);
+        }
+    }
+    std::vector<bool> locked;
+    for (const RecordFileItem& item : items_) {
+        locked.push_back(item.locked != 0);
+    }
+    const FileOperationPlan plan = PlanFileOperation(texts.plan, checked, locked);
+    if (plan.refusalTextId != 0) {
+        AskOverMainWindow(plan.refusalTextId);
+        return;
+    }
+    if (!AskOverMainWindow(texts.question)) {
+        return;
+    }
+    std::vector<RecordFileItem> payload;
+    payload.reserve(plan.rows.size());
+    for (int row : plan.rows) {
+        payload.push_back(items_[static_cast<std::size_t>(row)]);
+    }
+    // The answer is not examined: the refreshed list shows what the recorder now holds.
+    AskWorker(MAILBOX_SEARCH, texts.busType, payload.data(),
+              static_cast<std::int32_t>(payload.size() * sizeof(RecordFileItem)));
+    if (!keptRequest_.empty()) {
+        RefreshList();
+    }
+    WriteOperationLog({LOG_MAJOR_OPERATION, LOG_OP_REMOTE_REPLAY, LangText(texts.log)});
 }
 
-void CSearchFileDlg::HideFileButtons(int) {}
+void CSearchFileDlg::RefreshList() {
+    ++refreshes_;
+    CWaitDlg wait(this);
+    wait.Create(CWaitDlg::IDD, this);
+    wait.PlaceOver(nullptr);
+    wait.ShowWindow(SW_SHOW);
+    wait.SetDlgItemText(CWaitDlg::kTextId, LangText(832).c_str());
+    wait.UpdateWindow();
+    const std::vector<std::uint8_t> answer =
+        AskWorker(MAILBOX_SEARCH, BUS_SEARCH_FILES, keptRequest_.data(),
+                  static_cast<std::int32_t>(keptRequest_.size()));
+    wait.ShowWindow(SW_HIDE);
+    std::vector<RecordFileItem> files(answer.size() / sizeof(RecordFileItem));
+    if (!files.empty()) {
+        std::memcpy(files.data(), answer.data(), files.size() * sizeof(RecordFileItem));
+    }
+    FillList(files.data(), static_cast<std::int32_t>(files.size()));
+    wait.DestroyWindow();
+}

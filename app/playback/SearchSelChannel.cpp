@@ -1,10 +1,42 @@
 #include "playback/SearchSelChannel.h"
 
+#include <vector>
+
+#include "controls/SkinBitmaps.h"
+#include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
+#include "core/LangTable.h"
+#include "mainwnd/services/MainWndServices.h"
+#include "winui/DC.h"
 #include "winui/DataExchange.h"
+#include "winui/Menu.h"
+#include "winui/SkinScrollWnd.h"
 #include "winui/User32.h"
 
+namespace {
+
+constexpr COLORREF kBackground = RGB(50, 58, 81);
+constexpr UINT kChannelMenu = 437;
+constexpr int kChannelMenuPopup = 4;
+
+std::string Text(int index) {
+    return GetLangTable().GetLangText(index);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CSearchSelChannel, CDialog)
+ON_WM_TIMER()
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
 CSearchSelChannel::CSearchSelChannel(CWnd* parent) : CDialog(IDD, parent) {}
+
+CSearchSelChannel::~CSearchSelChannel() {
+    if (scrollSkin_ != nullptr) {
+        ::DeleteObject(scrollSkin_);
+    }
+}
 
 void CSearchSelChannel::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
@@ -13,18 +45,53 @@ void CSearchSelChannel::DoDataExchange(CDataExchange* dx) {
 
 BOOL CSearchSelChannel::OnInitDialog() {
     CDialog::OnInitDialog();
+    brush_.CreateSolidBrush(kBackground);
+    images_.Create(20, 20, ILC_COLOR24, 4, 4);
+    images_.SetBkColor(kBackground);
+    for (UINT icon : {154u, 401u, 665u, 151u}) {
+        HICON handle = AfxGetApp() != nullptr ? AfxGetApp()->LoadIcon(icon) : nullptr;
+        if (handle != nullptr) {
+            images_.Add(handle);
+        }
+    }
+    tree_.SetImageList(&images_, TVSIL_NORMAL);
+    tree_.SetBkColor(kBackground);
+    tree_.SetTextColor(RGB(255, 255, 255));
     FillTree();
     treeFills_ = 0;
+    SetTimer(kStateTimer, 2000, nullptr);
     return TRUE;
 }
 
-void CSearchSelChannel::LayoutTree(std::int32_t extraHeight) {
+HBRUSH CSearchSelChannel::OnCtlColor(CDC* dc, CWnd*, UINT) {
+    dc->SetTextColor(RGB(255, 255, 255));
+    dc->SetBkColor(kBackground);
+    return static_cast<HBRUSH>(brush_.GetSafeHandle());
+}
+
+void CSearchSelChannel::OnCancel() {
+    if (GetParent() != nullptr) {
+        GetParent()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+    }
+}
+
+void CSearchSelChannel::LayoutTree(std::int32_t) {
     if (tree_.m_hWnd == nullptr) {
         return;
     }
     CRect client;
     GetClientRect(&client);
-    tree_.MoveWindow(0, 0, client.Width(), client.Height() + extraHeight);
+    CWnd* frame = tree_.GetParent();
+    if (frame != nullptr && frame != this) {
+        frame->MoveWindow(0, 0, client.Width(), client.Height());
+        tree_.MoveWindow(0, 0, client.Width(), client.Height());
+    } else {
+        tree_.MoveWindow(0, 0, client.Width(), client.Height());
+    }
+    if (scrollSkin_ == nullptr) {
+        scrollSkin_ = SkinBitmap(535);
+    }
+    AttachSkinScroll(&tree_, scrollSkin_);
 }
 
 void CSearchSelChannel::FillTree() {
@@ -33,7 +100,152 @@ void CSearchSelChannel::FillTree() {
         return;
     }
     tree_.DeleteAllItems();
-    nodes_.clear();
+    checks_ = {};
+    std::vector<DeviceTreeEntry> entries;
+    CDeviceManager& devices = GetDeviceManager();
+    devices.EnumDeviceTree(entries);
+    std::vector<std::pair<std::int32_t, HTREEITEM>> regions;
+    const auto regionItem = [&](std::int32_t id) -> HTREEITEM {
+        for (const auto& [regionId, item] : regions) {
+            if (regionId == id) {
+                return item;
+            }
+        }
+        return nullptr;
+    };
+    for (const DeviceTreeEntry& entry : entries) {
+        if (entry.nodeType != TREE_NODE_DEVICE) {
+            HTREEITEM parent = entry.parentId == 0 ? TVI_ROOT : regionItem(entry.parentId);
+            if (parent == nullptr) {
+                continue;
+            }
+            HTREEITEM item = tree_.InsertItem(entry.name, kImageRegion, kImageRegion, parent);
+            tree_.SetItemData(item, static_cast<DWORD_PTR>(entry.id));
+            RemoveCheckBox(item);
+            regions.emplace_back(entry.id, item);
+            if (parent != TVI_ROOT) {
+                tree_.Expand(parent, TVE_EXPAND);
+            }
+            continue;
+        }
+        HTREEITEM region = regionItem(entry.parentId);
+        if (region == nullptr) {
+            continue;
+        }
+        DeviceRecord record{};
+        devices.GetDeviceRecord(entry.id, record);
+        HTREEITEM device = tree_.InsertItem(entry.name, kImageOffline, kImageOffline, region);
+        tree_.SetItemData(device, static_cast<DWORD_PTR>(entry.id));
+        RemoveCheckBox(device);
+        tree_.Expand(region, TVE_EXPAND);
+        const int capacity = record.channelCount > 0 ? record.channelCount : 1;
+        std::vector<ChannelRecord> channels(static_cast<std::size_t>(capacity));
+        const int count = devices.GetDeviceChannels(entry.id, channels.data(), capacity);
+        for (int i = 0; i < count && i < capacity; ++i) {
+            const ChannelRecord& channel = channels[static_cast<std::size_t>(i)];
+            if (channel.deviceId == 0) {
+                continue;
+            }
+            HTREEITEM item = tree_.InsertItem(channel.name, kImageChannel, kImageChannel, device);
+            tree_.SetItemData(item, static_cast<DWORD_PTR>(channel.key));
+        }
+        tree_.Expand(device, TVE_EXPAND);
+    }
+    if (HTREEITEM first = tree_.GetRootItem()) {
+        tree_.EnsureVisible(first);
+    }
+}
+
+void CSearchSelChannel::RemoveCheckBox(HTREEITEM item) {
+    tree_.SetItemState(item, 0, TVIS_STATEIMAGEMASK);
+}
+
+int CSearchSelChannel::ImageOf(HTREEITEM item) const {
+    int image = -1;
+    int selected = -1;
+    if (item == nullptr || !tree_.GetItemImage(item, image, selected)) {
+        return -1;
+    }
+    return image;
+}
+
+std::int32_t CSearchSelChannel::DeviceOfChannel(HTREEITEM channel) const {
+    HTREEITEM device = tree_.GetParentItem(channel);
+    return device != nullptr ? static_cast<std::int32_t>(tree_.GetItemData(device)) : 0;
+}
+
+HTREEITEM CSearchSelChannel::FindItem(HTREEITEM from, int image1, int image2,
+                                      DWORD_PTR data) const {
+    for (HTREEITEM item = from; item != nullptr; item = tree_.GetNextSiblingItem(item)) {
+        const int image = ImageOf(item);
+        if ((image == image1 || image == image2) && tree_.GetItemData(item) == data) {
+            return item;
+        }
+        if (HTREEITEM found = FindItem(tree_.GetChildItem(item), image1, image2, data)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void CSearchSelChannel::ForEachChannel(HTREEITEM from,
+                                       const std::function<void(HTREEITEM)>& visit) const {
+    for (HTREEITEM item = from; item != nullptr; item = tree_.GetNextSiblingItem(item)) {
+        if (ImageOf(item) == kImageChannel) {
+            visit(item);
+        }
+        ForEachChannel(tree_.GetChildItem(item), visit);
+    }
+}
+
+HTREEITEM CSearchSelChannel::DeviceItem(std::int32_t deviceId) const {
+    if (tree_.m_hWnd == nullptr) {
+        return nullptr;
+    }
+    return FindItem(tree_.GetRootItem(), kImageOffline, kImageOnline,
+                    static_cast<DWORD_PTR>(deviceId));
+}
+
+HTREEITEM CSearchSelChannel::ChannelItem(std::int32_t channelKey) const {
+    if (tree_.m_hWnd == nullptr || channelKey < 0) {
+        return nullptr;
+    }
+    return FindItem(tree_.GetRootItem(), kImageChannel, kImageChannel,
+                    static_cast<DWORD_PTR>(channelKey));
+}
+
+std::int32_t CSearchSelChannel::GetCheckedChannels(std::int32_t* keys, std::int32_t capacity) {
+    std::int32_t count = 0;
+    if (tree_.m_hWnd == nullptr || keys == nullptr) {
+        return 0;
+    }
+    ForEachChannel(tree_.GetRootItem(), [&](HTREEITEM item) {
+        if (count < capacity && tree_.GetCheck(item)) {
+            keys[count++] = static_cast<std::int32_t>(tree_.GetItemData(item));
+        }
+    });
+    return count;
+}
+
+void CSearchSelChannel::UncheckAll() {
+    ForEachChannel(tree_.GetRootItem(), [&](HTREEITEM item) {
+        if (tree_.GetCheck(item)) {
+            tree_.SetCheck(item, FALSE);
+        }
+    });
+    checks_.checkedCount = 0;
+}
+
+void CSearchSelChannel::OnTimer(UINT_PTR id) {
+    if (id == kStateTimer && IsWindowVisible()) {
+        RefreshDeviceStates();
+    }
+}
+
+void CSearchSelChannel::RefreshDeviceStates() {
+    if (tree_.m_hWnd == nullptr) {
+        return;
+    }
     std::vector<DeviceTreeEntry> entries;
     CDeviceManager& devices = GetDeviceManager();
     devices.EnumDeviceTree(entries);
@@ -41,71 +253,179 @@ void CSearchSelChannel::FillTree() {
         if (entry.nodeType != TREE_NODE_DEVICE) {
             continue;
         }
-        HTREEITEM device = tree_.InsertItem(entry.name);
-        nodes_[device] = {entry.id, -1};
-        ChannelRecord channels[256];
-        const int count = devices.GetDeviceChannels(entry.id, channels, 256);
-        for (int i = 0; i < count; ++i) {
-            HTREEITEM item = tree_.InsertItem(channels[i].name, device);
-            nodes_[item] = {entry.id, channels[i].key};
+        // A device added since the last fill has no item yet: the others are still polled.
+        HTREEITEM item = DeviceItem(entry.id);
+        if (item == nullptr) {
+            continue;
         }
-        tree_.Expand(device, TVE_EXPAND);
+        const int image = devices.GetDeviceStatus(entry.id) != 0 ? kImageOnline : kImageOffline;
+        if (ImageOf(item) != image) {
+            tree_.SetItemImage(item, image, image);
+        }
     }
 }
 
-HTREEITEM CSearchSelChannel::DeviceItem(std::int32_t deviceId) const {
-    for (const auto& [item, node] : nodes_) {
-        if (node.deviceId == deviceId && node.channelKey < 0) {
-            return item;
-        }
+void CSearchSelChannel::PostSearchDevice() {
+    if (GetParent() != nullptr) {
+        GetParent()->PostMessage(WM_MAIN_SEARCH_DEVICE, 0,
+                                 static_cast<LPARAM>(checks_.checkedDevice));
     }
-    return nullptr;
 }
-
-HTREEITEM CSearchSelChannel::ChannelItem(std::int32_t channelKey) const {
-    for (const auto& [item, node] : nodes_) {
-        if (node.channelKey == channelKey && channelKey >= 0) {
-            return item;
-        }
-    }
-    return nullptr;
-}
-
-std::int32_t CSearchSelChannel::GetCheckedChannels(std::int32_t* keys, std::int32_t capacity) {
-    std::int32_t count = 0;
-    if (tree_.m_hWnd == nullptr) {
-        return 0;
-    }
-    // In tree order: devices, then their channels.
-    for (HTREEITEM device = tree_.GetRootItem(); device != nullptr;
-         device = tree_.GetNextSiblingItem(device)) {
-        for (HTREEITEM item = tree_.GetChildItem(device); item != nullptr;
-             item = tree_.GetNextSiblingItem(item)) {
-            const auto node = nodes_.find(item);
-            if (node != nodes_.end() && tree_.GetCheck(item) && count < capacity) {
-                keys[count++] = node->second.channelKey;
-            }
-        }
-    }
-    return count;
-}
-
-void CSearchSelChannel::SetFullScreenFlag(int) {}
 
 BOOL CSearchSelChannel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header != nullptr && header->idFrom == kTreeId && header->code == NM_CLICK) {
-        const DWORD position = ::GetMessagePos();
-        CPoint point(static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position)));
-        tree_.ScreenToClient(&point);
-        const auto node = nodes_.find(tree_.HitTest(point));
-        if (node != nodes_.end()) {
-            currentDevice_ = node->second.deviceId;
-        }
-        if (GetParent() != nullptr) {
-            *result = GetParent()->SendMessage(WM_NOTIFY, wParam, lParam);
-        }
-        return TRUE;
+    if (header == nullptr || header->idFrom != kTreeId) {
+        return CDialog::OnNotify(wParam, lParam, result);
     }
-    return CDialog::OnNotify(wParam, lParam, result);
+    switch (header->code) {
+        case NM_CLICK:
+            OnClick(header, result, false);
+            return TRUE;
+        case NM_RCLICK:
+            OnClick(header, result, true);
+            return TRUE;
+        case NM_DBLCLK:
+            OnDoubleClick();
+            *result = 0;
+            return TRUE;
+        default:
+            return CDialog::OnNotify(wParam, lParam, result);
+    }
+}
+
+void CSearchSelChannel::OnClick(const NMHDR* header, LRESULT* result, bool rightClick) {
+    *result = 0;
+    const DWORD position = ::GetMessagePos();
+    CPoint point(static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position)));
+    CPoint screen = point;
+    tree_.ScreenToClient(&point);
+    UINT flags = 0;
+    HTREEITEM item = tree_.HitTest(point, &flags);
+    if (item == nullptr) {
+        return;
+    }
+    if (rightClick && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON)) == 0) {
+        return;
+    }
+    tree_.SelectItem(item);
+    const int image = ImageOf(item);
+    if (image != kImageChannel) {
+        RemoveCheckBox(item);
+    }
+    if (image == kImageChannel) {
+        currentDevice_ = DeviceOfChannel(item);
+    } else if (image == kImageOffline || image == kImageOnline) {
+        currentDevice_ = static_cast<std::int32_t>(tree_.GetItemData(item));
+        if (!rightClick) {
+            // A device that is not logged in has no information: its type code reads 0.
+            CORVANE::_corvane_deviceinfo info{};
+            if (GetDeviceManager().GetDeviceInfo(currentDevice_, &info) == 0) {
+                info = {};
+            }
+            if (GetParent() != nullptr) {
+                GetParent()->PostMessage(WM_MAIN_DEVICE_TYPE, info.deviceTypeCode,
+                                         static_cast<LPARAM>(currentDevice_));
+            }
+        } else {
+            CMenu menu;
+            if (menu.LoadMenu(kChannelMenu)) {
+                if (CMenu* popup = menu.GetSubMenu(kChannelMenuPopup)) {
+                    popup->ModifyMenu(ID_SELECT_ALL_CHANNELS, MF_BYCOMMAND | MF_STRING,
+                                      ID_SELECT_ALL_CHANNELS, Text(381).c_str());
+                    popup->ModifyMenu(ID_CLEAR_CHANNELS, MF_BYCOMMAND | MF_STRING,
+                                      ID_CLEAR_CHANNELS, Text(953).c_str());
+                    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, screen.x, screen.y, this);
+                }
+            }
+        }
+    }
+    // The main window learns of every click as a click of the tree.
+    if (GetParent() != nullptr) {
+        NMHDR forward = *header;
+        forward.code = NM_CLICK;
+        GetParent()->SendMessage(WM_NOTIFY, kTreeId, reinterpret_cast<LPARAM>(&forward));
+    }
+    if (rightClick || image != kImageChannel || (flags & TVHT_ONITEMSTATEICON) == 0) {
+        return;
+    }
+    // The box is about to change: its state is still the old one.
+    if (tree_.GetCheck(item)) {
+        checks_.Uncheck();
+        return;
+    }
+    const std::int32_t device = DeviceOfChannel(item);
+    if (checks_.CheckByBox(device)) {
+        UncheckAll();
+        checks_.checkedDevice = device;
+        checks_.checkedCount = 1;
+    }
+    PostSearchDevice();
+}
+
+void CSearchSelChannel::OnDoubleClick() {
+    HTREEITEM item = tree_.GetSelectedItem();
+    if (item == nullptr) {
+        return;
+    }
+    if (ImageOf(item) != kImageChannel) {
+        RemoveCheckBox(item);
+        return;
+    }
+    if (tree_.GetCheck(item)) {
+        checks_.Uncheck();
+        tree_.SetCheck(item, FALSE);
+        return;
+    }
+    if (!checks_.CheckByDoubleClick(DeviceOfChannel(item))) {
+        CWarringDlg warning(Text(719).c_str(), Text(831).c_str(), FALSE);
+        warning.DoModal();
+        return;
+    }
+    tree_.SetCheck(item, TRUE);
+}
+
+BOOL CSearchSelChannel::OnCommand(WPARAM wParam, LPARAM lParam) {
+    switch (LOWORD(wParam)) {
+        case ID_SELECT_ALL_CHANNELS:
+            OnSelectAll();
+            return TRUE;
+        case ID_CLEAR_CHANNELS:
+            OnClearChannels();
+            return TRUE;
+        default:
+            return CDialog::OnCommand(wParam, lParam);
+    }
+}
+
+void CSearchSelChannel::OnSelectAll() {
+    HTREEITEM device = tree_.GetSelectedItem();
+    const int image = ImageOf(device);
+    if (image != kImageOffline && image != kImageOnline) {
+        return;
+    }
+    UncheckAll();
+    checks_.checkedDevice = static_cast<std::int32_t>(tree_.GetItemData(device));
+    for (HTREEITEM item = tree_.GetChildItem(device); item != nullptr;
+         item = tree_.GetNextSiblingItem(item)) {
+        if (ImageOf(item) == kImageChannel) {
+            tree_.SetCheck(item, TRUE);
+            ++checks_.checkedCount;
+        }
+    }
+    PostSearchDevice();
+}
+
+void CSearchSelChannel::OnClearChannels() {
+    HTREEITEM device = tree_.GetSelectedItem();
+    const int image = ImageOf(device);
+    if (image != kImageOffline && image != kImageOnline) {
+        return;
+    }
+    for (HTREEITEM item = tree_.GetChildItem(device); item != nullptr;
+         item = tree_.GetNextSiblingItem(item)) {
+        if (ImageOf(item) == kImageChannel && tree_.GetCheck(item)) {
+            tree_.SetCheck(item, FALSE);
+            checks_.Uncheck();
+        }
+    }
 }

@@ -18,6 +18,7 @@ target_sources(winui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SliderCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpinButtonCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgressCtrl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextProgressCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ToolTipCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageList.cpp)
 target_link_libraries(winui PUBLIC Qt6::Gui Qt6::Widgets)

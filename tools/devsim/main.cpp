@@ -3,6 +3,7 @@
 //   devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--cameras N] [--channels N]
 //          [--audio N] [--user NAME] [--password TEXT] [--days N] [--talk tone|echo]
 //          [--talk-codec alaw|adpcm] [--content pattern|camera] [--alarm-every SECONDS]
+//          [--search-port PORT]
 //
 // Recorder i listens on PORT + i, camera j on PORT + recorders + j. It runs until
 // interrupted and logs what it serves.
@@ -19,6 +20,7 @@
 
 #include "devsim/CameraServer.h"
 #include "devsim/RecorderServer.h"
+#include "devsim/SearchResponder.h"
 
 namespace {
 
@@ -34,10 +36,11 @@ void Usage() {
         "usage: devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--cameras N]\n"
         "              [--channels N] [--audio N] [--user NAME] [--password TEXT] [--days N]\n"
         "              [--talk tone|echo] [--talk-codec alaw|adpcm] [--content pattern|camera]\n"
-        "              [--alarm-every SECONDS]\n"
+        "              [--alarm-every SECONDS] [--search-port PORT]\n"
         "defaults: --listen 127.0.0.1 --port 6036 --recorders 1 --cameras 0 --channels 4\n"
         "          --audio 1 --user admin --password admin --days 7 --talk tone\n"
-        "          --talk-codec alaw --content pattern\n");
+        "          --talk-codec alaw --content pattern --search-port 18152 (0: no LAN\n"
+        "          search answers)\n");
 }
 
 // Reads a whole decimal number within [minimum, maximum]; a bad one is reported with the
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
     devsim::RecorderOptions options;
     options.audioChannels = 1;
     int alarmEvery = 0;  // seconds; 0 no alarms
+    int searchPort = camproto::kSearchReplyPort;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -116,15 +120,17 @@ int main(int argc, char** argv) {
             ok = ParseNumber(option, value, 1, 3600, &alarmEvery);
         } else if (option == "--content" && ok) {
             ok = ParseChoice(option, value, "pattern", "camera", &options.cameraLikeVideo);
+        } else if (option == "--search-port" && ok) {
+            ok = ParseNumber(option, value, 0, 65535, &searchPort);
         } else if (option == "--talk-codec" && ok) {
             bool adpcm = false;
             ok = ParseChoice(option, value, "alaw", "adpcm", &adpcm);
             options.talkFormatTag = adpcm ? 17 : 6;
         } else {
             static const char* const kKnown[] = {
-                "--listen",     "--port",    "--recorders",  "--cameras", "--channels",
-                "--audio",      "--user",    "--password",   "--days",    "--talk",
-                "--talk-codec", "--content", "--alarm-every"};
+                "--listen",     "--port",    "--recorders",   "--cameras",    "--channels",
+                "--audio",      "--user",    "--password",    "--days",       "--talk",
+                "--talk-codec", "--content", "--alarm-every", "--search-port"};
             bool known = false;
             for (const char* name : kKnown) {
                 known = known || option == name;
@@ -194,6 +200,35 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         cameraServers.push_back(std::move(server));
     }
+    // The LAN search finds every simulated device at the listen address.
+    devsim::SearchResponder search;
+    if (searchPort != 0) {
+        std::vector<camproto::DeviceSearchRecord> found;
+        for (std::size_t i = 0; i < servers.size(); ++i) {
+            const int channels = options.channels;
+            const std::uint32_t model = channels >= 32   ? 53
+                                        : channels >= 16 ? 12
+                                        : channels >= 8  ? 11
+                                                         : 0;
+            found.push_back(devsim::SearchResponder::Record(
+                camproto::SEARCH_KIND_RECORDER, "devsim recorder " + std::to_string(i + 1), address,
+                servers[i]->Port(), model, "02:00:00:00:00:" + std::to_string(10 + i)));
+        }
+        for (std::size_t i = 0; i < cameraServers.size(); ++i) {
+            found.push_back(devsim::SearchResponder::Record(
+                camproto::SEARCH_KIND_CAMERA, "devsim camera " + std::to_string(i + 1), address,
+                cameraServers[i]->Port(), 0, "02:00:00:00:01:" + std::to_string(10 + i)));
+        }
+        search.SetDevices(std::move(found));
+        std::string error;
+        if (search.Start(address, static_cast<std::uint16_t>(searchPort), &error)) {
+            std::printf("LAN search answers: %s:%u (udp)\n", address.c_str(), search.Port());
+        } else {
+            std::fprintf(stderr, "devsim: no LAN search answers on %s:%d: %s\n", address.c_str(),
+                         searchPort, error.c_str());
+        }
+        std::fflush(stdout);
+    }
     // With --alarm-every, each period raises a motion alarm and a motion record status on one
     // channel, and the next period clears them; the channel moves on every other period.
     auto nextAlarm = std::chrono::steady_clock::now() + std::chrono::seconds(alarmEvery);
@@ -217,6 +252,7 @@ int main(int argc, char** argv) {
             }
         }
     }
+    search.Stop();
     for (auto& server : cameraServers) {
         server->Stop();
     }
