@@ -52,6 +52,7 @@ ChannelStream::ChannelStream(int channel, std::atomic<int>* openFlag)
 
 ChannelStream::~ChannelStream() {
     Stop();
+    StopRecord();
 }
 
 void ChannelStream::CloseSocket() {
@@ -85,6 +86,12 @@ int ChannelStream::Open(ServerRecord* record, std::uint32_t transport, std::uint
         return -1;
     }
     Stop();
+    {
+        std::lock_guard<std::mutex> hold(recordLock_);
+        recording_ = false;
+        keySeen_ = false;
+        multicast_ = transport == STREAM_TRANSPORT_MULTICAST;
+    }
     assembler_.Clear();
     counter_.Reset();
     bitRate_ = 0;
@@ -247,7 +254,46 @@ void ChannelStream::CountBits(std::size_t bytes) {
     bitRate_ = counter_.Rate();
 }
 
+int ChannelStream::StartRecord(const char* path, int mode) {
+    std::lock_guard<std::mutex> hold(recordLock_);
+    if (!recordFile_) {
+        if (mode != 0 || !path || !*path) {
+            return -1;  // AVI recording is not served
+        }
+        recordFile_ = std::fopen(path, "w+b");
+        if (!recordFile_) {
+            return -1;
+        }
+    }
+    recording_ = true;
+    return 0;
+}
+
+void ChannelStream::StopRecord() {
+    std::lock_guard<std::mutex> hold(recordLock_);
+    recording_ = false;
+    if (recordFile_) {
+        std::fclose(recordFile_);
+        recordFile_ = nullptr;
+    }
+}
+
+void ChannelStream::Record() {
+    std::lock_guard<std::mutex> hold(recordLock_);
+    if (!recording_ || !recordFile_) {
+        return;
+    }
+    const std::uint8_t type = assembler_.FrameType();
+    if (type == FRAME_TYPE_KEY || (type == FRAME_TYPE_KEY_REFRESH && !multicast_)) {
+        keySeen_ = true;
+    }
+    if (keySeen_) {
+        std::fwrite(assembler_.Frame(), 1, assembler_.FrameSize(), recordFile_);
+    }
+}
+
 void ChannelStream::Deliver() {
+    Record();
     CameraStreamCallback callback = nullptr;
     void* user = nullptr;
     {

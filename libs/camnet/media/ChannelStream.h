@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,6 +33,10 @@ public:
     // Ends the receive thread and closes the socket; nothing is sent.
     void Stop();
     std::int32_t BitRate() const { return bitRate_.load(); }
+    // Local recording of the complete frames from the next key frame on: mode 0 a raw file of
+    // the frames back to back. A file already open stays in use. 0 armed, -1 no file.
+    int StartRecord(const char* path, int mode);
+    void StopRecord();
 
     std::mutex lock;  // one open or close of this channel at a time
 
@@ -48,6 +53,7 @@ private:
     void Deliver();
     void CountBits(std::size_t bytes);
     void CloseSocket();
+    void Record();
 
     const int channel_;
     std::atomic<int>* openFlag_;
@@ -59,6 +65,12 @@ private:
     FrameAssembler assembler_;
     BitRateCounter counter_;
     std::atomic<std::int32_t> bitRate_{0};
+    // Written and closed under one lock: no write can reach a closed file.
+    std::mutex recordLock_;
+    std::FILE* recordFile_ = nullptr;
+    bool recording_ = false;
+    bool keySeen_ = false;
+    bool multicast_ = false;
 };
 
 }  // namespace halvo

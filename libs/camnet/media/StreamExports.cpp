@@ -94,4 +94,32 @@ int32_t kx_net_forceKeyFrame(HalvoHandle handle, int32_t channel) {
     return session->Send(CAM_CMD_FORCE_KEY_FRAME, 0, payload, sizeof(payload));
 }
 
+int32_t kx_net_startRecord(HalvoHandle handle, int32_t channel, const char* path, int32_t mode) {
+    auto record = Record(handle);
+    auto session = record ? record->Session() : nullptr;
+    if (!session) {
+        return -1;
+    }
+    auto channelStream = record->Stream(channel);
+    if (!channelStream) {
+        return -1;
+    }
+    kx_net_forceKeyFrame(handle, channel);
+    RequestScope scope(session);
+    return channelStream->StartRecord(path, mode);
+}
+
+int32_t kx_net_stopRecord(HalvoHandle handle, int32_t channel) {
+    auto record = Record(handle);
+    auto session = record ? record->Session() : nullptr;
+    if (!session) {
+        return -1;
+    }
+    RequestScope scope(session);
+    if (auto channelStream = record->Stream(channel)) {
+        channelStream->StopRecord();
+    }
+    return 0;
+}
+
 }  // extern "C"

@@ -1,4 +1,10 @@
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -216,4 +222,56 @@ TEST_F(StreamControl, ControlRequestsAreSentWithoutWaiting) {
         }
     }
     EXPECT_EQ(kx_net_forceKeyFrame(0, 4), -1);
+}
+
+TEST_F(StreamControl, RawRecordingHoldsTheDeliveredFramesFromAKeyFrameOn) {
+    camera.SetLiveOptions({.frameIntervalMs = 5});
+    Login();
+    const std::string folder = ::testing::TempDir();
+    const std::string path = folder + "/camnet_raw_" + std::to_string(::getpid()) + ".bin";
+    const std::string second = path + ".second";
+    std::remove(path.c_str());
+    std::remove(second.c_str());
+    Received received;
+    kx_net_registerChannelStreamCallback(handle, 0, Collect, &received);
+    EXPECT_EQ(kx_net_stopRecord(handle, 0), 0) << "nothing to stop";
+    EXPECT_EQ(kx_net_startRecord(handle, 0, path.c_str(), 1), -1) << "no AVI writer";
+    EXPECT_EQ(kx_net_startRecord(0, 0, path.c_str(), 0), -1);
+    ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), 0);
+    // Start in the middle of a group of pictures.
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= 7; }));
+    ASSERT_EQ(kx_net_startRecord(handle, 0, path.c_str(), 0), 0);
+    EXPECT_EQ(kx_net_startRecord(handle, 0, second.c_str(), 0), 0);
+    const std::size_t from = received.Count();
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= from + 80; }));
+    EXPECT_EQ(kx_net_stopRecord(handle, 0), 0);
+    EXPECT_EQ(kx_net_closeChannelStream(handle, 0, 0, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(second)) << "the second start keeps the first file";
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    ASSERT_FALSE(file.empty());
+    std::lock_guard<std::mutex> hold(received.lock);
+    // The file is a run of consecutive delivered frames, the first a key frame.
+    std::size_t index = 0;
+    while (
+        index < received.frames.size() &&
+        !(received.frames[index].size() <= file.size() &&
+          std::equal(received.frames[index].begin(), received.frames[index].end(), file.begin()))) {
+        ++index;
+    }
+    ASSERT_LT(index, received.frames.size()) << "the file starts with no delivered frame";
+    EXPECT_EQ(received.frames[index][camproto::kFrameTypeOffset], camproto::FRAME_TYPE_KEY);
+    std::size_t at = 0;
+    std::size_t frames = 0;
+    for (; index < received.frames.size() && at < file.size(); ++index, ++frames) {
+        const auto& frame = received.frames[index];
+        ASSERT_LE(at + frame.size(), file.size());
+        ASSERT_TRUE(std::equal(frame.begin(), frame.end(), file.begin() + at)) << frames;
+        at += frame.size();
+    }
+    EXPECT_EQ(at, file.size());
+    EXPECT_GT(frames, 20u);
 }
