@@ -179,14 +179,6 @@ void CameraServer::Stop() {
     if (acceptThread_.joinable()) {
         acceptThread_.join();
     }
-    StopUdpStreams(-1);
-    if (udpThread_.joinable()) {
-        udpThread_.join();
-    }
-    if (udpFd_ >= 0) {
-        ::close(udpFd_);
-        udpFd_ = -1;
-    }
     ::close(listenFd_);
     listenFd_ = -1;
     std::list<std::unique_ptr<Connection>> connections;
@@ -202,6 +194,15 @@ void CameraServer::Stop() {
             connection->thread.join();
         }
         ::close(connection->fd);
+    }
+    // After the connections: none of them can start a datagram stream any more.
+    StopUdpStreams(-1);
+    if (udpThread_.joinable()) {
+        udpThread_.join();
+    }
+    if (udpFd_ >= 0) {
+        ::close(udpFd_);
+        udpFd_ = -1;
     }
 }
 
