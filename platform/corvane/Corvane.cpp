@@ -1,5 +1,7 @@
 #include "corvane/Corvane.h"
 
+#include "corvane/IpcConfig.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "corvane/CameraLive.h"
 #include "corvane/CameraLogins.h"
 #include "corvane/CorvaneCalls.h"
+#include "corvane/CorvaneDecoder.h"
 #include "corvane/CorvaneRegistry.h"
 #include "corvane/CorvaneSettings.h"
 #include "corvane/LiveRecorder.h"
@@ -137,6 +140,7 @@ int CORVANE_Init() {
 
 void CORVANE_Cleanup() {
     corvane::StopCameraLives();
+    corvane::CleanupDecoders();
     corvane::CameraLogins::Instance().Cleanup();
     Registry().Cleanup();
 }
@@ -398,7 +402,9 @@ int CORVANE_IPCGetIPCConfig(int deviceHandle, int loginId, unsigned int configId
 
 int CORVANE_IPCSetIPCConfig(int deviceHandle, int loginId, unsigned int configId,
                             const void* buffer, unsigned int size) {
-    if (!buffer || size == 0 || size > corvane::kRecMaxMessageBytes - 12) {
+    // Start and stop recording, unmount, restart and factory reset carry no data.
+    bool command = corvane::IsIpcCommandWithoutData(configId) && !buffer && size == 0;
+    if (!command && (!buffer || size == 0 || size > corvane::kRecMaxMessageBytes - 12)) {
         return Fail(CORVANE_ERR_INVALID_PARAMETER, 0);
     }
     return Call(deviceHandle, loginId, corvane::REC_CMD_SET_IPC_CONFIG,
@@ -455,6 +461,9 @@ int CORVANE_ModifyPassword(int loginId, unsigned int configId, int channel, cons
 }
 
 int CORVANE_GetAllUserInfo(int loginId, void* buffer, unsigned int* bytesReturned) {
+    if (corvane::IsDecoderHandle(loginId)) {
+        return corvane::DecoderGetUsers(loginId, buffer, bytesReturned);
+    }
     auto session = Registry().FindSession(loginId);
     if (!session) {
         return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
@@ -467,6 +476,9 @@ int CORVANE_GetAllUserInfo(int loginId, void* buffer, unsigned int* bytesReturne
 }
 
 int CORVANE_SetAllUserInfo(int loginId, const void* records, int count) {
+    if (corvane::IsDecoderHandle(loginId)) {
+        return corvane::DecoderSetUsers(loginId, records, count);
+    }
     auto session = Registry().FindSession(loginId);
     if (!session) {
         return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
