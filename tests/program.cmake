@@ -49,3 +49,13 @@ if(TARGET tamok_program_fixture)
                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramSearchViewsTest.cpp
                  LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 600)
 endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_remote_config_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramRemoteConfigTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
+endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_recorder_pages_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramRecorderPagesTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
+endif()

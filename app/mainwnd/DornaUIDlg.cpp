@@ -21,6 +21,7 @@
 #include "mainwnd/DornaUIApp.h"
 #include "mainwnd/ProgramBoxes.h"
 #include "mainwnd/ProgramFolder.h"
+#include "recorderpages/RecorderPages.h"
 #include "tessel/Layout.h"
 #include "winui/DC.h"
 #include "winui/DataExchange.h"
@@ -143,6 +144,7 @@ END_MESSAGE_MAP()
 
 CDornaUIDlg::CDornaUIDlg(CWnd* parent) : CDialog(IDD, parent) {
     m_hIcon = AfxGetApp() != nullptr ? AfxGetApp()->LoadIcon(128) : nullptr;
+    InstallRecorderPages(m_dlgRemoteConfig);
 }
 
 CDornaUIDlg::~CDornaUIDlg() {

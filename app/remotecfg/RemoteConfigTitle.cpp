@@ -2,36 +2,712 @@
 
 #include <cstring>
 
+#include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
+#include "core/LangTable.h"
 #include "corvane/Corvane.h"
+#include "mainwnd/services/MainWndServices.h"
+#include "rcframe/RemoteConfigMessages.h"
+#include "remotecfg/LoadingDlg.h"
+#include "remotecfg/StubRecorderPage.h"
+#include "winui/DC.h"
+#include "winui/DataExchange.h"
+#include "winui/Menu.h"
+#include "winui/User32.h"
 
 static_assert(sizeof(CORVANE::_corvane_deviceinfo) == kRemoteConfigDeviceInfoBytes);
 
-CRemoteConfigTitle::CRemoteConfigTitle(CWnd* parent) : CDialog(IDD, parent) {}
+namespace {
 
-void CRemoteConfigTitle::LayoutControls(std::int32_t, std::int32_t) {}
+constexpr std::int32_t kRightRemoteConfig = 0x10;  // USER_RIGHT_REMOTE_CONFIG
+constexpr int kPickerWidth = 290;
+constexpr int kStripHeight = 26;
+constexpr std::uint32_t kCameraEncodeCapsId = 0x5043;
+constexpr std::uint32_t kCameraEncodeId = 0x5040;
 
-void CRemoteConfigTitle::OnMotionAlarm() {
-    ++motionAlarmShows_;
-    motion_.StopPreview();
-    cover_.StopPreview();
+std::string Text(int index) {
+    return GetLangTable().GetLangText(index);
+}
+
+// The message of a refused configuration session (-1 .. -4); 0 for an opened one.
+int SessionRefusalText(int result) {
+    switch (result) {
+        case -1:
+            return 739;
+        case -2:
+            return 740;
+        case -3:
+            return 736;
+        case -4:
+            return 762;
+        default:
+            return 0;
+    }
+}
+
+// The loading box of one session entry, gone on every road out of it.
+class LoadingBox {
+public:
+    explicit LoadingBox(CWnd* frame, int* highest) : highest_(highest) {
+        if (dialog_.Create(CLoadingDlg::IDD, frame)) {
+            dialog_.ShowWindow(SW_SHOW);
+        }
+        *highest_ = 0;
+    }
+    ~LoadingBox() {
+        if (dialog_.m_hWnd != nullptr) {
+            dialog_.DestroyWindow();
+        }
+    }
+    void SetProgress(int percent) {
+        dialog_.SetProgress(percent);
+        *highest_ = std::max(*highest_, percent);
+    }
+
+private:
+    CLoadingDlg dialog_;
+    int* highest_;
+};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CRemoteConfigTitle, CDialog)
+ON_WM_SHOWWINDOW()
+ON_WM_PAINT()
+ON_WM_CTLCOLOR()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_RC_ENTER_DEVICE, &CRemoteConfigTitle::OnEnterDeviceMessage)
+ON_MESSAGE(WM_RC_SCHEDULE_BACK, &CRemoteConfigTitle::OnScheduleBack)
+END_MESSAGE_MAP()
+
+CRemoteConfigTitle::CRemoteConfigTitle(CWnd* parent) : CDialog(IDD, parent) {
+    for (int i = 0; i < kRecorderPageKindCount; ++i) {
+        pages_[i] = std::make_unique<CStubRecorderPage>(static_cast<RecorderPageKind>(i));
+    }
+}
+
+CRemoteConfigTitle::~CRemoteConfigTitle() = default;
+
+void CRemoteConfigTitle::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, 1135, categoryButton_);
+    DDX_Control(pDX, 1136, pageButton_);
+    DDX_Control(pDX, 1122, crumbRoot_);
+    DDX_Control(pDX, 1123, crumbCategory_);
+    DDX_Control(pDX, 1133, crumbPage_);
 }
 
 CDeviceManager& CRemoteConfigTitle::Manager() const {
     return manager_ != nullptr ? *manager_ : GetDeviceManager();
 }
 
+void CRemoteConfigTitle::SetDeviceManager(CDeviceManager* manager) {
+    manager_ = manager;
+    picker_.SetDeviceManager(manager);
+}
+
+BOOL CRemoteConfigTitle::OnInitDialog() {
+    CDialog::OnInitDialog();
+    pageOrigin_ = CPoint(370, 40);
+    brush_.CreateSolidBrush(RGB(34, 39, 59));
+    font_.CreateFont(15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "幼圆");
+    CRect client;
+    GetClientRect(&client);
+
+    picker_.CreatePane(this);
+    picker_.SetWindowPos(&CWnd::wndTop, 0, 0, kPickerWidth, client.Height(), SWP_SHOWWINDOW);
+    picker_.LayoutTree();
+
+    menu_.Create(CRemoteConfigMenu::IDD, this);
+    menu_.SetWindowPos(nullptr, kPickerWidth, kStripHeight, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+
+    for (CButtonST* button : {&categoryButton_, &pageButton_}) {
+        button->SetBitmaps(367, 0, 366, 0);
+        button->DrawTransparent();
+        button->ShowWindow(SW_HIDE);
+    }
+
+    CDialog& popup = PageWindow(RecorderPageKind::DealAlarm);
+    if (popup.m_hWnd == nullptr &&
+        popup.Create(RecorderPageTemplateId(RecorderPageKind::DealAlarm), this)) {
+        popup.SetWindowPos(nullptr, pageOrigin_.x, pageOrigin_.y, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    SetDlgItemLangText(this, 1122, 447);
+    SetDlgItemLangText(this, 1123, 416);
+    SetDlgItemLangText(this, 1133, 448);
+    for (CWnd* label : {static_cast<CWnd*>(&crumbRoot_), static_cast<CWnd*>(&crumbCategory_),
+                        static_cast<CWnd*>(&crumbPage_)}) {
+        label->ShowWindow(SW_HIDE);
+    }
+    // One row at y = 3: the root label, then each control 10 pixels right of the one before
+    // it, the page label 3 pixels after the second arrow.
+    int x = 340;
+    auto place = [&](CWnd& control, int gap) {
+        CRect rect;
+        control.GetWindowRect(&rect);
+        control.SetWindowPos(nullptr, x + gap, 3, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        x += gap + rect.Width();
+    };
+    place(crumbRoot_, 0);
+    place(categoryButton_, 10);
+    place(crumbCategory_, 10);
+    place(pageButton_, 10);
+    place(crumbPage_, 3);
+
+    Page(RecorderPageKind::DealAlarm).SetConfigFrame(this);
+    return TRUE;
+}
+
+void CRemoteConfigTitle::LayoutControls(std::int32_t, std::int32_t) {
+    if (m_hWnd == nullptr) {
+        return;
+    }
+    CRect client;
+    GetClientRect(&client);
+    if (picker_.m_hWnd != nullptr) {
+        picker_.SetWindowPos(nullptr, 0, 0, kPickerWidth, client.Height(),
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        picker_.LayoutTree();
+    }
+    if (menu_.m_hWnd != nullptr) {
+        menu_.SetWindowPos(nullptr, 0, 0, client.Width() - kPickerWidth, client.Height(),
+                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void CRemoteConfigTitle::RefreshDeviceTree() {
+    ++deviceTreeRefreshes_;
+    picker_.RefreshDeviceTree();
+}
+
+// ---- painting ----
+
+void CRemoteConfigTitle::OnPaint() {
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    CRect strip(kPickerWidth, 0, client.right, kStripHeight);
+    dc.FillSolidRect(&strip, RGB(27, 30, 47));
+}
+
+HBRUSH CRemoteConfigTitle::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
+    HBRUSH brush = CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+    if (font_.m_hObject != nullptr) {
+        pDC->SelectObject(&font_);
+    }
+    if (nCtlColor == CTLCOLOR_DLG) {
+        return static_cast<HBRUSH>(brush_.m_hObject);
+    }
+    if (nCtlColor == CTLCOLOR_STATIC) {
+        pDC->SetTextColor(RGB(255, 255, 255));
+    }
+    return brush;
+}
+
+void CRemoteConfigTitle::OnDestroy() {
+    cache_.Clear();
+    CDialog::OnDestroy();
+}
+
+// ---- pages ----
+
+void CRemoteConfigTitle::InstallPage(RecorderPageKind kind, std::unique_ptr<IRecorderPage> page) {
+    auto& slot = pages_[static_cast<int>(kind)];
+    if (slot != nullptr && slot->PageWindow().m_hWnd != nullptr) {
+        slot->PageWindow().DestroyWindow();
+    }
+    slot = page != nullptr ? std::move(page) : std::make_unique<CStubRecorderPage>(kind);
+    if (kind == RecorderPageKind::DealAlarm) {
+        slot->SetConfigFrame(this);
+    }
+}
+
+IRecorderPage& CRemoteConfigTitle::Page(RecorderPageKind kind) {
+    return *pages_[static_cast<int>(kind)];
+}
+
+void CRemoteConfigTitle::HideWindow(CWnd& window) {
+    if (window.m_hWnd != nullptr) {
+        window.ShowWindow(SW_HIDE);
+    }
+}
+
+void CRemoteConfigTitle::HidePage(RecorderPageKind kind) {
+    HideWindow(PageWindow(kind));
+}
+
+bool CRemoteConfigTitle::IsPageVisible(RecorderPageKind kind) {
+    CDialog& window = PageWindow(kind);
+    return window.m_hWnd != nullptr && window.IsWindowVisible();
+}
+
+void CRemoteConfigTitle::HideEditors() {
+    if (motion_.m_hWnd != nullptr) {
+        motion_.StopPreview();
+        motion_.ShowWindow(SW_HIDE);
+    }
+    if (cover_.m_hWnd != nullptr) {
+        cover_.StopPreview();
+        cover_.ShowWindow(SW_HIDE);
+    }
+}
+
+bool CRemoteConfigTitle::HideWithPrompt(RecorderPageKind kind) {
+    if (PageWindow(kind).m_hWnd == nullptr) {
+        return true;
+    }
+    if (IsPageVisible(kind)) {
+        switch (kind) {
+            case RecorderPageKind::MainMonitor:
+                if (!Page(kind).PromptSaveIfChanged()) {
+                    return false;
+                }
+                break;
+            case RecorderPageKind::SensorAlarm:
+            case RecorderPageKind::MotionAlarm:
+                Page(kind).PromptSaveIfChanged();
+                break;
+            case RecorderPageKind::DealAlarm:
+                // The popup edits the linkage of these two pages.
+                Page(RecorderPageKind::SensorAlarm).PromptSaveIfChanged();
+                Page(RecorderPageKind::MotionAlarm).PromptSaveIfChanged();
+                break;
+            default:
+                break;
+        }
+    }
+    HidePage(kind);
+    return true;
+}
+
+bool CRemoteConfigTitle::FullHide(int target) {
+    HidePage(RecorderPageKind::ImportExport);
+    HidePage(RecorderPageKind::AlarmSchedule);
+    HideEditors();
+    HideWindow(menu_);
+    for (int i = 0; i < kRecorderPageKindCount; ++i) {
+        auto kind = static_cast<RecorderPageKind>(i);
+        if (i == target || kind == RecorderPageKind::ImportExport ||
+            kind == RecorderPageKind::AlarmSchedule) {
+            continue;
+        }
+        if (!HideWithPrompt(kind)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CRemoteConfigTitle::CategoryHide(const NavigationRow& row) {
+    HideWindow(menu_);
+    if (row.hidesEditors) {
+        HideEditors();
+    }
+    for (int i = 0; i < kRecorderPageKindCount; ++i) {
+        if ((row.hides & PageBit(static_cast<RecorderPageKind>(i))) == 0) {
+            continue;
+        }
+        if (!HideWithPrompt(static_cast<RecorderPageKind>(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int CRemoteConfigTitle::HideAllPages() {
+    ShowBreadcrumb(false);
+    if (!FullHide(-1)) {
+        return 0;
+    }
+    return 1;
+}
+
+void CRemoteConfigTitle::ShowBreadcrumb(bool show) {
+    for (CWnd* control : {static_cast<CWnd*>(&categoryButton_), static_cast<CWnd*>(&pageButton_),
+                          static_cast<CWnd*>(&crumbRoot_), static_cast<CWnd*>(&crumbCategory_),
+                          static_cast<CWnd*>(&crumbPage_)}) {
+        if (control->m_hWnd != nullptr) {
+            control->ShowWindow(show ? SW_SHOW : SW_HIDE);
+        }
+    }
+    if (m_hWnd != nullptr) {
+        CRect strip;
+        GetClientRect(&strip);
+        strip.left = kPickerWidth;
+        strip.bottom = kStripHeight;
+        InvalidateRect(&strip);
+    }
+}
+
+void CRemoteConfigTitle::SetCrumbs(int category, int pageTextId, int categoryTextId) {
+    const NavigationCategory* entry = FindCategory(category);
+    int categoryText = categoryTextId != 0 ? categoryTextId : (entry ? entry->textId : 0);
+    SetDlgItemLangText(this, 1123, categoryText);
+    SetDlgItemLangText(this, 1133, pageTextId);
+}
+
+NavRow CRemoteConfigTitle::Redirect(NavRow row) const {
+    if (row == NavRow::Sensor && SensorEntriesShowMotion(deviceTypeCode_)) {
+        return NavRow::Motion;
+    }
+    return row;
+}
+
+bool CRemoteConfigTitle::ShowRow(NavRow which) {
+    const NavigationRow& row = RowOf(which);
+    switch (row.hide) {
+        case NavHide::Full:
+            if (!FullHide(static_cast<int>(row.page))) {
+                return false;
+            }
+            break;
+        case NavHide::Category:
+            if (!CategoryHide(row)) {
+                return false;
+            }
+            break;
+        case NavHide::All:
+            // These pages show themselves whatever the main-output page answered.
+            HideAllPages();
+            ShowBreadcrumb(true);
+            break;
+    }
+
+    IRecorderPage& page = Page(row.page);
+    CDialog& window = page.PageWindow();
+    if (window.m_hWnd == nullptr) {
+        if (!window.Create(RecorderPageTemplateId(row.page), this)) {
+            return false;
+        }
+        window.SetWindowPos(nullptr, pageOrigin_.x - 30, pageOrigin_.y, 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    switch (row.extra) {
+        case NavExtra::None:
+            page.LoadPage();
+            break;
+        case NavExtra::RecordStream:
+            page.LoadStream(0);
+            page.SelectStream(0);
+            break;
+        case NavExtra::NetworkStream:
+            page.SetDeviceType(deviceTypeCode_);
+            page.LoadStream(1);
+            page.SelectStream(1);
+            break;
+        case NavExtra::MotionRestore:
+            page.SetRestoreFlag(0);
+            page.LoadPage();
+            break;
+        case NavExtra::VideoLossType:
+            page.SetDeviceType(deviceTypeCode_);
+            page.LoadPage();
+            break;
+        case NavExtra::NoLoad:
+            break;
+        case NavExtra::UpgradeTarget:
+            page.SetRecorderTarget(sessionDeviceId_, &picker_);
+            break;
+    }
+    window.ShowWindow(row.extra == NavExtra::UpgradeTarget ? SW_SHOWNORMAL : SW_SHOW);
+    if (row.category != 0) {
+        category_ = row.category;
+        pageIndex_ = row.pageIndex;
+        SetCrumbs(row.category, row.pageTextId, row.categoryTextId);
+    }
+    return true;
+}
+
+void CRemoteConfigTitle::ShowMotionAlarmPage() {
+    ShowRow(NavRow::Motion);
+}
+
+void CRemoteConfigTitle::OnMotionAlarm() {
+    ++motionAlarmShows_;
+    motion_.StopPreview();
+    ShowMotionAlarmPage();
+}
+
+bool CRemoteConfigTitle::RunCommand(UINT id) {
+    const NavigationRow* row = FindRowByCommand(id);
+    if (row == nullptr) {
+        return false;
+    }
+    ShowRow(Redirect(row->row));
+    return true;
+}
+
+void CRemoteConfigTitle::OnCrumbRoot() {
+    if (FullHide(-1)) {
+        menu_.ShowWindow(SW_SHOW);
+    }
+}
+
+void CRemoteConfigTitle::OnCrumbCategory() {
+    if (const NavigationCategory* category = FindCategory(category_); category != nullptr) {
+        ShowRow(Redirect(category->firstRow));
+    }
+}
+
+void CRemoteConfigTitle::OnCrumbPage() {
+    if (const NavigationRow* row = FindRowByCrumb(category_, pageIndex_); row != nullptr) {
+        ShowRow(row->row);
+    }
+}
+
+LRESULT CRemoteConfigTitle::OnScheduleBack(WPARAM, LPARAM) {
+    OnCrumbPage();
+    return 0;
+}
+
+void CRemoteConfigTitle::TrackPopup(int submenu, UINT buttonId) {
+    CMenu menu;
+    if (!menu.LoadMenu(231)) {
+        return;
+    }
+    CMenu* popup = menu.GetSubMenu(submenu);
+    if (popup == nullptr) {
+        return;
+    }
+    if (submenu == 9) {
+        for (const NavigationCategory& category : NavigationCategories()) {
+            popup->ModifyMenu(category.command, MF_BYCOMMAND | MF_STRING, category.command,
+                              Text(category.textId).c_str());
+        }
+    } else {
+        if (submenu == 2) {
+            popup->RemoveMenu(32881, MF_BYCOMMAND);
+        }
+        if (submenu == 3 && deviceTypeCode_ == 104) {
+            popup->DeleteMenu(32973, MF_BYCOMMAND);
+        }
+        for (int i = 0; i < static_cast<int>(popup->GetMenuItemCount()); ++i) {
+            UINT command = popup->GetMenuItemID(i);
+            const NavigationRow* row = FindRowByCommand(command);
+            // The upgrade item keeps the caption of the resource.
+            if (row == nullptr || command == 32993 || row->commands[0] != command) {
+                continue;
+            }
+            popup->ModifyMenu(command, MF_BYCOMMAND | MF_STRING, command,
+                              Text(row->pageTextId).c_str());
+        }
+    }
+    CRect button;
+    if (CWnd* control = GetDlgItem(static_cast<int>(buttonId)); control != nullptr) {
+        control->GetWindowRect(&button);
+    }
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, button.left, button.bottom, this);
+}
+
+void CRemoteConfigTitle::OnCategoryPopup() {
+    TrackPopup(9, 1135);
+}
+
+void CRemoteConfigTitle::OnPagePopup() {
+    TrackPopup(category_, 1136);
+}
+
+BOOL CRemoteConfigTitle::OnCommand(WPARAM wParam, LPARAM lParam) {
+    UINT id = LOWORD(wParam);
+    switch (id) {
+        case 1135:
+            OnCategoryPopup();
+            return TRUE;
+        case 1136:
+            OnPagePopup();
+            return TRUE;
+        case 1122:
+            OnCrumbRoot();
+            return TRUE;
+        case 1123:
+            OnCrumbCategory();
+            return TRUE;
+        case 1133:
+            OnCrumbPage();
+            return TRUE;
+        default:
+            break;
+    }
+    if (id != IDOK && id != IDCANCEL && RunCommand(id)) {
+        return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+// ---- the session ----
+
+bool CRemoteConfigTitle::CheckRight(std::int32_t right, int refusalTextId) {
+    if (rightCheck_) {
+        return rightCheck_(right, refusalTextId);
+    }
+    IMainWindowServices* services = GetMainWindowServices();
+    return services == nullptr || services->CheckUserRight(right, refusalTextId);
+}
+
+void CRemoteConfigTitle::CloseHeldSession() {
+    if (sessionDeviceId_ != 0 && !sessionClosed_) {
+        Manager().ExitDvrConfig(sessionDeviceId_);
+        sessionClosed_ = true;
+    }
+}
+
+LRESULT CRemoteConfigTitle::OnEnterDeviceMessage(WPARAM wParam, LPARAM lParam) {
+    return OnEnterDevice(wParam, lParam);
+}
+
+LRESULT CRemoteConfigTitle::OnEnterDevice(WPARAM, LPARAM) {
+    CDeviceManager& manager = Manager();
+    std::int32_t device = manager.GetCurrentDeviceId();
+    int type = manager.GetDeviceType(device);
+    if (type == 0) {
+        if (EnterRecorderSession()) {
+            menu_.ShowWindow(SW_SHOW);
+            ShowBreadcrumb(true);
+        }
+    } else if (type == 1) {
+        if (EnterCameraSession(device)) {
+            HideAllPages();
+        }
+    }
+    if (m_hWnd != nullptr) {
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+    return 1;
+}
+
+bool CRemoteConfigTitle::EnterRecorderSession() {
+    if (!CheckRight(kRightRemoteConfig, 891)) {
+        return false;
+    }
+    CDeviceManager& manager = Manager();
+    std::int32_t device = manager.GetCurrentDeviceId();
+    HideAllPages();
+    if (manager.GetDeviceStatus(device) == 0) {
+        CloseHeldSession();
+        ShowPromptMsg(957);
+        return false;
+    }
+    CORVANE::_corvane_deviceinfo info{};
+    if (manager.GetDeviceInfo(device, &info) == 0) {
+        info = {};
+    }
+    std::uint8_t bytes[kRemoteConfigDeviceInfoBytes];
+    std::memcpy(bytes, &info, sizeof bytes);
+    deviceTypeCode_ = bytes[19];
+    if (menu_.m_hWnd != nullptr) {
+        menu_.ShowEntriesForDeviceType(deviceTypeCode_);
+    }
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main != this) {
+        main->PostMessage(WM_MAIN_DEVICE_TYPE, deviceTypeCode_, static_cast<LPARAM>(device));
+    }
+
+    int refusal = 0;
+    {
+        LoadingBox loading(this, &lastLoadingProgress_);
+        CloseHeldSession();
+        refusal = SessionRefusalText(manager.EnterDvrConfig(device));
+        if (refusal == 0) {
+            LoadRecorderConfig(device, [&](int percent) { loading.SetProgress(percent); });
+        }
+    }
+    if (refusal != 0) {
+        ShowWarningMsg(refusal, FALSE);
+        return false;
+    }
+    return true;
+}
+
+bool CRemoteConfigTitle::EnterCameraSession(std::int32_t device) {
+    if (!CheckRight(kRightRemoteConfig, 891)) {
+        return false;
+    }
+    CDeviceManager& manager = Manager();
+    HideAllPages();
+    if (manager.GetDeviceStatus(device) == 0) {
+        CloseHeldSession();
+        ShowPromptMsg(957);
+        return false;
+    }
+    int refusal = 0;
+    {
+        LoadingBox loading(this, &lastLoadingProgress_);
+        CloseHeldSession();
+        int result = manager.EnterDvrConfig(device);
+        loading.SetProgress(50);
+        refusal = SessionRefusalText(result);
+        if (refusal == 0) {
+            loading.SetProgress(40);
+            cameraEncodeCaps_.fill(0);
+            manager.GetIpcConfig(device, kCameraEncodeCapsId, cameraEncodeCaps_.data(),
+                                 static_cast<std::uint32_t>(cameraEncodeCaps_.size()));
+            loading.SetProgress(80);
+            cameraEncode_.fill(0);
+            manager.GetIpcConfig(device, kCameraEncodeId, cameraEncode_.data(),
+                                 static_cast<std::uint32_t>(cameraEncode_.size()));
+            loading.SetProgress(100);
+        }
+    }
+    if (refusal != 0) {
+        ShowWarningMsg(refusal, FALSE);
+        return false;
+    }
+    // Recorded like a recorder's session, so that hiding the frame and the next entry close
+    // it; the recorder cache stays, but no recorder page can save into it.
+    sessionDeviceId_ = device;
+    sessionIsRecorder_ = false;
+    sessionClosed_ = false;
+    return true;
+}
+
 void CRemoteConfigTitle::LoadRecorderConfig(std::int32_t deviceId,
                                             const DvrConfigCache::Progress& progress) {
     CDeviceManager& manager = Manager();
+    sessionDeviceId_ = deviceId;
+    sessionIsRecorder_ = true;
+    sessionClosed_ = false;
     cache_.Fill(
         [&](std::uint32_t id, void* buffer, std::uint32_t size, int flag) {
             return manager.GetDvrConfig(deviceId, id, -1, buffer, size, flag);
         },
         progress);
-    sessionDeviceId_ = deviceId;
-    sessionClosed_ = false;
 }
+
+void CRemoteConfigTitle::OnShowWindow(BOOL bShow, UINT nStatus) {
+    CDialog::OnShowWindow(bShow, nStatus);
+    if (bShow) {
+        return;
+    }
+    // The top-right 100 x 30 pixels of the main window keep the session open.
+    CRect corner(::GetSystemMetrics(SM_CXSCREEN) - 100, 0, ::GetSystemMetrics(SM_CXSCREEN), 30);
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main != this && main->m_hWnd != nullptr) {
+        CRect window;
+        main->GetWindowRect(&window);
+        corner = CRect(window.right - 100, window.top, window.right, window.top + 30);
+    }
+    CPoint cursor;
+    ::GetCursorPos(&cursor);
+    if (!corner.PtInRect(cursor)) {
+        CloseHeldSession();
+    }
+    if (cover_.m_hWnd != nullptr) {
+        cover_.StopPreview();
+        cover_.ShowWindow(SW_HIDE);
+    }
+}
+
+void CRemoteConfigTitle::OnCancel() {
+    if (motion_.m_hWnd != nullptr) {
+        motion_.StopPreview();
+    }
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main != this) {
+        main->PostMessage(WM_COMMAND, IDCANCEL, 0);
+    }
+}
+
+// ---- the page interface ----
 
 const std::uint8_t* CRemoteConfigTitle::GetCurrentConfig(std::uint32_t configId, int* size) const {
     return cache_.Current(configId, size);
@@ -46,13 +722,19 @@ bool CRemoteConfigTitle::IsConfigUnchanged(std::uint32_t configId, const void* d
     return cache_.IsUnchanged(configId, data, length);
 }
 
+bool CRemoteConfigTitle::IsSessionClosed() const {
+    return sessionClosed_ || !sessionIsRecorder_;
+}
+
 int CRemoteConfigTitle::ApplyConfig(std::uint32_t configId, void* data, int length, int) {
-    // Always the device whose session is held, not whichever the picker shows now.
+    // Always the device whose session is held, not whichever the picker shows now; a closed
+    // session writes nothing.
     std::int32_t device = sessionDeviceId_;
+    bool closed = IsSessionClosed();
     CDeviceManager& manager = Manager();
     return cache_.Apply(configId, data, length,
                         [&](std::uint32_t id, const void* block, std::uint32_t size) {
-                            return manager.SetDvrConfig(device, id, -1, block, size);
+                            return closed ? 0 : manager.SetDvrConfig(device, id, -1, block, size);
                         });
 }
 
@@ -63,10 +745,4 @@ std::uint8_t* CRemoteConfigTitle::GetDeviceInfo(std::uint8_t* info) {
     }
     std::memcpy(info, &record, sizeof(record));
     return info;
-}
-
-int CRemoteConfigTitle::HideAllPages() {
-    motion_.StopPreview();
-    cover_.StopPreview();
-    return 1;
 }

@@ -1,67 +1,168 @@
 #pragma once
 
-// The remote configuration frame: a device picker and the configuration pages. It holds
-// the configuration session with one recorder and the cache of that recorder's blocks,
-// which the pages reach through IRemoteConfigFrame.
+// The remote configuration frame: a device picker, a breadcrumb and the configuration pages.
+// It holds the configuration session with one device and the cache of a recorder's blocks,
+// which the pages reach through IRemoteConfigFrame; it switches the recorder pages and
+// carries out what the pages ask of it.
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
+#include "controls/ButtonST.h"
 #include "rcframe/IRemoteConfigFrame.h"
+#include "rcframe/RecorderPage.h"
 #include "recorderpages/CoverDlg.h"
+#include "remotecfg/DevicePickerStub.h"
 #include "remotecfg/DvrConfigCache.h"
+#include "remotecfg/MenuStatic.h"
 #include "remotecfg/MotionDlg.h"
+#include "remotecfg/RecorderNavigation.h"
+#include "remotecfg/RemoteConfigMenu.h"
 #include "winui/Dialog.h"
+#include "winui/GdiObject.h"
 
 class CDeviceManager;
 
-class CRemoteConfigTitle : public CDialog, public IRemoteConfigFrame {
+class CRemoteConfigTitle : public CDialog, public IRemoteConfigFrame, public IRecorderPageHost {
 public:
     explicit CRemoteConfigTitle(CWnd* parent = nullptr);
+    ~CRemoteConfigTitle() override;
     static constexpr UINT IDD = 354;
 
+    BOOL OnInitDialog() override;
     void LayoutControls(std::int32_t extraWidth, std::int32_t extraHeight);
-    void RefreshDeviceTree() { ++deviceTreeRefreshes_; }
-    // Back to the motion-alarm page, which stops the editors' previews.
+    void RefreshDeviceTree();
+    // Leaves the motion area editor for the motion-alarm page, which stops its preview.
     void OnMotionAlarm();
+    void ShowMotionAlarmPage();
 
     // The device manager the frame talks through; the process-wide one unless set.
-    void SetDeviceManager(CDeviceManager* manager) { manager_ = manager; }
+    void SetDeviceManager(CDeviceManager* manager);
+    // Whether the logged-in user holds a right; when not, the refusal (UI string
+    // `refusalTextId`) has been shown. The main window's check unless set.
+    using RightCheck = std::function<bool(std::int32_t right, int refusalTextId)>;
+    void SetRightCheck(RightCheck check) { rightCheck_ = std::move(check); }
 
+    // ---- the session ----
+    // The double click on a device in the picker (WM_RC_ENTER_DEVICE).
+    LRESULT OnEnterDevice(WPARAM wParam, LPARAM lParam);
+    // Opens the session with the device being configured and fills the cache.
+    bool EnterRecorderSession();
+    bool EnterCameraSession(std::int32_t deviceId);
     // Reads both blocks of every configuration id of `deviceId` into a new cache, which
-    // replaces the old one, and makes it the session device. `progress` is told the
-    // percentage done before each id.
+    // replaces the old one, and makes it the session device.
     void LoadRecorderConfig(std::int32_t deviceId, const DvrConfigCache::Progress& progress = {});
-    // The device whose session the frame holds; 0 before any.
+    // The device whose session the frame holds (also after it was closed); 0 before any.
     std::int32_t SessionDeviceId() const { return sessionDeviceId_; }
+    bool SessionIsCamera() const { return sessionDeviceId_ != 0 && !sessionIsRecorder_; }
+    std::uint8_t DeviceTypeCode() const { return deviceTypeCode_; }
     const DvrConfigCache& Cache() const { return cache_; }
+    // The two encoding blocks read at the last camera session entry.
+    const std::array<std::uint8_t, 388>& CameraEncodeCaps() const { return cameraEncodeCaps_; }
+    const std::array<std::uint8_t, 264>& CameraEncode() const { return cameraEncode_; }
+    // The highest progress the loading box showed at the last entry.
+    int LastLoadingProgress() const { return lastLoadingProgress_; }
+
+    // ---- navigation ----
+    // The page switch of a row; false when the main-output page refused to be left.
+    bool ShowRow(NavRow row);
+    void OnCategoryPopup();
+    void OnPagePopup();
+    void OnCrumbRoot();
+    void OnCrumbCategory();
+    void OnCrumbPage();
+    int Category() const { return category_; }
+    int PageIndex() const { return pageIndex_; }
 
     // ---- IRemoteConfigFrame ----
     const std::uint8_t* GetCurrentConfig(std::uint32_t configId, int* size) const override;
     const std::uint8_t* GetDefaultConfig(std::uint32_t configId, int* size) const override;
     bool IsConfigUnchanged(std::uint32_t configId, const void* data, int length) const override;
     int ApplyConfig(std::uint32_t configId, void* data, int length, int itemSize) override;
-    bool IsSessionClosed() const override { return sessionClosed_; }
+    bool IsSessionClosed() const override;
     std::uint8_t* GetDeviceInfo(std::uint8_t* info) override;
     int HideAllPages() override;
+    IRecorderPage* FindRecorderPage(RecorderPageKind kind) override { return &Page(kind); }
+    CWnd* GetDevicePicker() override { return &picker_; }
 
+    // ---- IRecorderPageHost ----
+    void InstallPage(RecorderPageKind kind, std::unique_ptr<IRecorderPage> page) override;
+    IRecorderPage& Page(RecorderPageKind kind) override;
+    CDialog& PageWindow(RecorderPageKind kind) { return Page(kind).PageWindow(); }
+
+    CRemoteConfigMenu& MenuPage() { return menu_; }
+    CDevicePickerStub& Picker() { return picker_; }
     CMotionDlg& MotionPage() { return motion_; }
     CCoverDlg& CoverPage() { return cover_; }
     int DeviceTreeRefreshes() const { return deviceTreeRefreshes_; }
     int MotionAlarmShows() const { return motionAlarmShows_; }
 
 protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnOK() override {}
-    void OnCancel() override {}
+    void OnCancel() override;
+    afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
+    afx_msg void OnPaint();
+    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnScheduleBack(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnEnterDeviceMessage(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
 
 private:
     CDeviceManager& Manager() const;
+    bool CheckRight(std::int32_t right, int refusalTextId);
+    // Closes the held session, when one is open, and marks it closed.
+    void CloseHeldSession();
+    // A row reached through a sensor entry goes to the motion-alarm page on some recorders.
+    NavRow Redirect(NavRow row) const;
+    bool RunCommand(UINT id);
+
+    // Hiding, each window only when it exists.
+    void HideWindow(CWnd& window);
+    void HidePage(RecorderPageKind kind);
+    bool IsPageVisible(RecorderPageKind kind);
+    void HideEditors();
+    // Hides a recorder page, asking a visible one that guards its edits first; false when
+    // the main-output page refused.
+    bool HideWithPrompt(RecorderPageKind kind);
+    // The full hide step (every recorder page but `target`); false when refused.
+    bool FullHide(int target);
+    bool CategoryHide(const NavigationRow& row);
+    void ShowBreadcrumb(bool show);
+    void SetCrumbs(int category, int pageTextId, int categoryTextId);
+    void TrackPopup(int submenu, UINT buttonId);
 
     CDeviceManager* manager_ = nullptr;
-    DvrConfigCache cache_;
+    RightCheck rightCheck_;
+    CPoint pageOrigin_{25, 40};
     std::int32_t sessionDeviceId_ = 0;
     bool sessionClosed_ = false;
+    bool sessionIsRecorder_ = false;
+    DvrConfigCache cache_;
+    CBrush brush_;
+    CRemoteConfigMenu menu_;
+    CDevicePickerStub picker_;
+    CButtonST categoryButton_;
+    CButtonST pageButton_;
+    CMenuStatic crumbRoot_;
+    CMenuStatic crumbCategory_;
+    CMenuStatic crumbPage_;
+    std::array<std::unique_ptr<IRecorderPage>, kRecorderPageKindCount> pages_;
+    int category_ = 1;
+    int pageIndex_ = 1;
     CMotionDlg motion_;
     CCoverDlg cover_;
+    int keptChannel_ = 0;
+    std::array<std::uint8_t, 72> passwordRecord_{};
+    std::uint8_t deviceTypeCode_ = 0;
+    std::array<std::uint8_t, 388> cameraEncodeCaps_{};
+    std::array<std::uint8_t, 264> cameraEncode_{};
+    int lastLoadingProgress_ = 0;
     int deviceTreeRefreshes_ = 0;
     int motionAlarmShows_ = 0;
+    CFont font_;
 };

@@ -37,6 +37,17 @@ void Text(std::uint8_t* at, std::size_t room, const char* text) {
     std::snprintf(reinterpret_cast<char*>(at), room, "%s", text);
 }
 
+// Sets the minutes from..to-1 (minutes of the day) of every day of a week schedule item.
+void WeekMinutes(std::uint8_t* week, int from, int to) {
+    for (int day = 0; day < 7; ++day) {
+        for (int minute = from; minute < to; ++minute) {
+            std::uint8_t* hour = week + day * 192 + minute / 60 * 8;
+            const int bit = minute % 60;
+            hour[bit / 8] = static_cast<std::uint8_t>(hour[bit / 8] | (1u << (bit % 8)));
+        }
+    }
+}
+
 }  // namespace
 
 std::uint32_t BlockItemCount(const corvane::DvrConfigGeometry& geometry,
@@ -74,16 +85,33 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     StoreU32(item, 52);
                     StoreU32(item + 4, 1);   // PAL
                     StoreU32(item + 12, 1);  // CVBS
+                    StoreU32(item + 24, 1);  // English
                     StoreU32(item + 36, 3);  // NTSC and PAL
                     StoreU32(item + 44, 89);
                     break;
                 case corvane::DVR_CFG_DATE_TIME:
-                    StoreU32(item, 272);
+                    // Bytes 0-3 stay 0, as the date and time page writes them.
                     item[4] = 3;
-                    item[5] = 12;
+                    item[5] = 2;  // 24 hours
                     item[6] = 14;
                     StoreU16(item + 8, 50);
                     Text(item + 12, 128, "time.invalid");
+                    break;
+                case corvane::DVR_CFG_DST:
+                    // On, an hour, from the last Sunday of March 02:00 to the last Sunday
+                    // of October 03:00 (week rules; the days give the dates of 2026).
+                    item[0] = 2;
+                    item[1] = 29;
+                    item[2] = 9;
+                    item[3] = 25;
+                    item[4] = 5;
+                    item[6] = 5;
+                    StoreU16(item + 8, 2026);
+                    StoreU16(item + 10, 2026);
+                    StoreU16(item + 12, 1);
+                    StoreU32(item + 16, 2 * 3600);
+                    StoreU32(item + 20, 3 * 3600);
+                    StoreU32(item + 24, 3600);
                     break;
                 case corvane::DVR_CFG_MAIN_OUTPUT:
                     if (j == 0) {
@@ -122,6 +150,21 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     break;
                 case corvane::DVR_CFG_RECORD_PLAN_TIMED:
                     std::memset(item, 0xFF, size);
+                    break;
+                // Segments that start and end off the quarter hours, as recorders keep them.
+                case corvane::DVR_CFG_RECORD_PLAN_MOTION:
+                    WeekMinutes(item, 0, 6 * 60 + 30);
+                    WeekMinutes(item, 18 * 60 + 7, 23 * 60 + 52);
+                    break;
+                case corvane::DVR_CFG_RECORD_PLAN_SENSOR:
+                    WeekMinutes(item, 12 * 60 + 20, 13 * 60 + 40);
+                    break;
+                // Armed at night.
+                case corvane::DVR_CFG_SENSOR_SCHEDULE:
+                case corvane::DVR_CFG_MOTION_SCHEDULE:
+                case corvane::DVR_CFG_ALARM_OUT_SCHEDULE:
+                    WeekMinutes(item, 0, 7 * 60);
+                    WeekMinutes(item, 20 * 60, 24 * 60);
                     break;
                 case corvane::DVR_CFG_NETWORK:
                     StoreU32(item, 296);

@@ -15,6 +15,8 @@ using namespace corvane;
 namespace {
 
 constexpr std::uint32_t kConfigFileMagic = 0x43534456;  // "VDSC"
+// The configuration holder while a test says another client holds it.
+constexpr std::uint32_t kHeldElsewhere = 0xFFFFFFFF;
 constexpr std::array<std::uint32_t, 5> kDefaultEffect = {128, 128, 128, 128, 128};
 
 Reply Result(std::uint8_t result) {
@@ -472,7 +474,12 @@ Reply RecorderModel::GetConfig(const RecMessage& request) {
         return Result(REC_ERR_BAD_PARAMETER);
     }
     std::lock_guard<std::mutex> guard(lock_);
-    const auto& block = (flag == 0 ? current_ : defaults_)[id];
+    const auto& blocks = flag == 0 ? current_ : defaults_;
+    auto found = blocks.find(id);
+    if (found == blocks.end()) {
+        return Result(REC_ERR_NOT_FOUND);
+    }
+    const std::vector<std::uint8_t>& block = found->second;
     Reply reply;
     WireWriter w(reply.payload);
     if (channel < 0) {
@@ -483,7 +490,12 @@ Reply RecorderModel::GetConfig(const RecMessage& request) {
         w.U32(static_cast<std::uint32_t>(block.size()));
         w.Bytes(block.data(), block.size());
     } else {
-        w.Bytes(block.data() + static_cast<std::size_t>(channel) * size, size);
+        // A block a test set may be shorter than the geometry says.
+        const std::size_t offset = static_cast<std::size_t>(channel) * size;
+        if (offset + size > block.size()) {
+            return Result(REC_ERR_NOT_FOUND);
+        }
+        w.Bytes(block.data() + offset, size);
     }
     return reply;
 }
@@ -496,7 +508,11 @@ bool RecorderModel::StoreBlock(std::uint32_t id, std::int32_t channel, const std
     }
     std::uint32_t count = BlockItemCount(*geometry, options_);
     std::uint32_t size = BlockItemBytes(*geometry, options_);
-    auto& block = current_[id];
+    auto found = current_.find(id);
+    if (found == current_.end()) {
+        return false;
+    }
+    auto& block = found->second;
     std::size_t offset = 0;
     if (channel >= 0) {
         if (static_cast<std::uint32_t>(channel) >= count || length != size) {
@@ -539,16 +555,21 @@ Reply RecorderModel::SetConfig(const LoginContext& login, const RecMessage& requ
         return Result(REC_ERR_NO_RIGHT);
     }
     std::lock_guard<std::mutex> guard(lock_);
+    configWrites_.push_back({id, channel, {r.current(), r.current() + length}, false});
     if (configHolder_ != 0 && configHolder_ != login.linkId) {
         return Result(REC_ERR_BUSY);
     }
     if (!FindDvrConfig(id)) {
         return Result(REC_ERR_NOT_FOUND);
     }
-    if (Listed(options_.readOnlyConfigIds, id)) {
+    if (Listed(options_.readOnlyConfigIds, id) || refusedWrites_.count(id) != 0) {
         return Result(REC_ERR_NO_RIGHT);
     }
-    return Result(StoreBlock(id, channel, r.current(), length) ? REC_OK : REC_ERR_BAD_PARAMETER);
+    if (!StoreBlock(id, channel, r.current(), length)) {
+        return Result(REC_ERR_BAD_PARAMETER);
+    }
+    configWrites_.back().accepted = true;
+    return Result(REC_OK);
 }
 
 Reply RecorderModel::Ptz(std::uint16_t command, const RecMessage& request) {
@@ -840,6 +861,60 @@ std::vector<std::uint8_t> RecorderModel::Block(std::uint32_t id) const {
     std::lock_guard<std::mutex> guard(lock_);
     auto found = current_.find(id);
     return found == current_.end() ? std::vector<std::uint8_t>{} : found->second;
+}
+
+std::vector<std::uint8_t> RecorderModel::DefaultBlock(std::uint32_t id) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = defaults_.find(id);
+    return found == defaults_.end() ? std::vector<std::uint8_t>{} : found->second;
+}
+
+void RecorderModel::SetBlock(std::uint32_t id, std::vector<std::uint8_t> items) {
+    std::lock_guard<std::mutex> guard(lock_);
+    current_[id] = std::move(items);
+}
+
+void RecorderModel::SetDefaultBlock(std::uint32_t id, std::vector<std::uint8_t> items) {
+    std::lock_guard<std::mutex> guard(lock_);
+    defaults_[id] = std::move(items);
+}
+
+void RecorderModel::RemoveBlock(std::uint32_t id) {
+    std::lock_guard<std::mutex> guard(lock_);
+    current_.erase(id);
+}
+
+void RecorderModel::RemoveDefaultBlock(std::uint32_t id) {
+    std::lock_guard<std::mutex> guard(lock_);
+    defaults_.erase(id);
+}
+
+void RecorderModel::SetRefuseWrites(std::uint32_t id, bool refuse) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (refuse) {
+        refusedWrites_.insert(id);
+    } else {
+        refusedWrites_.erase(id);
+    }
+}
+
+void RecorderModel::SetConfigHeldElsewhere(bool held) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (held) {
+        configHolder_ = kHeldElsewhere;
+    } else if (configHolder_ == kHeldElsewhere) {
+        configHolder_ = 0;
+    }
+}
+
+std::vector<ConfigWrite> RecorderModel::ConfigWrites() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return configWrites_;
+}
+
+void RecorderModel::ClearConfigWrites() {
+    std::lock_guard<std::mutex> guard(lock_);
+    configWrites_.clear();
 }
 
 std::string RecorderModel::LastTimeServer() const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ struct PtzEvent {
     std::uint32_t code = 0;
     std::uint32_t value = 0;  // preset, cruise number or speed as the command has it
     std::uint32_t speed = 0;
+};
+
+// One configuration write as the recorder received it, marks included, kept for tests.
+struct ConfigWrite {
+    std::uint32_t id = 0;
+    std::int32_t channel = -1;
+    std::vector<std::uint8_t> data;
+    bool accepted = false;
 };
 
 struct AlarmEntry {
@@ -79,6 +88,21 @@ public:
     std::array<std::uint32_t, 5> Effect(int channel) const;
     std::array<std::uint32_t, 5> SavedEffect(int channel) const;
     std::vector<std::uint8_t> Block(std::uint32_t id) const;  // current items
+    std::vector<std::uint8_t> DefaultBlock(std::uint32_t id) const;
+
+    // Test controls of the configuration blocks. Set replaces a block's items (any size),
+    // Remove makes reads of it answer "not found" until it is set again, and a refused id
+    // answers every write with a refusal. While the configuration is held elsewhere, no
+    // login may enter it or write a block.
+    void SetBlock(std::uint32_t id, std::vector<std::uint8_t> items);
+    void SetDefaultBlock(std::uint32_t id, std::vector<std::uint8_t> items);
+    void RemoveBlock(std::uint32_t id);
+    void RemoveDefaultBlock(std::uint32_t id);
+    void SetRefuseWrites(std::uint32_t id, bool refuse);
+    void SetConfigHeldElsewhere(bool held);
+    // Every well-formed write received, in order, refused ones included.
+    std::vector<ConfigWrite> ConfigWrites() const;
+    void ClearConfigWrites();
     std::string LastTimeServer() const;
     std::int64_t ClockOffsetSeconds() const;
     void AddLog(std::uint32_t type, const std::string& text);
@@ -109,6 +133,8 @@ private:
     std::vector<std::array<std::uint32_t, 5>> effects_;
     std::vector<std::array<std::uint32_t, 5>> savedEffects_;
     std::uint32_t configHolder_ = 0;
+    std::set<std::uint32_t> refusedWrites_;
+    std::vector<ConfigWrite> configWrites_;
     std::vector<PtzEvent> ptzEvents_;
     struct LogEntry {
         std::uint32_t type;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "rcframe/RecorderPage.h"
 #include "winui/Wnd.h"
 
 // ApplyConfig results.
@@ -31,13 +32,19 @@ public:
     // Sends a changed block to the session's recorder and caches it; one of kApply*. The
     // item size is carried by every caller and not used.
     virtual int ApplyConfig(std::uint32_t configId, void* data, int length, int itemSize) = 0;
-    // True once the frame has closed the recorder's configuration session.
+    // True while no recorder configuration session is open: before the first, and once the
+    // frame has closed it (pages then show UI string 956 and send nothing).
     virtual bool IsSessionClosed() const = 0;
     // Copies the session recorder's device information into a buffer of
     // kRemoteConfigDeviceInfoBytes (zeros when it cannot be had); returns the buffer.
     virtual std::uint8_t* GetDeviceInfo(std::uint8_t* info) = 0;
     // Hides the breadcrumb and every page; 0 when the main-output page refused to be left.
     virtual int HideAllPages() = 0;
+    // The page object of a kind the frame holds (the alarm-handling popup for the sensor
+    // page, for one); null from a frame that holds none.
+    virtual IRecorderPage* FindRecorderPage(RecorderPageKind /*kind*/) { return nullptr; }
+    // The frame's device picker pane (the upgrade page lists devices in it); may be null.
+    virtual CWnd* GetDevicePicker() { return nullptr; }
 
     virtual ~IRemoteConfigFrame() = default;
 };

@@ -1,0 +1,19 @@
+#include "recorderpages/RecorderPages.h"
+
+#include <memory>
+
+#include "recorderpages/DSTDlg.h"
+#include "recorderpages/DateTimeDlg.h"
+#include "recorderpages/RecSnap.h"
+#include "recorderpages/SystemConfigDlg.h"
+#include "recorderpages/schedule/AlarmOutPlanDlg.h"
+#include "recorderpages/schedule/RecPlan.h"
+
+void InstallRecorderPages(IRecorderPageHost& host) {
+    host.InstallPage(RecorderPageKind::System, std::make_unique<CSystemConfigDlg>());
+    host.InstallPage(RecorderPageKind::DateTime, std::make_unique<CDateTimeDlg>());
+    host.InstallPage(RecorderPageKind::Dst, std::make_unique<CDSTDlg>());
+    host.InstallPage(RecorderPageKind::Schedule, std::make_unique<CRecPlan>());
+    host.InstallPage(RecorderPageKind::RecordSnap, std::make_unique<CRecSnap>());
+    host.InstallPage(RecorderPageKind::AlarmSchedule, std::make_unique<CAlarmOutPlanDlg>());
+}
