@@ -24,7 +24,7 @@ constexpr int kSaveFailedText = 549;
 
 }  // namespace
 
-std::string LangText(int index) {
+std::string recorderpages::LangText(int index) {
     return GetLangTable().GetLangText(index);
 }
 

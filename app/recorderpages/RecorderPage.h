@@ -98,5 +98,9 @@ protected:
     CButtonST applyButton_;
 };
 
-// The text of UI string `index` of the loaded table.
+// The text of UI string `index` of the loaded table. In a namespace of its own: the playback
+// windows have a global function of that name.
+namespace recorderpages {
 std::string LangText(int index);
+}  // namespace recorderpages
+using recorderpages::LangText;

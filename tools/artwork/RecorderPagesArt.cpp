@@ -16,21 +16,7 @@ QImage ClockButton(bool hot) {
                               QColor(110, 150, 190));
 }
 
-// The pen and erase buttons of the schedule pages: the chosen one lit.
-QImage ModeButton(bool chosen) {
-    return chosen ? RoundedPanel(60, 25, 5, QColor(30, 112, 226), QColor(14, 80, 182),
-                                 QColor(96, 170, 255))
-                  : RoundedPanel(60, 25, 5, QColor(82, 96, 138), QColor(60, 70, 104),
-                                 QColor(124, 140, 184));
-}
-
 void DrawRecorderPages(ArtSet& art) {
-    art.ButtonBitmap(202, "pen-button", "schedule pages, pen", ModeButton(false), kPageMatte);
-    art.ButtonBitmap(203, "pen-button-chosen", "schedule pages, pen, chosen", ModeButton(true),
-                     kPageMatte);
-    art.ButtonBitmap(204, "erase-button", "schedule pages, erase", ModeButton(false), kPageMatte);
-    art.ButtonBitmap(205, "erase-button-chosen", "schedule pages, erase, chosen", ModeButton(true),
-                     kPageMatte);
     art.ButtonBitmap(666, "clock-button", "recorder pages, clock buttons (Update Now, Save Now)",
                      ClockButton(false), kPageMatte);
     art.ButtonBitmap(667, "clock-button-hot", "recorder pages, clock buttons, hovered or pressed",
