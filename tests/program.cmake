@@ -40,6 +40,16 @@ if(TARGET tamok_program_fixture)
   target_include_directories(program_search_test PRIVATE ${CMAKE_SOURCE_DIR}/platform/audio/tests)
 endif()
 if(TARGET tamok_program_fixture)
+  tamok_add_test(program_live_toolbar_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramLiveToolbarTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 600)
+  target_include_directories(program_live_toolbar_test PRIVATE
+                             ${CMAKE_SOURCE_DIR}/platform/audio/tests)
+endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_devices_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramDevicesTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 600)
+  target_include_directories(program_devices_test PRIVATE ${CMAKE_SOURCE_DIR}/platform/audio/tests)
   tamok_add_test(program_ptz_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramPtzTest.cpp
                  LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 600)
   target_include_directories(program_ptz_test PRIVATE ${CMAKE_SOURCE_DIR}/platform/audio/tests)
@@ -57,5 +67,9 @@ endif()
 if(TARGET tamok_program_fixture)
   tamok_add_test(program_recorder_pages_test
                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramRecorderPagesTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
+endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_tvwall_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramTvWallTest.cpp
                  LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
 endif()

@@ -1,4 +1,5 @@
 #include "core/Utilities.h"
+#include "threads/ThreadReaper.h"
 
 #include <unistd.h>
 
@@ -87,8 +88,9 @@ void StopWorkerThread(WorkerThreadHandle* handle, std::atomic<bool>* running,
     std::unique_ptr<WorkerThread> worker(*handle);
     *handle = nullptr;
     if (worker->thread.get_id() == std::this_thread::get_id()) {
-        // A body that stops itself ends once it returns; it cannot wait for that.
-        worker->thread.detach();
+        // A body that stops itself ends once it returns; it cannot wait for that, the reaper
+        // joins it then.
+        threads::ThreadReaper::Instance().Adopt(std::move(worker->thread));
         return;
     }
     bool ended = false;

@@ -300,7 +300,6 @@ BOOL CDornaUIDlg::OnInitDialog() {
     m_videoArea.GetWindowRect(&m_rcVideoArea);
     m_pMysheet->SetVideoArea(m_rcVideoArea.left, m_rcVideoArea.top, m_rcVideoArea.right,
                              m_rcVideoArea.bottom);
-    m_dlgLive.SetTreeSheet(m_pMysheet.get());
 
     m_dlgAlarmList.Create(CSystemLogDlg::IDD, this);
     m_dlgEventList.Create(CSystemEventDlg::IDD, this);

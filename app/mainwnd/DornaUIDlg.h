@@ -132,6 +132,9 @@ public:
     // Closes every live window; `keepBindings` keeps the tree sheet's bindings.
     void CloseAllWindows(int keepBindings);
     void StopPlayback();
+    // Reopens the live windows a search or playback replaced, with their streams, local
+    // recording and live audio.
+    void RestoreLiveView();
     // Marks the recording days of a device in the calendar; 1 when it has any.
     int QueryRecordDates(std::int32_t deviceId);
     void SearchTimes(const RecordSearchRequest* request, std::int32_t length);
@@ -363,6 +366,8 @@ private:
     std::int32_t m_bFullScreen = 0;
     CRect m_rcVideoArea;
     std::int32_t m_nPlaybackAudioWindow = -1;
+    // The live audio window when a search closed the live windows, -1 none.
+    std::int32_t m_nRestoreAudioWindow = -1;
     std::array<std::uint8_t, 128> m_streamKinds{};
     std::array<_STRUCT_TOOL_MENU, kToolCount> m_toolMenus{};
     std::vector<_STRUCT_TOOL_MENU*> m_openTabs;

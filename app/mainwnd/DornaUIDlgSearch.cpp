@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -11,10 +12,12 @@
 #include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
 #include "core/LangTable.h"
+#include "core/LiveWorker.h"
 #include "core/MessageBus.h"
 #include "core/OperationLog.h"
 #include "core/PlaybackWorker.h"
 #include "core/Utilities.h"
+#include "display/Display.h"
 #include "mainwnd/CurrentUserInfo.h"
 #include "mainwnd/DornaUIDlg.h"
 #include "mainwnd/ProgramBoxes.h"
@@ -195,7 +198,10 @@ void CDornaUIDlg::OnSearch() {
         if (!StopWindowRecordingForSearch()) {
             return;
         }
+        // Closing forgets the audio window; the live view's return gives it its audio back.
+        const std::int32_t audioWindow = m_nLiveAudioWindow;
         CloseAllWindows(1);
+        m_nRestoreAudioWindow = audioWindow;
         m_bLiveMode = 0;
     }
     m_dlgPlaybackBar.ResetSpeed();
@@ -400,6 +406,82 @@ LRESULT CDornaUIDlg::OnShowSearchView(WPARAM, LPARAM) {
     m_dlgSearchChannels.EnableWindow(TRUE);
     m_dlgSearchTime.EnableWindow(TRUE);
     return 0;
+}
+
+void CDornaUIDlg::RestoreLiveView() {
+    UpdateWindow();
+    LocalFolders folders;
+    const bool haveFolders = GetLocalFolders(&folders);
+    if (m_nRestoreAudioWindow >= 0) {
+        m_nLiveAudioWindow = m_nRestoreAudioWindow;
+        m_nRestoreAudioWindow = -1;
+    }
+    CDeviceManager& devices = GetDeviceManager();
+    for (std::size_t n = 0; n < 128; ++n) {
+        const _display_port port = m_ports[n];
+        if (port.stream == 0) {
+            continue;
+        }
+        const std::int32_t deviceId = static_cast<std::int32_t>(port.deviceId);
+        const std::int32_t key = ChannelKeyOfPort(port);
+        LiveOpenRequest open{key, m_streamKinds[n], port.portIndex, {}};
+        BusMessage answer;
+        GetMessageBus().SendAndWait(MAILBOX_UI, MAILBOX_LIVE, 0, 0, BUS_LIVE_OPEN, &open,
+                                    sizeof(open), answer);
+        const std::int32_t result = key < 0 ? -1 : AnswerCode(answer);
+        GetMessageBus().FreeMessage(answer);
+        if (result != LIVE_OPEN_OK) {
+            if (m_nLiveAudioWindow == port.portIndex) {
+                m_nLiveAudioWindow = -1;
+            }
+            if (m_pMysheet != nullptr) {
+                m_pMysheet->UnbindWindow(port.portIndex);
+            }
+        } else if (m_pMysheet != nullptr) {
+            m_pMysheet->BindWindow(port.portIndex, key);
+            if (haveFolders && m_pMysheet->IsWindowRecording(port.portIndex)) {
+                ChannelRecord channel{};
+                DeviceRecord device{};
+                devices.GetChannelRecord(key, channel);
+                devices.GetDeviceRecord(deviceId, device);
+                LiveRecordItem item{};
+                std::snprintf(item.recordFolder, sizeof(item.recordFolder), "%s",
+                              folders.recordFolder.c_str());
+                item.packSeconds = static_cast<std::uint32_t>(folders.packMinutes) * 60;
+                item.deviceId = deviceId;
+                item.channel = channel.channelNumber;
+                item.channelKey = key;
+                std::memcpy(item.deviceName, device.name,
+                            std::min(sizeof(item.deviceName), sizeof(device.name)));
+                BusMessage recorded;
+                GetMessageBus().SendAndWait(MAILBOX_UI, MAILBOX_LIVE, 0, 0, BUS_RECORD_START, &item,
+                                            sizeof(item), recorded);
+                if (AnswerCode(recorded) == LIVE_RECORD_ALL_DONE) {
+                    PostMessage(WM_MAIN_RECORD_STATE, static_cast<WPARAM>(key), 1);
+                }
+                GetMessageBus().FreeMessage(recorded);
+            }
+        }
+        PostMessage(WM_MAIN_REFRESH_WINDOW_LABELS, 0, 0);
+    }
+    if (m_nLiveAudioWindow >= 0 && m_nLiveAudioWindow < 128) {
+        const _display_port& port = m_ports[static_cast<std::size_t>(m_nLiveAudioWindow)];
+        m_windowMarks[static_cast<std::size_t>(m_nLiveAudioWindow)] |= WINDOW_MARK_AUDIO;
+        AudioControl control{};
+        control.flags = AUDIO_CONTROL_SELECT;
+        control.deviceId = static_cast<std::int32_t>(port.deviceId);
+        control.channel = port.channel;
+        GetMessageBus().PostMessageRecord(MAILBOX_UI, MAILBOX_LIVE, 0, 0, BUS_LIVE_AUDIO, &control,
+                                          sizeof(control));
+        OnDeviceAlarmRepaint(0, 0);
+    }
+    m_nSavedSplitMode = m_dlgLive.GetSplitMode();
+    LAYOUT_SetSplitMode(m_nSavedSplitMode, false, 0);
+    const std::int32_t count = LAYOUT_GetLayoutInfo(m_ports.data(), 132);
+    if (count > 0) {
+        DISPLAY_SetDisplayPort(m_ports.data(), count);
+    }
+    m_bLiveMode = 1;
 }
 
 void CDornaUIDlg::StopPlayback() {

@@ -255,15 +255,7 @@ void CDornaUIDlg::OnToolLive() {
     if (m_bLiveMode == 1) {
         return;
     }
-    // The live view a search or playback replaced comes back.
-    UpdateWindow();
-    m_nSavedSplitMode = m_dlgLive.GetSplitMode();
-    LAYOUT_SetSplitMode(m_nSavedSplitMode, false, 0);
-    const std::int32_t count = LAYOUT_GetLayoutInfo(m_ports.data(), 132);
-    if (count > 0) {
-        DISPLAY_SetDisplayPort(m_ports.data(), count);
-    }
-    m_bLiveMode = 1;
+    RestoreLiveView();
 }
 
 void CDornaUIDlg::ShowLiveWindows() {

@@ -13,6 +13,7 @@
 #include "corvane/ByteOrder.h"
 #include "corvane/CameraLogins.h"
 #include "corvane/CorvaneCalls.h"
+#include "corvane/CorvaneDecoder.h"
 #include "corvane/CorvaneRegistry.h"
 #include "corvane/CorvaneSettings.h"
 #include "corvane/LiveRecorder.h"
@@ -135,6 +136,7 @@ int CORVANE_Init() {
 }
 
 void CORVANE_Cleanup() {
+    corvane::CleanupDecoders();
     corvane::CameraLogins::Instance().Cleanup();
     Registry().Cleanup();
 }
@@ -453,6 +455,9 @@ int CORVANE_ModifyPassword(int loginId, unsigned int configId, int channel, cons
 }
 
 int CORVANE_GetAllUserInfo(int loginId, void* buffer, unsigned int* bytesReturned) {
+    if (corvane::IsDecoderHandle(loginId)) {
+        return corvane::DecoderGetUsers(loginId, buffer, bytesReturned);
+    }
     auto session = Registry().FindSession(loginId);
     if (!session) {
         return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
@@ -465,6 +470,9 @@ int CORVANE_GetAllUserInfo(int loginId, void* buffer, unsigned int* bytesReturne
 }
 
 int CORVANE_SetAllUserInfo(int loginId, const void* records, int count) {
+    if (corvane::IsDecoderHandle(loginId)) {
+        return corvane::DecoderSetUsers(loginId, records, count);
+    }
     auto session = Registry().FindSession(loginId);
     if (!session) {
         return Fail(CORVANE_ERR_INVALID_HANDLE, 0);

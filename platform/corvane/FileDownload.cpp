@@ -11,6 +11,7 @@
 #include "corvane/Corvane.h"
 #include "corvane/CorvaneSettings.h"
 #include "corvane/LiveStream.h"
+#include "threads/ThreadReaper.h"
 
 namespace corvane {
 
@@ -106,7 +107,7 @@ void FileDownload::Stop() {
     }
     if (thread_.joinable()) {
         if (thread_.get_id() == std::this_thread::get_id()) {
-            thread_.detach();
+            threads::ThreadReaper::Instance().Adopt(std::move(thread_));
         } else {
             thread_.join();
         }

@@ -7,6 +7,7 @@
 #include "corvane/Corvane.h"
 #include "corvane/CorvaneSettings.h"
 #include "corvane/LiveStream.h"
+#include "threads/ThreadReaper.h"
 
 namespace corvane {
 
@@ -126,7 +127,8 @@ void PlaybackStream::Stop() {
     }
     if (thread_.joinable()) {
         if (thread_.get_id() == std::this_thread::get_id()) {
-            thread_.detach();  // called from the sink: the loop sees the flag and ends
+            // Called from the sink: the loop sees the flag and ends, and is joined then.
+            threads::ThreadReaper::Instance().Adopt(std::move(thread_));
         } else {
             thread_.join();
         }

@@ -43,7 +43,7 @@ const char* CheckHeader(const RecMsgHeader& header) {
     }
     std::uint16_t group = header.command & 0xFF00;
     if (group != 0xC000 && group != 0xC100 && group != 0xC200 && group != 0xC300 &&
-        group != 0xC400 && group != 0xE000) {
+        group != 0xC400 && group != 0xC500 && group != 0xE000) {
         return "command outside the recorder range";
     }
     return nullptr;

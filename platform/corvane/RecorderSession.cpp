@@ -8,6 +8,7 @@
 #include "corvane/CallCancel.h"
 #include "corvane/Corvane.h"
 #include "corvane/CorvaneSettings.h"
+#include "threads/ThreadReaper.h"
 
 namespace corvane {
 
@@ -180,7 +181,8 @@ void RecorderSession::Stop() {
     }
     if (eventThread_.joinable()) {
         if (eventThread_.get_id() == std::this_thread::get_id()) {
-            eventThread_.detach();  // logged out from inside the message callback
+            // Logged out from inside the message callback: joined once it returns.
+            threads::ThreadReaper::Instance().Adopt(std::move(eventThread_));
         } else {
             eventThread_.join();
         }

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <array>
 #include <ctime>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "ChannelTint.h"
 #include "FakeAudioBackend.h"
 #include "ProgramFixture.h"
 #include "controls/testing/BoxAnswers.h"
@@ -16,7 +22,10 @@
 #include "core/DeviceManager.h"
 #include "core/OperationLog.h"
 #include "core/PlaybackWorker.h"
+#include "core/SelectedWindow.h"
 #include "core/Utilities.h"
+#include "devsim/CameraServer.h"
+#include "mainwnd/DornaUIApp.h"
 #include "tessel/Layout.h"
 #include "winui/User32.h"
 #include "winui/testkit/Input.h"
@@ -39,9 +48,11 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         CDornaUIDlg::SetPlaybackWaits(20, 100, 0);
+        CSearchMainDlg::SetTimerPeriods(250, 100);
     }
     void TearDown() override {
         CDornaUIDlg::SetPlaybackWaits(20, 500, 1000);
+        CSearchMainDlg::SetTimerPeriods(1000, 500);
         ProgramFixture::TearDown();
     }
 
@@ -129,8 +140,170 @@ protected:
         return rows;
     }
 
+    static std::array<_display_port, 132> Ports() {
+        std::array<_display_port, 132> ports{};
+        LAYOUT_GetLayoutInfo(ports.data(), 132);
+        return ports;
+    }
+    // The centre of a window in the main dialog's client coordinates.
+    static POINT Centre(CDornaUIDlg& dialog, int window) {
+        const _display_port port = Ports()[static_cast<std::size_t>(window)];
+        POINT point{port.left + port.width / 2, port.top + port.height / 2};
+        ::ScreenToClient(dialog.m_hWnd, &point);
+        return point;
+    }
+    // What the picture of a window shows, below its title strip.
+    static PortView View(CDornaUIDlg& dialog, int window) {
+        const _display_port port = Ports()[static_cast<std::size_t>(window)];
+        if (port.width == 0) {
+            return {};
+        }
+        CRect area;
+        dialog.VideoArea().GetWindowRect(&area);
+        const QImage shown = Grab(dialog.VideoArea().m_hWnd);
+        const int left = port.left - area.left;
+        const int top = port.top - area.top;
+        return ViewOfRectangle(shown, left + 4, top + 20, left + port.width - 4,
+                               top + port.height - 4);
+    }
+    // The live worker's open streams: window -> stream kind.
+    std::map<int, int> StreamKinds() {
+        std::map<int, int> kinds;
+        for (const LiveStream& stream : App().m_liveWorker.GetStreams()) {
+            kinds[stream.window] = stream.streamKind;
+        }
+        return kinds;
+    }
+
+    static std::string BarText(CDornaUIDlg& dialog, int id) {
+        CString text;
+        dialog.PlaybackBar().GetDlgItemText(id, text);
+        return std::string(text);
+    }
+
+    // The labels a bar button shows after each of `presses` clicks.
+    static std::vector<std::string> PressLabels(CDornaUIDlg& dialog, UINT button, int presses) {
+        std::vector<std::string> labels;
+        for (int i = 0; i < presses; ++i) {
+            EXPECT_TRUE(Click(dialog.PlaybackBar().m_hWnd, static_cast<int>(button)));
+            labels.push_back(BarText(dialog, CSearchMainDlg::kSpeedLabelId));
+        }
+        return labels;
+    }
+
+    // Yesterday's start, when it lies in the month the calendar shows.
+    static bool Yesterday(std::uint32_t* start) {
+        const CalendarDate today = Today();
+        *start = DayStart(today) - 86400;
+        return UnixTimeToLocalTm(*start).tm_mon + 1 == today.month;
+    }
+
+    // Time playback of the ticked channels from the start of a day of the shown month.
+    static void PlayDay(CDornaUIDlg& dialog, std::uint32_t day) {
+        PickDay(dialog, UnixTimeToLocalTm(day).tm_mday);
+        Command(dialog, 1055);
+        dialog.TimeLine().SendMessage(
+            WM_COMMAND, MAKEWPARAM(CSearchItemDlg::kPlayId, BN_CLICKED),
+            reinterpret_cast<LPARAM>(
+                dialog.TimeLine().GetDlgItem(CSearchItemDlg::kPlayId)->m_hWnd));
+    }
+
+    // Plays the first file the file search finds on the day shown first.
+    static void PlayFirstFile(CDornaUIDlg& dialog, std::int32_t device) {
+        Command(dialog, ID_TOOL_FILE_MANAGE);
+        ASSERT_TRUE(Online(device));
+        dialog.SearchChannels().FillTree();
+        Tick(dialog, ChannelKeys(device)[0]);
+        PickDay(dialog, Today().day);
+        Command(dialog, 1055);
+        ASSERT_FALSE(dialog.FoundFiles().empty());
+        DoubleClickRow(dialog.SearchFileList().List(), 0);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.PlaybackShown(); }, 30000));
+    }
+
     audio::FakeAudioBackend audio_;
 };
+
+TEST(PlaybackBarTimes, TheHalfHourWindowIsTheRecordersWallClockWhateverTheZone) {
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous != nullptr ? previous : "";
+    // A day of a daylight-saving week there.
+    for (const char* zone : {"UTC", "America/New_York", "Asia/Shanghai"}) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        struct tm fields {};
+        fields.tm_year = 2026 - 1900;
+        fields.tm_mon = 2;
+        fields.tm_mday = 9;
+        fields.tm_hour = 10;
+        fields.tm_min = 17;
+        fields.tm_sec = 40;
+        const std::uint32_t time = MakeUnixTime(fields);
+        const HalfHourWindow window = HalfHourWindowOf(time);
+        EXPECT_EQ(ClockText(window.start), "10:00:00") << zone;
+        EXPECT_EQ(ClockText(window.end), "10:29:59") << zone;
+        EXPECT_EQ(SliderPositionOf(time, window), 530) << zone;
+        // Releasing at 450 aims at 10:15:00.
+        EXPECT_EQ(ClockText(window.start + 450 * 2), "10:15:00") << zone;
+        const HalfHourWindow late = HalfHourWindowOf(time + 13 * 60);
+        EXPECT_EQ(ClockText(late.start), "10:30:00") << zone;
+        EXPECT_EQ(ClockText(late.end), "10:59:59") << zone;
+    }
+    if (previous != nullptr) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+}
+
+TEST(PlaybackBarSpeeds, StepsWrapAsTheButtonsSendThem) {
+    struct Case {
+        bool fullRange;
+        std::vector<std::uint32_t> sent;
+    };
+    for (const Case& test : {Case{true, {7, 8, 9, 10, 4, 5}}, Case{false, {7, 8, 4, 5}}}) {
+        std::uint32_t step = 7;
+        std::vector<std::uint32_t> sent;
+        for (std::size_t i = 0; i < test.sent.size(); ++i) {
+            sent.push_back(step);
+            step = NextForwardStep(step, test.fullRange);
+        }
+        EXPECT_EQ(sent, test.sent) << test.fullRange;
+    }
+    std::uint32_t back = 9;
+    std::vector<std::uint32_t> backs;
+    for (int i = 0; i < 4; ++i) {
+        backs.push_back(back);
+        back = NextBackwardStep(back);
+    }
+    EXPECT_EQ(backs, (std::vector<std::uint32_t>{9, 10, 11, 9}));
+    EXPECT_STREQ(SpeedLabelOf(PLAYBACK_CMD_FORWARD, 4), ">>1/4X");
+    EXPECT_STREQ(SpeedLabelOf(PLAYBACK_CMD_BACKWARD, 11), "<<32X");
+    EXPECT_EQ(SpeedLabelOf(PLAYBACK_CMD_PAUSE, 0), nullptr);
+    EXPECT_EQ(SpeedLabelOf(PLAYBACK_CMD_SEEK, 7), nullptr);
+}
+
+TEST(PlaybackBarJumps, LandNearTheHalfHourOrPastTheRecord) {
+    const std::uint32_t target = 1000000;
+    struct Case {
+        bool recorder;
+        bool back;
+        std::uint32_t time;
+        bool landed;
+    };
+    const Case cases[] = {
+        {true, false, target - 2, false},   {true, false, target - 1, true},
+        {true, false, target + 1798, true}, {true, false, target + 1799, false},
+        {true, true, target + 5, true},     {false, false, target, false},
+        {false, false, target + 1, true},   {false, true, target, true},
+        {false, true, target + 1, false},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(JumpLanded(test.recorder, test.back, target, test.time), test.landed)
+            << test.recorder << test.back << " " << test.time - target;
+    }
+}
 
 TEST(RecordMonthMasks, EveryDateIsMarkedWhateverTheOrder) {
     struct Case {
@@ -240,6 +413,65 @@ TEST_F(ProgramSearchTest, SearchesAreRefusedInOrder) {
         // Nothing was searched.
         EXPECT_TRUE(dialog.FoundEvents().empty());
         EXPECT_TRUE(dialog.LiveMode());
+    });
+}
+
+TEST_F(ProgramSearchTest, ATimeSearchOfAnIpCameraIsRefusedAfterTheLiveViewStopped) {
+    devsim::CameraServer camera;
+    ASSERT_TRUE(camera.Start("127.0.0.1", 0));
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    AddRecorder("hall", options);
+    CDeviceManager& manager = GetDeviceManager();
+    ASSERT_TRUE(manager.Load());
+    std::vector<DeviceTreeEntry> tree;
+    manager.EnumDeviceTree(tree);
+    ASSERT_FALSE(tree.empty());
+    const std::int32_t cam = manager.AddDevice(tree.front().id, "porch", "127.0.0.1", camera.Port(),
+                                               "admin", "admin", 1, 1);
+    ASSERT_NE(cam, 0);
+    manager.Clear();
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_TIME_SEARCH);
+        ASSERT_TRUE(Online(cam));
+        EXPECT_EQ(GetDeviceManager().GetDeviceType(cam), 1);
+        dialog.SearchChannels().FillTree();
+        Tick(dialog, ChannelKeys(cam)[0]);
+        PickDay(dialog, Today().day);
+        AnswerWarning(modal, IDOK, "The device does not support this operation");
+        Command(dialog, 1055);
+        EXPECT_EQ(modal.Pending(), 0u);
+        Pump();
+        EXPECT_FALSE(dialog.LiveMode());
+        EXPECT_TRUE(dialog.TimeLine().IsWindowVisible());
+        EXPECT_TRUE(dialog.SearchConditions().IsWindowEnabled());
+    });
+    camera.Stop();
+}
+
+TEST_F(ProgramSearchTest, ASearchOfAHundredAndTwentyEightChannelsSendsThemAll) {
+    devsim::RecorderOptions options;
+    options.channels = 128;
+    options.recordings.days = 1;
+    options.recordings.fileSeconds = 86400;
+    const std::int32_t hall = AddRecorder("hall", options);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_FILE_MANAGE);
+        ASSERT_TRUE(Online(hall));
+        dialog.SearchChannels().FillTree();
+        const std::vector<std::int32_t> keys = ChannelKeys(hall);
+        ASSERT_EQ(keys.size(), 128u);
+        for (std::int32_t key : keys) {
+            Tick(dialog, key);
+        }
+        PickDay(dialog, Today().day);
+        Command(dialog, 1055);
+        EXPECT_EQ(dialog.SearchFileList().KeptRequest().size(), 16u + 1024u);
+        std::set<int> channels;
+        for (const RecordFileItem& item : dialog.FoundFiles()) {
+            channels.insert(item.channel);
+        }
+        EXPECT_EQ(channels.size(), 128u);
     });
 }
 
@@ -486,6 +718,248 @@ TEST_F(ProgramSearchTest, ThePlaybackBarMovesThroughTheFoundFilesAndEvents) {
                                reinterpret_cast<LPARAM>(&query));
             EXPECT_EQ(query.result, test.result) << test.mode << " " << test.reference;
         }
+    });
+}
+
+TEST_F(ProgramSearchTest, ThePlaybackBarPausesChangesSpeedSeeksJumpsAndStopsARecordersPlayback) {
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    const std::int32_t hall = AddRecorder("hall", options);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        std::uint32_t day = 0;
+        if (!Yesterday(&day)) {
+            GTEST_SKIP() << "the first of the month";
+        }
+        Command(dialog, ID_TOOL_TIME_SEARCH);
+        ASSERT_TRUE(Online(hall));
+        dialog.SearchChannels().FillTree();
+        Tick(dialog, ChannelKeys(hall)[0]);
+        PlayDay(dialog, day);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.PlaybackShown(); }, 30000));
+        CSearchMainDlg& bar = dialog.PlaybackBar();
+        const HWND hwnd = bar.m_hWnd;
+        EXPECT_EQ(bar.PlaybackDevice(), hall);
+        ASSERT_TRUE(PumpUntil([&] { return bar.Window().start == day; }));
+        EXPECT_EQ(BarText(dialog, CSearchMainDlg::kStartLabelId), "00:00:00");
+        EXPECT_EQ(BarText(dialog, CSearchMainDlg::kEndLabelId), "00:29:59");
+        EXPECT_TRUE(bar.TickRunning());
+        // Under a real display the screen can be kept for people to look at.
+        if (const char* screenshot = std::getenv("TAMOK_TEST_SCREENSHOT")) {
+            PumpFor(500);
+            EXPECT_TRUE(SaveScreenshot(screenshot));
+        }
+
+        // Pause stops following the time; resume follows it again.
+        ASSERT_TRUE(Click(hwnd, CSearchMainDlg::kPlayPauseId));
+        EXPECT_TRUE(bar.Paused());
+        EXPECT_FALSE(bar.TickRunning());
+        EXPECT_EQ(BarText(dialog, CSearchMainDlg::kSpeedLabelId), "||");
+        EXPECT_TRUE(bar.GetDlgItem(CSearchMainDlg::kStepId)->IsWindowEnabled());
+        EXPECT_FALSE(bar.Slider().IsWindowEnabled());
+        ASSERT_TRUE(Click(hwnd, CSearchMainDlg::kStepId));
+        ASSERT_TRUE(Click(hwnd, CSearchMainDlg::kPlayPauseId));
+        EXPECT_FALSE(bar.Paused());
+        EXPECT_TRUE(bar.TickRunning());
+        EXPECT_EQ(BarText(dialog, CSearchMainDlg::kSpeedLabelId), ">1X");
+        EXPECT_FALSE(bar.GetDlgItem(CSearchMainDlg::kStepId)->IsWindowEnabled());
+
+        // The speeds the buttons ask for, by their labels.
+        EXPECT_EQ(PressLabels(dialog, CSearchMainDlg::kForwardId, 6),
+                  (std::vector<std::string>{">>2X", ">>4X", ">>8X", ">>16X", ">>1/4X", ">>1/2X"}));
+        EXPECT_EQ(PressLabels(dialog, CSearchMainDlg::kBackwardId, 4),
+                  (std::vector<std::string>{"<<8X", "<<16X", "<<32X", "<<8X"}));
+        // 16X from the menu; the button goes on with 1/4X.
+        shell.ChooseMenuCommand(32911);
+        ASSERT_TRUE(Click(hwnd, CSearchMainDlg::kForwardMenuId));
+        Pump();
+        EXPECT_EQ(BarText(dialog, CSearchMainDlg::kSpeedLabelId), ">>16X");
+        EXPECT_EQ(PressLabels(dialog, CSearchMainDlg::kForwardId, 1),
+                  std::vector<std::string>{">>1/4X"});
+        shell.ChooseMenuCommand(32907);
+        ASSERT_TRUE(Click(hwnd, CSearchMainDlg::kForwardMenuId));
+        Pump();
+        EXPECT_EQ(BarText(dialog, CSearchMainDlg::kSpeedLabelId), ">1X");
+        // Without the full range the forward menu lacks 8X and 16X.
+        bar.EnableSpeedControls(0);
+        EXPECT_FALSE(bar.GetDlgItem(CSearchMainDlg::kForwardId)->IsWindowVisible());
+        bar.EnableSpeedControls(1);
+        EXPECT_TRUE(bar.GetDlgItem(CSearchMainDlg::kForwardId)->IsWindowVisible());
+
+        // Released at 450 the slider seeks to 00:15:00 and waits for the time to get there.
+        bar.Slider().SetPos(450);
+        NMHDR released{bar.Slider().m_hWnd, CSearchMainDlg::kSliderId, NM_RELEASEDCAPTURE};
+        bar.SendMessage(WM_NOTIFY, CSearchMainDlg::kSliderId, reinterpret_cast<LPARAM>(&released));
+        EXPECT_TRUE(bar.SeekPending());
+        ASSERT_TRUE(PumpUntil([&] { return !bar.SeekPending(); }, 30000));
+        EXPECT_GE(bar.Slider().GetPos(), 450);
+        EXPECT_EQ(bar.Window().start, day);
+        // Back to 00:03:20: the slider follows again once the time is behind where it was.
+        bar.Slider().SetPos(100);
+        bar.SendMessage(WM_NOTIFY, CSearchMainDlg::kSliderId, reinterpret_cast<LPARAM>(&released));
+        EXPECT_TRUE(bar.SeekPending());
+        ASSERT_TRUE(PumpUntil([&] { return !bar.SeekPending(); }, 30000));
+        EXPECT_TRUE(PumpUntil([&] { return bar.Slider().GetPos() < 450; }, 30000));
+
+        // Jumps seek to the next and the previous half hour and end on landing.
+        ASSERT_TRUE(Click(hwnd, CSearchMainDlg::kJumpForwardId));
+        EXPECT_TRUE(bar.JumpWaiting());
+        EXPECT_EQ(bar.JumpTarget(), day + 1800);
+        EXPECT_FALSE(bar.GetDlgItem(CSearchMainDlg::kPlayPauseId)->IsWindowEnabled());
+        EXPECT_TRUE(bar.GetDlgItem(CSearchMainDlg::kStopId)->IsWindowEnabled());
+        ASSERT_TRUE(PumpUntil([&] { return !bar.JumpWaiting(); }, 30000));
+        EXPECT_TRUE(PumpUntil([&] { return bar.Window().start == day + 1800; }, 30000));
+        EXPECT_EQ(BarText(dialog, CSearchMainDlg::kStartLabelId), "00:30:00");
+        EXPECT_TRUE(bar.GetDlgItem(CSearchMainDlg::kPlayPauseId)->IsWindowEnabled());
+        ASSERT_TRUE(Click(hwnd, CSearchMainDlg::kJumpBackId));
+        EXPECT_EQ(bar.JumpTarget(), day);
+        ASSERT_TRUE(PumpUntil([&] { return !bar.JumpWaiting(); }, 30000));
+        EXPECT_TRUE(PumpUntil([&] { return bar.Window().start == day; }, 30000));
+
+        // A snapshot of the played window lands in the snapshot folder with its row.
+        LocalFolders folders;
+        ASSERT_TRUE(dialog.GetLocalFolders(&folders));
+        GetSelectedWindow().SetIndex(0);
+        shell.AnswerShell();
+        ASSERT_TRUE(Click(hwnd, CSearchMainDlg::kSnapshotId));
+        std::vector<std::string> snaps;
+        for (const auto& entry : std::filesystem::directory_iterator(folders.pictureFolder)) {
+            snaps.push_back(entry.path().filename().string());
+        }
+        ASSERT_EQ(snaps.size(), 1u);
+        EXPECT_EQ(snaps[0].rfind("hall_01_", 0), 0u) << snaps[0];
+        EXPECT_EQ(LogRows(LOG_OP_REPLAY_SNAP),
+                  std::vector<std::string>{"Device[hall] Channel[channel 01]: Replay Snap"});
+
+        // The split pop-up lays the area out and the page label counts its pages.
+        ASSERT_TRUE(Click(hwnd, CSearchMainDlg::kSplitId));
+        ASSERT_TRUE(bar.SplitPopup().IsWindowVisible());
+        ASSERT_TRUE(Click(bar.SplitPopup().m_hWnd, 1064));
+        EXPECT_EQ(bar.GetSplitMode(), 0x80001u);
+        EXPECT_TRUE(
+            PumpUntil([&] { return BarText(dialog, CSearchMainDlg::kPageLabelId) == "1/15"; }));
+
+        // Stop ends the playback and returns to the time line.
+        ASSERT_TRUE(Click(hwnd, CSearchMainDlg::kStopId));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return !dialog.PlaybackShown() && dialog.TimeLine().IsWindowVisible(); }));
+        EXPECT_FALSE(bar.IsWindowVisible());
+        EXPECT_FALSE(bar.TickRunning());
+        EXPECT_TRUE(PumpUntil([] { return FirstWindowStream() != kPlaybackVideoStream; }));
+    });
+}
+
+TEST_F(ProgramSearchTest, ThePlaybackBarStopsAPlaybackWithoutTimeOrWhoseTimeStandsStill) {
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    options.playbackTimeUnknown = true;
+    const std::int32_t blind = AddRecorder("blind", options);
+    options.playbackTimeUnknown = false;
+    const std::int32_t hall = AddRecorder("hall", options);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        // No time on 20 ticks in a row.
+        PlayFirstFile(dialog, blind);
+        AnswerMessageBox(modal, IDOK, "Have no data to replay!");
+        ASSERT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }, 30000));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return !dialog.PlaybackShown() && dialog.SearchFileList().IsWindowVisible(); }));
+        EXPECT_TRUE(PumpUntil([] { return FirstWindowStream() != kPlaybackVideoStream; }));
+
+        // A recorder that stops sending: the time stands still for more than 20 ticks.
+        Tick(dialog, ChannelKeys(blind)[0], false);
+        ASSERT_TRUE(Online(hall));
+        Tick(dialog, ChannelKeys(hall)[0]);
+        PickDay(dialog, Today().day);
+        Command(dialog, 1055);
+        ASSERT_FALSE(dialog.FoundFiles().empty());
+        DoubleClickRow(dialog.SearchFileList().List(), 0);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.PlaybackShown(); }, 30000));
+        ASSERT_TRUE(PumpUntil([&] { return dialog.PlaybackBar().Window().start != 0; }));
+        modal.OnDialog(440, [&](HWND box) {
+            EXPECT_NE(Text(box, 1803).find("The network has been disconnected!"),
+                      std::string::npos);
+            Recorder(1).SetStalled(false);
+            Click(box, IDOK);
+        });
+        Recorder(1).SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }, 60000));
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.PlaybackShown(); }));
+        EXPECT_TRUE(PumpUntil([] { return FirstWindowStream() != kPlaybackVideoStream; }));
+    });
+}
+
+TEST_F(ProgramSearchTest, LiveAfterAPlaybackReopensItsWindowsWithStreamRecordingAndAudio) {
+    devsim::RecorderOptions options;
+    options.channels = 4;
+    options.audioChannels = 1;
+    const std::int32_t hall = AddRecorder("hall", options);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_LIVE);
+        ASSERT_TRUE(Online(hall));
+        const auto showsEveryChannel = [&] {
+            for (int window = 0; window < 4; ++window) {
+                if (!View(dialog, window).Shows(ChannelTint(window))) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        ASSERT_TRUE(PumpUntil(showsEveryChannel, 60000));
+        const std::vector<std::int32_t> keys = ChannelKeys(hall);
+        // Window 0 on the main stream with the live audio; the others keep the sub stream.
+        shell.ChooseMenuCommand(ID_STREAM_MAIN);
+        ClickAt(dialog.m_hWnd, Centre(dialog, 0), Qt::RightButton);
+        Pump();
+        shell.ChooseMenuCommand(ID_AUDIO_OPEN);
+        ClickAt(dialog.m_hWnd, Centre(dialog, 0), Qt::RightButton);
+        Pump();
+        ASSERT_EQ(dialog.LiveAudioWindow(), 0);
+        ASSERT_EQ(StreamKinds(), (std::map<int, int>{{0, 0}, {1, 1}, {2, 1}, {3, 1}}));
+
+        // A file search closes the live windows; a row plays back.
+        Command(dialog, ID_TOOL_FILE_MANAGE);
+        dialog.SearchChannels().FillTree();
+        Tick(dialog, keys[0]);
+        PickDay(dialog, Today().day);
+        Command(dialog, 1055);
+        ASSERT_FALSE(dialog.FoundFiles().empty());
+        EXPECT_TRUE(StreamKinds().empty());
+        DoubleClickRow(dialog.SearchFileList().List(), 0);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.PlaybackShown(); }, 30000));
+        // Window 2 is still marked as recording when the live view comes back.
+        dialog.TreeSheet()->SetChannelRecordState(keys[2], 1);
+
+        const std::uint64_t playedBefore = App().m_liveWorker.GetFrameCounters().audioPlayed;
+        Command(dialog, ID_TOOL_LIVE);
+        EXPECT_TRUE(dialog.LiveMode());
+        EXPECT_FALSE(dialog.PlaybackShown());
+        EXPECT_EQ(StreamKinds(), (std::map<int, int>{{0, 0}, {1, 1}, {2, 1}, {3, 1}}));
+        EXPECT_TRUE(PumpUntil(showsEveryChannel, 60000));
+        for (int window = 0; window < 4; ++window) {
+            EXPECT_EQ(dialog.TreeSheet()->Bindings()[window],
+                      keys[static_cast<std::size_t>(window)]);
+        }
+        // Local recording of window 2 goes on into the record folder.
+        LocalFolders folders;
+        ASSERT_TRUE(dialog.GetLocalFolders(&folders));
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                std::error_code error;
+                for (const auto& entry :
+                     std::filesystem::recursive_directory_iterator(folders.recordFolder, error)) {
+                    if (entry.is_regular_file() && entry.file_size() > 0) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            30000));
+        EXPECT_TRUE(dialog.IsRecording());
+        // The live audio is back on window 0.
+        EXPECT_EQ(dialog.LiveAudioWindow(), 0);
+        EXPECT_NE(dialog.WindowMarks(0) & WINDOW_MARK_AUDIO, 0u);
+        EXPECT_TRUE(PumpUntil(
+            [&] { return App().m_liveWorker.GetFrameCounters().audioPlayed > playedBefore + 5; },
+            30000));
     });
 }
 

@@ -34,7 +34,7 @@ expect_plan "$output" \
   "devsim --recorders 2 --channels 4 --port 6036 --alarm-every 5 > demo/devsim.log &" \
   "demo-folder --folder $work/demo --port 6036 --recorders 2 --channels 4" \
   "log in as admin with an empty password, then choose Live" \
-  'cd demo && TAMOK_PROGRAM_FOLDER="$PWD" ../build/bin/Tamok' \
+  'cd demo && TAMOK_PROGRAM_FOLDER="$PWD" TAMOK_DEVICE_SEARCH=destination=127.0.0.1 ../build/bin/Tamok' \
   'xvfb-run -a -s "-screen 0 1280x1024x24" ./run'
 grep -q "rm -rf" <<<"$output" && fail "a plan without --fresh removes something"
 [ -e "$work/demo" ] && fail "the dry run made demo/"

@@ -3,6 +3,7 @@
 //   devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--cameras N] [--channels N]
 //          [--audio N] [--user NAME] [--password TEXT] [--days N] [--talk tone|echo]
 //          [--talk-codec alaw|adpcm] [--content pattern|camera] [--alarm-every SECONDS]
+//          [--search-port PORT] [--decoders N]
 //
 // Recorder i listens on PORT + i, camera j on PORT + recorders + j. It runs until
 // interrupted and logs what it serves.
@@ -18,7 +19,9 @@
 #include <vector>
 
 #include "devsim/CameraServer.h"
+#include "devsim/DecoderServer.h"
 #include "devsim/RecorderServer.h"
+#include "devsim/SearchResponder.h"
 
 namespace {
 
@@ -34,10 +37,13 @@ void Usage() {
         "usage: devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--cameras N]\n"
         "              [--channels N] [--audio N] [--user NAME] [--password TEXT] [--days N]\n"
         "              [--talk tone|echo] [--talk-codec alaw|adpcm] [--content pattern|camera]\n"
-        "              [--alarm-every SECONDS]\n"
+        "              [--alarm-every SECONDS] [--search-port PORT] [--decoders N]\n"
         "defaults: --listen 127.0.0.1 --port 6036 --recorders 1 --cameras 0 --channels 4\n"
         "          --audio 1 --user admin --password admin --days 7 --talk tone\n"
-        "          --talk-codec alaw --content pattern\n");
+        "          --talk-codec alaw --content pattern --search-port 18152 (0: no LAN\n"
+        "          search answers) --decoders 0\n"
+        "decoders listen on 127.0.0.1 after the cameras and answer discovery probes on\n"
+        "234.55.55.55:23456 on the loopback interface only\n");
 }
 
 // Reads a whole decimal number within [minimum, maximum]; a bad one is reported with the
@@ -82,9 +88,11 @@ int main(int argc, char** argv) {
     int port = 6036;
     int recorders = 1;
     int cameras = 0;
+    int decoders = 0;
     devsim::RecorderOptions options;
     options.audioChannels = 1;
     int alarmEvery = 0;  // seconds; 0 no alarms
+    int searchPort = camproto::kSearchReplyPort;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -96,6 +104,8 @@ int main(int argc, char** argv) {
             address = value;
         } else if (option == "--port" && ok) {
             ok = ParseNumber(option, value, 0, 65535, &port);
+        } else if (option == "--decoders" && ok) {
+            ok = ParseNumber(option, value, 0, 16, &decoders);
         } else if (option == "--recorders" && ok) {
             ok = ParseNumber(option, value, 1, 64, &recorders);
         } else if (option == "--cameras" && ok) {
@@ -116,15 +126,17 @@ int main(int argc, char** argv) {
             ok = ParseNumber(option, value, 1, 3600, &alarmEvery);
         } else if (option == "--content" && ok) {
             ok = ParseChoice(option, value, "pattern", "camera", &options.cameraLikeVideo);
+        } else if (option == "--search-port" && ok) {
+            ok = ParseNumber(option, value, 0, 65535, &searchPort);
         } else if (option == "--talk-codec" && ok) {
             bool adpcm = false;
             ok = ParseChoice(option, value, "alaw", "adpcm", &adpcm);
             options.talkFormatTag = adpcm ? 17 : 6;
         } else {
             static const char* const kKnown[] = {
-                "--listen",     "--port",    "--recorders",  "--cameras", "--channels",
-                "--audio",      "--user",    "--password",   "--days",    "--talk",
-                "--talk-codec", "--content", "--alarm-every"};
+                "--listen",     "--port",    "--recorders",   "--cameras",     "--channels",
+                "--audio",      "--user",    "--password",    "--days",        "--talk",
+                "--talk-codec", "--content", "--alarm-every", "--search-port", "--decoders"};
             bool known = false;
             for (const char* name : kKnown) {
                 known = known || option == name;
@@ -147,7 +159,7 @@ int main(int argc, char** argv) {
                      options.audioChannels, options.channels);
         return 2;
     }
-    if (port != 0 && port + recorders + cameras - 1 > 65535) {
+    if (port != 0 && port + recorders + cameras + decoders - 1 > 65535) {
         std::fprintf(stderr, "devsim: port range past 65535\n");
         return 2;
     }
@@ -194,6 +206,60 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         cameraServers.push_back(std::move(server));
     }
+    // The LAN search finds every simulated device at the listen address.
+    devsim::SearchResponder search;
+    if (searchPort != 0) {
+        std::vector<camproto::DeviceSearchRecord> found;
+        for (std::size_t i = 0; i < servers.size(); ++i) {
+            const int channels = options.channels;
+            const std::uint32_t model = channels >= 32   ? 53
+                                        : channels >= 16 ? 12
+                                        : channels >= 8  ? 11
+                                                         : 0;
+            found.push_back(devsim::SearchResponder::Record(
+                camproto::SEARCH_KIND_RECORDER, "devsim recorder " + std::to_string(i + 1), address,
+                servers[i]->Port(), model, "02:00:00:00:00:" + std::to_string(10 + i)));
+        }
+        for (std::size_t i = 0; i < cameraServers.size(); ++i) {
+            found.push_back(devsim::SearchResponder::Record(
+                camproto::SEARCH_KIND_CAMERA, "devsim camera " + std::to_string(i + 1), address,
+                cameraServers[i]->Port(), 0, "02:00:00:00:01:" + std::to_string(10 + i)));
+        }
+        search.SetDevices(std::move(found));
+        std::string error;
+        if (search.Start(address, static_cast<std::uint16_t>(searchPort), &error)) {
+            std::printf("LAN search answers: %s:%u (udp)\n", address.c_str(), search.Port());
+        } else {
+            std::fprintf(stderr, "devsim: no LAN search answers on %s:%d: %s\n", address.c_str(),
+                         searchPort, error.c_str());
+        }
+        std::fflush(stdout);
+    }
+    std::vector<std::unique_ptr<devsim::DecoderServer>> decoderServers;
+    for (int i = 0; i < decoders; ++i) {
+        devsim::DecoderOptions own;
+        own.name = "devsim decoder " + std::to_string(i + 1);
+        own.mac[5] = static_cast<std::uint8_t>(i + 1);
+        own.accounts = {{"operator", "operator"}};
+        auto server = std::make_unique<devsim::DecoderServer>(own);
+        server->SetVerbose(true);
+        std::string error;
+        int decoderPort = port == 0 ? 0 : port + recorders + cameras + i;
+        if (!server->Start(static_cast<std::uint16_t>(decoderPort), &error) ||
+            !server->StartDiscovery(&error)) {
+            std::fprintf(stderr, "devsim: decoder %d on 127.0.0.1:%d: %s\n", i + 1, decoderPort,
+                         error.c_str());
+            return 1;
+        }
+        // Its first output already shows the first recorder's channel i + 1.
+        if (!servers.empty()) {
+            server->ShowSource(0, address, servers[0]->Port(),
+                               static_cast<std::uint32_t>(i % options.channels + 1));
+        }
+        std::printf("decoder %d: 127.0.0.1:%u, users admin and operator\n", i + 1, server->Port());
+        std::fflush(stdout);
+        decoderServers.push_back(std::move(server));
+    }
     // With --alarm-every, each period raises a motion alarm and a motion record status on one
     // channel, and the next period clears them; the channel moves on every other period.
     auto nextAlarm = std::chrono::steady_clock::now() + std::chrono::seconds(alarmEvery);
@@ -216,6 +282,10 @@ int main(int argc, char** argv) {
                 server->SetRecordStatus({});
             }
         }
+    }
+    search.Stop();
+    for (auto& server : decoderServers) {
+        server->Stop();
     }
     for (auto& server : cameraServers) {
         server->Stop();

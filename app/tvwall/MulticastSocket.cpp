@@ -1,0 +1,167 @@
+#include "tvwall/MulticastSocket.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "tvwall/TvWallMessages.h"
+#include "winui/MessageBox.h"
+
+namespace {
+
+in_addr InterfaceOf(const std::string& text) {
+    in_addr address{};
+    address.s_addr = htonl(INADDR_ANY);
+    if (!text.empty()) {
+        inet_pton(AF_INET, text.c_str(), &address);
+    }
+    return address;
+}
+
+}  // namespace
+
+DecoderSearchSettings& SearchSettings() {
+    static DecoderSearchSettings settings = [] {
+        DecoderSearchSettings initial;
+        // For a person trying the search against devsim's decoders on this computer: the
+        // search stays on that interface, looped back, and goes no further.
+        if (const char* local = std::getenv("TAMOK_DECODER_SEARCH_INTERFACE"); local && *local) {
+            initial.interfaceAddress = local;
+            initial.loopback = true;
+            initial.ttl = 0;
+        }
+        return initial;
+    }();
+    return settings;
+}
+
+CMulticastSocket::CMulticastSocket() = default;
+
+CMulticastSocket::~CMulticastSocket() {
+    {
+        std::lock_guard<std::mutex> guard(quietLock_);
+        quiet_ = 0;
+    }
+    Leave();
+}
+
+BOOL CMulticastSocket::Open(LPCTSTR group, UINT port, int ttl, int loopback, CWnd* window) {
+    window_ = window;
+    group_ = group ? group : "";
+    port_ = port;
+    ttl_ = ttl;
+    loopback_ = loopback;
+    BOOL joined = JoinReceiving(group, port);
+    BOOL sending = OpenSending(ttl, loopback);
+    return joined && sending ? 1 : 0;
+}
+
+BOOL CMulticastSocket::JoinReceiving(LPCTSTR group, UINT port) {
+    if (!Socket(FD_READ)) {
+        return FALSE;
+    }
+    int reuse = 1;
+    SetSockOpt(SO_REUSEADDR, &reuse, sizeof(reuse), SOL_SOCKET);
+    // Only this group's datagrams, not those of every group some socket joined on the port.
+    int all = 0;
+    SetSockOpt(IP_MULTICAST_ALL, &all, sizeof(all), IPPROTO_IP);
+    ip_mreq membership{};
+    if (!Bind(port) || inet_pton(AF_INET, group ? group : "", &membership.imr_multiaddr) != 1) {
+        Close();
+        return FALSE;
+    }
+    membership.imr_interface = InterfaceOf(SearchSettings().interfaceAddress);
+    if (!SetSockOpt(IP_ADD_MEMBERSHIP, &membership, sizeof(membership), IPPROTO_IP)) {
+        Close();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CMulticastSocket::OpenSending(int ttl, int loopback) {
+    if (!sender_.Create(0, 0)) {
+        return FALSE;
+    }
+    if (!SearchSettings().interfaceAddress.empty()) {
+        in_addr outgoing = InterfaceOf(SearchSettings().interfaceAddress);
+        sender_.SetSockOpt(IP_MULTICAST_IF, &outgoing, sizeof(outgoing), IPPROTO_IP);
+    }
+    unsigned char hops = static_cast<unsigned char>(ttl);
+    if (!sender_.SetSockOpt(IP_MULTICAST_TTL, &hops, sizeof(hops), IPPROTO_IP)) {
+        AfxMessageBox("SET TTL ERROR");
+    }
+    unsigned char loop = loopback != 0 ? 1 : 0;
+    sender_.SetSockOpt(IP_MULTICAST_LOOP, &loop, sizeof(loop), IPPROTO_IP);
+    return TRUE;
+}
+
+void CMulticastSocket::Leave() {
+    if (m_hSocket != INVALID_SOCKET) {
+        ip_mreq membership{};
+        if (inet_pton(AF_INET, group_.c_str(), &membership.imr_multiaddr) == 1) {
+            membership.imr_interface = InterfaceOf(SearchSettings().interfaceAddress);
+            SetSockOpt(IP_DROP_MEMBERSHIP, &membership, sizeof(membership), IPPROTO_IP);
+        }
+    }
+    sender_.Close();
+    Close();
+}
+
+BOOL CMulticastSocket::SendDatagram(const void* data, int length) {
+    return sender_.SendTo(data, length, port_, group_.c_str()) != SOCKET_ERROR ? TRUE : FALSE;
+}
+
+void CMulticastSocket::OnQuietTick() {
+    std::lock_guard<std::mutex> guard(quietLock_);
+    if (quiet_ > 0) {
+        --quiet_;
+        return;
+    }
+    quiet_ = kQuietTicks;
+    ++rebuilds_;
+    Leave();
+    JoinReceiving(group_.c_str(), port_);
+    OpenSending(ttl_, loopback_);
+}
+
+void CMulticastSocket::OnReceive(int) {
+    std::vector<std::uint8_t> buffer(kReceiveBytes);
+    int got = ReceiveFrom(buffer.data(), kReceiveBytes, lastSender_, lastSenderPort_);
+    if (got == SOCKET_ERROR) {
+        int error = GetLastError();
+        if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) {
+            AfxMessageBox("Receive data error");
+        }
+        return;
+    }
+    auto packet = DecoderSearchPacket::FromDatagram(buffer.data(), static_cast<std::size_t>(got));
+    if (!packet) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(quietLock_);
+        quiet_ = kQuietTicks;
+    }
+    if (!window_ || !window_->GetSafeHwnd()) {
+        return;
+    }
+    auto owned = std::make_unique<DecoderSearchPacket>(*packet);
+    WPARAM key = reinterpret_cast<WPARAM>(owned.get());
+    pending_.push_back(std::move(owned));
+    window_->PostMessage(WM_DEC_SEARCH_REPLY, key, static_cast<LPARAM>(corvane::kDecSearchBytes));
+}
+
+std::unique_ptr<DecoderSearchPacket> CMulticastSocket::TakeDatagram(WPARAM wParam) {
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        if (reinterpret_cast<WPARAM>(it->get()) == wParam) {
+            auto packet = std::move(*it);
+            pending_.erase(it);
+            return packet;
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,152 @@
+// The Online Decode dialog against simulated decoders over real multicast on the loopback
+// interface.
+
+#include <cstring>
+
+#include "SearchFixture.h"
+#include "corvane/ByteOrder.h"
+#include "winui/testkit/Input.h"
+
+namespace {
+
+using namespace winui::test;
+
+using SearchDialogTest = SearchFixture;
+
+TEST_F(SearchDialogTest, FindsDecodersMovesChangedOnesUpAndDropsSilentOnes) {
+    auto& first = AddDecoder("hall", 0x11);
+    auto& second = AddDecoder("lobby", 0x22);
+    COnlineDecode search;
+    modal.OnDialog(COnlineDecode::IDD, [&](HWND dialog) {
+        // Own probe and two replies.
+        ASSERT_TRUE(Round(dialog, 3));
+        auto names = Column(dialog, 1);
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(Column(dialog, 2)[0], "127.0.0.1");
+        EXPECT_EQ(Column(dialog, 6)[0].substr(0, 15), "00:1A:2B:3C:4D:");
+
+        // Equal replies change nothing; a changed address moves that row to the top.
+        const std::string top = names[0];
+        ASSERT_TRUE(Round(dialog, 3));
+        EXPECT_EQ(Column(dialog, 1), names);
+        auto& bottom = top == "hall" ? second : first;
+        const std::string bottomName = top == "hall" ? "lobby" : "hall";
+        bottom.SetReportedAddress("127.0.0.66");
+        ASSERT_TRUE(Round(dialog, 3));
+        EXPECT_EQ(Column(dialog, 1)[0], bottomName);
+        EXPECT_EQ(Column(dialog, 2)[0], "127.0.0.66");
+        EXPECT_EQ(Column(dialog, 1).size(), 2u);
+
+        // Silent from now on: still listed after five rounds, gone on the sixth.
+        bottom.SetSilent(true);
+        for (int round = 1; round <= 5; ++round) {
+            ASSERT_TRUE(Round(dialog, 2)) << round;
+            EXPECT_EQ(Column(dialog, 1).size(), 2u) << round;
+        }
+        ASSERT_TRUE(Round(dialog, 2));
+        EXPECT_EQ(Column(dialog, 1), std::vector<std::string>{top});
+        PressKey(dialog, VK_ESCAPE);
+    });
+    EXPECT_EQ(search.DoModal(), IDCANCEL);
+    CString name;
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+    EXPECT_EQ(search.GetSelectedDecoder(name, address, port), 0);
+}
+
+TEST_F(SearchDialogTest, OddDatagramsAreNeverListed) {
+    auto& decoder = AddDecoder("hall", 0x11);
+    decoder.SetSilent(true);
+    COnlineDecode search;
+    modal.OnDialog(COnlineDecode::IDD, [&](HWND dialog) {
+        auto* dialogObject = SearchOf(dialog);
+        const std::vector<std::uint8_t> reply = decoder.SearchReply();
+        auto resized = [&](std::size_t size) {
+            std::vector<std::uint8_t> bytes = reply;
+            bytes.resize(size, 0);
+            return bytes;
+        };
+        auto changed = [&](std::size_t offset, std::uint32_t value) {
+            std::vector<std::uint8_t> bytes = reply;
+            corvane::StoreU32(bytes.data() + offset, value);
+            return bytes;
+        };
+        ASSERT_TRUE(decoder.SendToGroup(resized(139)));
+        ASSERT_TRUE(decoder.SendToGroup(resized(141)));
+        ASSERT_TRUE(decoder.SendToGroup(changed(0, 0x44454841)));  // another magic
+        ASSERT_TRUE(decoder.SendToGroup(changed(8, 1)));           // a probe's type
+        // Then a good one, which arrives after the others.
+        ASSERT_TRUE(decoder.SendToGroup(reply));
+        ASSERT_TRUE(PumpUntil([&] { return dialogObject->List().GetItemCount() == 1; }));
+        // Only 140-byte datagrams reach the dialog: two odd ones and the good one.
+        EXPECT_EQ(dialogObject->DatagramsHandled(), 3);
+        PressKey(dialog, VK_ESCAPE);
+    });
+    search.DoModal();
+}
+
+TEST_F(SearchDialogTest, OkHandsOverThePickedDecoderOnly) {
+    auto& decoder = AddDecoder("hall", 0x11);
+    struct Case {
+        const char* name;
+        bool select;
+        const char* address;
+        int picked;
+    };
+    const Case cases[] = {
+        {"selected row", true, "127.0.0.1", 1},
+        {"no selection", false, "127.0.0.1", 0},
+        {"address 0", true, "0.0.0.0", 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        decoder.SetReportedAddress(test.address);
+        COnlineDecode search;
+        modal.OnDialog(COnlineDecode::IDD, [&](HWND dialog) {
+            ASSERT_TRUE(Round(dialog, 2));
+            auto& list = SearchOf(dialog)->List();
+            ASSERT_EQ(list.GetItemCount(), 1);
+            list.SetItemState(0, test.select ? LVIS_SELECTED : 0, LVIS_SELECTED);
+            Click(dialog, IDOK);
+        });
+        EXPECT_EQ(search.DoModal(), IDOK);
+        CString name;
+        std::uint32_t address = 0;
+        std::uint16_t port = 0;
+        EXPECT_EQ(search.GetSelectedDecoder(name, address, port), test.picked);
+        if (test.picked == 1) {
+            EXPECT_EQ(name, "hall");
+            EXPECT_EQ(address, 0x0100007Fu);  // 127.0.0.1 in network order
+            EXPECT_EQ(port, decoder.Port());
+        }
+    }
+}
+
+TEST_F(SearchDialogTest, SocketsAreRebuiltAfterThirtyQuietTicks) {
+    auto& decoder = AddDecoder("hall", 0x11);
+    COnlineDecode search;
+    modal.OnDialog(COnlineDecode::IDD, [&](HWND dialog) {
+        auto* dialogObject = SearchOf(dialog);
+        auto ticks = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                FireTimer(dialog, COnlineDecode::kQuietTimer);
+            }
+            return dialogObject->Socket().Rebuilds();
+        };
+        EXPECT_EQ(ticks(30), 0);
+        EXPECT_EQ(ticks(1), 1);  // the 31st tick after the opening
+        EXPECT_EQ(ticks(30), 1);
+        EXPECT_EQ(ticks(1), 2);  // and every 31 while silent
+        // A datagram starts the count again; the rebuilt sockets still hear the decoders.
+        EXPECT_EQ(ticks(20), 2);
+        ASSERT_TRUE(Round(dialog, 2));
+        EXPECT_EQ(ticks(30), 2);
+        EXPECT_EQ(ticks(1), 3);
+        EXPECT_EQ(dialogObject->List().GetItemCount(), 1);
+        PressKey(dialog, VK_ESCAPE);
+    });
+    search.DoModal();
+    EXPECT_GE(decoder.ProbesAnswered(), 1);
+}
+
+}  // namespace

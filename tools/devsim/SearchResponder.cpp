@@ -1,0 +1,143 @@
+#include "devsim/SearchResponder.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace devsim {
+
+SearchResponder::~SearchResponder() {
+    Stop();
+}
+
+bool SearchResponder::Start(const std::string& address, std::uint16_t port, std::string* error) {
+    socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socket_ < 0) {
+        if (error != nullptr) {
+            *error = std::strerror(errno);
+        }
+        return false;
+    }
+    const int on = 1;
+    ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1 ||
+        ::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
+        if (error != nullptr) {
+            *error = std::strerror(errno);
+        }
+        ::close(socket_);
+        socket_ = -1;
+        return false;
+    }
+    socklen_t length = sizeof(local);
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
+    port_ = ntohs(local.sin_port);
+    running_ = true;
+    thread_ = std::thread([this] { Serve(); });
+    return true;
+}
+
+void SearchResponder::Stop() {
+    if (!running_.exchange(false)) {
+        return;
+    }
+    ::shutdown(socket_, SHUT_RDWR);
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    ::close(socket_);
+    socket_ = -1;
+}
+
+void SearchResponder::SetDevices(std::vector<camproto::DeviceSearchRecord> devices) {
+    std::lock_guard<std::mutex> hold(lock_);
+    devices_ = std::move(devices);
+}
+
+void SearchResponder::SetLeadingDatagrams(std::vector<std::vector<std::uint8_t>> datagrams) {
+    std::lock_guard<std::mutex> hold(lock_);
+    leading_ = std::move(datagrams);
+}
+
+camproto::DeviceSearchRecord SearchResponder::Record(std::uint32_t kind, const std::string& name,
+                                                     const std::string& ip, std::uint32_t dataPort,
+                                                     std::uint32_t modelCode,
+                                                     const std::string& mac) {
+    camproto::DeviceSearchRecord record;
+    record.dataPort = dataPort;
+    std::strncpy(record.name, name.c_str(), sizeof(record.name) - 1);
+    std::strncpy(record.mac, mac.c_str(), sizeof(record.mac) - 1);
+    std::strncpy(record.ip, ip.c_str(), sizeof(record.ip) - 1);
+    std::strncpy(record.mask, "255.255.255.0", sizeof(record.mask) - 1);
+    std::strncpy(record.gateway, "127.0.0.1", sizeof(record.gateway) - 1);
+    record.kind = kind;
+    record.modelCode = modelCode;
+    return record;
+}
+
+std::vector<std::uint8_t> SearchResponder::Answer(const camproto::DeviceSearchRecord& record) {
+    std::vector<std::uint8_t> datagram(camproto::kHeaderBytes + camproto::kDeviceSearchRecordBytes);
+    camproto::CameraMsgHeader header;
+    header.command = camproto::CAM_CMD_SEARCH;
+    header.payloadLength = static_cast<std::uint32_t>(camproto::kDeviceSearchRecordBytes);
+    camproto::EncodeHeader(header, datagram.data());
+    camproto::EncodeSearchRecord(record, datagram.data() + camproto::kHeaderBytes);
+    return datagram;
+}
+
+void SearchResponder::Serve() {
+    std::uint8_t request[2048];
+    auto lastAnswer = std::chrono::steady_clock::time_point{};
+    while (running_) {
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof(from);
+        const ssize_t length = ::recvfrom(socket_, request, sizeof(request), 0,
+                                          reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (length <= 0) {
+            if (!running_) {
+                break;
+            }
+            continue;
+        }
+        if (static_cast<std::size_t>(length) != camproto::kHeaderBytes ||
+            camproto::DecodeHeader(request).command != camproto::CAM_CMD_SEARCH) {
+            continue;
+        }
+        ++requests_;
+        if (silent_) {
+            continue;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (oncePerBurst_ && now - lastAnswer < std::chrono::milliseconds(200)) {
+            continue;
+        }
+        lastAnswer = now;
+        if (delayMs_ > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_.load()));
+        }
+        std::vector<std::vector<std::uint8_t>> datagrams;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            datagrams = leading_;
+            for (int repeat = 0; repeat < repeats_; ++repeat) {
+                for (const camproto::DeviceSearchRecord& device : devices_) {
+                    datagrams.push_back(Answer(device));
+                }
+            }
+        }
+        for (const std::vector<std::uint8_t>& datagram : datagrams) {
+            ::sendto(socket_, datagram.data(), datagram.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&from), fromLength);
+        }
+    }
+}
+
+}  // namespace devsim
