@@ -40,6 +40,16 @@ if(TARGET tamok_program_fixture)
   target_include_directories(program_search_test PRIVATE ${CMAKE_SOURCE_DIR}/platform/audio/tests)
 endif()
 if(TARGET tamok_program_fixture)
+  tamok_add_test(program_remote_config_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramRemoteConfigTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
+endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_recorder_pages_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramRecorderPagesTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
+endif()
+if(TARGET tamok_program_fixture)
   tamok_add_test(program_live_toolbar_test
                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramLiveToolbarTest.cpp
                  LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 600)
@@ -58,16 +68,6 @@ if(TARGET tamok_program_fixture)
   tamok_add_test(program_search_views_test
                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramSearchViewsTest.cpp
                  LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 600)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_remote_config_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramRemoteConfigTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_recorder_pages_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramRecorderPagesTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
 endif()
 if(TARGET tamok_program_fixture)
   tamok_add_test(program_tvwall_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramTvWallTest.cpp

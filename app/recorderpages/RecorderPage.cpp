@@ -24,7 +24,7 @@ constexpr int kSaveFailedText = 549;
 
 }  // namespace
 
-std::string recorderpages::LangText(int index) {
+std::string PageText(int index) {
     return GetLangTable().GetLangText(index);
 }
 
@@ -72,7 +72,7 @@ void CRecorderPage::StylePageButton(CButtonST& button, UINT hotBitmap, UINT norm
     button.SetColor(CButtonST::kTextHot, kPageText);
     button.DrawTransparent();
     button.DrawBorder(FALSE);
-    button.SetWindowText(LangText(captionIndex).c_str());
+    button.SetWindowText(PageText(captionIndex).c_str());
 }
 
 void CRecorderPage::SetLabels(std::initializer_list<std::pair<int, int>> controlTexts) {
@@ -121,14 +121,14 @@ bool CRecorderPage::ReportClosedSession() const {
     if (frame == nullptr || !frame->IsSessionClosed()) {
         return false;
     }
-    CWarringDlg box(LangText(kPromptTitle).c_str(), LangText(kReconnectText).c_str(), FALSE);
+    CWarringDlg box(PageText(kPromptTitle).c_str(), PageText(kReconnectText).c_str(), FALSE);
     box.DoModal();
     return true;
 }
 
 std::string CRecorderPage::SaveLogText(int titleIndex, bool saved) {
-    return LangText(kRemoteConfigText) + "[" + LangText(titleIndex) +
-           "]: " + LangText(saved ? kSavedText : kSaveFailedText);
+    return PageText(kRemoteConfigText) + "[" + PageText(titleIndex) +
+           "]: " + PageText(saved ? kSavedText : kSaveFailedText);
 }
 
 void CRecorderPage::WriteSaveLog(int titleIndex, bool saved) {
@@ -198,7 +198,7 @@ void CRecorderPage::RunTextGuard(TextGuard& guard, CString& member) {
         UpdateData(TRUE);
         return;
     }
-    CWarringDlg box(LangText(kPromptTitle).c_str(), LangText(guard.messageIndex).c_str(), FALSE);
+    CWarringDlg box(PageText(kPromptTitle).c_str(), PageText(guard.messageIndex).c_str(), FALSE);
     box.DoModal();
     member = lastAccepted.c_str();
     guard.busy = false;

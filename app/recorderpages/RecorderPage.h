@@ -44,6 +44,9 @@ public:
 
     // The operation-log text of a save: "Remote Config[<title>]: " and whether it saved.
     static std::string SaveLogText(int titleIndex, bool saved);
+    // A page button in the Default and Apply look with other bitmaps and caption.
+    static void StylePageButton(CButtonST& button, UINT hotBitmap, UINT normalBitmap,
+                                int captionIndex);
     // The last text a guarded edit accepted, kept for the whole program run; one per key.
     static std::string& LastAcceptedText(const std::string& guardKey);
 
@@ -80,9 +83,6 @@ protected:
     bool ReportClosedSession() const;
     static void WriteSaveLog(int titleIndex, bool saved);
 
-    // A page button in the Default and Apply look with other bitmaps and caption.
-    static void StylePageButton(CButtonST& button, UINT hotBitmap, UINT normalBitmap,
-                                int captionIndex);
     void SetLabels(std::initializer_list<std::pair<int, int>> controlTexts);
     // Runs a guarded edit's change notification; `member` is the edit's exchanged text.
     void RunTextGuard(TextGuard& guard, CString& member);
@@ -98,9 +98,5 @@ protected:
     CButtonST applyButton_;
 };
 
-// The text of UI string `index` of the loaded table. In a namespace of its own: the playback
-// windows have a global function of that name.
-namespace recorderpages {
-std::string LangText(int index);
-}  // namespace recorderpages
-using recorderpages::LangText;
+// The text of UI string `index` of the loaded table.
+std::string PageText(int index);

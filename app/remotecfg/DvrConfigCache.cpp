@@ -170,3 +170,14 @@ int DvrConfigCache::Apply(std::uint32_t configId, void* data, int length, const 
     std::memcpy(it->second.data(), bytes, size);
     return kApplySaved;
 }
+
+bool DvrConfigCache::StoreItem(std::uint32_t configId, std::size_t offset, const void* item,
+                               std::size_t bytes) {
+    auto it = current_.find(configId);
+    if (it == current_.end() || item == nullptr || offset > it->second.size() ||
+        bytes > it->second.size() - offset) {
+        return false;
+    }
+    std::memcpy(it->second.data() + offset, item, bytes);
+    return true;
+}

@@ -43,6 +43,10 @@ public:
     // written), 2 refused (nothing changed), 3 written and cached.
     int Apply(std::uint32_t configId, void* data, int length, const Writer& write);
 
+    // Copies an item the recorder took on its own into the cached current block at `offset`;
+    // false (nothing changed) when the block is not cached or the item does not fit in it.
+    bool StoreItem(std::uint32_t configId, std::size_t offset, const void* item, std::size_t bytes);
+
     std::size_t CurrentCount() const { return current_.size(); }
     std::size_t DefaultCount() const { return default_.size(); }
 

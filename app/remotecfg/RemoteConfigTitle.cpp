@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "byteorder/LittleEndian.h"
+#include "camproto/CameraProtocol.h"
 #include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
 #include "core/LangTable.h"
@@ -78,6 +80,18 @@ ON_WM_CTLCOLOR()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_RC_ENTER_DEVICE, &CRemoteConfigTitle::OnEnterDeviceMessage)
 ON_MESSAGE(WM_RC_SCHEDULE_BACK, &CRemoteConfigTitle::OnScheduleBack)
+ON_MESSAGE(WM_RC_MODIFY_PASSWORD, &CRemoteConfigTitle::OnModifyPassword)
+ON_MESSAGE(WM_RC_CONFIG_FILE, &CRemoteConfigTitle::OnConfigFile)
+ON_MESSAGE(WM_RC_CAPTURE_PICTURE, &CRemoteConfigTitle::OnCapturePicture)
+ON_MESSAGE(WM_RC_SHOW_MOTION_EDITOR, &CRemoteConfigTitle::OnShowMotionEditor)
+ON_MESSAGE(WM_RC_SHOW_COVER_EDITOR, &CRemoteConfigTitle::OnShowCoverEditor)
+ON_MESSAGE(WM_RC_SAVE_MOTION_AREA, &CRemoteConfigTitle::OnSaveMotionArea)
+ON_MESSAGE(WM_RC_MOTION_EDITOR_BACK, &CRemoteConfigTitle::OnMotionEditorBack)
+ON_MESSAGE(WM_RC_SHOW_ALARM_SCHEDULE, &CRemoteConfigTitle::OnShowAlarmSchedule)
+ON_MESSAGE(WM_RC_LINKAGE_BACK, &CRemoteConfigTitle::OnLinkageBack)
+ON_MESSAGE(WM_RC_ADD_USER, &CRemoteConfigTitle::OnAddUserMessage)
+ON_MESSAGE(WM_RC_MODIFY_USER, &CRemoteConfigTitle::OnModifyUserMessage)
+ON_MESSAGE(WM_RC_NETWORK_SAVED, &CRemoteConfigTitle::OnNetworkSaved)
 END_MESSAGE_MAP()
 
 CRemoteConfigTitle::CRemoteConfigTitle(CWnd* parent) : CDialog(IDD, parent) {
@@ -104,6 +118,7 @@ CDeviceManager& CRemoteConfigTitle::Manager() const {
 void CRemoteConfigTitle::SetDeviceManager(CDeviceManager* manager) {
     manager_ = manager;
     picker_.SetDeviceManager(manager);
+    ipcWindow_.SetDeviceManager(manager);
 }
 
 BOOL CRemoteConfigTitle::OnInitDialog() {
@@ -158,6 +173,11 @@ BOOL CRemoteConfigTitle::OnInitDialog() {
     place(crumbPage_, 3);
 
     Page(RecorderPageKind::DealAlarm).SetConfigFrame(this);
+
+    ipcWindow_.SetDeviceManager(manager_);
+    ipcWindow_.Create(CIpcRemoteCfgDlg::IDD, this);
+    ipcWindow_.SetWindowPos(nullptr, kPickerWidth, kStripHeight, 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
     return TRUE;
 }
 
@@ -172,9 +192,11 @@ void CRemoteConfigTitle::LayoutControls(std::int32_t, std::int32_t) {
                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         picker_.LayoutTree();
     }
-    if (menu_.m_hWnd != nullptr) {
-        menu_.SetWindowPos(nullptr, 0, 0, client.Width() - kPickerWidth, client.Height(),
-                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (CWnd* page : {static_cast<CWnd*>(&menu_), static_cast<CWnd*>(&ipcWindow_)}) {
+        if (page->m_hWnd != nullptr) {
+            page->SetWindowPos(nullptr, 0, 0, client.Width() - kPickerWidth, client.Height(),
+                               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
     }
 }
 
@@ -229,9 +251,36 @@ IRecorderPage& CRemoteConfigTitle::Page(RecorderPageKind kind) {
     return *pages_[static_cast<int>(kind)];
 }
 
-void CRemoteConfigTitle::HideWindow(CWnd& window) {
+bool CRemoteConfigTitle::EnsurePageWindow(RecorderPageKind kind, CPoint place) {
+    CDialog& window = PageWindow(kind);
     if (window.m_hWnd != nullptr) {
+        return true;
+    }
+    if (!window.Create(RecorderPageTemplateId(kind), this)) {
+        return false;
+    }
+    window.SetWindowPos(nullptr, place.x, place.y, 0, 0,
+                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
+void CRemoteConfigTitle::ShowPage(RecorderPageKind kind) {
+    CPoint place(pageOrigin_.x - 30, pageOrigin_.y);
+    if (kind == RecorderPageKind::DealAlarm) {
+        place = pageOrigin_;
+    }
+    if (EnsurePageWindow(kind, place)) {
+        PageWindow(kind).ShowWindow(SW_SHOW);
+    }
+}
+
+void CRemoteConfigTitle::HideWindow(CWnd& window) {
+    if (window.m_hWnd != nullptr && window.IsWindowVisible()) {
         window.ShowWindow(SW_HIDE);
+        // What the page covered is the frame's to paint again.
+        if (m_hWnd != nullptr) {
+            Invalidate();
+        }
     }
 }
 
@@ -253,6 +302,7 @@ void CRemoteConfigTitle::HideEditors() {
         cover_.StopPreview();
         cover_.ShowWindow(SW_HIDE);
     }
+    HideWindow(ipcWindow_);
 }
 
 bool CRemoteConfigTitle::HideWithPrompt(RecorderPageKind kind) {
@@ -306,6 +356,9 @@ bool CRemoteConfigTitle::CategoryHide(const NavigationRow& row) {
     if (row.hidesEditors) {
         HideEditors();
     }
+    if (row.hidesCameraWindow) {
+        HideWindow(ipcWindow_);
+    }
     for (int i = 0; i < kRecorderPageKindCount; ++i) {
         if ((row.hides & PageBit(static_cast<RecorderPageKind>(i))) == 0) {
             continue;
@@ -322,6 +375,7 @@ int CRemoteConfigTitle::HideAllPages() {
     if (!FullHide(-1)) {
         return 0;
     }
+    HideWindow(ipcWindow_);
     return 1;
 }
 
@@ -356,7 +410,7 @@ NavRow CRemoteConfigTitle::Redirect(NavRow row) const {
     return row;
 }
 
-bool CRemoteConfigTitle::ShowRow(NavRow which) {
+bool CRemoteConfigTitle::ShowRow(NavRow which, bool withExtraCalls) {
     const NavigationRow& row = RowOf(which);
     switch (row.hide) {
         case NavHide::Full:
@@ -378,14 +432,14 @@ bool CRemoteConfigTitle::ShowRow(NavRow which) {
 
     IRecorderPage& page = Page(row.page);
     CDialog& window = page.PageWindow();
-    if (window.m_hWnd == nullptr) {
-        if (!window.Create(RecorderPageTemplateId(row.page), this)) {
-            return false;
-        }
-        window.SetWindowPos(nullptr, pageOrigin_.x - 30, pageOrigin_.y, 0, 0,
-                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!EnsurePageWindow(row.page, CPoint(pageOrigin_.x - 30, pageOrigin_.y))) {
+        return false;
     }
-    switch (row.extra) {
+    NavExtra extra = row.extra;
+    if (!withExtraCalls && extra == NavExtra::MotionRestore) {
+        extra = NavExtra::None;
+    }
+    switch (extra) {
         case NavExtra::None:
             page.LoadPage();
             break;
@@ -422,12 +476,14 @@ bool CRemoteConfigTitle::ShowRow(NavRow which) {
 }
 
 void CRemoteConfigTitle::ShowMotionAlarmPage() {
-    ShowRow(NavRow::Motion);
+    // The restore flag is set by the caller.
+    ShowRow(NavRow::Motion, false);
 }
 
 void CRemoteConfigTitle::OnMotionAlarm() {
     ++motionAlarmShows_;
     motion_.StopPreview();
+    Page(RecorderPageKind::MotionAlarm).SetRestoreFlag(0);
     ShowMotionAlarmPage();
 }
 
@@ -528,6 +584,20 @@ BOOL CRemoteConfigTitle::OnCommand(WPARAM wParam, LPARAM lParam) {
         case 1133:
             OnCrumbPage();
             return TRUE;
+        case 1418:
+            OnShowLinkage();
+            return TRUE;
+        case 1411:
+            OnUserEditorOk();
+            return TRUE;
+        case 1341:
+            ShowPage(RecorderPageKind::EditAccount);
+            HidePage(RecorderPageKind::EditAccountForm);
+            return TRUE;
+        case 1471:
+            ShowPage(RecorderPageKind::EditAccount);
+            HidePage(RecorderPageKind::AccountConfig);
+            return TRUE;
         default:
             break;
     }
@@ -535,6 +605,13 @@ BOOL CRemoteConfigTitle::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     return CDialog::OnCommand(wParam, lParam);
+}
+
+LRESULT CRemoteConfigTitle::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsCameraRequest(message)) {
+        return OnCameraRequest(message, wParam, lParam);
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
 }
 
 // ---- the session ----
@@ -564,12 +641,19 @@ LRESULT CRemoteConfigTitle::OnEnterDevice(WPARAM, LPARAM) {
     int type = manager.GetDeviceType(device);
     if (type == 0) {
         if (EnterRecorderSession()) {
+            HideWindow(ipcWindow_);
             menu_.ShowWindow(SW_SHOW);
             ShowBreadcrumb(true);
         }
     } else if (type == 1) {
         if (EnterCameraSession(device)) {
             HideAllPages();
+            ipcWindow_.SetCamera(device);
+            ipcWindow_.SetDeviceType(cameraModelCode_);
+            ipcWindow_.Page(IpcPageKind::Encode).SetDeviceType(cameraModelCode_);
+            ipcWindow_.ShowEncodeBlocks(cameraEncodeCaps_.data(), cameraEncode_.data());
+            ipcWindow_.SetChannel(0);
+            ipcWindow_.ShowWindow(SW_SHOW);
         }
     }
     if (m_hWnd != nullptr) {
@@ -648,6 +732,14 @@ bool CRemoteConfigTitle::EnterCameraSession(std::int32_t device) {
             manager.GetIpcConfig(device, kCameraEncodeId, cameraEncode_.data(),
                                  static_cast<std::uint32_t>(cameraEncode_.size()));
             loading.SetProgress(100);
+            // The camera's model code, which the encode page tells domes apart by.
+            std::uint8_t model[76] = {};
+            cameraModelCode_ = 0;
+            if (manager.GetDvrConfig(device, camproto::IPC_PARAM_DEVICE_MODEL, -1, model,
+                                     sizeof model, 0) > 0) {
+                cameraModelCode_ =
+                    static_cast<std::int32_t>(le::LoadU32(model + camproto::kModelCodeOffset));
+            }
         }
     }
     if (refusal != 0) {
@@ -696,6 +788,7 @@ void CRemoteConfigTitle::OnShowWindow(BOOL bShow, UINT nStatus) {
         cover_.StopPreview();
         cover_.ShowWindow(SW_HIDE);
     }
+    HideWindow(ipcWindow_);
 }
 
 void CRemoteConfigTitle::OnCancel() {

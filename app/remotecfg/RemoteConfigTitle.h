@@ -16,6 +16,7 @@
 #include "recorderpages/CoverDlg.h"
 #include "remotecfg/DevicePickerStub.h"
 #include "remotecfg/DvrConfigCache.h"
+#include "remotecfg/IpcRemoteCfgDlg.h"
 #include "remotecfg/MenuStatic.h"
 #include "remotecfg/MotionDlg.h"
 #include "remotecfg/RecorderNavigation.h"
@@ -24,6 +25,11 @@
 #include "winui/GdiObject.h"
 
 class CDeviceManager;
+
+// The camera's clock value of a 16-byte system time (year, month, day of week, day, hour,
+// minute, second, milliseconds; u16 each) taken as a time of UTC+8: Unix seconds, the
+// milliseconds dropped. False for a date or time that does not exist.
+bool SystemTimeToCameraSeconds(const std::uint8_t* systemTime, std::int64_t* seconds);
 
 class CRemoteConfigTitle : public CDialog, public IRemoteConfigFrame, public IRecorderPageHost {
 public:
@@ -67,7 +73,8 @@ public:
 
     // ---- navigation ----
     // The page switch of a row; false when the main-output page refused to be left.
-    bool ShowRow(NavRow row);
+    // `withExtraCalls` false leaves out the calls the row makes before LoadPage.
+    bool ShowRow(NavRow row, bool withExtraCalls = true);
     void OnCategoryPopup();
     void OnPagePopup();
     void OnCrumbRoot();
@@ -75,6 +82,31 @@ public:
     void OnCrumbPage();
     int Category() const { return category_; }
     int PageIndex() const { return pageIndex_; }
+
+    // ---- requests of the pages ----
+    LRESULT OnModifyPassword(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConfigFile(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCapturePicture(WPARAM wParam, LPARAM lParam);
+    LRESULT OnShowMotionEditor(WPARAM wParam, LPARAM lParam);
+    LRESULT OnShowCoverEditor(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSaveMotionArea(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMotionEditorBack(WPARAM wParam, LPARAM lParam);
+    LRESULT OnShowAlarmSchedule(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLinkageBack(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEditUser(WPARAM wParam, LPARAM lParam, bool add);
+    LRESULT OnNetworkSaved(WPARAM wParam, LPARAM lParam);
+    void OnShowLinkage();
+    void OnUserEditorOk();
+    // Starts the area editor's preview of the kept channel and loads its area from the
+    // recorder (kind 0 motion, 1 privacy mask); on failure the page it came from is shown.
+    bool OpenAreaEditor(int kind);
+    int KeptChannel() const { return keptChannel_; }
+
+    // ---- requests of the IP-camera pages ----
+    // Whether a message is one of the camera pages' write requests.
+    static bool IsCameraRequest(UINT message);
+    // Writes the request's blocks to the session camera and shows the result box; 0.
+    LRESULT OnCameraRequest(UINT message, WPARAM wParam, LPARAM lParam);
 
     // ---- IRemoteConfigFrame ----
     const std::uint8_t* GetCurrentConfig(std::uint32_t configId, int* size) const override;
@@ -93,6 +125,9 @@ public:
     CDialog& PageWindow(RecorderPageKind kind) { return Page(kind).PageWindow(); }
 
     CRemoteConfigMenu& MenuPage() { return menu_; }
+    CIpcRemoteCfgDlg& CameraWindow() { return ipcWindow_; }
+    // The camera's model code read at the last camera session entry (0 when unknown).
+    std::int32_t CameraModelCode() const { return cameraModelCode_; }
     CDevicePickerStub& Picker() { return picker_; }
     CMotionDlg& MotionPage() { return motion_; }
     CCoverDlg& CoverPage() { return cover_; }
@@ -102,6 +137,7 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnOK() override {}
     void OnCancel() override;
     afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
@@ -135,6 +171,11 @@ private:
     void ShowBreadcrumb(bool show);
     void SetCrumbs(int category, int pageTextId, int categoryTextId);
     void TrackPopup(int submenu, UINT buttonId);
+    // Creates a page window on first use at the given place of the frame.
+    bool EnsurePageWindow(RecorderPageKind kind, CPoint place);
+    void ShowPage(RecorderPageKind kind);
+    afx_msg LRESULT OnAddUserMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnModifyUserMessage(WPARAM wParam, LPARAM lParam);
 
     CDeviceManager* manager_ = nullptr;
     RightCheck rightCheck_;
@@ -162,6 +203,8 @@ private:
     std::array<std::uint8_t, 388> cameraEncodeCaps_{};
     std::array<std::uint8_t, 264> cameraEncode_{};
     int lastLoadingProgress_ = 0;
+    CIpcRemoteCfgDlg ipcWindow_;
+    std::int32_t cameraModelCode_ = 0;
     int deviceTreeRefreshes_ = 0;
     int motionAlarmShows_ = 0;
     CFont font_;

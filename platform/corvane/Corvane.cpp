@@ -1,5 +1,7 @@
 #include "corvane/Corvane.h"
 
+#include "corvane/IpcConfig.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -398,7 +400,9 @@ int CORVANE_IPCGetIPCConfig(int deviceHandle, int loginId, unsigned int configId
 
 int CORVANE_IPCSetIPCConfig(int deviceHandle, int loginId, unsigned int configId,
                             const void* buffer, unsigned int size) {
-    if (!buffer || size == 0 || size > corvane::kRecMaxMessageBytes - 12) {
+    // Start and stop recording, unmount, restart and factory reset carry no data.
+    bool command = corvane::IsIpcCommandWithoutData(configId) && !buffer && size == 0;
+    if (!command && (!buffer || size == 0 || size > corvane::kRecMaxMessageBytes - 12)) {
         return Fail(CORVANE_ERR_INVALID_PARAMETER, 0);
     }
     return Call(deviceHandle, loginId, corvane::REC_CMD_SET_IPC_CONFIG,

@@ -8,7 +8,9 @@
 #include "controls/testing/BoxAnswers.h"
 #include "core/DeviceManager.h"
 #include "corvane/DvrConfig.h"
+#include "corvane/IpcConfig.h"
 #include "mainwnd/services/MainWndServices.h"
+#include "rcframe/RemoteConfigMessages.h"
 #include "winui/User32.h"
 #include "winui/testkit/Input.h"
 
@@ -80,6 +82,43 @@ TEST_F(ProgramRemoteConfigTest, ARecorderIsOpenedBrowsedSavedAndLeft) {
         EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
         EXPECT_EQ(question, "Are you sure you want to close it?");
         EXPECT_TRUE(dialog.IsWindowVisible());
+    });
+}
+
+TEST_F(ProgramRemoteConfigTest, ACameraPagesSaveGoesThroughTheFrameToTheSessionDevice) {
+    devsim::RecorderOptions options;
+    options.audioChannels = 2;
+    const std::int32_t dvr = AddRecorder("hall", options);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
+        Pump();
+        CRemoteConfigTitle& frame = dialog.RemoteConfig();
+        ASSERT_TRUE(PumpUntil([&] { return GetDeviceManager().GetLoginId(dvr) > 0; }, 20000));
+        frame.RefreshDeviceTree();
+        CTreeCtrl& tree = frame.Picker().Tree();
+        HTREEITEM item = frame.Picker().FindItem(dvr);
+        ASSERT_NE(item, nullptr);
+        CRect itemRect;
+        tree.GetItemRect(item, &itemRect, TRUE);
+        DoubleClickAt(tree.m_hWnd, itemRect.CenterPoint());
+        Pump();
+        ASSERT_EQ(frame.SessionDeviceId(), dvr);
+
+        // A camera page sends its save three levels up, from inside the window's tab control.
+        std::vector<std::uint8_t> ftp(172);
+        for (std::size_t i = 0; i < ftp.size(); ++i) {
+            ftp[i] = static_cast<std::uint8_t>(i);
+        }
+        controls::test::AnswerWarning(modal, IDOK, "Save Successfully!");
+        CWnd* tabs = frame.CameraWindow().GetDlgItem(CIpcRemoteCfgDlg::kTabControlId);
+        ASSERT_NE(tabs, nullptr);
+        tabs->GetParent()->GetParent()->SendMessage(WM_IPC_SET_FTP, 0,
+                                                    reinterpret_cast<LPARAM>(ftp.data()));
+        EXPECT_EQ(modal.Pending(), 0u);
+        const auto writes = Recorder(0).Model().IpcWrites();
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0].id, corvane::IPC_CFG_SET_FTP);
+        EXPECT_EQ(writes[0].bytes, ftp);
     });
 }
 

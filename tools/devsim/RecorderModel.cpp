@@ -1,5 +1,7 @@
 #include "devsim/RecorderModel.h"
 
+#include "corvane/IpcConfig.h"
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -191,13 +193,24 @@ Reply RecorderModel::Handle(LoginContext& login, const RecMessage& request) {
             if (!r.ok() || r.remaining() != 0) {
                 return Result(REC_ERR_BAD_PARAMETER);
             }
+            if (Listed(options_.refusedIpcConfigIds, id)) {
+                return Result(REC_ERR_REFUSED);
+            }
             std::lock_guard<std::mutex> guard(lock_);
             auto found = ipcBlocks_.find(id);
-            if (found == ipcBlocks_.end()) {
+            if (found != ipcBlocks_.end()) {
+                Reply reply;
+                reply.payload = found->second;
+                return reply;
+            }
+            // Every block the camera pages read, until written: zeros after its own size.
+            const IpcConfigSize* known = FindIpcConfig(id);
+            if (known == nullptr || known->bytes < 4 || IsIpcWriteOnly(id)) {
                 return Result(REC_ERR_NOT_FOUND);
             }
             Reply reply;
-            reply.payload = found->second;
+            reply.payload.assign(known->bytes, 0);
+            StoreU32(reply.payload.data(), known->bytes);
             return reply;
         }
         case REC_CMD_SET_IPC_CONFIG: {
@@ -207,11 +220,20 @@ Reply RecorderModel::Handle(LoginContext& login, const RecMessage& request) {
             if (!login.account.mayConfigure) {
                 return Result(REC_ERR_NO_RIGHT);
             }
-            if (!r.ok() || size == 0 || r.remaining() != size) {
+            if (!r.ok() || r.remaining() != size || (size == 0 && !IsIpcCommandWithoutData(id))) {
                 return Result(REC_ERR_BAD_PARAMETER);
             }
+            if (Listed(options_.refusedIpcConfigIds, id)) {
+                return Result(REC_ERR_REFUSED);
+            }
             std::lock_guard<std::mutex> guard(lock_);
-            ipcBlocks_[id].assign(r.current(), r.current() + size);
+            std::vector<std::uint8_t> bytes(r.current(), r.current() + size);
+            if (std::uint32_t readId = IpcConfigReadIdOf(id); readId != 0) {
+                ipcBlocks_[readId] = bytes;
+            } else {
+                ipcBlocks_[id] = bytes;
+            }
+            ipcWrites_.push_back({id, std::move(bytes)});
             return Result(REC_OK);
         }
         case REC_CMD_GET_CONFIG_FILE:
@@ -915,6 +937,11 @@ std::vector<ConfigWrite> RecorderModel::ConfigWrites() const {
 void RecorderModel::ClearConfigWrites() {
     std::lock_guard<std::mutex> guard(lock_);
     configWrites_.clear();
+}
+
+std::vector<RecorderModel::IpcWrite> RecorderModel::IpcWrites() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return ipcWrites_;
 }
 
 std::string RecorderModel::LastTimeServer() const {

@@ -103,6 +103,14 @@ public:
     // Every well-formed write received, in order, refused ones included.
     std::vector<ConfigWrite> ConfigWrites() const;
     void ClearConfigWrites();
+
+    // Every IP-camera configuration write taken, in order: the id and the bytes.
+    struct IpcWrite {
+        std::uint32_t id;
+        std::vector<std::uint8_t> bytes;
+        bool operator==(const IpcWrite&) const = default;
+    };
+    std::vector<IpcWrite> IpcWrites() const;
     std::string LastTimeServer() const;
     std::int64_t ClockOffsetSeconds() const;
     void AddLog(std::uint32_t type, const std::string& text);
@@ -130,6 +138,7 @@ private:
     std::map<std::uint32_t, std::vector<std::uint8_t>> defaults_;
     std::map<std::uint32_t, std::vector<std::uint8_t>> current_;
     std::map<std::uint32_t, std::vector<std::uint8_t>> ipcBlocks_;
+    std::vector<IpcWrite> ipcWrites_;
     std::vector<std::array<std::uint32_t, 5>> effects_;
     std::vector<std::array<std::uint32_t, 5>> savedEffects_;
     std::uint32_t configHolder_ = 0;

@@ -50,6 +50,8 @@ struct RecorderOptions {
     std::vector<std::uint32_t> unservedConfigIds;
     std::vector<std::uint32_t> shortReplyConfigIds;
     std::vector<std::uint32_t> readOnlyConfigIds;
+    // IP-camera configuration ids (corvane/IpcConfig.h) whose reads and writes are refused.
+    std::vector<std::uint32_t> refusedIpcConfigIds;
     // Played frames carry no time (0), so a client never learns the playback position.
     bool playbackTimeUnknown = false;
 };

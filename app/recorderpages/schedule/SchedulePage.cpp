@@ -1,11 +1,13 @@
 #include "recorderpages/schedule/SchedulePage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "controls/MessageBoxes.h"
 #include "core/LangTable.h"
+#include "recorderpages/schedule/AddWeekPlan.h"
 #include "winui/DataExchange.h"
 
 namespace {
@@ -22,6 +24,7 @@ ON_CBN_SELCHANGE(1225, &CSchedulePage::OnItemChange)
 ON_BN_CLICKED(1227, &CSchedulePage::OnPen)
 ON_BN_CLICKED(1228, &CSchedulePage::OnErase)
 ON_BN_CLICKED(1231, &CSchedulePage::OnCopy)
+ON_BN_CLICKED(1235, &CSchedulePage::OnEditPlan)
 END_MESSAGE_MAP()
 
 void CSchedulePage::DoDataExchange(CDataExchange* pDX) {
@@ -70,7 +73,7 @@ void CSchedulePage::FillItemList() {
 
 void CSchedulePage::FillCopyTargetList() {
     copyTargetList_.ResetContent();
-    copyTargetList_.AddString(LangText(381).c_str());
+    copyTargetList_.AddString(PageText(381).c_str());
     for (int item = 0; item < itemCount_; ++item) {
         if (item != SelectedItem()) {
             copyTargetList_.AddString(std::to_string(item + 1).c_str());
@@ -156,4 +159,22 @@ void CSchedulePage::OnCopy() {
         copyTo(std::atoi(text) - 1);
     }
     ShowWarningMsg(728, FALSE);
+}
+
+void CSchedulePage::OnEditPlan() {
+    const int item = SelectedItem();
+    StoreDayBars(item);
+    std::vector<std::uint8_t>& weeks = Weeks();
+    // The editor's copy-back stays within the block.
+    const int count = std::min(itemCount_, static_cast<int>(weeks.size() / kWeekScheduleBytes));
+    if (count == 0) {
+        return;
+    }
+    CAddWeekPlan editor(nullptr);
+    editor.SetPlans(weeks.data(), item, count);
+    if (editor.DoModal() == IDOK) {
+        std::memcpy(weeks.data(), editor.GetPlans(),
+                    static_cast<std::size_t>(count) * kWeekScheduleBytes);
+        FillControls();
+    }
 }

@@ -46,6 +46,7 @@ protected:
     afx_msg void OnPen();
     afx_msg void OnErase();
     afx_msg void OnCopy();
+    afx_msg void OnEditPlan();
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "byteorder/LittleEndian.h"
+#include "core/Utilities.h"
 
 namespace {
 
@@ -189,4 +190,91 @@ void DayBarModel::WriteBits(BarRange stretch, bool set) {
         apply(hour, set ? kMinuteBits : ~std::uint64_t{0});
     }
     apply(to.hour, MinuteMask(0, to.minute));
+}
+
+namespace {
+
+std::string TimeText(int hour, int minute) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%02d:%02d", hour, minute);
+    return text;
+}
+
+// Hour and minute of "HH:MM"; the end of the day as 24:00.
+BarTime ParseSegmentTime(const std::string& text, bool isEnd) {
+    BarTime time;
+    if (std::sscanf(text.c_str(), "%d:%d", &time.hour, &time.minute) != 2) {
+        return {};
+    }
+    time.hour = std::clamp(time.hour, 0, 24);
+    time.minute = std::clamp(time.minute, 0, 59);
+    if (isEnd && ((time.hour == 23 && time.minute == 59) || time.hour == 24)) {
+        return {24, 0};
+    }
+    if (time.hour == 24) {
+        return {23, 59};
+    }
+    return time;
+}
+
+}  // namespace
+
+std::vector<DaySegment> DaySegmentsOf(const DayPlan& plan) {
+    std::vector<DaySegment> segments;
+    int startHour = -1;
+    int startMinute = 0;
+    for (int hour = 0; hour < 24; ++hour) {
+        const std::uint64_t word = HourWord(plan, hour);
+        for (int minute = 0; minute < 60; ++minute) {
+            const bool set = (word >> minute & 1) != 0;
+            if (set && startHour < 0) {
+                startHour = hour;
+                startMinute = minute;
+            } else if (!set && startHour >= 0) {
+                segments.push_back({TimeText(startHour, startMinute), TimeText(hour, minute)});
+                startHour = -1;
+            }
+        }
+    }
+    if (startHour >= 0) {
+        segments.push_back({TimeText(startHour, startMinute), "24:00"});
+    }
+    return segments;
+}
+
+DayPlan DayPlanOf(const std::vector<DaySegment>& segments) {
+    DayPlan plan{};
+    auto orInto = [&](int hour, std::uint64_t mask) {
+        if (hour >= 0 && hour < 24) {
+            SetHourWord(plan, hour, HourWord(plan, hour) | mask);
+        }
+    };
+    for (const DaySegment& segment : segments) {
+        const BarTime from = ParseSegmentTime(segment.start, false);
+        const BarTime to = ParseSegmentTime(segment.end, true);
+        if (from.hour == to.hour) {
+            orInto(from.hour, MinuteMask(from.minute, to.minute));
+            continue;
+        }
+        if (to.hour < from.hour) {
+            continue;
+        }
+        orInto(from.hour, MinuteMask(from.minute, 64));
+        for (int hour = from.hour + 1; hour < to.hour; ++hour) {
+            orInto(hour, ~std::uint64_t{0});
+        }
+        orInto(to.hour, MinuteMask(0, to.minute));
+    }
+    return plan;
+}
+
+bool IsInsideSegments(const std::string& time, const std::vector<DaySegment>& segments) {
+    const std::time_t at = ParseHourMinute(time.c_str());
+    for (const DaySegment& segment : segments) {
+        if (ParseHourMinute(segment.start.c_str()) <= at &&
+            at <= ParseHourMinute(segment.end.c_str())) {
+            return true;
+        }
+    }
+    return false;
 }

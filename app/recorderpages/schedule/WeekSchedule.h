@@ -23,6 +23,21 @@ std::uint64_t HourWord(const DayPlan& plan, int hour);
 void SetHourWord(DayPlan& plan, int hour, std::uint64_t word);
 bool IsMinuteSet(const DayPlan& plan, int hour, int minute);
 
+// One segment of a day as the week editor lists it: "HH:MM" texts, the end exclusive; a
+// segment that runs to the end of the day ends at "24:00".
+struct DaySegment {
+    std::string start;
+    std::string end;
+    bool operator==(const DaySegment&) const = default;
+};
+// Every run of set minutes of a day, in time order.
+std::vector<DaySegment> DaySegmentsOf(const DayPlan& plan);
+// The day rebuilt from segments: whole hours with all 64 bits, and an end of "24:00" (or
+// "23:59", which the editor's time pickers show for it) through minute 59 of hour 23.
+DayPlan DayPlanOf(const std::vector<DaySegment>& segments);
+// Whether a time lies within a segment, both ends included.
+bool IsInsideSegments(const std::string& time, const std::vector<DaySegment>& segments);
+
 // One painted stretch of the bar: pixels [start, end).
 struct BarRange {
     int start = 0;

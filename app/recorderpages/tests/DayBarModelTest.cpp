@@ -216,3 +216,52 @@ TEST(DayBarModel, TheDragEndIsShownAsHourAndMinute) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WeekEditorSegments, DaysBecomeSegmentsAndSegmentsDays) {
+    struct Case {
+        const char* name;
+        DayPlan plan;
+        std::vector<DaySegment> segments;
+        DayPlan stored;  // the day the segments store again
+    };
+    const Case cases[] = {
+        {"08:00 to 11:59",
+         PlanOf({{8, kAllMinutes}, {9, kAllMinutes}, {10, kAllMinutes}, {11, kAllMinutes}}),
+         {{"08:00", "12:00"}},
+         PlanOf({{8, ~std::uint64_t{0}},
+                 {9, ~std::uint64_t{0}},
+                 {10, ~std::uint64_t{0}},
+                 {11, ~std::uint64_t{0}}})},
+        {"the whole day is kept whole",
+         FullDay(),
+         {{"00:00", "24:00"}},
+         FullDay(~std::uint64_t{0})},
+        {"two segments in time order",
+         PlanOf({{6, Minutes(10, 40)}, {20, Minutes(0, 5)}}),
+         {{"06:10", "06:40"}, {"20:00", "20:05"}},
+         PlanOf({{6, Minutes(10, 40)}, {20, Minutes(0, 5)}})},
+        {"a run across hours",
+         PlanOf({{7, Minutes(30, 60)}, {8, Minutes(0, 15)}}),
+         {{"07:30", "08:15"}},
+         PlanOf({{7, Minutes(30, 64)}, {8, Minutes(0, 15)}})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DaySegmentsOf(c.plan), c.segments) << c.name;
+        EXPECT_EQ(DayPlanOf(c.segments), c.stored) << c.name;
+    }
+    // The pickers show the end of the day as 23:59.
+    EXPECT_EQ(DayPlanOf({{"22:00", "23:59"}}),
+              PlanOf({{22, ~std::uint64_t{0}}, {23, ~std::uint64_t{0}}}));
+}
+
+TEST(WeekEditorSegments, TouchingASegmentCountsAsInsideIt) {
+    const std::vector<DaySegment> rows = {{"08:00", "12:00"}};
+    EXPECT_TRUE(IsInsideSegments("12:00", rows));
+    EXPECT_TRUE(IsInsideSegments("08:00", rows));
+    EXPECT_FALSE(IsInsideSegments("07:00", rows));
+    EXPECT_FALSE(IsInsideSegments("13:00", rows));
+}
+
+}  // namespace

@@ -233,3 +233,33 @@ TEST_F(DvrConfigCacheApply, SystemChangeMarksAreSentThenTakenOff) {
         EXPECT_EQ(le::LoadU32(b->data() + 8), 10005u);
     }
 }
+
+TEST_F(DvrConfigCacheApply, AnItemIsStoredOnlyWhereItFits) {
+    const std::vector<std::uint8_t> before = Copy(cache_, corvane::DVR_CFG_DST);
+    ASSERT_GE(before.size(), 8u);
+    const std::uint8_t item[4] = {1, 2, 3, 4};
+    struct Case {
+        std::uint32_t id;
+        std::size_t offset;
+        std::size_t bytes;
+        bool stored;
+    };
+    const Case cases[] = {
+        {corvane::DVR_CFG_DST, 4, 4, true},
+        {corvane::DVR_CFG_DST, before.size() - 4, 4, true},
+        {corvane::DVR_CFG_DST, before.size() - 3, 4, false},
+        {corvane::DVR_CFG_DST, before.size() + 100, 0, false},
+        {corvane::DVR_CFG_DST, std::size_t(-2), 4, false},
+        {0x7777, 0, 4, false},
+    };
+    std::vector<std::uint8_t> expected = before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(cache_.StoreItem(c.id, c.offset, item, c.bytes), c.stored);
+        if (c.stored) {
+            std::memcpy(expected.data() + c.offset, item, c.bytes);
+        }
+        EXPECT_EQ(Copy(cache_, corvane::DVR_CFG_DST), expected);
+    }
+    EXPECT_TRUE(recorder_.writes.empty());
+}

@@ -90,3 +90,27 @@ TEST_F(FrameMenuPage, ALabelClickOpensItsPage) {
         EXPECT_FALSE(frame_->MenuPage().IsWindowVisible());
     }
 }
+
+TEST_F(FrameMenuPage, HeadingsForwardTheFirstLabelOfTheirRow) {
+    Session(1);
+    struct Case {
+        UINT heading;
+        K page;
+    };
+    const Case cases[] = {
+        {1129, K::System},       {1142, K::MainMonitor},   {1139, K::RecordBasic},
+        {1125, K::ChannelBasic}, {1147, K::SensorAlarm},   {1154, K::NetworkBasic},
+        {1160, K::PtzSerial},    {1162, K::AccountConfig},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        frame_->OnCrumbRoot();
+        frame_->MenuPage().SendMessage(WM_COMMAND, MAKEWPARAM(c.heading, STN_CLICKED), 0);
+        winui::test::Pump();
+        EXPECT_TRUE(Visible(c.page));
+    }
+    // The video parameters label leads nowhere.
+    frame_->OnCrumbRoot();
+    frame_->MenuPage().SendMessage(WM_COMMAND, MAKEWPARAM(1128, STN_CLICKED), 0);
+    EXPECT_TRUE(frame_->MenuPage().IsWindowVisible());
+}

@@ -141,3 +141,40 @@ TEST_F(FrameSession, HidingKeepsTheSessionOnlyWithTheCursorInTheTopRightCorner) 
     EXPECT_EQ(Server(0).Model().Block(corvane::DVR_CFG_DST), block);
     EXPECT_NE(Server(1).Model().Block(corvane::DVR_CFG_DST), block);
 }
+
+TEST_F(FrameSession, ACameraSessionIsHeldAndLeftLikeARecorders) {
+    // A recorder stands in for the camera here: it carries the camera blocks and the session.
+    std::int32_t camera = AddRecorder("camera");
+    std::int32_t dvr = AddRecorder("dvr");
+    DoubleClickDevice(dvr);
+    ASSERT_FALSE(frame_->IsSessionClosed());
+    OtherClient probeDvr(PortOf(dvr));
+    OtherClient probeCamera(PortOf(camera));
+
+    ASSERT_TRUE(frame_->EnterCameraSession(camera));
+    EXPECT_TRUE(frame_->SessionIsCamera());
+    EXPECT_EQ(frame_->SessionDeviceId(), camera);
+    EXPECT_TRUE(frame_->IsSessionClosed()) << "recorder pages cannot save into a camera session";
+    EXPECT_EQ(frame_->LastLoadingProgress(), 100);
+    // Both encode blocks were read whole (the simulator's blocks carry their size first).
+    EXPECT_EQ(frame_->CameraEncodeCaps()[0] | frame_->CameraEncodeCaps()[1] << 8, 388);
+    EXPECT_EQ(frame_->CameraEncode()[0] | frame_->CameraEncode()[1] << 8, 264);
+    EXPECT_EQ(probeDvr.EnterConfig(), 1) << "the recorder's session was closed first";
+    probeDvr.ExitConfig();
+    EXPECT_EQ(probeCamera.EnterConfig(), -1);
+
+    ::SetCursorPos(5, 500);
+    frame_->ShowWindow(SW_HIDE);
+    winui::test::Pump();
+    EXPECT_EQ(probeCamera.EnterConfig(), 1) << "hiding the frame left the camera's session";
+}
+
+TEST_F(FrameSession, ADoubleClickOnARegionAsksForADevice) {
+    std::int32_t dvr = AddRecorder("dvr");
+    AnswerWarning(modal, IDOK, Lang(834));
+    DoubleClickDevice(region_);
+    EXPECT_EQ(modal.Pending(), 0u);
+    EXPECT_EQ(frame_->SessionDeviceId(), 0);
+    EXPECT_NE(frame_->Picker().FindItem(dvr), nullptr);
+    EXPECT_NE(frame_->Picker().FindItem(region_), nullptr);
+}

@@ -1,0 +1,349 @@
+// What the recorder pages ask of the frame: password change, configuration file transfer,
+// pictures, the area editors, the alarm schedule and linkage popups and the user editor.
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/WaitDlg.h"
+#include "controls/WarringDlg.h"
+#include "core/DeviceManager.h"
+#include "core/LangTable.h"
+#include "corvane/DvrConfig.h"
+#include "decode/Decode.h"
+#include "rcframe/RemoteConfigMessages.h"
+#include "remotecfg/RemoteConfigTitle.h"
+
+namespace {
+
+constexpr std::uint32_t kUsersConfigId = 0x701;  // DVR_CFG_USERS
+constexpr int kPasswordRecordBytes = 72;
+constexpr unsigned long kPictureBufferBytes = 8294400;
+constexpr std::size_t kBitmapFileHeaderBytes = 14;
+constexpr std::size_t kMotionItemBytes = CMotionDlg::kMotionItemBytes;
+constexpr std::size_t kCoverItemBytes = 68;
+
+// Requesters of a picture.
+enum : int {
+    kPictureForMotionEditor = 0,
+    kPictureForCoverEditor = 1,
+    kPictureForCameraAlarmPage = 2,
+    kPictureForCameraCoverPopup = 3,
+};
+
+}  // namespace
+
+LRESULT CRemoteConfigTitle::OnModifyPassword(WPARAM, LPARAM lParam) {
+    if (lParam == 0) {
+        return 0;
+    }
+    std::memcpy(passwordRecord_.data(), reinterpret_cast<const void*>(lParam),
+                passwordRecord_.size());
+    int result = Manager().ModifyPassword(sessionDeviceId_, kUsersConfigId, -1,
+                                          passwordRecord_.data(), kPasswordRecordBytes);
+    if (result == 0) {
+        ShowWarningMsg(284, FALSE);
+        ShowPage(RecorderPageKind::EditAccount);
+        HidePage(RecorderPageKind::AccountConfig);
+    } else if (result == 13) {
+        ShowWarningMsg(285, FALSE);
+    } else {
+        ShowWarningMsg(283, FALSE);
+    }
+    // The record holds passwords: keep it no longer than the request.
+    passwordRecord_.fill(0);
+    return 0;
+}
+
+LRESULT CRemoteConfigTitle::OnConfigFile(WPARAM wParam, LPARAM lParam) {
+    std::string path = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+    if (path.empty()) {
+        return 0;
+    }
+    auto wait = std::make_unique<CWaitDlg>(this);
+    if (wait->Create(CWaitDlg::IDD, this)) {
+        wait->CenterWindow();
+        wait->ShowWindow(SW_SHOW);
+        SetDlgItemLangText(wait.get(), CWaitDlg::kTextId, 833);
+        wait->UpdateWindow();
+    }
+    auto hideWait = [&] {
+        if (wait->m_hWnd != nullptr) {
+            wait->ShowWindow(SW_HIDE);
+        }
+    };
+    if (wParam != 0) {
+        int ok = Manager().GetConfigFile(sessionDeviceId_, path.c_str());
+        hideWait();
+        ShowWarningMsg(ok != 0 ? 275 : 276, FALSE);
+    } else {
+        int ok = Manager().SetConfigFile(sessionDeviceId_, path.c_str());
+        hideWait();
+        ShowWarningMsg(ok != 0 ? 277 : 278, FALSE);
+    }
+    if (wait->m_hWnd != nullptr) {
+        wait->DestroyWindow();
+    }
+    return 0;
+}
+
+LRESULT CRemoteConfigTitle::OnCapturePicture(WPARAM wParam, LPARAM lParam) {
+    const int requester = static_cast<int>(lParam);
+    std::int32_t device = sessionDeviceId_;
+    std::int32_t channel = keptChannel_;
+    if (requester == kPictureForCameraAlarmPage || requester == kPictureForCameraCoverPopup) {
+        // A camera page names its own camera; the session and the editors' channel stay.
+        if (wParam == 0) {
+            return -1;
+        }
+        const auto* target = reinterpret_cast<const std::int32_t*>(wParam);
+        device = target[0];
+        channel = target[1];
+    }
+    if (channel < 0 || channel > 512) {
+        return -1;
+    }
+    std::vector<unsigned char> buffer(kPictureBufferBytes);
+    unsigned long size = 0;
+    if (DECODE_CapturePictureJPEG(size, device, static_cast<unsigned long>(channel), buffer.data(),
+                                  kPictureBufferBytes) == 0 ||
+        size <= kBitmapFileHeaderBytes || size > kPictureBufferBytes) {
+        return 0;
+    }
+    // The picture past the bitmap file header, with its own size.
+    const std::uint8_t* picture = buffer.data() + kBitmapFileHeaderBytes;
+    const std::size_t pictureBytes = size - kBitmapFileHeaderBytes;
+    switch (requester) {
+        case kPictureForMotionEditor:
+            motion_.ShowPicture(picture, pictureBytes);
+            break;
+        case kPictureForCameraAlarmPage:
+            ipcWindow_.Page(IpcPageKind::VideoAlarm).OnLiveFrame(picture, pictureBytes);
+            break;
+        case kPictureForCameraCoverPopup:
+            // The OSD page's privacy-mask popup is the camera pages' own.
+            break;
+        default:
+            if (cover_.m_hWnd != nullptr) {
+                cover_.SetPicture(picture, pictureBytes);
+            }
+            break;
+    }
+    return 0;
+}
+
+LRESULT CRemoteConfigTitle::OnShowMotionEditor(WPARAM wParam, LPARAM lParam) {
+    keptChannel_ = static_cast<int>(wParam);
+    if (lParam != 0) {
+        const auto* record = reinterpret_cast<const std::uint8_t*>(lParam);
+        std::uint16_t delay = static_cast<std::uint16_t>(record[2] | (record[3] << 8));
+        motion_.SetAlarmValues(record[0], delay);
+    }
+    if (motion_.m_hWnd == nullptr) {
+        if (!motion_.Create(CMotionDlg::IDD, this)) {
+            return 0;
+        }
+        motion_.SetWindowPos(nullptr, pageOrigin_.x, pageOrigin_.y, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (!OpenAreaEditor(0)) {
+        motion_.SendMessage(WM_CLOSE, 0, 0);
+        return 0;
+    }
+    motion_.ShowWindow(SW_SHOW);
+    for (RecorderPageKind kind :
+         {RecorderPageKind::ImportExport, RecorderPageKind::AlarmSchedule,
+          RecorderPageKind::DealAlarm, RecorderPageKind::SensorAlarm, RecorderPageKind::MotionAlarm,
+          RecorderPageKind::VideoLoss, RecorderPageKind::OtherAlarm}) {
+        HidePage(kind);
+    }
+    HideWindow(menu_);
+    return 0;
+}
+
+LRESULT CRemoteConfigTitle::OnShowCoverEditor(WPARAM wParam, LPARAM) {
+    keptChannel_ = static_cast<int>(wParam);
+    if (cover_.m_hWnd == nullptr) {
+        if (!cover_.Create(CCoverDlg::IDD, this)) {
+            return 0;
+        }
+        cover_.SetWindowPos(nullptr, pageOrigin_.x, pageOrigin_.y, 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (!OpenAreaEditor(1)) {
+        cover_.SendMessage(WM_CLOSE, 0, 0);
+        return 0;
+    }
+    cover_.ShowWindow(SW_SHOW);
+    HidePage(RecorderPageKind::CoverSetup);
+    return 0;
+}
+
+bool CRemoteConfigTitle::OpenAreaEditor(int kind) {
+    bool started = kind == 0 ? motion_.StartPreview(sessionDeviceId_, keptChannel_)
+                             : cover_.StartPreview(sessionDeviceId_, keptChannel_) != 0;
+    if (!started) {
+        // Back to the page the editor was opened from, without the switch's hiding.
+        RecorderPageKind page =
+            kind == 0 ? RecorderPageKind::MotionAlarm : RecorderPageKind::CoverSetup;
+        ShowPage(page);
+        if (kind == 0) {
+            category_ = 5;
+            pageIndex_ = 2;
+            SetCrumbs(5, 426, 425);
+        } else {
+            category_ = 2;
+            pageIndex_ = 5;
+            SetCrumbs(2, 577, 346);
+        }
+        return false;
+    }
+    // The channel's block straight from the recorder, not from the cache.
+    std::uint32_t id = kind == 0 ? corvane::DVR_CFG_MOTION : corvane::DVR_CFG_PRIVACY_MASK;
+    std::size_t itemBytes = kind == 0 ? kMotionItemBytes : kCoverItemBytes;
+    std::vector<std::uint8_t> item(itemBytes);
+    int read = Manager().GetDvrConfig(sessionDeviceId_, id, keptChannel_, item.data(),
+                                      static_cast<std::uint32_t>(item.size()), 0);
+    if (read > 0) {
+        if (kind == 0) {
+            std::array<std::uint32_t, CMotionDlg::kAreaRows> rows{};
+            for (int k = 0; k < CMotionDlg::kAreaRows; ++k) {
+                const std::uint8_t* bytes = item.data() + 16 + 3 * k;
+                rows[k] = bytes[0] + bytes[1] * 256u + (bytes[2] & 0x3Fu) * 65536u;
+            }
+            motion_.LoadMotionItem(rows, item.data());
+        } else if (cover_.m_hWnd != nullptr) {
+            cover_.SetAreas(item.data(), item.size());
+        }
+    }
+    return true;
+}
+
+LRESULT CRemoteConfigTitle::OnSaveMotionArea(WPARAM, LPARAM lParam) {
+    if (lParam == 0) {
+        return 0;
+    }
+    const auto* item = reinterpret_cast<const std::uint8_t*>(lParam);
+    int ok = Manager().SetDvrConfig(sessionDeviceId_, corvane::DVR_CFG_MOTION, keptChannel_, item,
+                                    static_cast<std::uint32_t>(kMotionItemBytes));
+    if (ok != 0) {
+        // So that a later Apply of the motion page does not write the old area back.
+        cache_.StoreItem(corvane::DVR_CFG_MOTION,
+                         static_cast<std::size_t>(keptChannel_) * kMotionItemBytes, item,
+                         kMotionItemBytes);
+        ShowPromptMsg(548);
+    } else {
+        ShowWarningMsg(549, FALSE);
+    }
+    return 0;
+}
+
+LRESULT CRemoteConfigTitle::OnMotionEditorBack(WPARAM, LPARAM) {
+    Page(RecorderPageKind::MotionAlarm).SetRestoreFlag(1);
+    ShowMotionAlarmPage();
+    return 0;
+}
+
+LRESULT CRemoteConfigTitle::OnShowAlarmSchedule(WPARAM, LPARAM lParam) {
+    HideAllPages();
+    ShowBreadcrumb(true);
+    if (!EnsurePageWindow(RecorderPageKind::AlarmSchedule,
+                          CPoint(pageOrigin_.x - 30, pageOrigin_.y))) {
+        return 0;
+    }
+    IRecorderPage& schedule = Page(RecorderPageKind::AlarmSchedule);
+    if (lParam >= 0 && lParam <= 2) {
+        schedule.SetScheduleKind(static_cast<int>(lParam));
+    }
+    schedule.LoadPage();
+    schedule.PageWindow().ShowWindow(SW_SHOW);
+    return 0;
+}
+
+void CRemoteConfigTitle::OnShowLinkage() {
+    HidePage(RecorderPageKind::ImportExport);
+    HidePage(RecorderPageKind::AlarmSchedule);
+    HideEditors();
+    Page(RecorderPageKind::DealAlarm).SetDeviceType(deviceTypeCode_);
+    ShowPage(RecorderPageKind::DealAlarm);
+    HideWindow(menu_);
+    for (RecorderPageKind kind : {RecorderPageKind::SensorAlarm, RecorderPageKind::MotionAlarm,
+                                  RecorderPageKind::VideoLoss, RecorderPageKind::OtherAlarm}) {
+        HidePage(kind);
+    }
+}
+
+LRESULT CRemoteConfigTitle::OnLinkageBack(WPARAM wParam, LPARAM) {
+    if (wParam == 0) {
+        if (motion_.m_hWnd != nullptr) {
+            motion_.StopPreview();
+            motion_.ShowWindow(SW_HIDE);
+        }
+        // Every recorder gets its sensor page back, the one the popup was opened from.
+        ShowPage(RecorderPageKind::SensorAlarm);
+        for (RecorderPageKind kind :
+             {RecorderPageKind::DealAlarm, RecorderPageKind::MotionAlarm,
+              RecorderPageKind::ImportExport, RecorderPageKind::AlarmSchedule,
+              RecorderPageKind::VideoLoss, RecorderPageKind::OtherAlarm}) {
+            HidePage(kind);
+        }
+    } else if (wParam == 1) {
+        ShowPage(RecorderPageKind::MotionAlarm);
+        for (RecorderPageKind kind :
+             {RecorderPageKind::DealAlarm, RecorderPageKind::VideoLoss,
+              RecorderPageKind::OtherAlarm, RecorderPageKind::SensorAlarm}) {
+            HidePage(kind);
+        }
+    }
+    return 1;
+}
+
+LRESULT CRemoteConfigTitle::OnAddUserMessage(WPARAM wParam, LPARAM lParam) {
+    return OnEditUser(wParam, lParam, true);
+}
+
+LRESULT CRemoteConfigTitle::OnModifyUserMessage(WPARAM wParam, LPARAM lParam) {
+    return OnEditUser(wParam, lParam, false);
+}
+
+LRESULT CRemoteConfigTitle::OnEditUser(WPARAM wParam, LPARAM lParam, bool add) {
+    if (!EnsurePageWindow(RecorderPageKind::EditAccountForm,
+                          CPoint(pageOrigin_.x - 30, pageOrigin_.y))) {
+        return 0;
+    }
+    IRecorderPage& editor = Page(RecorderPageKind::EditAccountForm);
+    editor.SetEditMode(add ? 1 : 0);
+    if (!editor.LoadUser(reinterpret_cast<std::uint8_t*>(wParam), static_cast<int>(lParam))) {
+        return 0;
+    }
+    editor.PageWindow().ShowWindow(SW_SHOW);
+    if (motion_.m_hWnd != nullptr) {
+        motion_.StopPreview();
+        motion_.ShowWindow(SW_HIDE);
+    }
+    HideWindow(menu_);
+    for (RecorderPageKind kind : {RecorderPageKind::EditAccount, RecorderPageKind::ImportExport,
+                                  RecorderPageKind::AlarmSchedule}) {
+        HidePage(kind);
+    }
+    return 1;
+}
+
+void CRemoteConfigTitle::OnUserEditorOk() {
+    IRecorderPage& users = Page(RecorderPageKind::EditAccount);
+    users.SavePage();
+    users.FillUserList();
+    ShowPage(RecorderPageKind::EditAccount);
+    HidePage(RecorderPageKind::EditAccountForm);
+}
+
+LRESULT CRemoteConfigTitle::OnNetworkSaved(WPARAM, LPARAM) {
+    if (menu_.m_hWnd != nullptr) {
+        menu_.ShowWindow(SW_SHOW);
+    }
+    HidePage(RecorderPageKind::NetworkBasic);
+    // The page that sent this would otherwise stay over the menu page.
+    HidePage(RecorderPageKind::NetworkAdvance);
+    return 1;
+}
