@@ -1,341 +1,230 @@
 #include "live/Mysheet.h"
 
-#include <cstring>
-#include <vector>
-
-#include "core/BusTypes.h"
+#include "controls/MessageBoxDlg.h"
 #include "core/DeviceManager.h"
-#include "core/MessageBus.h"
-#include "core/SelectedWindow.h"
-#include "live/LiveColours.h"
+#include "core/LangTable.h"
 #include "mainwnd/services/MainWndServices.h"
-#include "tessel/Layout.h"
-#include "winui/Menu.h"
-#include "winui/User32.h"
 
 namespace {
 
-// Tree item data: a channel carries its key, a device its id with this bit.
-constexpr DWORD_PTR kDeviceItem = 0x80000000u;
-constexpr UINT kTreeMenu = 437;
-constexpr int kDevicePopup = 2;
+constexpr UINT kTabBitmap = 644;
+constexpr UINT kTabBitmapHot = 645;
+constexpr COLORREF kButtonTransparent = RGB(0, 0, 0);
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMysheet, CDialog)
 ON_WM_CTLCOLOR()
-ON_WM_TIMER()
-ON_WM_SHOWWINDOW()
-ON_NOTIFY(NM_DBLCLK, CMysheet::kTreeId, &CMysheet::OnTreeDoubleClick)
-ON_NOTIFY(NM_RCLICK, CMysheet::kTreeId, &CMysheet::OnTreeRightClick)
-ON_NOTIFY(TVN_SELCHANGED, CMysheet::kTreeId, &CMysheet::OnTreeSelChanged)
-ON_COMMAND(32933, &CMysheet::OnArm)
-ON_COMMAND(32936, &CMysheet::OnDisarm)
+ON_COMMAND(CMysheet::kListButton, &CMysheet::OnListTab)
+ON_COMMAND(CMysheet::kGroupButton, &CMysheet::OnGroupTab)
 END_MESSAGE_MAP()
 
-CMysheet::CMysheet(CWnd* parent) : CDialog(IDD, parent) {}
+CMysheet::CMysheet(CWnd* parent) : CDialog(IDD, parent), devicePage_(this), groupPage_(this) {}
 
 BOOL CMysheet::OnInitDialog() {
     CDialog::OnInitDialog();
-    tree_.SubclassDlgItem(kTreeId, this);
-    tree_.SetBkColor(RGB(40, 47, 68));
-    tree_.SetTextColor(RGB(255, 255, 255));
-    RefreshTrees();
+    background_.CreateSolidBrush(RGB(255, 255, 255));
+    devicePage_.Create(CListPage::IDD, this);
+    groupPage_.Create(CGroupPage::IDD, this);
+    if (GetLangTable().GetLangId() == 1033) {
+        captionFont_.CreateFont(16, 0, 0, 0, 560, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS,
+                                "Arial");
+    } else {
+        captionFont_.CreateFont(13, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS,
+                                "宋体");
+    }
+    CRect client;
+    GetClientRect(&client);
+    const DWORD style = WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON;
+    listButton_.Create(
+        GetLangTable().GetLangText(349).c_str(), style,
+        CRect(client.left, client.top, client.left + kTabWidth, client.top + kTabHeight), this,
+        kListButton);
+    groupButton_.Create(
+        GetLangTable().GetLangText(350).c_str(), style,
+        CRect(client.left + kTabWidth, client.top, client.right, client.top + kTabHeight), this,
+        kGroupButton);
+    for (CButtonST* button : {&listButton_, &groupButton_}) {
+        button->ShowWindow(SW_SHOW);
+        button->SetBitmaps(kTabBitmapHot, kButtonTransparent, kTabBitmap, kButtonTransparent);
+        button->SetFont(&captionFont_);
+        button->DrawTransparent(FALSE);
+        button->SetShowText(TRUE);
+        button->SetAlign(3);
+        button->SetColor(CButtonST::kTextHot, RGB(255, 255, 255));
+        button->SetColor(CButtonST::kTextNormal, RGB(255, 255, 255));
+        button->DrawBorder(FALSE);
+    }
+    activePage_ = 0;
     return TRUE;
+}
+
+HBRUSH CMysheet::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {
+    CDialog::OnCtlColor(dc, wnd, controlType);
+    return background_;
 }
 
 void CMysheet::LayoutPages(std::int32_t, std::int32_t) {
     CRect client;
     GetClientRect(&client);
-    if (tree_.m_hWnd != nullptr) {
-        tree_.SetWindowPos(nullptr, 0, 20, client.Width(), client.Height() - 20, SWP_NOZORDER);
+    for (CTreePage* page :
+         {static_cast<CTreePage*>(&devicePage_), static_cast<CTreePage*>(&groupPage_)}) {
+        if (page->m_hWnd == nullptr) {
+            continue;
+        }
+        page->SetWindowPos(nullptr, client.left, client.top + kTabHeight, client.Width(),
+                           client.Height() - kTabHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+        page->LayoutTree();
     }
 }
 
-void CMysheet::SetVideoArea(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
-void CMysheet::SetFullScreen(int) {}
+bool CMysheet::StopRecordingOf(CTreePage& leaving) {
+    if (leaving.IsRecording() == 0) {
+        return true;
+    }
+    CMessageBoxDlg box(GetLangTable().GetLangText(714).c_str(),
+                       GetLangTable().GetLangText(942).c_str(), nullptr);
+    if (box.DoModal() != IDOK) {
+        return false;
+    }
+    if (IMainWindowServices* services = GetMainWindowServices()) {
+        services->StopAllRecording();
+    }
+    return true;
+}
+
+void CMysheet::OnGroupTab() {
+    if (activePage_ == 1) {
+        return;
+    }
+    if (!StopRecordingOf(devicePage_) || groupPage_.CanActivate() == 0) {
+        return;
+    }
+    groupButton_.SetBitmaps(kTabBitmapHot, kButtonTransparent);
+    listButton_.SetBitmaps(kTabBitmapHot, kButtonTransparent, kTabBitmap, kButtonTransparent);
+    activePage_ = 1;
+    groupPage_.ShowWindow(SW_SHOW);
+    devicePage_.ShowWindow(SW_HIDE);
+    devicePage_.CloseAllWindows();
+}
+
+void CMysheet::OnListTab() {
+    if (activePage_ == 0) {
+        return;
+    }
+    if (!StopRecordingOf(groupPage_) || devicePage_.CanActivate() == 0) {
+        return;
+    }
+    listButton_.SetBitmaps(kTabBitmapHot, kButtonTransparent);
+    groupButton_.SetBitmaps(kTabBitmapHot, kButtonTransparent, kTabBitmap, kButtonTransparent);
+    activePage_ = 0;
+    devicePage_.ShowWindow(SW_SHOW);
+    groupPage_.ShowWindow(SW_HIDE);
+    groupPage_.CloseAllWindows();
+}
+
+CTreePage& CMysheet::Active() {
+    return activePage_ == 0 ? static_cast<CTreePage&>(devicePage_)
+                            : static_cast<CTreePage&>(groupPage_);
+}
 
 int CMysheet::IsRecording() {
-    return recorded_.empty() ? 0 : 1;
+    return Active().IsRecording();
 }
 
 int CMysheet::IsWindowRecording(std::int32_t window) {
-    auto bound = bindings_.find(window);
-    return bound != bindings_.end() && recorded_.count(bound->second) != 0 ? 1 : 0;
+    return Active().IsWindowRecording(window);
 }
 
 int CMysheet::IsWindowBound(std::int32_t window) {
-    return bindings_.count(window) != 0 ? 1 : 0;
-}
-
-void CMysheet::BindWindow(std::int32_t window, std::int32_t channelKey) {
-    bindings_[window] = channelKey;
-}
-
-void CMysheet::UnbindWindow(std::int32_t window) {
-    bindings_.erase(window);
+    return Active().IsWindowBound(window);
 }
 
 void CMysheet::SwapWindows(std::int32_t a, std::int32_t b) {
-    auto first = bindings_.find(a);
-    auto second = bindings_.find(b);
-    const bool hasA = first != bindings_.end();
-    const bool hasB = second != bindings_.end();
-    const std::int32_t keyA = hasA ? first->second : 0;
-    const std::int32_t keyB = hasB ? second->second : 0;
-    bindings_.erase(a);
-    bindings_.erase(b);
-    if (hasA) {
-        bindings_[b] = keyA;
-    }
-    if (hasB) {
-        bindings_[a] = keyB;
-    }
+    Active().SwapWindows(a, b);
+}
+
+void CMysheet::BindWindow(std::int32_t window, std::int32_t channelKey) {
+    Active().BindWindow(window, channelKey);
+}
+
+void CMysheet::UnbindWindow(std::int32_t window) {
+    Active().UnbindWindow(window);
 }
 
 void CMysheet::SetChannelRecordState(std::int32_t channelKey, std::int32_t state) {
-    if (state == 0) {
-        recorded_.erase(channelKey);
-    } else if (state == 1) {
-        recorded_.insert(channelKey);
-    }
+    Active().SetChannelRecordState(channelKey, state);
 }
 
 void CMysheet::SetAudioWindow(std::int32_t window) {
-    audioWindow_ = window;
+    Active().SetAudioWindow(window);
 }
 
-void CMysheet::ResetGroupPreview() {}
-
-int CMysheet::IsDeviceShown(std::int32_t deviceId) {
-    for (const auto& [window, key] : bindings_) {
-        ChannelRecord record{};
-        if (GetDeviceManager().GetChannelRecord(key, record) && record.deviceId == deviceId) {
-            return 1;
-        }
-    }
-    return 0;
+void CMysheet::SetFullScreen(int on) {
+    devicePage_.SetFullScreen(on);
+    groupPage_.SetFullScreen(on);
 }
 
-int CMysheet::IsGroupShown(std::int32_t) {
-    return 0;
+void CMysheet::SetVideoArea(std::int32_t left, std::int32_t top, std::int32_t right,
+                            std::int32_t bottom) {
+    devicePage_.SetVideoArea(left, top, right, bottom);
+    groupPage_.SetVideoArea(left, top, right, bottom);
 }
 
-void CMysheet::StopTalk() {}
+int CMysheet::IsDeviceShown(std::int32_t id) {
+    return devicePage_.IsDeviceShown(id);
+}
+
+int CMysheet::IsGroupShown(std::int32_t groupId) {
+    return groupPage_.IsGroupShown(groupId);
+}
+
+void CMysheet::StopTalk() {
+    devicePage_.StopTalk();
+}
+
+void CMysheet::ResetGroupPreview() {
+    groupPage_.ResetGroupPreview();
+}
 
 void CMysheet::RefreshTrees() {
-    if (tree_.m_hWnd == nullptr) {
-        return;
+    if (devicePage_.m_hWnd != nullptr) {
+        devicePage_.RefreshTree();
     }
-    tree_.DeleteAllItems();
-    std::vector<DeviceTreeEntry> entries;
-    GetDeviceManager().EnumDeviceTree(entries);
-    std::map<std::int32_t, HTREEITEM> items;  // node id -> item
-    for (const DeviceTreeEntry& entry : entries) {
-        auto parent = items.find(entry.parentId);
-        HTREEITEM parentItem = parent == items.end() ? TVI_ROOT : parent->second;
-        HTREEITEM item = tree_.InsertItem(entry.name, parentItem);
-        items[entry.id] = item;
-        if (entry.nodeType != TREE_NODE_DEVICE) {
-            continue;
-        }
-        tree_.SetItemData(item, kDeviceItem | static_cast<DWORD_PTR>(entry.id));
-        ChannelRecord channels[256] = {};
-        const int count = GetDeviceManager().GetDeviceChannels(entry.id, channels, 256);
-        for (int i = 0; i < count; ++i) {
-            HTREEITEM channel = tree_.InsertItem(channels[i].name, item);
-            tree_.SetItemData(channel, static_cast<DWORD_PTR>(channels[i].key));
-        }
-        tree_.Expand(item, TVE_EXPAND);
-    }
-    for (const auto& [id, item] : items) {
-        tree_.Expand(item, TVE_EXPAND);
+    if (groupPage_.m_hWnd != nullptr) {
+        groupPage_.RefreshTree();
     }
 }
 
-std::int32_t CMysheet::OpenChannel(std::int32_t channelKey, std::int32_t streamKind,
-                                   std::int32_t window) {
-    LiveOpenRequest request{channelKey, streamKind, static_cast<std::uint16_t>(window), {}};
-    BusMessage answer;
-    CMessageBus& bus = GetMessageBus();
-    bus.SendAndWait(MAILBOX_UI, MAILBOX_LIVE, 0, 0, BUS_LIVE_OPEN, &request, sizeof(request),
-                    answer);
-    std::int32_t result = -1;
-    if (answer.DataLength() == static_cast<std::int32_t>(sizeof(result))) {
-        std::memcpy(&result, answer.Data(), sizeof(result));
-    }
-    bus.FreeMessage(answer);
-    if (result == LIVE_OPEN_OK) {
-        // Another window showing the channel lost it to this one.
-        for (auto bound = bindings_.begin(); bound != bindings_.end();) {
-            bound = bound->second == channelKey ? bindings_.erase(bound) : std::next(bound);
-        }
-        BindWindow(window, channelKey);
-        if (CWnd* parent = GetParent()) {
-            parent->PostMessage(WM_MAIN_REFRESH_WINDOW_LABELS, 0, 0);
+std::map<std::int32_t, std::int32_t> CMysheet::Bindings() {
+    std::map<std::int32_t, std::int32_t> bindings;
+    CTreePage& page = Active();
+    for (std::int32_t w = 0; w < kTreeWindows; ++w) {
+        if (HTREEITEM item = page.WindowItem(w)) {
+            bindings[w] = static_cast<std::int32_t>(page.Tree().GetItemData(item));
         }
     }
-    return result;
+    return bindings;
 }
 
-void CMysheet::OnTreeDoubleClick(NMHDR*, LRESULT* result) {
-    *result = 0;
-    HTREEITEM item = tree_.GetSelectedItem();
-    if (item == nullptr) {
-        return;
+std::set<std::int32_t> CMysheet::RecordedKeys() {
+    std::set<std::int32_t> keys;
+    CTreePage& page = Active();
+    for (std::int32_t w = 0; w < kTreeWindows; ++w) {
+        HTREEITEM item = page.WindowItem(w);
+        if (item != nullptr && page.IsMarked(item)) {
+            keys.insert(static_cast<std::int32_t>(page.Tree().GetItemData(item)));
+        }
     }
-    const DWORD_PTR data = tree_.GetItemData(item);
-    if ((data & kDeviceItem) != 0 || tree_.GetParentItem(item) == nullptr) {
-        return;
-    }
-    std::int32_t window = GetSelectedWindow().GetIndex();
-    if (window < 0) {
-        window = 0;
-    }
-    OpenChannel(static_cast<std::int32_t>(data), 1, window);
+    return keys;
 }
 
-void CMysheet::OnShowWindow(BOOL show, UINT status) {
-    CDialog::OnShowWindow(show, status);
-    if (show && !timerStarted_) {
-        timerStarted_ = true;
-        SetTimer(kStateTimer, kStatePeriodMs, nullptr);
-    }
-}
-
-void CMysheet::OnTimer(UINT_PTR id) {
-    if (id != kStateTimer) {
-        CDialog::OnTimer(id);
-        return;
-    }
-    CheckDeviceStates();
-    if (!filled_) {
-        FillEmptyWindows();
-    }
-}
-
-void CMysheet::CheckDeviceStates() {
-    std::vector<DeviceTreeEntry> entries;
-    GetDeviceManager().EnumDeviceTree(entries);
-    for (const DeviceTreeEntry& entry : entries) {
-        if (entry.nodeType != TREE_NODE_DEVICE) {
-            continue;
-        }
-        const bool online = GetDeviceManager().GetDeviceStatus(entry.id) != 0;
-        auto seen = online_.find(entry.id);
-        if (seen != online_.end() && seen->second && !online) {
-            if (CWnd* parent = GetParent()) {
-                parent->PostMessage(WM_MAIN_NETWORK_BREAK, 0, entry.id);
-            }
-        }
-        online_[entry.id] = online;
-    }
-}
-
-void CMysheet::FillEmptyWindows() {
-    std::vector<_display_port> ports(132);
-    const int windows = LAYOUT_GetLayoutInfo(ports.data(), 132);
-    std::vector<DeviceTreeEntry> entries;
-    GetDeviceManager().EnumDeviceTree(entries);
-    bool everyDeviceOnline = true;
-    std::vector<std::int32_t> keys;  // online channels not shown yet, in tree order
-    for (const DeviceTreeEntry& entry : entries) {
-        if (entry.nodeType != TREE_NODE_DEVICE) {
-            continue;
-        }
-        if (GetDeviceManager().GetDeviceStatus(entry.id) == 0) {
-            everyDeviceOnline = false;
-            continue;
-        }
-        ChannelRecord channels[256] = {};
-        const int count = GetDeviceManager().GetDeviceChannels(entry.id, channels, 256);
-        for (int i = 0; i < count; ++i) {
-            bool shown = false;
-            for (const auto& [window, key] : bindings_) {
-                shown = shown || key == channels[i].key;
-            }
-            if (!shown) {
-                keys.push_back(channels[i].key);
-            }
-        }
-    }
-    std::size_t next = 0;
-    bool everyWindowFull = true;
-    for (int window = 0; window < windows; ++window) {
-        if (IsWindowBound(window)) {
-            continue;
-        }
-        while (next < keys.size() && OpenChannel(keys[next], 1, window) != LIVE_OPEN_OK) {
-            ++next;
-        }
-        if (next >= keys.size()) {
-            everyWindowFull = false;
-            break;
-        }
-        ++next;
-    }
-    if (everyWindowFull || everyDeviceOnline) {
-        filled_ = true;
-    }
-}
-
-HBRUSH CMysheet::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {
-    if (HBRUSH brush = LivePaneColour(dc, controlType)) {
-        return brush;
-    }
-    return CDialog::OnCtlColor(dc, wnd, controlType);
-}
-
-std::int32_t CMysheet::DeviceOfItem(HTREEITEM item) const {
-    if (item == nullptr) {
+std::int32_t CMysheet::DeviceOfItem(HTREEITEM item) {
+    if (item == nullptr || devicePage_.m_hWnd == nullptr) {
         return 0;
     }
-    const DWORD_PTR data = tree_.GetItemData(item);
-    return (data & kDeviceItem) != 0 ? static_cast<std::int32_t>(data & ~kDeviceItem) : 0;
-}
-
-void CMysheet::OnTreeRightClick(NMHDR*, LRESULT* result) {
-    *result = 0;
-    CPoint screen;
-    ::GetCursorPos(&screen);
-    CPoint client = screen;
-    tree_.ScreenToClient(&client);
-    HTREEITEM item = tree_.HitTest(client);
-    const std::int32_t device = DeviceOfItem(item);
-    if (device == 0) {
-        return;
-    }
-    tree_.SelectItem(item);
-    menuDevice_ = device;
-    CMenu menu;
-    menu.LoadMenu(kTreeMenu);
-    if (CMenu* popup = menu.GetSubMenu(kDevicePopup)) {
-        popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, screen.x, screen.y, this);
-    }
-}
-
-void CMysheet::OnTreeSelChanged(NMHDR*, LRESULT* result) {
-    *result = 0;
-    const std::int32_t device = DeviceOfItem(tree_.GetSelectedItem());
-    if (device == 0) {
-        return;
-    }
-    CORVANE::_corvane_deviceinfo info{};
-    if (GetDeviceManager().GetDeviceInfo(device, &info) != 0) {
-        if (CWnd* parent = GetParent()) {
-            parent->PostMessage(WM_MAIN_DEVICE_TYPE, info.deviceTypeCode, device);
-        }
-    }
-}
-
-void CMysheet::OnArm() {
-    if (CWnd* parent = GetParent(); parent != nullptr && menuDevice_ != 0) {
-        parent->PostMessage(WM_MAIN_ARM_DEVICE, static_cast<WPARAM>(menuDevice_), 0);
-    }
-}
-
-void CMysheet::OnDisarm() {
-    if (CWnd* parent = GetParent(); parent != nullptr && menuDevice_ != 0) {
-        parent->PostMessage(WM_MAIN_ARM_DEVICE, static_cast<WPARAM>(menuDevice_), 1);
-    }
+    const auto id = static_cast<std::int32_t>(devicePage_.Tree().GetItemData(item));
+    return GetDeviceManager().GetNodeType(id) == TREE_NODE_DEVICE ? id : 0;
 }

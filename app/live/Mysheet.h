@@ -1,76 +1,83 @@
 #pragma once
 
-// The device tree sheet beside the live video: the registry's regions, devices and channels.
-// A double-clicked channel opens its sub stream in the selected window. At the first Live its
-// state timer fills the empty windows with online channels, once; afterwards it reports a
-// device that went offline to the main window.
+// The live view's side panel: the List and Group tab buttons over the device tree page and
+// the group tree page, one shown at a time. The main window reaches both trees only through
+// the panel, which hands each call to the active page (or to a fixed one). Switching tabs
+// asks to stop local recording first and lets the page being entered refuse.
 
 #include <cstdint>
 #include <map>
 #include <set>
 
+#include "controls/ButtonST.h"
+#include "live/GroupPage.h"
+#include "live/ListPage.h"
 #include "winui/Dialog.h"
-#include "winui/TreeCtrl.h"
+#include "winui/Font.h"
+#include "winui/GdiObject.h"
 
 class CMysheet : public CDialog {
 public:
     explicit CMysheet(CWnd* parent = nullptr);
     static constexpr UINT IDD = 664;
-    static constexpr UINT kTreeId = 1012;
-    static constexpr UINT_PTR kStateTimer = 1;
-    static constexpr UINT kStatePeriodMs = 2000;
+    static constexpr UINT kListButton = 1635;
+    static constexpr UINT kGroupButton = 1636;
+    static constexpr int kTabWidth = 114;
+    static constexpr int kTabHeight = 20;
 
-    void LayoutPages(std::int32_t extraWidth, std::int32_t extraHeight);
-    void SetVideoArea(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
-    void SetFullScreen(int on);
     int IsRecording();
     int IsWindowRecording(std::int32_t window);
     int IsWindowBound(std::int32_t window);
+    void SwapWindows(std::int32_t a, std::int32_t b);
     void BindWindow(std::int32_t window, std::int32_t channelKey);
     void UnbindWindow(std::int32_t window);
-    void SwapWindows(std::int32_t a, std::int32_t b);
     void SetChannelRecordState(std::int32_t channelKey, std::int32_t state);
     void SetAudioWindow(std::int32_t window);
-    void ResetGroupPreview();
-    int IsDeviceShown(std::int32_t deviceId);
+    void SetFullScreen(int on);
+    void SetVideoArea(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+    int IsDeviceShown(std::int32_t id);
     int IsGroupShown(std::int32_t groupId);
     void StopTalk();
+    void ResetGroupPreview();
     void RefreshTrees();
+    // Neither argument is read: both pages fill the panel below the tab row.
+    void LayoutPages(std::int32_t extraWidth, std::int32_t extraHeight);
 
-    // The channel keys bound to windows, by window.
-    std::map<std::int32_t, std::int32_t> Bindings() const { return bindings_; }
-    // The device of a device item, 0 for other items.
-    std::int32_t DeviceOfItem(HTREEITEM item) const;
-    CTreeCtrl& Tree() { return tree_; }
-    // The keys of the channels recorded locally.
-    std::set<std::int32_t> RecordedKeys() const { return recorded_; }
-    // Opens the channel's stream (0 main, 1 sub) in the window; the live worker's result.
-    std::int32_t OpenChannel(std::int32_t channelKey, std::int32_t streamKind, std::int32_t window);
+    afx_msg void OnListTab();
+    afx_msg void OnGroupTab();
+
+    // What the main window's helpers and tests read.
+    CListPage& ListPage() { return devicePage_; }
+    CGroupPage& GroupPage() { return groupPage_; }
+    int ActivePage() const { return activePage_; }
+    CButtonST& ListButton() { return listButton_; }
+    CButtonST& GroupButton() { return groupButton_; }
+    // The active page's tree.
+    CTreeCtrl& Tree() { return activePage_ == 0 ? devicePage_.Tree() : groupPage_.Tree(); }
+    // The channel keys of the active page's windows, by window.
+    std::map<std::int32_t, std::int32_t> Bindings();
+    // The keys of the active page's channels shown and recorded.
+    std::set<std::int32_t> RecordedKeys();
+    // The device of a device item of the device page, 0 for other items.
+    std::int32_t DeviceOfItem(HTREEITEM item);
 
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override {}
     void OnCancel() override {}
-    afx_msg void OnTimer(UINT_PTR id);
-    afx_msg void OnShowWindow(BOOL show, UINT status);
-    afx_msg void OnTreeDoubleClick(NMHDR* header, LRESULT* result);
-    afx_msg void OnTreeRightClick(NMHDR* header, LRESULT* result);
-    afx_msg void OnTreeSelChanged(NMHDR* header, LRESULT* result);
-    afx_msg void OnArm();
-    afx_msg void OnDisarm();
     afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType);
     DECLARE_MESSAGE_MAP()
 
 private:
-    void FillEmptyWindows();
-    void CheckDeviceStates();
+    CTreePage& Active();
+    // Before a switch: the recording question of the page being left; false on Cancel.
+    bool StopRecordingOf(CTreePage& leaving);
 
-    CTreeCtrl tree_;
-    std::map<std::int32_t, std::int32_t> bindings_;  // window -> channel key
-    std::set<std::int32_t> recorded_;                // channel keys
-    std::map<std::int32_t, bool> online_;            // device id -> last seen online
-    std::int32_t audioWindow_ = -1;
-    std::int32_t menuDevice_ = 0;  // the device item the menu was opened on
-    bool timerStarted_ = false;
-    bool filled_ = false;
+    CListPage devicePage_;
+    CBrush background_;
+    CButtonST listButton_;
+    CButtonST groupButton_;
+    CFont captionFont_;
+    int activePage_ = 0;
+    CGroupPage groupPage_;
 };

@@ -100,6 +100,10 @@ public:
     void StopAllRecording() override;
     bool IsDiskSpaceLow() override;
     bool GetLocalFolders(LocalFolders* folders) override;
+    bool ReadLocalFolders(LocalFolders* folders) override;
+    bool IsPathSpaceLow(const std::string& path, std::uint32_t megabytes) override {
+        return IsDiskSpaceLow(path, megabytes);
+    }
     bool GetLogKeepPeriods(LogKeepPeriods* periods) override;
     bool CreateDirectoryPath(const std::string& path) override;
     bool CheckUserRight(std::int32_t right, int refusalTextId) override;
@@ -305,6 +309,7 @@ private:
     // Steps 1-5 of every function; false when the command stops there.
     bool BeginTool(int index, bool stopsPreview);
     void StopMotionPreview();
+    bool ReadFolders(LocalFolders* folders, bool quiet);
     static UINT LogPurgePeriodMs();
     void DiskSpaceWatch();
     void HideFunctionWindows(const std::vector<CWnd*>& keep);

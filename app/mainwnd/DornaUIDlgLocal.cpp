@@ -46,10 +46,12 @@ std::string Field(const char* field, std::size_t size) {
 
 // Reads the one item of `id` from the opened local store into `item`.
 template <typename Item>
-bool ReadLocalItem(std::uint16_t id, Item* item) {
+bool ReadLocalItem(std::uint16_t id, Item* item, bool quiet = false) {
     CLocalConfigFile& store = GetLocalConfigFile();
     if (!store.Open(DefaultLocalDeviceInfo())) {
-        AfxMessageBox(GetLangTable().GetLangText(780).c_str());
+        if (!quiet) {
+            AfxMessageBox(GetLangTable().GetLangText(780).c_str());
+        }
         return false;
     }
     store.SetMode(0);
@@ -112,8 +114,16 @@ bool CDornaUIDlg::IsDiskSpaceLow() {
 }
 
 bool CDornaUIDlg::GetLocalFolders(LocalFolders* folders) {
+    return ReadFolders(folders, false);
+}
+
+bool CDornaUIDlg::ReadLocalFolders(LocalFolders* folders) {
+    return ReadFolders(folders, true);
+}
+
+bool CDornaUIDlg::ReadFolders(LocalFolders* folders, bool quiet) {
     LocalFoldersItem item{};
-    if (folders == nullptr || !ReadLocalItem(CFG_LOCAL_FOLDERS, &item)) {
+    if (folders == nullptr || !ReadLocalItem(CFG_LOCAL_FOLDERS, &item, quiet)) {
         return false;
     }
     folders->pictureFolder = Field(item.snapshotFolder, sizeof(item.snapshotFolder));

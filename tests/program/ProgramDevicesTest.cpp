@@ -109,7 +109,7 @@ TEST_F(ProgramDevicesTest, DeviceManageFromTheToolsMenuRenamesAChannelThatLiveTh
         EXPECT_FALSE(page.IsWindowVisible());
 
         // With the recorder's channels in the video area, changing the recorder is refused.
-        ASSERT_TRUE(PumpUntil([&] { return !dialog.TreeSheet()->Bindings().empty(); }, 30000));
+        ASSERT_TRUE(DoubleClickChannels(dialog, 1));
         Command(dialog, ID_TOOL_DEVICE_MANAGE);
         controls::test::AnswerWarning(modal, IDOK,
                                       "Device is preview, please first stop device preview!");

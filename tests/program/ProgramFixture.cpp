@@ -14,6 +14,7 @@
 #include "core/DeviceManager.h"
 #include "core/LocalConfigFile.h"
 #include "core/MessageBus.h"
+#include "core/SelectedWindow.h"
 #include "core/Utilities.h"
 #include "winui/ComboBox.h"
 #include "winui/User32.h"
@@ -168,6 +169,66 @@ int ProgramFixture::RunProgramWithLogin(const std::function<void(HWND login)>& l
         ADD_FAILURE() << "the start-up routine entered the framework's loop";
     }
     return app_->ExitInstance();
+}
+
+void ProgramFixture::DoubleClickChannel(CDornaUIDlg& dialog, std::int32_t channelKey) {
+    CListPage& page = dialog.TreeSheet()->ListPage();
+    HTREEITEM item = page.FindItemByData(static_cast<DWORD_PTR>(channelKey));
+    if (item == nullptr) {
+        return;
+    }
+    page.Tree().EnsureVisible(item);
+    winui::test::Pump();
+    CRect rect;
+    page.Tree().GetItemRect(item, &rect, TRUE);
+    winui::test::MouseMove(page.Tree().m_hWnd, rect.CenterPoint());
+    winui::test::DoubleClickAt(page.Tree().m_hWnd, rect.CenterPoint());
+    winui::test::Pump();
+}
+
+bool ProgramFixture::DoubleClickChannels(CDornaUIDlg& dialog, int windows, int timeoutMs) {
+    CListPage& page = dialog.TreeSheet()->ListPage();
+    std::vector<std::pair<std::int32_t, std::int32_t>> channels;  // device, key in tree order
+    std::vector<HTREEITEM> stack;
+    for (HTREEITEM root = page.Tree().GetRootItem(); root != nullptr;
+         root = page.Tree().GetNextSiblingItem(root)) {
+        stack.push_back(root);
+        while (!stack.empty()) {
+            HTREEITEM item = stack.back();
+            stack.pop_back();
+            HTREEITEM parent = page.Tree().GetParentItem(item);
+            const auto parentId =
+                parent != nullptr ? static_cast<std::int32_t>(page.Tree().GetItemData(parent)) : 0;
+            if (parent != nullptr && GetDeviceManager().GetNodeType(parentId) == TREE_NODE_DEVICE) {
+                channels.emplace_back(parentId,
+                                      static_cast<std::int32_t>(page.Tree().GetItemData(item)));
+            }
+            std::vector<HTREEITEM> children;
+            for (HTREEITEM child = page.Tree().GetChildItem(item); child != nullptr;
+                 child = page.Tree().GetNextSiblingItem(child)) {
+                children.push_back(child);
+            }
+            stack.insert(stack.end(), children.rbegin(), children.rend());
+        }
+    }
+    int window = 0;
+    for (const auto& [device, key] : channels) {
+        if (window >= windows) {
+            break;
+        }
+        const std::int32_t id = device;
+        if (!winui::test::PumpUntil([&] { return GetDeviceManager().GetLoginId(id) > 0; },
+                                    timeoutMs)) {
+            return false;
+        }
+        GetSelectedWindow().SetIndex(window);
+        DoubleClickChannel(dialog, key);
+        if (!winui::test::PumpUntil([&] { return page.IsWindowBound(window) != 0; }, timeoutMs)) {
+            return false;
+        }
+        ++window;
+    }
+    return window >= windows;
 }
 
 std::int32_t ProgramFixture::SendLive(std::int32_t type, const void* data, std::size_t length) {

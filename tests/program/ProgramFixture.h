@@ -54,6 +54,13 @@ protected:
     // last run's main window asked the framework to quit, as a process's end would).
     void RestartApp();
 
+    // What the operator does after choosing Live: double-clicks the channels of the device
+    // tree in tree order into windows 0, 1, ... (once their devices are logged in) until
+    // `windows` windows show one. False when that did not happen in time.
+    static bool DoubleClickChannels(CDornaUIDlg& dialog, int windows, int timeoutMs = 60000);
+    // Double-clicks one channel of the device tree into the selected window.
+    static void DoubleClickChannel(CDornaUIDlg& dialog, std::int32_t channelKey);
+
     // A waited bus request of the UI to the live worker; the i32 answer.
     static std::int32_t SendLive(std::int32_t type, const void* data, std::size_t length);
 

@@ -7,13 +7,17 @@
 #include <QImage>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "ChannelTint.h"
 #include "FakeAudioBackend.h"
 #include "ProgramFixture.h"
 #include "controls/testing/BoxAnswers.h"
+#include "core/BusTypes.h"
 #include "core/DeviceManager.h"
+#include "core/MessageBus.h"
+#include "core/SelectedWindow.h"
 #include "tessel/Layout.h"
 #include "winui/User32.h"
 #include "winui/testkit/UiTest.h"
@@ -76,7 +80,8 @@ TEST_F(ProgramLiveTest, LiveFromTheHomePanelShowsBothRecordersInTheFourWindowsAn
             }
             return true;
         };
-        // The first Live fills the empty windows with the online channels, in tree order.
+        // The operator double-clicks the channels, in tree order, into the four windows.
+        ASSERT_TRUE(DoubleClickChannels(dialog, 4));
         sawAllWindows = PumpUntil(allWindowsShow, 60000);
         for (int window = 0; window < 4; ++window) {
             EXPECT_TRUE(ViewOfWindow(dialog, window).Shows(ChannelTint(window % 2)))
@@ -108,6 +113,52 @@ TEST_F(ProgramLiveTest, LiveFromTheHomePanelShowsBothRecordersInTheFourWindowsAn
             10000))
             << "recorder " << i;
     }
+}
+
+TEST_F(ProgramLiveTest, ADoubleClickedCameraSwitchesToTheMainStreamFromItsTreeMenu) {
+    devsim::RecorderOptions options;
+    options.channels = 2;
+    const std::int32_t hall = AddRecorder("hall", options);
+
+    RunProgram([&](CDornaUIDlg& dialog) {
+        ASSERT_TRUE(Click(dialog.HomePanel().m_hWnd, 1616));
+        ASSERT_TRUE(PumpUntil([&] { return dialog.ActiveTool() == dialog.Tool(1); }));
+        CListPage& page = dialog.TreeSheet()->ListPage();
+        ASSERT_TRUE(page.IsWindowVisible());
+        ChannelRecord channels[2] = {};
+        GetDeviceManager().GetDeviceChannels(hall, channels, 2);
+        const std::int32_t key = channels[1].key;
+        ASSERT_TRUE(PumpUntil([&] { return GetDeviceManager().GetLoginId(hall) > 0; }, 30000));
+
+        GetSelectedWindow().SetIndex(0);
+        DoubleClickChannel(dialog, key);
+        ASSERT_TRUE(PumpUntil([&] { return ViewOfWindow(dialog, 0).Shows(ChannelTint(1)); }, 60000))
+            << ViewOfWindow(dialog, 0).Describe();
+
+        HTREEITEM item = page.FindItemByData(static_cast<DWORD_PTR>(key));
+        CRect rect;
+        page.Tree().GetItemRect(item, &rect, TRUE);
+        shell.ChooseMenuCommand(32890);  // Master Stream
+        MouseMove(page.Tree().m_hWnd, rect.CenterPoint());
+        ClickAt(page.Tree().m_hWnd, rect.CenterPoint(), Qt::RightButton);
+        Pump();
+        std::int32_t query[2] = {key, 0};
+        BusMessage answer;
+        ASSERT_TRUE(GetMessageBus().SendAndWait(MAILBOX_UI, MAILBOX_LIVE, 0, 0, BUS_LIVE_QUERY,
+                                                query, sizeof(query), answer));
+        LiveQueryReply reply{};
+        ASSERT_EQ(answer.DataLength(), static_cast<std::int32_t>(sizeof(reply)));
+        std::memcpy(&reply, answer.Data(), sizeof(reply));
+        GetMessageBus().FreeMessage(answer);
+        EXPECT_EQ(reply.channelKey, key);
+        EXPECT_EQ(reply.streamKind, 0);
+        EXPECT_EQ(page.WindowItem(0), item);
+        EXPECT_TRUE(
+            PumpUntil([&] { return ViewOfWindow(dialog, 0).Shows(ChannelTint(1)); }, 60000));
+
+        controls::test::AnswerMessageBox(modal, IDOK, "Are you sure you want to close it?");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(1017, BN_CLICKED), 0);
+    });
 }
 
 }  // namespace

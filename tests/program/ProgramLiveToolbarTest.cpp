@@ -60,6 +60,8 @@ protected:
     // Live, every window of the four showing its channel of the recorder.
     void GoLive(CDornaUIDlg& dialog) {
         dialog.SendMessage(WM_COMMAND, ID_TOOL_LIVE, 0);
+        // The operator double-clicks the channels into the windows.
+        ASSERT_TRUE(DoubleClickChannels(dialog, 4));
         ASSERT_TRUE(PumpUntil([&] { return dialog.TreeSheet()->Bindings().size() == 4; }, 60000));
         ASSERT_TRUE(PumpUntil(
             [&] {

@@ -346,7 +346,7 @@ TEST_F(ProgramLocalAdminTest, ALowRecordDriveStopsRecordAllWithOneWarning) {
         [&](const std::string&) -> std::optional<std::uint64_t> { return free.load(); });
     RunProgram([&](CDornaUIDlg& dialog) {
         Command(dialog, ID_TOOL_LIVE);
-        ASSERT_TRUE(PumpUntil([&] { return !dialog.TreeSheet()->Bindings().empty(); }, 60000));
+        ASSERT_TRUE(DoubleClickChannels(dialog, 1));
         Command(dialog.LiveToolbar(), 1053);
         ASSERT_TRUE(PumpUntil([&] { return dialog.IsRecording(); }, 20000));
         EXPECT_EQ(LogRows(LOG_OP_LOCAL_RECORD),

@@ -396,7 +396,7 @@ TEST_F(ProgramMainWindowTest, ClosingWhileRecordingAsksFirstAndTheMotionPreviewE
     AddRecorder("gate", options);
     const int code = RunProgram([&](CDornaUIDlg& dialog) {
         Command(dialog, ID_TOOL_LIVE);
-        ASSERT_TRUE(PumpUntil([&] { return dialog.TreeSheet()->Bindings().size() == 1; }, 30000));
+        ASSERT_TRUE(DoubleClickChannels(dialog, 1));
         dialog.LiveToolbar().ToggleRecordAll();
         ASSERT_TRUE(dialog.IsRecording());
 
@@ -425,7 +425,15 @@ TEST_F(ProgramMainWindowTest, TheTreeSheetReportsADeviceThatWentOffline) {
     const std::int32_t lost = AddRecorder("lost", options);
     RunProgram([&](CDornaUIDlg& dialog) {
         Command(dialog, ID_TOOL_LIVE);
-        ASSERT_TRUE(PumpUntil([&] { return dialog.TreeSheet()->Bindings().size() == 2; }, 30000));
+        ASSERT_TRUE(DoubleClickChannels(dialog, 2));
+        // The tree's poll has seen it online before it goes.
+        CListPage& page = dialog.TreeSheet()->ListPage();
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return page.ItemImage(page.FindItemByData(static_cast<DWORD_PTR>(lost))) ==
+                       CListPage::kImageOnline;
+            },
+            20000));
         Recorder(1).Stop();
         ASSERT_TRUE(PumpUntil([&] { return !dialog.NetworkBreaks().empty(); }, 30000));
         EXPECT_EQ(dialog.NetworkBreaks()[0], lost);
@@ -459,7 +467,7 @@ TEST_F(ProgramMainWindowTest, ALocalRecordingIsAValidFileAfterSigterm) {
     AddRecorder("door", options);
     const int code = RunProgram([&](CDornaUIDlg& dialog) {
         Command(dialog, ID_TOOL_LIVE);
-        ASSERT_TRUE(PumpUntil([&] { return dialog.TreeSheet()->Bindings().size() == 1; }, 30000));
+        ASSERT_TRUE(DoubleClickChannels(dialog, 1));
         dialog.LiveToolbar().ToggleRecordAll();
         ASSERT_TRUE(dialog.IsRecording());
         const std::uint64_t sent = Recorder(0).FramesSent();

@@ -34,6 +34,8 @@ TEST_F(ProgramPtzTest, AClickedWindowsChannelIsSteeredFromThePadAndItsLevelsFrom
     const std::int32_t hall = AddRecorder("hall", options);
     RunProgram([&](CDornaUIDlg& dialog) {
         ASSERT_TRUE(Click(dialog.HomePanel().m_hWnd, 1616));
+        // The operator double-clicks the channels into the windows.
+        ASSERT_TRUE(DoubleClickChannels(dialog, 4));
         ASSERT_TRUE(PumpUntil([&] { return Port(2).stream != 0; }, 60000));
         const _display_port port = Port(2);
         ASSERT_EQ(static_cast<std::int32_t>(port.deviceId), hall);

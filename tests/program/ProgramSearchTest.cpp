@@ -895,6 +895,7 @@ TEST_F(ProgramSearchTest, LiveAfterAPlaybackReopensItsWindowsWithStreamRecording
     RunProgram([&](CDornaUIDlg& dialog) {
         Command(dialog, ID_TOOL_LIVE);
         ASSERT_TRUE(Online(hall));
+        ASSERT_TRUE(DoubleClickChannels(dialog, 4));
         const auto showsEveryChannel = [&] {
             for (int window = 0; window < 4; ++window) {
                 if (!View(dialog, window).Shows(ChannelTint(window))) {

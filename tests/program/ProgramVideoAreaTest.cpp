@@ -54,6 +54,7 @@ protected:
     static void GoLive(CDornaUIDlg& dialog) {
         ASSERT_TRUE(Click(dialog.HomePanel().m_hWnd, 1616));
         ASSERT_TRUE(PumpUntil([&] { return dialog.ActiveTool() == dialog.Tool(1); }));
+        ASSERT_TRUE(DoubleClickChannels(dialog, 4));
         ASSERT_TRUE(PumpUntil(
             [&] {
                 for (int window = 0; window < 4; ++window) {
@@ -158,8 +159,13 @@ protected:
             item = child != nullptr ? child : tree.GetNextSiblingItem(item);
         }
         ASSERT_NE(item, nullptr);
+        // Online devices have a menu once the tree's poll has seen them.
+        CListPage& page = dialog.TreeSheet()->ListPage();
+        ASSERT_TRUE(
+            PumpUntil([&] { return page.ItemImage(item) == CListPage::kImageOnline; }, 20000));
         CRect rect;
         tree.GetItemRect(item, &rect, TRUE);
+        MouseMove(tree.m_hWnd, rect.CenterPoint());
         shell.ChooseMenuCommand(command);
         ClickAt(tree.m_hWnd, rect.CenterPoint(), Qt::RightButton);
         Pump();
@@ -372,6 +378,8 @@ TEST_F(ProgramVideoAreaTest, MaximiseAndRestoreLayEveryChildWindowOut) {
 TEST_F(ProgramVideoAreaTest, TheWindowMenuShowsTheWindowsStateAndItsCommandsActOnIt) {
     RunProgram([&](CDornaUIDlg& dialog) {
         GoLive(dialog);
+        // The rows of opening the four windows from the tree come first.
+        const std::size_t opened = LogRows(LOG_MAJOR_OPERATION, LOG_OP_LIVE).size();
         struct Item {
             UINT id;
             const char* text;
@@ -424,7 +432,7 @@ TEST_F(ProgramVideoAreaTest, TheWindowMenuShowsTheWindowsStateAndItsCommandsActO
         EXPECT_EQ(dialog.WindowMarks(0), 0u);
         EXPECT_TRUE(WindowShows(dialog, 3, 0));
         EXPECT_TRUE(WindowShows(dialog, 0, 3));
-        EXPECT_EQ(LogRows(LOG_MAJOR_OPERATION, LOG_OP_LIVE).size(), 1u);
+        EXPECT_EQ(LogRows(LOG_MAJOR_OPERATION, LOG_OP_LIVE).size(), opened + 1);
 
         // The main stream reopens window 1's channel; the next menu marks it.
         Choose(dialog, 1, ID_STREAM_MAIN);
@@ -432,7 +440,7 @@ TEST_F(ProgramVideoAreaTest, TheWindowMenuShowsTheWindowsStateAndItsCommandsActO
         check(1, noAudio, 3);
         // Master Stream again sends nothing and logs nothing.
         Choose(dialog, 1, ID_STREAM_MAIN);
-        EXPECT_EQ(LogRows(LOG_MAJOR_OPERATION, LOG_OP_LIVE).size(), 2u);
+        EXPECT_EQ(LogRows(LOG_MAJOR_OPERATION, LOG_OP_LIVE).size(), opened + 2);
 
         // Close window 2; its video moves in from 1 by a drag, and back by dragging the empty one.
         Choose(dialog, 2, ID_WINDOW_CLOSE);
@@ -451,7 +459,7 @@ TEST_F(ProgramVideoAreaTest, TheWindowMenuShowsTheWindowsStateAndItsCommandsActO
         EXPECT_TRUE(WindowShows(dialog, 1, 1));
         EXPECT_TRUE(PumpUntil([&] { return View(dialog, 2).Empty(); }, 20000));
         const auto closeRows = LogRows(LOG_MAJOR_OPERATION, LOG_OP_LIVE);
-        ASSERT_EQ(closeRows.size(), 3u);
+        ASSERT_EQ(closeRows.size(), opened + 3);
         EXPECT_NE(closeRows.back().find("Close Preview"), std::string::npos) << closeRows.back();
         EXPECT_EQ(closeRows.back().rfind("Device[hall] Channel[", 0), 0u) << closeRows.back();
 

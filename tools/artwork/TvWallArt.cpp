@@ -93,12 +93,9 @@ void DrawTvWall(ArtSet& art) {
                      PageButton(Glyph::Cross, true), kPage);
     art.Bitmap(534, "tv-wall-bar", "TV wall page: the bar under the canvas", Bar());
 
+    // The source trees share the live tree's icons 151, 154, 401 and 477.
     const QColor icon(60, 70, 110);
-    art.Icon(151, "source-spare", "source trees: spare image", {TreeIcon(Glyph::Info, 20, icon)});
     art.Icon(153, "source-group", "group tree: a group", {TreeIcon(Glyph::Grid, 20, icon)});
-    art.Icon(154, "source-region", "device tree: a region", {TreeIcon(Glyph::Folder, 20, icon)});
-    art.Icon(401, "source-device", "device tree: a device", {TreeIcon(Glyph::Recorder, 20, icon)});
-    art.Icon(477, "source-channel", "source trees: a channel", {TreeIcon(Glyph::Camera, 20, icon)});
     art.Icon(513, "decoder", "decoder tree: a decoder", {TreeIcon(Glyph::Network, 16, icon)});
     art.Icon(514, "decoder-output", "decoder tree: an output", {TreeIcon(Glyph::Grid, 16, icon)});
 }

@@ -103,6 +103,13 @@ public:
     // Whether the record drive has too little free space to record on.
     virtual bool IsDiskSpaceLow() = 0;
     virtual bool GetLocalFolders(LocalFolders* folders) = 0;
+    // As GetLocalFolders, with no box when the settings cannot be read (for rounds that retry).
+    virtual bool ReadLocalFolders(LocalFolders* folders) { return GetLocalFolders(folders); }
+    // Whether the drive of `path` has fewer than `megabytes` MB free for the user; false when
+    // that cannot be read.
+    virtual bool IsPathSpaceLow(const std::string& /*path*/, std::uint32_t /*megabytes*/) {
+        return false;
+    }
     virtual bool GetLogKeepPeriods(LogKeepPeriods* periods) = 0;
     // Whether the current user holds the right (a USER_RIGHT_* bit); when not, the refusal
     // (UI string `refusalTextId`) has been shown.
