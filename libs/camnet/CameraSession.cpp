@@ -667,6 +667,7 @@ int Logout(ServerRecord* record) {
     if (!session) {
         return -1;
     }
+    record->StopStreams();
     session->Send(camproto::CAM_CMD_LOGOUT, 0, nullptr, 0);
     record->connected = 0;
     // Running requests end with the session (their waits wake) and are waited for.

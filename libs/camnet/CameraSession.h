@@ -21,6 +21,8 @@
 
 namespace halvo {
 
+class ChannelStream;
+
 // ---- sockets ---------------------------------------------------------------------------
 
 // Bytes sent (the whole length) or -1.
@@ -170,8 +172,15 @@ struct ServerRecord {
     std::atomic<int> connected{0};
     std::array<std::atomic<int>, kChannelCount> streamOpen{};
     std::atomic<int> connectionCount{0};
+    std::mutex streamsLock;
+    // Declared after the flags their threads write, so they end first.
+    std::array<std::shared_ptr<ChannelStream>, kChannelCount> streams;
 
     std::shared_ptr<CameraSession> Session();
+    // The channel's stream record, made on first use; null outside 0..88.
+    std::shared_ptr<ChannelStream> Stream(int channel);
+    // Ends every channel's receive thread (logout); no close request is sent.
+    void StopStreams();
 };
 
 // Handles run from kFirstHandle up and are never reused; the recorder SDK's own counter

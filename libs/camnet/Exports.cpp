@@ -15,6 +15,7 @@
 #include "camnet/CameraSession.h"
 #include "camnet/Halvo.h"
 #include "camnet/HalvoSettings.h"
+#include "camnet/media/ChannelStream.h"
 
 using namespace halvo;
 using namespace camproto;
@@ -262,7 +263,8 @@ int32_t kx_net_getBitRate(HalvoHandle handle, int32_t channel) {
     if (!record || !record->Session() || channel < 0 || channel >= kChannelCount) {
         return -1;
     }
-    return 0;  // no stream has run a whole second on this channel
+    auto stream = record->Stream(channel);
+    return stream ? stream->BitRate() : 0;
 }
 
 #define HALVO_SESSION_OR_FAIL()                          \

@@ -248,6 +248,25 @@ HALVO_API int32_t kx_net_outputFileCmd(HalvoHandle handle, const char* path);
 HALVO_API int32_t kx_net_inputFileCmd(HalvoHandle handle, const char* path);
 HALVO_API int32_t kx_net_get3GModuleInfo(HalvoHandle handle, Camera3GModuleInfo* info);
 
+// ---- live streams ----------------------------------------------------------------------
+// Transport 1 TCP, 2 UDP, 3 multicast; another value opens nothing and gives 0. Channels
+// outside 0..88 give -1. Frames go to the channel's CameraStreamCallback on its receive
+// thread, CameraFrameHeader first.
+HALVO_API int32_t kx_net_openChannelStream(HalvoHandle handle, int32_t channel, int32_t transport,
+                                           int32_t stream, int32_t option);
+HALVO_API int32_t kx_net_closeChannelStream(HalvoHandle handle, int32_t channel, int32_t first,
+                                            int32_t second);
+HALVO_API int32_t kx_net_startChannelStream(HalvoHandle handle, int32_t first, int32_t second,
+                                            int32_t third);
+HALVO_API int32_t kx_net_stopChannelStream(HalvoHandle handle, int32_t first, int32_t second,
+                                           int32_t third);
+HALVO_API int32_t kx_net_forceKeyFrame(HalvoHandle handle, int32_t channel);
+// Records an open channel's frames from its next key frame to `path`: mode 0 the frames back
+// to back as delivered. A file already open stays in use. Stop before logging out.
+HALVO_API int32_t kx_net_startRecord(HalvoHandle handle, int32_t channel, const char* path,
+                                     int32_t mode);
+HALVO_API int32_t kx_net_stopRecord(HalvoHandle handle, int32_t channel);
+
 }  // extern "C"
 
 // Capacities the program passes to the list queries.

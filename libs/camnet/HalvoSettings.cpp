@@ -77,6 +77,14 @@ bool ApplySettings(const std::string& text, std::string* bad) {
             s.dataConnectWaitMs = ms;
         } else if (name == "dataReadWaitMs") {
             s.dataReadWaitMs = ms;
+        } else if (name == "streamReplyWaitMs") {
+            s.streamReplyWaitMs = ms;
+        } else if (name == "streamAnswerWaitMs") {
+            s.streamAnswerWaitMs = ms;
+        } else if (name == "streamSilenceTcpMs") {
+            s.streamSilenceTcpMs = ms;
+        } else if (name == "streamSilenceUdpMs") {
+            s.streamSilenceUdpMs = ms;
         } else if (name == "familyFirst") {
             s.familyFirst = static_cast<std::uint32_t>(value);
         } else if (name == "familySecond") {
@@ -117,6 +125,10 @@ void ResetSettings() {
     s.searchLocalPort = defaults.searchLocalPort.load();
     s.searchPort = defaults.searchPort.load();
     s.udpBasePort = defaults.udpBasePort.load();
+    s.streamReplyWaitMs = defaults.streamReplyWaitMs.load();
+    s.streamAnswerWaitMs = defaults.streamAnswerWaitMs.load();
+    s.streamSilenceTcpMs = defaults.streamSilenceTcpMs.load();
+    s.streamSilenceUdpMs = defaults.streamSilenceUdpMs.load();
 }
 
 }  // namespace halvo

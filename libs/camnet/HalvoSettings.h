@@ -29,6 +29,10 @@ struct Settings {
     std::atomic<int> searchLocalPort{18153};
     std::atomic<int> searchPort{18152};
     std::atomic<int> udpBasePort{9880};
+    std::atomic<int> streamReplyWaitMs{5000};    // the camera's answer to a stream open
+    std::atomic<int> streamAnswerWaitMs{1500};   // session-id answer, UDP probe echo
+    std::atomic<int> streamSilenceTcpMs{15000};  // a live stream silent this long ends
+    std::atomic<int> streamSilenceUdpMs{5000};
 };
 
 // The settings, with HALVO_SETTINGS applied at first use.

@@ -253,3 +253,67 @@ const char* CommandName(std::uint16_t command) {
 }
 
 }  // namespace camproto
+
+namespace camproto {
+
+void EncodePacketHeader(const CameraPacketHeader& header, std::uint8_t out[kPacketHeaderBytes]) {
+    std::memset(out, 0, kPacketHeaderBytes);
+    le::Writer w(out, kPacketHeaderBytes);
+    w.U32(header.frameId);
+    w.U32(header.frameLength);
+    w.U32(header.payloadLength);
+    w.U32(0);
+    w.U32(header.blockIndex);
+    w.U8(header.singlePacket);
+}
+
+CameraPacketHeader DecodePacketHeader(const std::uint8_t in[kPacketHeaderBytes]) {
+    CameraPacketHeader header;
+    le::Reader r(in, kPacketHeaderBytes);
+    header.frameId = r.U32();
+    header.frameLength = r.U32();
+    header.payloadLength = r.U32();
+    r.Skip(4);
+    header.blockIndex = r.U32();
+    header.singlePacket = r.U8();
+    return header;
+}
+
+void EncodeFrameHeader(const CameraFrameHeader& header, std::uint8_t out[kFrameHeaderBytes]) {
+    std::memset(out, 0, kFrameHeaderBytes);
+    le::Writer w(out, kFrameHeaderBytes);
+    w.U32(header.codec);
+    w.U16(header.width);
+    w.U16(header.height);
+    w.U8(header.framesPerSecond);
+    w.U8(header.stream);
+    w.U16(0);
+    w.U8(header.channel);
+    w.U8(header.frameType);
+    w.U16(0);
+    w.U64(header.timeUs);
+    w.U32(header.sequence);
+    w.U16(header.audioRate);
+    w.U16(header.audioChannels);
+}
+
+CameraFrameHeader DecodeFrameHeader(const std::uint8_t in[kFrameHeaderBytes]) {
+    CameraFrameHeader header;
+    le::Reader r(in, kFrameHeaderBytes);
+    header.codec = r.U32();
+    header.width = r.U16();
+    header.height = r.U16();
+    header.framesPerSecond = r.U8();
+    header.stream = r.U8();
+    r.Skip(2);
+    header.channel = r.U8();
+    header.frameType = r.U8();
+    r.Skip(2);
+    header.timeUs = r.U64();
+    header.sequence = r.U32();
+    header.audioRate = r.U16();
+    header.audioChannels = r.U16();
+    return header;
+}
+
+}  // namespace camproto

@@ -293,6 +293,55 @@ inline constexpr std::size_t kDeviceSearchRecordBytes = 276;
 void EncodeSearchRecord(const DeviceSearchRecord& record, std::uint8_t out[276]);
 DeviceSearchRecord DecodeSearchRecord(const std::uint8_t in[276]);
 
+// ---- media -----------------------------------------------------------------------------
+
+// In front of every media packet (24 bytes): on TCP data connections and in every datagram.
+struct CameraPacketHeader {
+    std::uint32_t frameId = 0;        // equal for every packet of one frame
+    std::uint32_t frameLength = 0;    // frame bytes after its 32-byte CameraFrameHeader
+    std::uint32_t payloadLength = 0;  // bytes of this packet after the header
+    std::uint32_t blockIndex = 0;     // firmware blocks the client sends
+    std::uint8_t singlePacket = 0;    // TCP live: 1 = this packet carries the whole frame
+};
+inline constexpr std::size_t kPacketHeaderBytes = 24;
+inline constexpr std::size_t kMaxPacketPayloadBytes = 1400;
+inline constexpr std::size_t kMaxDatagramBytes = kPacketHeaderBytes + kMaxPacketPayloadBytes;
+void EncodePacketHeader(const CameraPacketHeader& header, std::uint8_t out[kPacketHeaderBytes]);
+CameraPacketHeader DecodePacketHeader(const std::uint8_t in[kPacketHeaderBytes]);
+
+// The start of every assembled frame (32 bytes); byte 13 is the frame type.
+inline constexpr std::size_t kFrameHeaderBytes = 32;
+inline constexpr std::size_t kMaxFrameBytes = 819200;  // header included
+inline constexpr std::size_t kFrameTypeOffset = 13;
+inline constexpr std::uint8_t FRAME_TYPE_KEY = 1;
+inline constexpr std::uint8_t FRAME_TYPE_DELTA = 2;
+inline constexpr std::uint8_t FRAME_TYPE_AUDIO = 3;
+inline constexpr std::uint8_t FRAME_TYPE_KEY_REFRESH = 10;  // a key frame on unicast streams
+inline constexpr std::uint32_t kCodecH264 = 0x34363248;     // "H264"
+inline constexpr std::uint32_t kCodecAlaw = 0x57414C41;     // "ALAW"
+
+struct CameraFrameHeader {
+    std::uint32_t codec = kCodecH264;  // 0
+    std::uint16_t width = 0;           // 4
+    std::uint16_t height = 0;          // 6
+    std::uint8_t framesPerSecond = 0;  // 8
+    std::uint8_t stream = 0;           // 9: 0 main, 1 sub
+    std::uint8_t channel = 0;          // 12
+    std::uint8_t frameType = 0;        // 13
+    std::uint64_t timeUs = 0;          // 16: microseconds since 1970
+    std::uint32_t sequence = 0;        // 24
+    std::uint16_t audioRate = 0;       // 28: Hz of an audio frame, else 0
+    std::uint16_t audioChannels = 0;   // 30
+};
+void EncodeFrameHeader(const CameraFrameHeader& header, std::uint8_t out[kFrameHeaderBytes]);
+CameraFrameHeader DecodeFrameHeader(const std::uint8_t in[kFrameHeaderBytes]);
+// Request payloads of a live stream.
+inline constexpr std::size_t kOpenStreamRequestBytes = 28;
+inline constexpr std::size_t kLiveRequestBytes = 8;
+inline constexpr std::uint32_t STREAM_TRANSPORT_TCP = 1;
+inline constexpr std::uint32_t STREAM_TRANSPORT_UDP = 2;
+inline constexpr std::uint32_t STREAM_TRANSPORT_MULTICAST = 3;
+
 const char* CommandName(std::uint16_t command);
 
 }  // namespace camproto

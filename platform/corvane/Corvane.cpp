@@ -13,6 +13,7 @@
 #include "camnet/Halvo.h"
 #include "camproto/CameraProtocol.h"
 #include "corvane/ByteOrder.h"
+#include "corvane/CameraLive.h"
 #include "corvane/CameraLogins.h"
 #include "corvane/CorvaneCalls.h"
 #include "corvane/CorvaneDecoder.h"
@@ -138,6 +139,7 @@ int CORVANE_Init() {
 }
 
 void CORVANE_Cleanup() {
+    corvane::StopCameraLives();
     corvane::CleanupDecoders();
     corvane::CameraLogins::Instance().Cleanup();
     Registry().Cleanup();
@@ -711,8 +713,42 @@ int CORVANE_PTZAutoScan_Other(int deviceHandle, int loginId, int channel, int co
 
 // ---- live ------------------------------------------------------------------------------
 
+namespace {
+
+int CameraLivePlay(int deviceHandle, int loginId, _corvane_clientinfo info,
+                   LiveDataCallBack callback, void* user) {
+    if (!callback || info.channel < 0 || info.channel >= 89 ||
+        (info.streamKind != 0 && info.streamKind != 1)) {
+        return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
+    }
+    int playHandle = Registry().ReserveId();
+    auto live = std::make_shared<corvane::CameraLive>(
+        loginId, info.channel, info.streamKind,
+        [playHandle, callback, user](const corvane::RecFrameHeader& frame,
+                                     const std::uint8_t* data) {
+            callback(playHandle, corvane::FrameInfoFrom(frame), reinterpret_cast<const char*>(data),
+                     user);
+        });
+    if (!corvane::AddCameraLive(playHandle, deviceHandle, live)) {
+        return Fail(CORVANE_ERR_BUSY, -2);
+    }
+    int error = live->Start();
+    if (error != CORVANE_ERR_NONE) {
+        corvane::RemoveCameraLive(deviceHandle, playHandle);
+        live->Stop();
+        return Fail(error, -1);
+    }
+    lastError = CORVANE_ERR_NONE;
+    return playHandle;
+}
+
+}  // namespace
+
 int CORVANE_LivePlay(int deviceHandle, int loginId, _corvane_clientinfo info,
                      LiveDataCallBack callback, void* user) {
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return CameraLivePlay(deviceHandle, loginId, info, callback, user);
+    }
     auto session = FindSession(deviceHandle, loginId);
     if (!session) {
         return -1;
@@ -743,6 +779,10 @@ int CORVANE_LivePlay(int deviceHandle, int loginId, _corvane_clientinfo info,
 }
 
 int CORVANE_StopLivePlay(int deviceHandle, int playHandle) {
+    if (auto live = corvane::RemoveCameraLive(deviceHandle, playHandle)) {
+        live->Stop();
+        return 0;
+    }
     auto stream = Registry().RemoveStream(deviceHandle, playHandle);
     if (!stream) {
         return Fail(CORVANE_ERR_INVALID_HANDLE, -1);

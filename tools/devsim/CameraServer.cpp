@@ -1,5 +1,7 @@
 #include "devsim/CameraServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,7 +17,6 @@
 namespace devsim {
 
 using namespace camproto;
-using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
@@ -153,6 +154,19 @@ bool CameraServer::Start(const std::string& address, std::uint16_t port, std::st
         return false;
     }
     running_ = true;
+    // Datagram streams leave from the camera's own port.
+    udpFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port_);
+    if (udpFd_ >= 0 && (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1 ||
+                        ::bind(udpFd_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0)) {
+        ::close(udpFd_);
+        udpFd_ = -1;
+    }
+    if (udpFd_ >= 0) {
+        udpThread_ = std::thread([this] { UdpLoop(); });
+    }
     acceptThread_ = std::thread([this] { AcceptLoop(); });
     Trace("camera listening on %s:%u", address.c_str(), port_);
     return true;
@@ -180,6 +194,15 @@ void CameraServer::Stop() {
             connection->thread.join();
         }
         ::close(connection->fd);
+    }
+    // After the connections: none of them can start a datagram stream any more.
+    StopUdpStreams(-1);
+    if (udpThread_.joinable()) {
+        udpThread_.join();
+    }
+    if (udpFd_ >= 0) {
+        ::close(udpFd_);
+        udpFd_ = -1;
     }
 }
 
@@ -304,6 +327,19 @@ void CameraServer::ServeData(Connection& connection) {
         Bytes info(k3GModuleInfoBytes, 0);
         std::snprintf(reinterpret_cast<char*>(info.data()), info.size(), "3G module ready");
         Reply(connection, CAM_DATA_3G_INFO, 0, kResultOk, info);
+    } else if (request.command == CAM_DATA_LIVE && body.size() >= kLiveRequestBytes) {
+        Reply(connection, CAM_DATA_LIVE, 0, kResultOk, {});
+        const int fd = connection.fd;
+        auto send = [&connection](const Bytes& packet) {
+            std::lock_guard<std::mutex> guard(connection.sendLock);
+            return WriteAll(connection.fd, packet.data(), packet.size());
+        };
+        // The pause between frames ends early when the client closes the connection.
+        auto wait = [this, fd](int ms) {
+            pollfd waiter{fd, POLLIN, 0};
+            return ::poll(&waiter, 1, ms) == 0 && running_.load();
+        };
+        StreamLive(static_cast<int>(le::LoadU32(body.data())), body[4], send, wait, false);
     }
 }
 
@@ -363,6 +399,10 @@ std::vector<std::uint8_t> CameraServer::DefaultParameter(std::uint32_t id) {
 bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request,
                           const Bytes& body) {
     const std::uint16_t command = request.command;
+    if (command == CAM_CMD_CLOSE_STREAM) {
+        StopUdpStreams(request.subId);
+        return true;
+    }
     if (CommandRoute(command) == kRouteDrop && command != CAM_CMD_SET_CK) {
         return true;  // not a request this camera answers
     }
@@ -531,6 +571,9 @@ bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request
             case CAM_CMD_SET_CK:
                 answer = false;
                 break;
+            case CAM_CMD_OPEN_STREAM:
+                reply = body;  // the request, as every open answer carries it
+                break;
             default:
                 break;
         }
@@ -552,6 +595,10 @@ bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request
     }
     if (!answer || Fault(CameraFault::Silent) || Fault(CameraFault::DropReplies)) {
         return true;
+    }
+    if (command == CAM_CMD_OPEN_STREAM && result == kResultOk && body.size() >= 8 &&
+        le::LoadU32(body.data() + 4) == STREAM_TRANSPORT_UDP) {
+        StartUdpStream(body);
     }
     if (Fault(CameraFault::WrongSubId) &&
         (command == CAM_CMD_GET_PARAM || command == CAM_CMD_SET_PARAM)) {

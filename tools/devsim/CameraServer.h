@@ -6,7 +6,9 @@
 // members after Start/Stop are the test-facing control interface (faults, pushes, log).
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -18,6 +20,8 @@
 #include "camproto/CameraProtocol.h"
 
 namespace devsim {
+
+using Bytes = std::vector<std::uint8_t>;
 
 struct CameraOptions {
     std::string user = "admin";
@@ -38,6 +42,32 @@ enum class CameraFault {
     DuplicateReplies,  // every reply is sent twice
     DropReplies,       // requests are answered with nothing
     WrongSubId,        // parameter replies carry another sub-id
+};
+
+// Faults of the live streams, each on every Nth frame (sequence % N == N - 1).
+enum class StreamFault {
+    Loss,       // the last packet of a frame of several is not sent
+    Duplicate,  // the last packet of a frame of several is sent twice
+    Oversize,   // an extra packet announcing 1401 payload bytes (TCP: carrying them) goes first
+    Stall,      // from this frame on nothing more is sent (the connection stays)
+};
+
+struct LiveOptions {
+    int frameIntervalMs = 40;
+    bool singlePacket = false;  // every frame as one packet (TCP)
+    int mainWidth = 352;
+    int mainHeight = 288;
+    int subWidth = 176;
+    int subHeight = 144;
+};
+
+// A frame a live stream sent: its whole bytes (CameraFrameHeader first), and whether a
+// fault kept it from arriving whole.
+struct SentFrame {
+    std::uint32_t sequence = 0;
+    int channel = 0;
+    bool faulty = false;
+    std::vector<std::uint8_t> bytes;
 };
 
 // One message the camera received.
@@ -97,6 +127,14 @@ public:
     void SetUsers(std::vector<User> users);
     std::vector<std::uint8_t> ExportBlob();
 
+    // Live streams: H.264 of the channel's clip in packets of at most 1400 bytes, over a
+    // data connection (TCP) or datagrams from the camera's port to a probe's source (UDP).
+    void SetLiveOptions(const LiveOptions& options);
+    void SetStreamFault(StreamFault fault, int everyNth);  // 0: off
+    // The newest 512 frames sent, oldest first.
+    std::vector<SentFrame> SentFrames();
+    int RunningStreams() const { return runningStreams_.load(); }
+
 private:
     struct Connection {
         int fd = -1;
@@ -118,6 +156,13 @@ private:
     void Note(const camproto::CameraMsgHeader& header, const std::vector<std::uint8_t>& payload);
     std::vector<std::uint8_t> DefaultParameter(std::uint32_t id);
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Sends frames through `send` until it fails or `wait` (the pause between frames) says
+    // stop.
+    void StreamLive(int channel, int stream, const std::function<bool(const Bytes&)>& send,
+                    const std::function<bool(int)>& wait, bool datagrams);
+    void UdpLoop();
+    void StartUdpStream(const std::vector<std::uint8_t>& request);
+    void StopUdpStreams(int channel);
 
     CameraOptions options_;
     std::atomic<bool> verbose_{false};
@@ -143,6 +188,21 @@ private:
     std::int32_t clock_[6] = {2024, 5, 6, 7, 8, 9};
     std::vector<std::uint8_t> configBlob_;
     std::uint32_t connectionCount_ = 1;
+    LiveOptions live_;
+    std::map<StreamFault, int> streamFaults_;
+    std::list<SentFrame> sent_;
+
+    struct UdpStream {
+        int channel = 0;
+        std::thread thread;
+        std::atomic<bool> stop{false};
+    };
+    int udpFd_ = -1;
+    std::thread udpThread_;
+    std::mutex udpLock_;  // udpStreams_
+    std::condition_variable udpWake_;
+    std::list<std::unique_ptr<UdpStream>> udpStreams_;
+    std::atomic<int> runningStreams_{0};
 };
 
 }  // namespace devsim

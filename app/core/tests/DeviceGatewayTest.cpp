@@ -591,3 +591,32 @@ TEST_F(DeviceGateway, CameraClockGoesThroughTheCameraLibrary) {
     EXPECT_EQ(manager_->SetCameraTime(device, CameraTime{2026, 13, 4, 5, 6, 7}), 0);
     manager_->StopAutoLogin();
 }
+
+TEST_F(DeviceGateway, CameraLivePlaysThroughTheCameraLibrary) {
+    devsim::CameraServer camera;
+    camera.SetLiveOptions({.frameIntervalMs = 10});
+    ASSERT_TRUE(camera.Start());
+    std::int32_t device = manager_->AddDevice(region_, "ipc", "127.0.0.1", camera.Port(), "admin",
+                                              "admin", 1, CORVANE::CORVANE_DEVICE_IPCAMERA);
+    ASSERT_NE(device, 0);
+    std::int32_t key = -1;
+    for (std::int32_t k = 0; k < 64 && key < 0; ++k) {
+        ChannelRecord channel{};
+        if (manager_->GetChannelRecord(k, channel) && channel.deviceId == device) {
+            key = k;
+        }
+    }
+    ASSERT_GE(key, 0);
+    ASSERT_TRUE(manager_->StartAutoLogin());
+    ASSERT_TRUE(WaitForLogin(device));
+    FrameCounter counter;
+    int play = manager_->LivePlay(key, 0, &FrameCounter::OnFrame, &counter);
+    ASSERT_GT(play, 0);
+    counter.playHandle = play;
+    EXPECT_TRUE(WaitFor([&] { return counter.annexBVideo.load() >= 10; }));
+    EXPECT_EQ(counter.videoFormats.load(), 1);
+    EXPECT_EQ(counter.wrongHandle.load(), 0);
+    EXPECT_EQ(manager_->StopLivePlay(device, play), 0);
+    EXPECT_TRUE(WaitFor([&] { return camera.RunningStreams() == 0; }));
+    manager_->StopAutoLogin();
+}

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "camproto/CameraProtocol.h"
 #include "corvane/Corvane.h"
 #include "corvane/CorvaneSettings.h"
+#include "corvane/RecorderProtocol.h"
 #include "devsim/CameraServer.h"
 
 using namespace CORVANE;
@@ -152,4 +156,104 @@ TEST_F(CameraLoginTest, CameraAlarmsReachTheMessageCallback) {
     camera.PushMessage(camproto::CAM_CMD_ALARM_REPORT, 0, alarm);
     ASSERT_TRUE(Eventually([&] { return seen.calls.load() == 2; }));
     EXPECT_EQ(seen.lastLength.load(), 0);
+}
+
+namespace {
+// What a camera play handed to the program, in order.
+struct LiveSeen {
+    std::mutex lock;
+    std::vector<_corvane_frame_info> infos;
+    std::vector<std::vector<std::uint8_t>> data;
+    std::size_t Count() {
+        std::lock_guard<std::mutex> hold(lock);
+        return infos.size();
+    }
+    std::size_t Formats() {
+        std::lock_guard<std::mutex> hold(lock);
+        std::size_t count = 0;
+        for (const auto& info : infos) {
+            count += info.frameType == corvane::REC_FRAME_VIDEO_FORMAT ? 1 : 0;
+        }
+        return count;
+    }
+};
+void OnLive(int playHandle, _corvane_frame_info info, const char* data, void* user) {
+    (void)playHandle;
+    auto* seen = static_cast<LiveSeen*>(user);
+    std::lock_guard<std::mutex> hold(seen->lock);
+    seen->infos.push_back(info);
+    seen->data.emplace_back(data, data + info.dataLength);
+}
+}  // namespace
+
+TEST_F(CameraLoginTest, CameraLiveComesThroughTheCameraLibrary) {
+    camera.SetLiveOptions({.frameIntervalMs = 10});
+    int login = Login();
+    ASSERT_NE(login, 0);
+    LiveSeen seen;
+    EXPECT_EQ(CORVANE_LivePlay(device, login, {89, 0, 0}, OnLive, &seen), -1);
+    EXPECT_EQ(CORVANE_GetLastError(), CORVANE_ERR_INVALID_PARAMETER);
+    int play = CORVANE_LivePlay(device, login, {0, 1, 0}, OnLive, &seen);
+    ASSERT_GT(play, 0);
+    // The library serves one stream a channel.
+    EXPECT_EQ(CORVANE_LivePlay(device, login, {0, 0, 0}, OnLive, &seen), -2);
+    // A refused second play leaves the first one running.
+    ASSERT_TRUE(Eventually([&] { return seen.Count() >= 20; }));
+    ASSERT_EQ(CORVANE_StopLivePlay(device, play), 0);
+    EXPECT_EQ(CORVANE_StopLivePlay(device, play), -1);
+    const std::size_t after = seen.Count();
+    EXPECT_TRUE(Eventually([&] { return camera.RunningStreams() == 0; }));
+    EXPECT_EQ(seen.Count(), after);
+
+    std::map<std::uint32_t, std::vector<std::uint8_t>> sent;
+    for (const auto& frame : camera.SentFrames()) {
+        sent[frame.sequence] = frame.bytes;
+    }
+    std::lock_guard<std::mutex> hold(seen.lock);
+    ASSERT_EQ(seen.infos[0].frameType, corvane::REC_FRAME_VIDEO_FORMAT);
+    EXPECT_EQ(seen.infos[0].width, 176u);
+    EXPECT_EQ(seen.infos[0].height, 144u);
+    ASSERT_EQ(seen.infos[1].frameType, corvane::REC_FRAME_VIDEO);
+    EXPECT_EQ(seen.infos[1].keyFrame, 1u);
+    std::uint64_t previous = 0;
+    for (std::size_t i = 1; i < seen.infos.size(); ++i) {
+        const auto& info = seen.infos[i];
+        ASSERT_EQ(info.frameType, corvane::REC_FRAME_VIDEO);
+        EXPECT_EQ(info.streamFlags, corvane::kRecStreamFlagSub);
+        std::uint64_t stamp = (std::uint64_t{info.timestampHigh} << 32) | info.timestampLow;
+        EXPECT_GE(stamp, previous);
+        previous = stamp;
+        // The H.264 of a frame devsim sent, without the camera's frame header.
+        bool found = false;
+        for (const auto& [sequence, bytes] : sent) {
+            if (bytes.size() == seen.data[i].size() + camproto::kFrameHeaderBytes &&
+                std::equal(seen.data[i].begin(), seen.data[i].end(),
+                           bytes.begin() + camproto::kFrameHeaderBytes)) {
+                found = true;
+                EXPECT_EQ(info.keyFrame,
+                          bytes[camproto::kFrameTypeOffset] == camproto::FRAME_TYPE_KEY ? 1u : 0u);
+                break;
+            }
+        }
+        EXPECT_TRUE(found) << "frame " << i;
+    }
+}
+
+TEST_F(CameraLoginTest, CameraLiveIsOpenedAgainAfterTheCameraDropped) {
+    camera.SetLiveOptions({.frameIntervalMs = 10});
+    corvane::SetHeartbeatIntervalMs(100);
+    CORVANE_SetReconnect(100, 1);
+    int login = Login();
+    ASSERT_NE(login, 0);
+    LiveSeen seen;
+    int play = CORVANE_LivePlay(device, login, {0, 0, 0}, OnLive, &seen);
+    ASSERT_GT(play, 0);
+    ASSERT_TRUE(Eventually([&] { return seen.Count() >= 5; }));
+    camera.DropConnections();
+    // A new format packet, then frames again.
+    ASSERT_TRUE(Eventually([&] { return seen.Formats() >= 2; }));
+    const std::size_t count = seen.Count();
+    EXPECT_TRUE(Eventually([&] { return seen.Count() > count + 3; }));
+    EXPECT_EQ(CORVANE_StopLivePlay(device, play), 0);
+    corvane::ResetSettings();
 }

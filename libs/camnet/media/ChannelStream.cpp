@@ -1,0 +1,422 @@
+#include "camnet/media/ChannelStream.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "byteorder/LittleEndian.h"
+#include "camnet/CameraSession.h"
+#include "camnet/HalvoSettings.h"
+
+namespace halvo {
+
+using namespace camproto;
+
+namespace {
+
+constexpr int kTcpReceiveBuffer = 307200;
+constexpr int kUdpReceiveBuffer = 819200;
+
+void OpenRequest(std::uint8_t out[kOpenStreamRequestBytes], std::uint32_t channel,
+                 std::uint32_t transport, std::uint32_t stream, std::uint32_t option) {
+    std::memset(out, 0, kOpenStreamRequestBytes);
+    le::StoreU32(out, channel);
+    le::StoreU32(out + 4, transport);
+    out[24] = static_cast<std::uint8_t>(stream);
+    out[25] = static_cast<std::uint8_t>(option);
+}
+
+bool Readable(int fd, int waitMs) {
+    pollfd waiter{fd, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&waiter, 1, waitMs);
+    } while (ready < 0 && errno == EINTR);
+    return ready == 1 && (waiter.revents & POLLIN) != 0;
+}
+
+// Every answer to an open names the open command, so only the result byte tells a refusal.
+bool OpenAccepted(const CameraMsgHeader& header) {
+    return header.result == 0 && header.command == CAM_CMD_OPEN_STREAM;
+}
+
+}  // namespace
+
+ChannelStream::ChannelStream(int channel, std::atomic<int>* openFlag)
+    : channel_(channel), openFlag_(openFlag) {}
+
+ChannelStream::~ChannelStream() {
+    Stop();
+    StopRecord();
+}
+
+void ChannelStream::CloseSocket() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+void ChannelStream::Stop() {
+    running_ = false;
+    if (wake_ >= 0) {
+        std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = ::write(wake_, &one, sizeof(one));
+    }
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    CloseSocket();
+    if (wake_ >= 0) {
+        ::close(wake_);
+        wake_ = -1;
+    }
+    session_.reset();
+}
+
+int ChannelStream::Open(ServerRecord* record, std::uint32_t transport, std::uint32_t stream,
+                        std::uint32_t option) {
+    auto session = record ? record->Session() : nullptr;
+    if (!session) {
+        return -1;
+    }
+    Stop();
+    {
+        std::lock_guard<std::mutex> hold(recordLock_);
+        recording_ = false;
+        keySeen_ = false;
+        multicast_ = transport == STREAM_TRANSPORT_MULTICAST;
+    }
+    assembler_.Clear();
+    counter_.Reset();
+    bitRate_ = 0;
+    RequestScope scope(session);
+    session_ = session;  // before the thread starts: it delivers through the session
+    int result = -1;
+    if (transport == STREAM_TRANSPORT_TCP) {
+        result = OpenTcp(record, session, stream, option);
+    } else if (transport == STREAM_TRANSPORT_UDP) {
+        result = OpenUdp(record, session, stream, option);
+    } else if (transport == STREAM_TRANSPORT_MULTICAST) {
+        result = -1;  // not served: no multicast interface is configured
+    } else {
+        session_.reset();
+        return 0;  // an unknown transport opens nothing
+    }
+    if (result != 0) {
+        CloseSocket();
+        session_.reset();
+        return -1;
+    }
+    return 0;
+}
+
+int ChannelStream::OpenTcp(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
+                           std::uint32_t stream, std::uint32_t option) {
+    Settings& settings = GetSettings();
+    fd_ = ConnectTcp(session->address.c_str(), session->port, settings.dataConnectWaitMs.load(),
+                     settings.dataReadWaitMs.load());
+    if (fd_ < 0) {
+        return -1;
+    }
+    int size = kTcpReceiveBuffer;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+
+    std::uint8_t request[kOpenStreamRequestBytes];
+    OpenRequest(request, static_cast<std::uint32_t>(channel_), STREAM_TRANSPORT_TCP, stream,
+                option);
+    Message reply;
+    if (Exchange(record, 3, CAM_CMD_OPEN_STREAM, 0, request, sizeof(request),
+                 settings.streamReplyWaitMs.load(), &reply) != 0 ||
+        reply.header.result != 0) {
+        return -1;
+    }
+    std::uint8_t link[4];
+    le::StoreU32(link, session->linkId);
+    if (SendCameraMessage(fd_, CAM_CMD_SESSION_ID, 0, link, sizeof(link)) != 0 ||
+        !Readable(fd_, settings.streamAnswerWaitMs.load())) {
+        return -1;
+    }
+    std::uint8_t raw[kHeaderBytes];
+    // The camera refuses an unknown link id; its answer is checked like every data
+    // connection's.
+    if (ReceiveAll(fd_, raw, sizeof(raw)) != static_cast<int>(sizeof(raw)) ||
+        DecodeHeader(raw).result != 0 || DecodeHeader(raw).payloadLength != 0) {
+        return -1;
+    }
+    std::uint8_t live[kLiveRequestBytes] = {};
+    le::StoreU32(live, static_cast<std::uint32_t>(channel_));
+    live[4] = static_cast<std::uint8_t>(stream);
+    live[5] = static_cast<std::uint8_t>(option);
+    if (SendCameraMessage(fd_, CAM_DATA_LIVE, 0, live, sizeof(live)) != 0 ||
+        ReceiveAll(fd_, raw, sizeof(raw)) != static_cast<int>(sizeof(raw))) {
+        return -1;
+    }
+    std::uint32_t announced = DecodeHeader(raw).payloadLength;
+    if (announced > kMaxPayloadBytes) {
+        return -1;
+    }
+    std::uint8_t discard[1024];
+    while (announced > 0) {
+        std::size_t part = announced < sizeof(discard) ? announced : sizeof(discard);
+        if (ReceiveAll(fd_, discard, part) != static_cast<int>(part)) {
+            return -1;
+        }
+        announced -= static_cast<std::uint32_t>(part);
+    }
+    Start(true);
+    return 0;
+}
+
+int ChannelStream::OpenUdp(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
+                           std::uint32_t stream, std::uint32_t option) {
+    Settings& settings = GetSettings();
+    sockaddr_in camera{};
+    camera.sin_family = AF_INET;
+    camera.sin_port = htons(static_cast<std::uint16_t>(session->port));
+    if (::inet_pton(AF_INET, session->address.c_str(), &camera.sin_addr) != 1) {
+        return -1;
+    }
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) {
+        return -1;
+    }
+    int size = kUdpReceiveBuffer;
+    int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+    // Connected, the socket takes datagrams from the camera's address and port only.
+    if (::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0 ||
+        ::connect(fd_, reinterpret_cast<const sockaddr*>(&camera), sizeof(camera)) != 0) {
+        return -1;
+    }
+    std::uint8_t probe[kHeaderBytes + kOpenStreamRequestBytes];
+    CameraMsgHeader header;
+    header.command = CAM_CMD_OPEN_STREAM;
+    header.payloadLength = kOpenStreamRequestBytes;
+    EncodeHeader(header, probe);
+    OpenRequest(probe + kHeaderBytes, static_cast<std::uint32_t>(channel_), STREAM_TRANSPORT_UDP,
+                stream, option);
+    if (::send(fd_, probe, sizeof(probe), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(probe)) ||
+        !Readable(fd_, settings.streamAnswerWaitMs.load())) {
+        return -1;
+    }
+    std::uint8_t echo[sizeof(probe) + 1];
+    ssize_t got = ::recv(fd_, echo, sizeof(echo), MSG_DONTWAIT);
+    if (got != static_cast<ssize_t>(sizeof(probe)) || !OpenAccepted(DecodeHeader(echo))) {
+        return -1;
+    }
+    Message reply;
+    if (Exchange(record, 3, CAM_CMD_OPEN_STREAM, 0, echo + kHeaderBytes, kOpenStreamRequestBytes,
+                 settings.streamReplyWaitMs.load(), &reply) != 0 ||
+        !OpenAccepted(reply.header)) {
+        return -1;
+    }
+    Start(false);
+    return 0;
+}
+
+void ChannelStream::Start(bool tcp) {
+    wake_ = ::eventfd(0, EFD_CLOEXEC);
+    running_ = true;
+    openFlag_->store(1);
+    thread_ = std::thread([this, tcp] {
+        if (tcp) {
+            RunTcp();
+        } else {
+            RunUdp();
+        }
+        running_ = false;
+        openFlag_->store(0);
+        CloseSocket();
+    });
+}
+
+bool ChannelStream::WaitReadable(int waitMs) {
+    pollfd waiters[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    int ready;
+    do {
+        ready = ::poll(waiters, 2, waitMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0 || waiters[1].revents != 0 || !running_) {
+        running_ = false;
+        return false;
+    }
+    return true;
+}
+
+void ChannelStream::CountBits(std::size_t bytes) {
+    counter_.Count(bytes);
+    bitRate_ = counter_.Rate();
+}
+
+int ChannelStream::StartRecord(const char* path, int mode) {
+    std::lock_guard<std::mutex> hold(recordLock_);
+    if (!recordFile_) {
+        if (mode != 0 || !path || !*path) {
+            return -1;  // AVI recording is not served
+        }
+        recordFile_ = std::fopen(path, "w+b");
+        if (!recordFile_) {
+            return -1;
+        }
+    }
+    recording_ = true;
+    return 0;
+}
+
+void ChannelStream::StopRecord() {
+    std::lock_guard<std::mutex> hold(recordLock_);
+    recording_ = false;
+    if (recordFile_) {
+        std::fclose(recordFile_);
+        recordFile_ = nullptr;
+    }
+}
+
+void ChannelStream::Record() {
+    std::lock_guard<std::mutex> hold(recordLock_);
+    if (!recording_ || !recordFile_) {
+        return;
+    }
+    const std::uint8_t type = assembler_.FrameType();
+    if (type == FRAME_TYPE_KEY || (type == FRAME_TYPE_KEY_REFRESH && !multicast_)) {
+        keySeen_ = true;
+    }
+    if (keySeen_) {
+        std::fwrite(assembler_.Frame(), 1, assembler_.FrameSize(), recordFile_);
+    }
+}
+
+void ChannelStream::Deliver() {
+    Record();
+    CameraStreamCallback callback = nullptr;
+    void* user = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(session_->callbackLock);
+        callback = session_->streamCallbacks[channel_];
+        user = session_->streamUsers[channel_];
+    }
+    if (callback) {
+        callback(assembler_.Frame(), static_cast<std::int32_t>(assembler_.FrameSize()), channel_,
+                 user);
+    }
+    assembler_.Clear();
+}
+
+void ChannelStream::RunTcp() {
+    std::uint8_t packet[kMaxDatagramBytes];
+    const int silence = GetSettings().streamSilenceTcpMs.load();
+    while (running_ && WaitReadable(silence)) {
+        std::uint8_t raw[kPacketHeaderBytes];
+        if (ReceiveAll(fd_, raw, sizeof(raw)) != static_cast<int>(sizeof(raw))) {
+            break;
+        }
+        CameraPacketHeader header = DecodePacketHeader(raw);
+        FrameAssembler::Outcome outcome;
+        if (header.singlePacket == 1) {
+            if (header.payloadLength > kMaxFrameBytes) {
+                break;  // no frame is that long: the stream cannot be followed any further
+            }
+            int got = ReceiveAll(fd_, assembler_.Buffer(), header.payloadLength);
+            if (got < 0) {
+                break;
+            }
+            outcome =
+                assembler_.AddSingle(header, assembler_.Buffer(), static_cast<std::size_t>(got));
+        } else {
+            if (header.payloadLength > kMaxPacketPayloadBytes) {
+                // Skipped without touching the frame being collected.
+                if (header.payloadLength > kMaxFrameBytes) {
+                    break;
+                }
+                std::uint32_t left = header.payloadLength;
+                bool ok = true;
+                while (left > 0 && ok) {
+                    std::size_t part = left < sizeof(packet) ? left : sizeof(packet);
+                    ok = ReceiveAll(fd_, packet, part) == static_cast<int>(part);
+                    left -= static_cast<std::uint32_t>(part);
+                }
+                if (!ok) {
+                    break;
+                }
+                continue;
+            }
+            if (ReceiveAll(fd_, packet, header.payloadLength) !=
+                static_cast<int>(header.payloadLength)) {
+                break;
+            }
+            CountBits(header.payloadLength + kPacketHeaderBytes);
+            outcome = assembler_.AddPacket(header, packet, header.payloadLength);
+        }
+        if (outcome == FrameAssembler::Outcome::Complete) {
+            Deliver();
+        }
+    }
+    running_ = false;
+}
+
+void ChannelStream::RunUdp() {
+    std::uint8_t datagram[kMaxDatagramBytes];
+    const int silence = GetSettings().streamSilenceUdpMs.load();
+    while (running_ && WaitReadable(silence)) {
+        assembler_.Clear();
+        // Datagrams until one frame is whole; each one is awaited for the silence time.
+        bool more = true;
+        while (more) {
+            ssize_t size = ::recv(fd_, datagram, sizeof(datagram), MSG_DONTWAIT | MSG_TRUNC);
+            if (size < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+                    if (!WaitReadable(silence)) {
+                        return;
+                    }
+                    continue;
+                }
+                assembler_.Clear();  // a receive error gives up the frame, not the stream
+                break;
+            }
+            CountBits(static_cast<std::size_t>(size));
+            if (static_cast<std::size_t>(size) > sizeof(datagram)) {
+                continue;  // truncated: longer than any datagram of a stream
+            }
+            if (assembler_.AddDatagram(datagram, static_cast<std::size_t>(size)) ==
+                FrameAssembler::Outcome::Complete) {
+                Deliver();
+                more = false;
+            }
+        }
+    }
+}
+
+std::shared_ptr<ChannelStream> ServerRecord::Stream(int channel) {
+    if (channel < 0 || channel >= kChannelCount) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> hold(streamsLock);
+    auto& stream = streams[static_cast<std::size_t>(channel)];
+    if (!stream) {
+        stream = std::make_shared<ChannelStream>(channel,
+                                                 &streamOpen[static_cast<std::size_t>(channel)]);
+    }
+    return stream;
+}
+
+void ServerRecord::StopStreams() {
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        std::shared_ptr<ChannelStream> stream;
+        {
+            std::lock_guard<std::mutex> hold(streamsLock);
+            stream = streams[static_cast<std::size_t>(channel)];
+        }
+        if (stream) {
+            std::lock_guard<std::mutex> serial(stream->lock);
+            stream->Stop();
+        }
+    }
+}
+
+}  // namespace halvo

@@ -1,0 +1,78 @@
+#pragma once
+
+// Joins a camera's media packets into whole frames. Pure: the receive threads feed it the
+// packets they read, tests feed it tables. Packets are placed in arrival order (the header
+// carries no offset); a frame that lost or repeated a packet never reaches its length and is
+// dropped by the first packet of another frame. Nothing is ever written outside the frame
+// buffer: a packet over 1400 payload bytes, one that announces more than it carries, or a
+// frame past 819200 bytes is dropped.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "camproto/CameraProtocol.h"
+
+namespace halvo {
+
+class FrameAssembler {
+public:
+    FrameAssembler();
+
+    enum class Outcome { Partial, Complete, Dropped };
+
+    // A TCP packet marked single-packet: the whole frame, replacing what was collected.
+    // `received` is how many payload bytes arrived (fewer: the packet is given up). The
+    // payload may already lie at the start of Buffer().
+    Outcome AddSingle(const camproto::CameraPacketHeader& header, const std::uint8_t* payload,
+                      std::size_t received);
+    // A packet of a multi-packet frame (TCP) or one datagram (UDP, multicast) whose header
+    // was decoded; `received` as above.
+    Outcome AddPacket(const camproto::CameraPacketHeader& header, const std::uint8_t* payload,
+                      std::size_t received);
+    // One whole datagram, header included.
+    Outcome AddDatagram(const std::uint8_t* datagram, std::size_t size);
+
+    // The completed frame (CameraFrameHeader first); valid until the next Add or Clear.
+    const std::uint8_t* Frame() const { return frame_.get(); }
+    std::size_t FrameSize() const { return collected_; }
+    std::uint8_t FrameType() const {
+        return collected_ > camproto::kFrameTypeOffset ? frame_[camproto::kFrameTypeOffset] : 0;
+    }
+    // The frame buffer (819200 bytes), where a single-packet frame may be read straight in.
+    std::uint8_t* Buffer() { return frame_.get(); }
+    // Empties the assembly state (after a delivery, a receive error).
+    void Clear();
+
+private:
+    Outcome Complete() const;
+
+    std::unique_ptr<std::uint8_t[]> frame_;
+    std::uint32_t frameId_ = 0;
+    std::uint64_t frameLength_ = 0;
+    std::size_t position_ = 0;
+    std::size_t collected_ = 0;
+    bool started_ = false;
+};
+
+// Bits received in the last counted second: the seconds field (0-59) of the wall clock
+// opens a counting second, the first packet in another second closes it and sets the rate.
+class BitRateCounter {
+public:
+    using SecondsClock = std::function<int()>;
+    // The default clock reads the local time's seconds field.
+    explicit BitRateCounter(SecondsClock clock = {});
+    void Count(std::size_t bytes);
+    void Reset();
+    std::int32_t Rate() const { return rate_; }
+
+private:
+    SecondsClock clock_;
+    std::int32_t rate_ = 0;
+    bool open_ = false;
+    int second_ = 0;
+    std::uint64_t bytes_ = 0;
+};
+
+}  // namespace halvo

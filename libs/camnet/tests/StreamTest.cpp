@@ -1,0 +1,277 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+#include "CameraFixture.h"
+#include "camproto/CameraProtocol.h"
+
+using devsim::StreamFault;
+
+namespace {
+
+// Frames a channel's callback received, copied.
+struct Received {
+    std::mutex lock;
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::vector<int> channels;
+    std::size_t Count() {
+        std::lock_guard<std::mutex> hold(lock);
+        return frames.size();
+    }
+};
+
+void Collect(const uint8_t* data, int32_t length, int32_t channel, void* user) {
+    auto* received = static_cast<Received*>(user);
+    std::lock_guard<std::mutex> hold(received->lock);
+    received->frames.emplace_back(data, data + length);
+    received->channels.push_back(channel);
+}
+
+std::uint32_t Sequence(const std::vector<std::uint8_t>& frame) {
+    return camproto::DecodeFrameHeader(frame.data()).sequence;
+}
+
+struct StreamCase {
+    const char* name;
+    int transport;
+    bool singlePacket;
+    int faultKind;  // -1 none, else a StreamFault
+    int stream;
+};
+
+class LiveStream : public CameraFixture, public ::testing::WithParamInterface<StreamCase> {};
+
+}  // namespace
+
+TEST_P(LiveStream, FramesArriveWholeAndInOrder) {
+    const StreamCase& c = GetParam();
+    devsim::LiveOptions live;
+    live.frameIntervalMs = 10;
+    live.singlePacket = c.singlePacket;
+    camera.SetLiveOptions(live);
+    if (c.faultKind >= 0) {
+        camera.SetStreamFault(static_cast<StreamFault>(c.faultKind), 4);
+    }
+    Login();
+    const int channel = 2;
+    Received received;
+    ASSERT_EQ(kx_net_registerChannelStreamCallback(handle, channel, Collect, &received), 0);
+    ASSERT_EQ(kx_net_openChannelStream(handle, channel, c.transport, c.stream, 0), 0);
+    EXPECT_EQ(kx_net_getChannelStatus(handle, channel), 1);
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= 30; }, 30000));
+    ASSERT_EQ(kx_net_closeChannelStream(handle, channel, 0, 0), 0);
+    EXPECT_EQ(kx_net_getChannelStatus(handle, channel), 0);
+
+    std::map<std::uint32_t, devsim::SentFrame> sent;
+    for (auto& frame : camera.SentFrames()) {
+        sent[frame.sequence] = frame;
+    }
+    std::lock_guard<std::mutex> hold(received.lock);
+    std::uint32_t previous = 0;
+    bool first = true;
+    for (std::size_t i = 0; i < received.frames.size(); ++i) {
+        const auto& frame = received.frames[i];
+        ASSERT_GE(frame.size(), camproto::kFrameHeaderBytes);
+        std::uint32_t sequence = Sequence(frame);
+        auto it = sent.find(sequence);
+        ASSERT_NE(it, sent.end()) << sequence;
+        EXPECT_FALSE(it->second.faulty) << "a damaged frame was delivered: " << sequence;
+        EXPECT_EQ(frame, it->second.bytes) << sequence;
+        EXPECT_EQ(camproto::DecodeFrameHeader(frame.data()).stream, c.stream);
+        EXPECT_EQ(received.channels[i], channel);
+        if (!first) {
+            EXPECT_GT(sequence, previous);
+            // TCP loses nothing: every whole frame between two delivered ones came too.
+            if (c.transport == camproto::STREAM_TRANSPORT_TCP) {
+                for (std::uint32_t s = previous + 1; s < sequence; ++s) {
+                    EXPECT_TRUE(sent.count(s) && sent[s].faulty) << "frame " << s << " missing";
+                }
+            }
+        }
+        previous = sequence;
+        first = false;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transports, LiveStream,
+    ::testing::Values(
+        StreamCase{"Tcp", 1, false, -1, 0}, StreamCase{"TcpSub", 1, false, -1, 1},
+        StreamCase{"TcpSinglePacket", 1, true, -1, 0},
+        StreamCase{"TcpLoss", 1, false, static_cast<int>(StreamFault::Loss), 0},
+        StreamCase{"TcpDuplicate", 1, false, static_cast<int>(StreamFault::Duplicate), 0},
+        StreamCase{"TcpOversize", 1, false, static_cast<int>(StreamFault::Oversize), 0},
+        StreamCase{"Udp", 2, false, -1, 0},
+        StreamCase{"UdpLoss", 2, false, static_cast<int>(StreamFault::Loss), 0},
+        StreamCase{"UdpOversize", 2, false, static_cast<int>(StreamFault::Oversize), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class StreamControl : public CameraFixture {};
+
+TEST_F(StreamControl, OpenAndCloseTellTheCamera) {
+    camera.SetLiveOptions({.frameIntervalMs = 10});
+    // Before a login nothing opens.
+    EXPECT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), -1);
+    Login();
+    EXPECT_EQ(kx_net_openChannelStream(handle, 89, 1, 0, 0), -1);
+    EXPECT_EQ(kx_net_openChannelStream(handle, -1, 1, 0, 0), -1);
+    // An unknown transport opens nothing and sends nothing.
+    camera.ClearLog();
+    EXPECT_EQ(kx_net_openChannelStream(handle, 1, 4, 0, 0), 0);
+    EXPECT_EQ(kx_net_getChannelStatus(handle, 1), 0);
+    EXPECT_EQ(camera.CountReceived(camproto::CAM_CMD_OPEN_STREAM), 0);
+
+    ASSERT_EQ(kx_net_openChannelStream(handle, 3, 1, 0, 7), 0);
+    EXPECT_EQ(kx_net_getBitRate(handle, 3), 0);
+    ASSERT_EQ(camera.CountReceived(camproto::CAM_CMD_OPEN_STREAM), 1);
+    ASSERT_TRUE(Eventually([&] { return camera.RunningStreams() == 1; }));
+    ASSERT_EQ(kx_net_closeChannelStream(handle, 3, 0x105, 6), 0);
+    // The camera's side of the data connection ends, and the close names the channel.
+    EXPECT_TRUE(Eventually([&] { return camera.RunningStreams() == 0; }));
+    ASSERT_TRUE(
+        Eventually([&] { return camera.CountReceived(camproto::CAM_CMD_CLOSE_STREAM, 3) == 1; }));
+    for (const auto& entry : camera.Log()) {
+        if (entry.command == camproto::CAM_CMD_OPEN_STREAM) {
+            ASSERT_EQ(entry.payload.size(), camproto::kOpenStreamRequestBytes);
+            EXPECT_EQ(entry.payload[0], 3);
+            EXPECT_EQ(entry.payload[4], 1);
+            EXPECT_EQ(entry.payload[25], 7);
+        }
+        if (entry.command == camproto::CAM_CMD_CLOSE_STREAM) {
+            ASSERT_EQ(entry.payload.size(), 8u);
+            EXPECT_EQ(entry.payload[0], 3);
+            EXPECT_EQ(entry.payload[4], 5);  // the low 8 bits
+            EXPECT_EQ(entry.payload[5], 6);
+        }
+    }
+    // Closing a channel that never opened still tells the camera.
+    EXPECT_EQ(kx_net_closeChannelStream(handle, 8, 0, 0), 0);
+    EXPECT_TRUE(
+        Eventually([&] { return camera.CountReceived(camproto::CAM_CMD_CLOSE_STREAM, 8) == 1; }));
+}
+
+TEST_F(StreamControl, RefusedOpenLeavesNothingOpen) {
+    Login();
+    camera.SetNextResult(camproto::CAM_CMD_OPEN_STREAM, 3);
+    EXPECT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), -1);
+    EXPECT_EQ(kx_net_getChannelStatus(handle, 0), 0);
+    camera.SetNextResult(camproto::CAM_CMD_OPEN_STREAM, 3);
+    EXPECT_EQ(kx_net_openChannelStream(handle, 0, 2, 0, 0), -1);
+    EXPECT_EQ(kx_net_getChannelStatus(handle, 0), 0);
+    EXPECT_EQ(camera.RunningStreams(), 0);
+}
+
+TEST_F(StreamControl, SilenceEndsTheStream) {
+    halvo::GetSettings().streamSilenceTcpMs = 300;
+    halvo::GetSettings().streamSilenceUdpMs = 300;
+    camera.SetLiveOptions({.frameIntervalMs = 10});
+    camera.SetStreamFault(StreamFault::Stall, 20);
+    Login();
+    Received received;
+    kx_net_registerChannelStreamCallback(handle, 0, Collect, &received);
+    kx_net_registerChannelStreamCallback(handle, 1, Collect, &received);
+    ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), 0);
+    ASSERT_EQ(kx_net_openChannelStream(handle, 1, 2, 0, 0), 0);
+    EXPECT_TRUE(Eventually([&] {
+        return kx_net_getChannelStatus(handle, 0) == 0 && kx_net_getChannelStatus(handle, 1) == 0;
+    }));
+    EXPECT_GT(received.Count(), 0u);
+    // The bit rate keeps its last value after the stream stopped.
+    EXPECT_GE(kx_net_getBitRate(handle, 0), 0);
+    EXPECT_EQ(kx_net_closeChannelStream(handle, 0, 0, 0), 0);
+}
+
+TEST_F(StreamControl, LogoutEndsRunningStreams) {
+    camera.SetLiveOptions({.frameIntervalMs = 10});
+    Login();
+    ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 1, 0), 0);
+    ASSERT_EQ(kx_net_openChannelStream(handle, 1, 2, 1, 0), 0);
+    ASSERT_TRUE(Eventually([&] { return camera.RunningStreams() == 2; }));
+    EXPECT_EQ(kx_net_userLogout(handle), 0);
+    EXPECT_EQ(kx_net_getChannelStatus(handle, 0), 0);
+    EXPECT_EQ(kx_net_getChannelStatus(handle, 1), 0);
+    // TCP ends with its connection; the camera's datagram sender runs until it is told.
+    EXPECT_TRUE(Eventually([&] { return camera.RunningStreams() <= 1; }));
+}
+
+TEST_F(StreamControl, ControlRequestsAreSentWithoutWaiting) {
+    Login();
+    camera.SetFault(devsim::CameraFault::Silent, true);
+    EXPECT_EQ(kx_net_startChannelStream(handle, 0x1234, 5, 0x1FF), 0);
+    EXPECT_EQ(kx_net_stopChannelStream(handle, 1, 2, 3), 0);
+    EXPECT_EQ(kx_net_forceKeyFrame(handle, 4), 0);
+    ASSERT_TRUE(Eventually([&] {
+        return camera.CountReceived(camproto::CAM_CMD_FORCE_KEY_FRAME) == 1 &&
+               camera.CountReceived(camproto::CAM_CMD_START_STREAM) == 1 &&
+               camera.CountReceived(camproto::CAM_CMD_STOP_STREAM) == 1;
+    }));
+    for (const auto& entry : camera.Log()) {
+        if (entry.command == camproto::CAM_CMD_START_STREAM) {
+            ASSERT_EQ(entry.payload.size(), 12u);
+            EXPECT_EQ(entry.payload[0], 0x34);
+            EXPECT_EQ(entry.payload[4], 5);
+            EXPECT_EQ(entry.payload[8], 0xFF);
+        }
+    }
+    EXPECT_EQ(kx_net_forceKeyFrame(0, 4), -1);
+}
+
+TEST_F(StreamControl, RawRecordingHoldsTheDeliveredFramesFromAKeyFrameOn) {
+    camera.SetLiveOptions({.frameIntervalMs = 5});
+    Login();
+    const std::string folder = ::testing::TempDir();
+    const std::string path = folder + "/camnet_raw_" + std::to_string(::getpid()) + ".bin";
+    const std::string second = path + ".second";
+    std::remove(path.c_str());
+    std::remove(second.c_str());
+    Received received;
+    kx_net_registerChannelStreamCallback(handle, 0, Collect, &received);
+    EXPECT_EQ(kx_net_stopRecord(handle, 0), 0) << "nothing to stop";
+    EXPECT_EQ(kx_net_startRecord(handle, 0, path.c_str(), 1), -1) << "no AVI writer";
+    EXPECT_EQ(kx_net_startRecord(0, 0, path.c_str(), 0), -1);
+    ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), 0);
+    // Start in the middle of a group of pictures.
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= 7; }));
+    ASSERT_EQ(kx_net_startRecord(handle, 0, path.c_str(), 0), 0);
+    EXPECT_EQ(kx_net_startRecord(handle, 0, second.c_str(), 0), 0);
+    const std::size_t from = received.Count();
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= from + 80; }));
+    EXPECT_EQ(kx_net_stopRecord(handle, 0), 0);
+    EXPECT_EQ(kx_net_closeChannelStream(handle, 0, 0, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(second)) << "the second start keeps the first file";
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    ASSERT_FALSE(file.empty());
+    std::lock_guard<std::mutex> hold(received.lock);
+    // The file is a run of consecutive delivered frames, the first a key frame.
+    std::size_t index = 0;
+    while (
+        index < received.frames.size() &&
+        !(received.frames[index].size() <= file.size() &&
+          std::equal(received.frames[index].begin(), received.frames[index].end(), file.begin()))) {
+        ++index;
+    }
+    ASSERT_LT(index, received.frames.size()) << "the file starts with no delivered frame";
+    EXPECT_EQ(received.frames[index][camproto::kFrameTypeOffset], camproto::FRAME_TYPE_KEY);
+    std::size_t at = 0;
+    std::size_t frames = 0;
+    for (; index < received.frames.size() && at < file.size(); ++index, ++frames) {
+        const auto& frame = received.frames[index];
+        ASSERT_LE(at + frame.size(), file.size());
+        ASSERT_TRUE(std::equal(frame.begin(), frame.end(), file.begin() + at)) << frames;
+        at += frame.size();
+    }
+    EXPECT_EQ(at, file.size());
+    EXPECT_GT(frames, 20u);
+}
