@@ -73,3 +73,8 @@ if(TARGET tamok_program_fixture)
   tamok_add_test(program_tvwall_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramTvWallTest.cpp
                  LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
 endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_mail_page_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramMailPageTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
+endif()

@@ -5,6 +5,7 @@
 #include "recorderpages/DSTDlg.h"
 #include "recorderpages/DateTimeDlg.h"
 #include "recorderpages/RecSnap.h"
+#include "recorderpages/SmtpConfig.h"
 #include "recorderpages/SystemConfigDlg.h"
 #include "recorderpages/schedule/AlarmOutPlanDlg.h"
 #include "recorderpages/schedule/RecPlan.h"
@@ -15,5 +16,6 @@ void InstallRecorderPages(IRecorderPageHost& host) {
     host.InstallPage(RecorderPageKind::Dst, std::make_unique<CDSTDlg>());
     host.InstallPage(RecorderPageKind::Schedule, std::make_unique<CRecPlan>());
     host.InstallPage(RecorderPageKind::RecordSnap, std::make_unique<CRecSnap>());
+    host.InstallPage(RecorderPageKind::Smtp, std::make_unique<CSmtpConfig>());
     host.InstallPage(RecorderPageKind::AlarmSchedule, std::make_unique<CAlarmOutPlanDlg>());
 }

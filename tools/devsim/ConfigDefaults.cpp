@@ -113,6 +113,16 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     StoreU32(item + 20, 3 * 3600);
                     StoreU32(item + 24, 3600);
                     break;
+                case corvane::DVR_CFG_SMTP:
+                    // A loopback account with one receiver: a test mail never leaves
+                    // this computer.
+                    StoreU16(item + 4, 25);
+                    Text(item + 8, 260, "127.0.0.1");
+                    Text(item + 268, 260, "alarm@site.example");
+                    Text(item + 528, 132, "devsim-mail");
+                    StoreU32(item + 660, 1);
+                    Text(item + 664, 260, "ops@site.example");
+                    break;
                 case corvane::DVR_CFG_MAIN_OUTPUT:
                     if (j == 0) {
                         StoreU16(item, 55);
