@@ -236,17 +236,37 @@ int CDecodePool::ChooseWorker(SourceQueue* queue, int count) {
     }
     const int current = queue->worker;
     if (current < 0 || current >= count) {
-        return least;
+        // A new source goes to the worker with the fewest sources (then the least backlog):
+        // sources that start together would otherwise all see the same idle worker.
+        std::lock_guard placement(placementLock_);
+        int fewest = 0;
+        for (int index = 1; index < count; ++index) {
+            const int sources = workers_[index]->sources.load();
+            const int best = workers_[fewest]->sources.load();
+            if (sources < best || (sources == best && workers_[index]->backlog.load() <
+                                                          workers_[fewest]->backlog.load())) {
+                fewest = index;
+            }
+        }
+        workers_[fewest]->sources.fetch_add(1);
+        return fewest;
     }
     // An idle source leaves its worker only when that worker is at least two frames busier
     // than the least busy one; with frames in flight it stays where they are.
     DecodeWorker* worker = workers_[current].get();
-    std::lock_guard guard(worker->lock);
-    const bool idle = queue->queued == 0 && !queue->decoding;
-    return idle && worker->backlog.load(std::memory_order_relaxed) >=
-                       workers_[least]->backlog.load(std::memory_order_relaxed) + 2
-               ? least
-               : current;
+    bool move = false;
+    {
+        std::lock_guard guard(worker->lock);
+        const bool idle = queue->queued == 0 && !queue->decoding;
+        move = idle && worker->backlog.load(std::memory_order_relaxed) >=
+                           workers_[least]->backlog.load(std::memory_order_relaxed) + 2;
+    }
+    if (!move) {
+        return current;
+    }
+    worker->sources.fetch_sub(1);
+    workers_[least]->sources.fetch_add(1);
+    return least;
 }
 
 long CDecodePool::DecodeOneFrame(const VideoSourceKey& key, const encode_frame_info& frame) {
@@ -355,6 +375,9 @@ void CDecodePool::Stop(const VideoSourceKey& key) {
                 idle = queue->queued == 0 && !queue->decoding;
             }
             if (idle) {
+                if (place >= 0 && place < static_cast<int>(workers_.size())) {
+                    workers_[place]->sources.fetch_sub(1);
+                }
                 queues_.erase(found);
             }
         }
@@ -388,6 +411,7 @@ void CDecodePool::Stop() {
             }
             worker->ready.clear();
             worker->backlog = 0;
+            worker->sources = 0;
         }
         for (const auto& [key, queue] : queues_) {
             const int place = queue->worker;

@@ -101,6 +101,8 @@ struct DecodeWorker {
     std::thread thread;
     // Frames queued on this worker or being decoded and delivered by it.
     std::atomic<int> backlog{0};
+    // Sources whose frames go to this worker.
+    std::atomic<int> sources{0};
     // The picture of the frame being decoded, reused from frame to frame (the callback gets
     // it only for its own duration). Touched by the worker's thread alone.
     std::vector<uint8_t> picture;
@@ -194,6 +196,8 @@ private:
     std::vector<std::unique_ptr<DecodeWorker>> workers_;
     bool threadsStarted_ = false;  // guarded by threadControlLock_
     std::mutex threadControlLock_;
+    // Serialises the placement of new sources, so that sources starting together spread.
+    std::mutex placementLock_;
 
     std::mutex callbackLock_;
     DecDataCallback decodedCallback_ = nullptr;

@@ -150,6 +150,35 @@ TEST_F(DecodePoolTest, EverySourceHasItsOwnThreeSlots) {
     ExpectPictures(kOther, {0, 1, 2});
 }
 
+// Sources that start at the same moment spread over the workers: each of four workers is
+// held in the callback of its own source (two sources on one worker would leave one frame
+// waiting behind the other).
+TEST_F(DecodePoolTest, SourcesStartingTogetherGoToDifferentWorkers) {
+    MakePool(4);
+    std::vector<VideoSourceKey> keys;
+    for (int source = 0; source < 4; ++source) {
+        keys.push_back(VideoSourceKey{200, source, 1});
+        AddSource(keys.back());
+    }
+    collector_.Block();
+    std::atomic<bool> go{false};
+    std::vector<std::thread> feeders;
+    for (const VideoSourceKey& key : keys) {
+        feeders.emplace_back([&, key] {
+            while (!go) {
+                std::this_thread::yield();
+            }
+            EXPECT_EQ(Queue(key, 0, true), DECODE_FRAME_QUEUED);
+        });
+    }
+    go = true;
+    for (std::thread& feeder : feeders) {
+        feeder.join();
+    }
+    EXPECT_TRUE(collector_.WaitForCount(4));
+    collector_.Release();
+}
+
 // The waiting call sleeps inside the pool while the source's slots are full: it queues once
 // the worker has made room, gives up after its budget, and ends when the pool stops.
 TEST_F(DecodePoolTest, WaitingCallQueuesWhenRoomGivesUpAfterItsBudgetAndOnStop) {
