@@ -186,6 +186,30 @@ void ProgramFixture::DoubleClickChannel(CDornaUIDlg& dialog, std::int32_t channe
     winui::test::Pump();
 }
 
+::testing::AssertionResult ProgramFixture::OpenConfigSession(CDornaUIDlg& dialog,
+                                                             std::int32_t deviceId) {
+    CRemoteConfigTitle& frame = dialog.RemoteConfig();
+    if (!winui::test::PumpUntil([&] { return GetDeviceManager().GetLoginId(deviceId) > 0; },
+                                20000)) {
+        return ::testing::AssertionFailure() << "device " << deviceId << " is not logged in";
+    }
+    frame.RefreshDeviceTree();
+    CTreeCtrl& tree = frame.Picker().Tree();
+    HTREEITEM item = frame.Picker().FindItem(deviceId);
+    if (item == nullptr) {
+        return ::testing::AssertionFailure() << "device " << deviceId << " is not in the picker";
+    }
+    CRect itemRect;
+    tree.GetItemRect(item, &itemRect, TRUE);
+    winui::test::DoubleClickAt(tree.m_hWnd, itemRect.CenterPoint());
+    winui::test::Pump();
+    if (frame.SessionDeviceId() != deviceId) {
+        return ::testing::AssertionFailure()
+               << "the session is on device " << frame.SessionDeviceId();
+    }
+    return ::testing::AssertionSuccess();
+}
+
 bool ProgramFixture::DoubleClickChannels(CDornaUIDlg& dialog, int windows, int timeoutMs) {
     CListPage& page = dialog.TreeSheet()->ListPage();
     std::vector<std::pair<std::int32_t, std::int32_t>> channels;  // device, key in tree order

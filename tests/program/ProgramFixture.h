@@ -61,6 +61,11 @@ protected:
     // Double-clicks one channel of the device tree into the selected window.
     static void DoubleClickChannel(CDornaUIDlg& dialog, std::int32_t channelKey);
 
+    // What the operator does in Remote Config to open a recorder's configuration session:
+    // once the recorder is logged in, a double click on it in the frame's device picker.
+    // Fails unless the frame then holds a session on it.
+    static ::testing::AssertionResult OpenConfigSession(CDornaUIDlg& dialog, std::int32_t deviceId);
+
     // A waited bus request of the UI to the live worker; the i32 answer.
     static std::int32_t SendLive(std::int32_t type, const void* data, std::size_t length);
 

@@ -29,16 +29,7 @@ TEST_F(ProgramRecorderPagesTest, TheSystemPageRenamesTheRecorder) {
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
         Pump();
         CRemoteConfigTitle& frame = dialog.RemoteConfig();
-        ASSERT_TRUE(PumpUntil([&] { return GetDeviceManager().GetLoginId(dvr) > 0; }, 20000));
-        frame.RefreshDeviceTree();
-        CTreeCtrl& tree = frame.Picker().Tree();
-        HTREEITEM item = frame.Picker().FindItem(dvr);
-        ASSERT_NE(item, nullptr);
-        CRect itemRect;
-        tree.GetItemRect(item, &itemRect, TRUE);
-        DoubleClickAt(tree.m_hWnd, itemRect.CenterPoint());
-        Pump();
-        ASSERT_EQ(frame.SessionDeviceId(), dvr);
+        ASSERT_TRUE(OpenConfigSession(dialog, dvr));
 
         ASSERT_TRUE(Click(frame.MenuPage().m_hWnd, 1130));
         Pump();
@@ -62,16 +53,7 @@ TEST_F(ProgramRecorderPagesTest, TheSchedulePagePaintsAMotionPlan) {
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
         Pump();
         CRemoteConfigTitle& frame = dialog.RemoteConfig();
-        ASSERT_TRUE(PumpUntil([&] { return GetDeviceManager().GetLoginId(dvr) > 0; }, 20000));
-        frame.RefreshDeviceTree();
-        CTreeCtrl& tree = frame.Picker().Tree();
-        HTREEITEM item = frame.Picker().FindItem(dvr);
-        ASSERT_NE(item, nullptr);
-        CRect itemRect;
-        tree.GetItemRect(item, &itemRect, TRUE);
-        DoubleClickAt(tree.m_hWnd, itemRect.CenterPoint());
-        Pump();
-        ASSERT_EQ(frame.SessionDeviceId(), dvr);
+        ASSERT_TRUE(OpenConfigSession(dialog, dvr));
 
         ASSERT_TRUE(Click(frame.MenuPage().m_hWnd, 1141));
         Pump();
