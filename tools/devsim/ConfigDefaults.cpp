@@ -1,5 +1,6 @@
 #include "devsim/ConfigDefaults.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -143,16 +144,32 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     StoreU32(item + 4, 1);
                     std::memset(item + 12, 128, 4);
                     break;
+                // QCIF, CIF and D1 recorded, QCIF and CIF sent; VBR and CBR both.
+                case corvane::DVR_CFG_ENCODE_CAPS:
+                case corvane::DVR_CFG_NET_ENCODE_CAPS:
+                    StoreU32(item, 16);
+                    StoreU16(item + 4, geometry.id == corvane::DVR_CFG_ENCODE_CAPS ? 0x0B : 0x03);
+                    StoreU16(item + 6, 25);
+                    StoreU16(item + 8, 3);
+                    StoreU16(item + 10, 6);
+                    StoreU16(item + 12, 32);
+                    StoreU16(item + 14, 2048);
+                    break;
+                // Values the encoding page offers: the network stream stays within what a
+                // recorder of this type sends (at most 6 fps under PAL, 768 kbps).
                 case corvane::DVR_CFG_ENCODE_SCHEDULE:
-                case corvane::DVR_CFG_ENCODE_NETWORK:
+                case corvane::DVR_CFG_ENCODE_ALARM:
+                case corvane::DVR_CFG_ENCODE_NETWORK: {
+                    const bool net = geometry.id == corvane::DVR_CFG_ENCODE_NETWORK;
                     StoreU32(item, 16);
                     StoreU16(item + 4, 2);
-                    StoreU16(item + 6, 25);
+                    StoreU16(item + 6, net ? 6 : 25);
                     StoreU16(item + 8, 2);
                     StoreU16(item + 10, 4);
-                    StoreU16(item + 12, 128);
-                    StoreU16(item + 14, 1024);
+                    StoreU16(item + 12, net ? 64 : 128);
+                    StoreU16(item + 14, net ? 512 : 1024);
                     break;
+                }
                 case corvane::DVR_CFG_RECORD_CHANNEL:
                     StoreU32(item, 16);
                     item[4] = 1;
