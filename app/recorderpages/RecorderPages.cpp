@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "recorderpages/ChannelBasic.h"
 #include "recorderpages/CodeConfig.h"
 #include "recorderpages/DSTDlg.h"
 #include "recorderpages/DateTimeDlg.h"
@@ -18,6 +19,7 @@ void InstallRecorderPages(IRecorderPageHost& host) {
     host.InstallPage(RecorderPageKind::Schedule, std::make_unique<CRecPlan>());
     host.InstallPage(RecorderPageKind::RecordSnap, std::make_unique<CRecSnap>());
     host.InstallPage(RecorderPageKind::Smtp, std::make_unique<CSmtpConfig>());
+    host.InstallPage(RecorderPageKind::ChannelBasic, std::make_unique<CChannelBasic>());
     host.InstallPage(RecorderPageKind::CodeConfig, std::make_unique<CCodeConfig>());
     host.InstallPage(RecorderPageKind::AlarmSchedule, std::make_unique<CAlarmOutPlanDlg>());
 }

@@ -134,6 +134,11 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                         }
                     }
                     break;
+                case corvane::DVR_CFG_LIVE_DISPLAY:
+                    // The channels of the local display, each showing its record state.
+                    StoreU32(item + 32, all);
+                    std::memset(item + 164, 1, std::min<std::size_t>(all, 128));
+                    break;
                 case corvane::DVR_CFG_CHANNEL:
                     StoreU32(item, size);
                     std::snprintf(name, sizeof(name), "CAMERA %02u", j + 1);
