@@ -6,6 +6,7 @@
 #include "recorderpages/CodeConfig.h"
 #include "recorderpages/DSTDlg.h"
 #include "recorderpages/DateTimeDlg.h"
+#include "recorderpages/OSDPage.h"
 #include "recorderpages/RecSnap.h"
 #include "recorderpages/SmtpConfig.h"
 #include "recorderpages/SystemConfigDlg.h"
@@ -21,5 +22,6 @@ void InstallRecorderPages(IRecorderPageHost& host) {
     host.InstallPage(RecorderPageKind::Smtp, std::make_unique<CSmtpConfig>());
     host.InstallPage(RecorderPageKind::ChannelBasic, std::make_unique<CChannelBasic>());
     host.InstallPage(RecorderPageKind::CodeConfig, std::make_unique<CCodeConfig>());
+    host.InstallPage(RecorderPageKind::Osd, std::make_unique<COSDPage>());
     host.InstallPage(RecorderPageKind::AlarmSchedule, std::make_unique<CAlarmOutPlanDlg>());
 }

@@ -144,6 +144,17 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     std::snprintf(name, sizeof(name), "CAMERA %02u", j + 1);
                     Text(item + 8, 64, name);
                     break;
+                case corvane::DVR_CFG_OSD:
+                    // Name top left, time stamp top right.
+                    StoreU32(item, size);
+                    item[4] = 1;
+                    item[5] = 1;
+                    item[6] = 1;
+                    StoreU16(item + 8, 5);
+                    StoreU16(item + 10, 5);
+                    StoreU16(item + 12, 60);
+                    StoreU16(item + 14, 5);
+                    break;
                 case corvane::DVR_CFG_VIDEO_COLOR:
                     StoreU32(item, size);
                     StoreU32(item + 4, 1);
