@@ -9,6 +9,7 @@
 #include "recorderpages/OSDPage.h"
 #include "recorderpages/RecSnap.h"
 #include "recorderpages/SmtpConfig.h"
+#include "recorderpages/Spot.h"
 #include "recorderpages/SystemConfigDlg.h"
 #include "recorderpages/schedule/AlarmOutPlanDlg.h"
 #include "recorderpages/schedule/RecPlan.h"
@@ -23,5 +24,6 @@ void InstallRecorderPages(IRecorderPageHost& host) {
     host.InstallPage(RecorderPageKind::ChannelBasic, std::make_unique<CChannelBasic>());
     host.InstallPage(RecorderPageKind::CodeConfig, std::make_unique<CCodeConfig>());
     host.InstallPage(RecorderPageKind::Osd, std::make_unique<COSDPage>());
+    host.InstallPage(RecorderPageKind::Spot, std::make_unique<CSpot>());
     host.InstallPage(RecorderPageKind::AlarmSchedule, std::make_unique<CAlarmOutPlanDlg>());
 }

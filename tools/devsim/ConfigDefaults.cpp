@@ -134,6 +134,16 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                         }
                     }
                     break;
+                case corvane::DVR_CFG_SPOT_OUTPUT:
+                    // 2 x 2 pages of ten seconds, channels in order.
+                    StoreU16(item, 10);
+                    StoreU16(item + 2, static_cast<std::uint16_t>(all));
+                    StoreU32(item + 4, 0x20000);
+                    for (std::uint32_t k = 0; k < 128; ++k) {
+                        item[8 + k] =
+                            k < all && k / 4 == j ? static_cast<std::uint8_t>(k % 4) : 255;
+                    }
+                    break;
                 case corvane::DVR_CFG_LIVE_DISPLAY:
                     // The channels of the local display, each showing its record state.
                     StoreU32(item + 32, all);
