@@ -6,6 +6,7 @@
 #include "recorderpages/CodeConfig.h"
 #include "recorderpages/DSTDlg.h"
 #include "recorderpages/DateTimeDlg.h"
+#include "recorderpages/DdnsConfig.h"
 #include "recorderpages/OSDPage.h"
 #include "recorderpages/RecSnap.h"
 #include "recorderpages/SmtpConfig.h"
@@ -25,5 +26,6 @@ void InstallRecorderPages(IRecorderPageHost& host) {
     host.InstallPage(RecorderPageKind::CodeConfig, std::make_unique<CCodeConfig>());
     host.InstallPage(RecorderPageKind::Osd, std::make_unique<COSDPage>());
     host.InstallPage(RecorderPageKind::Spot, std::make_unique<CSpot>());
+    host.InstallPage(RecorderPageKind::Ddns, std::make_unique<CDdnsConfig>());
     host.InstallPage(RecorderPageKind::AlarmSchedule, std::make_unique<CAlarmOutPlanDlg>());
 }

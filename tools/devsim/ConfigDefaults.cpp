@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "corvane/ByteOrder.h"
+#include "corvane/DdnsProviders.h"
 
 namespace devsim {
 
@@ -30,6 +31,8 @@ std::uint32_t CountOf(ConfigCount count, const RecorderOptions& options) {
             return static_cast<std::uint32_t>(options.audioChannels);
         case ConfigCount::Users:
             return corvane::kDvrUserSlots;
+        case ConfigCount::DdnsProviders:
+            return corvane::kDvrDdnsProviderSlots;
     }
     return 0;
 }
@@ -219,6 +222,24 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     WeekMinutes(item, 0, 7 * 60);
                     WeekMinutes(item, 20 * 60, 24 * 60);
                     break;
+                case corvane::DVR_CFG_DDNS:
+                    StoreU16(item + 4, 1);
+                    StoreU16(item + 6, 60);
+                    StoreU32(item + 8, 3);
+                    StoreU32(item + 12, 1);
+                    Text(item + 16, 132, "devsim");
+                    Text(item + 148, 132, "devsim-ddns");
+                    Text(item + 280, 260, "dvr.dyn.ddns.example");
+                    break;
+                case corvane::DVR_CFG_DDNS_SERVERS: {
+                    // Type ids from 1, the two the pages know first.
+                    const char* names[] = {
+                        corvane::kDdnsMailAccountProvider, corvane::kDdnsNoDomainProvider,
+                        corvane::kDdnsOtherProviders[0], corvane::kDdnsOtherProviders[1]};
+                    item[0] = static_cast<std::uint8_t>(j + 1);
+                    Text(item + 4, 64, names[j % 4]);
+                    break;
+                }
                 case corvane::DVR_CFG_NETWORK:
                     StoreU32(item, 296);
                     StoreU32(item + 4, 1);
