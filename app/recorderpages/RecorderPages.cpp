@@ -2,10 +2,15 @@
 
 #include <memory>
 
+#include "recorderpages/ChannelBasic.h"
+#include "recorderpages/CodeConfig.h"
 #include "recorderpages/DSTDlg.h"
 #include "recorderpages/DateTimeDlg.h"
+#include "recorderpages/DdnsConfig.h"
+#include "recorderpages/OSDPage.h"
 #include "recorderpages/RecSnap.h"
 #include "recorderpages/SmtpConfig.h"
+#include "recorderpages/Spot.h"
 #include "recorderpages/SystemConfigDlg.h"
 #include "recorderpages/schedule/AlarmOutPlanDlg.h"
 #include "recorderpages/schedule/RecPlan.h"
@@ -17,5 +22,10 @@ void InstallRecorderPages(IRecorderPageHost& host) {
     host.InstallPage(RecorderPageKind::Schedule, std::make_unique<CRecPlan>());
     host.InstallPage(RecorderPageKind::RecordSnap, std::make_unique<CRecSnap>());
     host.InstallPage(RecorderPageKind::Smtp, std::make_unique<CSmtpConfig>());
+    host.InstallPage(RecorderPageKind::ChannelBasic, std::make_unique<CChannelBasic>());
+    host.InstallPage(RecorderPageKind::CodeConfig, std::make_unique<CCodeConfig>());
+    host.InstallPage(RecorderPageKind::Osd, std::make_unique<COSDPage>());
+    host.InstallPage(RecorderPageKind::Spot, std::make_unique<CSpot>());
+    host.InstallPage(RecorderPageKind::Ddns, std::make_unique<CDdnsConfig>());
     host.InstallPage(RecorderPageKind::AlarmSchedule, std::make_unique<CAlarmOutPlanDlg>());
 }
