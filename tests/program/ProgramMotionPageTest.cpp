@@ -25,6 +25,7 @@ using namespace winui::test;
 
 class ProgramMotionPageTest : public ProgramFixture {
 protected:
+    devsim::RecorderOptions options_;
     static void Command(CDornaUIDlg& dialog, UINT id) {
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
         Pump();
@@ -92,6 +93,50 @@ TEST_F(ProgramMotionPageTest, TheMotionPageSavesAndItsAreaEditorPreviewsWithoutA
         Command(dialog, ID_TOOL_LIVE);
         EXPECT_EQ(g_bMotionPreview.load(), 0);
         EXPECT_EQ(StreamOf(channels[1].key), 255);
+    });
+}
+
+TEST_F(ProgramMotionPageTest, OutputAudioAndFilePagesOpenFromTheirLabelsAndPopupCommands) {
+    options_.channels = 16;
+    const std::int32_t dvr = AddRecorder("hall", options_);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        CRemoteConfigTitle& frame = dialog.RemoteConfig();
+        ASSERT_TRUE(OpenConfigSession(dialog, dvr));
+        struct Case {
+            UINT label;
+            UINT popupCommand;
+            RecorderPageKind page;
+        };
+        for (const Case& c : {Case{1171, 32880, RecorderPageKind::MainMonitor},
+                              Case{1145, 32882, RecorderPageKind::LiveAudio},
+                              Case{1665, 32956, RecorderPageKind::ImportExport}}) {
+            SCOPED_TRACE(c.label);
+            frame.SendMessage(WM_COMMAND, MAKEWPARAM(1130, BN_CLICKED), 0);  // System first
+            Pump();
+            frame.SendMessage(WM_COMMAND, MAKEWPARAM(c.popupCommand, 0), 0);
+            Pump();
+            EXPECT_TRUE(frame.PageWindow(c.page).IsWindowVisible());
+            frame.SendMessage(WM_COMMAND, MAKEWPARAM(1122, BN_CLICKED), 0);  // the root crumb
+            Pump();
+            ASSERT_TRUE(Click(frame.MenuPage().m_hWnd, static_cast<int>(c.label)));
+            Pump();
+            EXPECT_TRUE(frame.PageWindow(c.page).IsWindowVisible());
+        }
+
+        // The main output in 2X2, saved to the recorder.
+        frame.SendMessage(WM_COMMAND, MAKEWPARAM(32880, 0), 0);
+        Pump();
+        HWND page = frame.PageWindow(RecorderPageKind::MainMonitor).m_hWnd;
+        ASSERT_TRUE(Choose(page, 1283, "2X2"));
+        Pump();
+        controls::test::AnswerWarning(modal, IDOK, "Save Successfully!");
+        ASSERT_TRUE(Click(page, 1189));
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+        const std::vector<std::uint8_t> stored =
+            Recorder(0).Model().Block(corvane::DVR_CFG_MAIN_OUTPUT);
+        ASSERT_GE(stored.size(), 136u);
+        EXPECT_EQ(le::LoadU32(stored.data() + 4), 0x20000u);
     });
 }
 
