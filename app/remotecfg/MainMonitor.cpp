@@ -129,7 +129,7 @@ void CMainMonitor::ShowItem() {
             block_.data() + static_cast<std::size_t>(step_) * main_output::kItemBytes;
         if (editable_) {
             const int panes =
-                std::min(GetSplitPaneCount(static_cast<int>(code_)) + 0, picker_.CreatedCells());
+                std::min<int>(GetSplitPaneCount(static_cast<int>(code_)), picker_.CreatedCells());
             const std::vector<int> entries =
                 main_output::PaneEntries(item, panes, static_cast<int>(picker_.ChannelCount()));
             for (std::size_t pane = 0; pane < entries.size(); ++pane) {
