@@ -119,6 +119,7 @@ void CRemoteConfigTitle::SetDeviceManager(CDeviceManager* manager) {
     manager_ = manager;
     picker_.SetDeviceManager(manager);
     ipcWindow_.SetDeviceManager(manager);
+    motion_.SetPreviewServices(nullptr, manager);
 }
 
 BOOL CRemoteConfigTitle::OnInitDialog() {

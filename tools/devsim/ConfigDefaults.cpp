@@ -268,6 +268,19 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     Text(item + 8, 64, name);
                     break;
                 case corvane::DVR_CFG_MOTION:
+                    // The whole picture in 22 x 15 cells, three bytes a row.
+                    StoreU32(item, size);
+                    item[4] = 1;
+                    StoreU16(item + 6, 10);
+                    StoreU32(item + 8, 6);
+                    StoreU16(item + 12, 22);
+                    StoreU16(item + 14, 15);
+                    for (int row = 0; row < 15; ++row) {
+                        item[16 + 3 * row] = 0xFF;
+                        item[17 + 3 * row] = 0xFF;
+                        item[18 + 3 * row] = 0x3F;
+                    }
+                    break;
                 case corvane::DVR_CFG_AREA_ALARM:
                     StoreU32(item, size);
                     item[4] = 1;
