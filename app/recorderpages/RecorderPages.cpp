@@ -2,8 +2,12 @@
 
 #include <memory>
 
+#include "recorderpages/AlarmOutDlg.h"
+#include "recorderpages/CoverSetupDlg.h"
 #include "recorderpages/DSTDlg.h"
 #include "recorderpages/DateTimeDlg.h"
+#include "recorderpages/PtzSerialConfig.h"
+#include "recorderpages/RecBasicNew.h"
 #include "recorderpages/RecSnap.h"
 #include "recorderpages/SmtpConfig.h"
 #include "recorderpages/SystemConfigDlg.h"
@@ -18,4 +22,8 @@ void InstallRecorderPages(IRecorderPageHost& host) {
     host.InstallPage(RecorderPageKind::RecordSnap, std::make_unique<CRecSnap>());
     host.InstallPage(RecorderPageKind::Smtp, std::make_unique<CSmtpConfig>());
     host.InstallPage(RecorderPageKind::AlarmSchedule, std::make_unique<CAlarmOutPlanDlg>());
+    host.InstallPage(RecorderPageKind::CoverSetup, std::make_unique<CCoverSetupDlg>());
+    host.InstallPage(RecorderPageKind::RecordBasic, std::make_unique<CRecBasicNew>());
+    host.InstallPage(RecorderPageKind::AlarmOut, std::make_unique<CAlarmOutDlg>());
+    host.InstallPage(RecorderPageKind::PtzSerial, std::make_unique<CPtzSerialConfig>());
 }
