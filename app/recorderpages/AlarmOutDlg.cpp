@@ -197,9 +197,7 @@ void CAlarmOutDlg::StoreRows() {
     for (int i = 0; i < std::min(outputCount_, kRows); ++i) {
         const std::size_t row = static_cast<std::size_t>(i);
         std::uint8_t* item = items_.data() + i * kItemBytes;
-        char* name = reinterpret_cast<char*>(item + kNameField);
-        std::memset(name, 0, kStoredNameLimit + 1);
-        AnsiToUtf8(names_[row], name, kStoredNameLimit + 1);
+        AnsiToUtf8(names_[row], reinterpret_cast<char*>(item + kNameField), kStoredNameLimit + 1);
         StoreDelay(all ? allList_ : delayLists_[row], item + kDelayField);
     }
 }
