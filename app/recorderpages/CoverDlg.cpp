@@ -2,7 +2,6 @@
 
 #include <array>
 #include <tuple>
-#include <vector>
 
 #include "core/DeviceManager.h"
 #include "corvane/DvrConfig.h"
@@ -78,29 +77,12 @@ BOOL CCoverDlg::OnInitDialog() {
     return TRUE;
 }
 
-bool CCoverDlg::ChannelKey(std::int32_t deviceId, std::int32_t channel, std::int32_t* key) const {
-    DeviceRecord record{};
-    if (!Manager().GetDeviceRecord(deviceId, record)) {
-        return false;
-    }
-    const int count = record.channelCount;
-    if (channel < 0 || channel >= count) {
-        return false;
-    }
-    std::vector<ChannelRecord> channels(static_cast<std::size_t>(count));
-    const int read = Manager().GetDeviceChannels(deviceId, channels.data(), count);
-    if (channel >= read) {
-        return false;
-    }
-    *key = channels[static_cast<std::size_t>(channel)].key;
-    return true;
-}
-
 int CCoverDlg::StartPreview(std::int32_t deviceId, std::int32_t channel) {
+    StopPreview();
     deviceId_ = deviceId;
     channel_ = channel;
-    std::int32_t key = 0;
-    if (!ChannelKey(deviceId, channel, &key)) {
+    preview_ = std::make_unique<CChannelPreview>(nullptr, &Manager());
+    if (!preview_->Start(deviceId, channel)) {
         return 0;
     }
     if (m_hWnd != nullptr) {
@@ -111,8 +93,9 @@ int CCoverDlg::StartPreview(std::int32_t deviceId, std::int32_t channel) {
 }
 
 void CCoverDlg::StopPreview() {
-    if (deviceId_ != 0) {
-        deviceId_ = 0;
+    // Closes only a stream the preview opened itself; a second call sends nothing.
+    if (preview_ != nullptr) {
+        preview_->Stop();
     }
     if (timerRunning_) {
         if (m_hWnd != nullptr) {

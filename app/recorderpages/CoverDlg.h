@@ -8,10 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "controls/ButtonST.h"
 #include "controls/CoverAreaBlock.h"
 #include "controls/SelectCoverStatic.h"
+#include "core/ChannelPreview.h"
 #include "winui/Dialog.h"
 #include "winui/Gdi.h"
 
@@ -33,7 +35,8 @@ public:
     void SetDeviceManager(CDeviceManager* manager) { manager_ = manager; }
 
     // Opens the live preview of a channel of a device; 1 when it started, 0 when the device
-    // or the channel is unknown or the stream could not be opened.
+    // or the channel is unknown or the stream could not be opened. A channel the video area
+    // shows is previewed from its stream; any other gets a stream that no window shows.
     int StartPreview(std::int32_t deviceId, std::int32_t channel);
     // Closes the stream the editor opened and stops its timer; safe at any time, also twice.
     void StopPreview();
@@ -45,6 +48,7 @@ public:
     std::int32_t PreviewDevice() const { return deviceId_; }
     std::int32_t PreviewChannel() const { return channel_; }
     bool TimerRunning() const { return timerRunning_; }
+    bool Previewing() const { return preview_ != nullptr && preview_->Running(); }
     CSelectCoverStatic& AreaEditor() { return editor_; }
 
 protected:
@@ -63,8 +67,6 @@ protected:
 
 private:
     CDeviceManager& Manager() const;
-    // The key of the channel in the device's channel list; false when it has none.
-    bool ChannelKey(std::int32_t deviceId, std::int32_t channel, std::int32_t* key) const;
 
     CDeviceManager* manager_ = nullptr;
     CSelectCoverStatic editor_;
@@ -75,6 +77,7 @@ private:
     CBrush background_;
     std::int32_t deviceId_ = 0;
     std::int32_t channel_ = -1;
-    bool shownBefore_ = false;
+    // Made at each start, on the process-wide bus: the live worker's mailbox.
+    std::unique_ptr<CChannelPreview> preview_;
     bool timerRunning_ = false;
 };

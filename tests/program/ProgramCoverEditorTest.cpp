@@ -15,7 +15,22 @@ namespace {
 
 using namespace winui::test;
 
-class ProgramCoverEditorTest : public ProgramFixture {};
+class ProgramCoverEditorTest : public ProgramFixture {
+protected:
+    // The Video Blind page of the frame, its strip button of `channel`, then Edit.
+    static CCoverDlg& EditChannel(CDornaUIDlg& dialog, int channel) {
+        CRemoteConfigTitle& frame = dialog.RemoteConfig();
+        EXPECT_TRUE(Click(frame.MenuPage().m_hWnd, 1151));
+        Pump();
+        HWND page = frame.PageWindow(RecorderPageKind::CoverSetup).m_hWnd;
+        EXPECT_TRUE(Click(page, 1253 + channel));
+        EXPECT_TRUE(Click(page, 1419));
+        CCoverDlg& editor = frame.CoverPage();
+        EXPECT_TRUE(
+            PumpUntil([&] { return editor.m_hWnd != nullptr && editor.IsWindowVisible(); }));
+        return editor;
+    }
+};
 
 }  // namespace
 
@@ -28,16 +43,8 @@ TEST_F(ProgramCoverEditorTest, ClearAllEmptiesTheChosenChannelsMaskOnTheRecorder
         CRemoteConfigTitle& frame = dialog.RemoteConfig();
         ASSERT_TRUE(OpenConfigSession(dialog, dvr));
 
-        ASSERT_TRUE(Click(frame.MenuPage().m_hWnd, 1151));
-        Pump();
+        CCoverDlg& editor = EditChannel(dialog, 1);
         HWND page = frame.PageWindow(RecorderPageKind::CoverSetup).m_hWnd;
-        ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(::IsWindowVisible(page));
-        ASSERT_TRUE(Click(page, 1254));
-        ASSERT_TRUE(Click(page, 1419));
-        CCoverDlg& editor = frame.CoverPage();
-        ASSERT_TRUE(
-            PumpUntil([&] { return editor.m_hWnd != nullptr && editor.IsWindowVisible(); }));
         EXPECT_FALSE(::IsWindowVisible(page));
         EXPECT_EQ(editor.PreviewChannel(), 1);
 
@@ -54,6 +61,40 @@ TEST_F(ProgramCoverEditorTest, ClearAllEmptiesTheChosenChannelsMaskOnTheRecorder
         Pump();
         EXPECT_FALSE(editor.IsWindowVisible());
         EXPECT_TRUE(::IsWindowVisible(page));
+    });
+}
+
+TEST_F(ProgramCoverEditorTest, ThePreviewTakesNoWindowAndLeavesTheOperatorsStreamAlone) {
+    const std::int32_t dvr = AddRecorder("yard");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_LIVE, BN_CLICKED), 0);
+        ASSERT_TRUE(DoubleClickChannels(dialog, 1));
+        devsim::RecorderServer& recorder = Recorder(0);
+        ASSERT_TRUE(
+            PumpUntil([&] { return recorder.ConnectionCount(devsim::ConnectionKind::Live) == 1; }));
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
+        Pump();
+        ASSERT_TRUE(OpenConfigSession(dialog, dvr));
+
+        // Channel 2 is shown nowhere: the editor's own stream, closed again by Back.
+        CCoverDlg& editor = EditChannel(dialog, 1);
+        ASSERT_TRUE(editor.Previewing());
+        EXPECT_TRUE(
+            PumpUntil([&] { return recorder.ConnectionCount(devsim::ConnectionKind::Live) == 2; }));
+        EXPECT_TRUE(PumpUntil([&] { return editor.AreaEditor().PictureBmp().size() > 54; }, 20000))
+            << "pictures of a stream no window shows";
+        ASSERT_TRUE(Click(editor.m_hWnd, 1650));
+        EXPECT_TRUE(
+            PumpUntil([&] { return recorder.ConnectionCount(devsim::ConnectionKind::Live) == 1; }));
+
+        // Channel 1 plays in window 0: previewed from that stream, which Back leaves open.
+        CCoverDlg& shown = EditChannel(dialog, 0);
+        ASSERT_TRUE(shown.Previewing());
+        EXPECT_EQ(recorder.ConnectionCount(devsim::ConnectionKind::Live), 1);
+        ASSERT_TRUE(Click(shown.m_hWnd, 1650));
+        Pump();
+        EXPECT_EQ(recorder.ConnectionCount(devsim::ConnectionKind::Live), 1);
+        EXPECT_NE(dialog.TreeSheet()->ListPage().IsWindowBound(0), 0) << "window 0 keeps its video";
     });
 }
 

@@ -5,9 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "PageFixture.h"
 #include "byteorder/LittleEndian.h"
+#include "core/BusTypes.h"
+#include "core/MessageBus.h"
 #include "corvane/DvrConfig.h"
 #include "recorderpages/CoverDlg.h"
 #include "recorderpages/CoverSetupDlg.h"
@@ -21,11 +29,94 @@ namespace {
 constexpr std::uint32_t kMasks = corvane::DVR_CFG_PRIVACY_MASK;
 constexpr std::size_t kItem = 68;
 
+// The live worker's mailbox as the editor's preview sees it: every request recorded and
+// answered as the test says (whether the channel is shown, what an open answers).
+class LiveMailbox {
+public:
+    struct Request {
+        std::int32_t type = 0;
+        std::int32_t first = 0;  // device id (shown) or channel key (open, close)
+        std::int32_t streamKind = -1;
+        std::uint16_t window = 0;
+        bool operator==(const Request&) const = default;
+    };
+
+    void Start() {
+        running_ = true;
+        GetMessageBus().AddReader(MAILBOX_LIVE);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    void Stop() {
+        running_ = false;
+        GetMessageBus().WakeReader(MAILBOX_LIVE);
+        thread_.join();
+        GetMessageBus().RemoveReader(MAILBOX_LIVE);
+    }
+    void Answer(std::int32_t shown, std::int32_t open) {
+        shown_ = shown;
+        open_ = open;
+    }
+    std::vector<Request> Take() {
+        std::lock_guard guard(lock_);
+        return std::exchange(requests_, {});
+    }
+
+private:
+    void Serve() {
+        while (running_) {
+            GetMessageBus().WaitForMessage(MAILBOX_LIVE, 100, running_);
+            BusMessage message;
+            message.target = MAILBOX_LIVE;
+            while (GetMessageBus().Pop(message)) {
+                Request request;
+                request.type = message.Type();
+                if (message.DataLength() >= 4) {
+                    std::memcpy(&request.first, message.Data(), 4);
+                }
+                if (request.type != BUS_CHANNEL_SHOWN && message.DataLength() >= 12) {
+                    std::memcpy(&request.streamKind, message.Data() + 4, 4);
+                    std::memcpy(&request.window, message.Data() + 8, 2);
+                }
+                {
+                    std::lock_guard guard(lock_);
+                    requests_.push_back(request);
+                }
+                const std::int32_t answer = request.type == BUS_CHANNEL_SHOWN ? shown_.load()
+                                            : request.type == BUS_LIVE_OPEN   ? open_.load()
+                                                                              : 0;
+                GetMessageBus().Reply(message, &answer, sizeof(answer));
+                GetMessageBus().FreeMessage(message);
+                message = BusMessage{};
+                message.target = MAILBOX_LIVE;
+            }
+        }
+    }
+
+    std::atomic<bool> running_{false};
+    std::atomic<std::int32_t> shown_{0};
+    std::atomic<std::int32_t> open_{0};
+    std::thread thread_;
+    std::mutex lock_;
+    std::vector<Request> requests_;
+};
+
+using Request = LiveMailbox::Request;
+
 class CoverPage : public PageFixture {
 protected:
     void SetUp() override {
         PageFixture::SetUp();
         page_ = &PageOf<CCoverSetupDlg>(RecorderPageKind::CoverSetup);
+        live_.Start();
+    }
+    void TearDown() override {
+        live_.Stop();
+        PageFixture::TearDown();
+    }
+    std::int32_t KeyOf(int channel) {
+        std::vector<ChannelRecord> channels(64);
+        const int count = Manager().GetDeviceChannels(DeviceId(), channels.data(), 64);
+        return channel < count ? channels[static_cast<std::size_t>(channel)].key : -1;
     }
     void Open(int channels, std::vector<std::uint32_t> readOnly = {}) {
         devsim::RecorderOptions options;
@@ -68,6 +159,7 @@ protected:
     }
 
     CCoverSetupDlg* page_ = nullptr;
+    LiveMailbox live_;
 };
 
 TEST_F(CoverPage, TheStripChoosesTheEditorsChannelAndBackKeepsIt) {
@@ -160,6 +252,71 @@ TEST_F(CoverPage, ARefusedSaveShowsTheSavedAreasAgain) {
     EXPECT_EQ(areas.AreaCount(), 1) << "Clear All refused too";
     EXPECT_EQ(le::LoadU16(StoredMask(0).data() + 4), 50);
     EditorClick(1650);
+}
+
+TEST_F(CoverPage, AChannelNotShownGetsAStreamOfItsOwnUntilTheEditorIsLeft) {
+    Open(4);
+    ShowPage(*page_);
+    Click(Page(), 1254);
+    const std::int32_t key = KeyOf(1);
+    const Request own{BUS_LIVE_OPEN, key, 1, 0xFFFF};
+    const Request close{BUS_LIVE_CLOSE, key, 0, 0};
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Way ways[] = {
+        {"Back", [&] { EditorClick(1650); }},
+        {"another page", [&] { Command(1140); }},
+        {"the frame hidden", [&] { CloseSession(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (Frame().IsSessionClosed()) {
+            ReloadSession();
+        }
+        ShowPage(*page_);
+        Click(Page(), 1254);
+        live_.Take();
+        EditArea();
+        ASSERT_TRUE(EditorShown());
+        EXPECT_TRUE(Editor().TimerRunning());
+        EXPECT_EQ(live_.Take(),
+                  (std::vector<Request>{{BUS_CHANNEL_SHOWN, DeviceId(), -1, 0}, own}));
+        way.leave();
+        Settle();
+        EXPECT_FALSE(EditorShown());
+        EXPECT_FALSE(Editor().TimerRunning());
+        EXPECT_EQ(live_.Take(), std::vector<Request>{close});
+        Editor().StopPreview();
+        EXPECT_TRUE(live_.Take().empty()) << "a second stop sends nothing";
+        HidePage();
+        Settle();
+    }
+}
+
+TEST_F(CoverPage, AShownChannelIsPreviewedAsItPlays) {
+    Open(4);
+    live_.Answer(1, 0);
+    ShowPage(*page_);
+    EditArea();
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(live_.Take(), (std::vector<Request>{{BUS_CHANNEL_SHOWN, DeviceId(), -1, 0}}));
+    EditorClick(1650);
+    EXPECT_TRUE(live_.Take().empty()) << "the operator's stream stays open";
+}
+
+TEST_F(CoverPage, ARefusedOpenLeavesThePageShown) {
+    Open(4);
+    live_.Answer(0, 1);
+    ShowPage(*page_);
+    EditArea();
+    EXPECT_FALSE(EditorShown());
+    EXPECT_TRUE(Visible(RecorderPageKind::CoverSetup));
+    EXPECT_FALSE(Editor().TimerRunning());
+    EXPECT_EQ(live_.Take().size(), 2u);
+    Editor().StopPreview();
+    EXPECT_TRUE(live_.Take().empty()) << "nothing was opened";
 }
 
 }  // namespace
