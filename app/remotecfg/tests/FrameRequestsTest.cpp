@@ -196,11 +196,11 @@ TEST_F(FrameRequests, AnEditorWhosePreviewFailsGoesBackToItsPage) {
     EXPECT_EQ(CrumbText(1123), Lang(346));
     EXPECT_EQ(CrumbText(1133), Lang(577));
 
+    // A channel it has, with no live worker to open it (the recorder pages' tests open it).
     frame_->SendMessage(WM_RC_SHOW_COVER_EDITOR, 2, 0);
-    EXPECT_TRUE(frame_->CoverPage().IsWindowVisible());
-    EXPECT_FALSE(Visible(K::CoverSetup));
-    EXPECT_EQ(frame_->CoverPage().PreviewChannel(), 2);
-    frame_->CoverPage().StopPreview();
+    EXPECT_TRUE(Visible(K::CoverSetup));
+    EXPECT_FALSE(frame_->CoverPage().IsWindowVisible());
+    EXPECT_FALSE(frame_->CoverPage().TimerRunning());
 }
 
 TEST_F(FrameRequests, ScheduleAndLinkagePopupsReturnToTheirAlarmPage) {
