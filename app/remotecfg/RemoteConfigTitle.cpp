@@ -120,6 +120,7 @@ void CRemoteConfigTitle::SetDeviceManager(CDeviceManager* manager) {
     picker_.SetDeviceManager(manager);
     ipcWindow_.SetDeviceManager(manager);
     motion_.SetPreviewServices(nullptr, manager);
+    cover_.SetDeviceManager(manager);
 }
 
 BOOL CRemoteConfigTitle::OnInitDialog() {

@@ -199,6 +199,23 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     StoreU16(item + 14, net ? 512 : 1024);
                     break;
                 }
+                case corvane::DVR_CFG_PRIVACY_MASK:
+                    StoreU32(item, 68);
+                    break;
+                // Pre-alarm, post-alarm and expiry limits.
+                case corvane::DVR_CFG_RECORD:
+                    StoreU32(item, 20);
+                    StoreU16(item + 8, 5);
+                    StoreU16(item + 10, 30);
+                    StoreU16(item + 12, 10);
+                    StoreU16(item + 14, 300);
+                    StoreU16(item + 16, 1);
+                    StoreU16(item + 18, 60);
+                    break;
+                case corvane::DVR_CFG_BUZZER:
+                    item[0] = 1;
+                    StoreU16(item + 2, 10);
+                    break;
                 case corvane::DVR_CFG_RECORD_CHANNEL:
                     StoreU32(item, 16);
                     item[4] = 1;
@@ -297,7 +314,9 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     break;
                 case corvane::DVR_CFG_PTZ_SERIAL:
                     StoreU32(item, size);
-                    StoreU32(item + 12, 9600);
+                    item[5] = static_cast<std::uint8_t>(j + 1);  // address
+                    StoreU32(item + 8, j % 3);                   // protocol id
+                    StoreU32(item + 12, 6);                      // 9600 baud
                     break;
                 case corvane::DVR_CFG_PTZ_PRESETS:
                 case corvane::DVR_CFG_PTZ_CRUISES:
@@ -306,6 +325,8 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     break;
                 case corvane::DVR_CFG_PTZ_PROTOCOLS:
                     StoreU32(item, j);
+                    std::snprintf(name, sizeof(name), "PROTOCOL %02u", j + 1);
+                    Text(item + 8, 64, name);
                     break;
                 case corvane::DVR_CFG_SNAPSHOT_CAPS:
                     StoreU32(item, 2);
