@@ -7,6 +7,7 @@
 #include "recorderpages/RecSnap.h"
 #include "recorderpages/SmtpConfig.h"
 #include "recorderpages/SystemConfigDlg.h"
+#include "recorderpages/UpgradeDecoder.h"
 #include "recorderpages/schedule/AlarmOutPlanDlg.h"
 #include "recorderpages/schedule/RecPlan.h"
 
@@ -18,4 +19,5 @@ void InstallRecorderPages(IRecorderPageHost& host) {
     host.InstallPage(RecorderPageKind::RecordSnap, std::make_unique<CRecSnap>());
     host.InstallPage(RecorderPageKind::Smtp, std::make_unique<CSmtpConfig>());
     host.InstallPage(RecorderPageKind::AlarmSchedule, std::make_unique<CAlarmOutPlanDlg>());
+    host.InstallPage(RecorderPageKind::Upgrade, std::make_unique<CUpgradeDecoder>());
 }
