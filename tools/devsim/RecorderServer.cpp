@@ -272,7 +272,11 @@ void RecorderServer::Serve(Connection& connection) {
                 return;
             case REC_DATA_UPGRADE:
                 connection.kind = static_cast<int>(ConnectionKind::Upgrade);
-                upgrades_.Serve(*connection.channel, request, link, running_);
+                if (upgrades_.Serve(*connection.channel, request, link, running_)) {
+                    Log("firmware upload stored");
+                } else {
+                    Log("firmware upload refused or incomplete");
+                }
                 return;
             default:
                 break;

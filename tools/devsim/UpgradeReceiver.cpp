@@ -53,7 +53,7 @@ bool UpgradeReceiver::Pause(MessageChannel& channel, const std::atomic<bool>& ru
     return running && !channel.IsShutDown();
 }
 
-void UpgradeReceiver::Serve(MessageChannel& channel, const RecMessage& request,
+bool UpgradeReceiver::Serve(MessageChannel& channel, const RecMessage& request,
                             std::uint32_t linkId, const std::atomic<bool>& running) {
     const std::uint32_t sequence = request.header.sequence;
     WireReader r(request.payload.data(), request.payload.size());
@@ -61,7 +61,7 @@ void UpgradeReceiver::Serve(MessageChannel& channel, const RecMessage& request,
     const std::string name = r.Text(kRecUpgradeNameBytes);
     if (!r.ok() || r.remaining() != 0 || size == 0 || size > kRecMaxFirmwareBytes) {
         channel.Send(REC_DATA_UPGRADE, sequence, REC_ERR_BAD_PARAMETER, {});
-        return;
+        return false;
     }
     bool mayConfigure = false;
     {
@@ -71,15 +71,15 @@ void UpgradeReceiver::Serve(MessageChannel& channel, const RecMessage& request,
     }
     if (!mayConfigure) {
         channel.Send(REC_DATA_UPGRADE, sequence, REC_ERR_NO_RIGHT, {});
-        return;
+        return false;
     }
     if (refuse_) {
         channel.Send(REC_DATA_UPGRADE, sequence, REC_ERR_REFUSED, {});
-        return;
+        return false;
     }
     if (busy_.exchange(true)) {
         channel.Send(REC_DATA_UPGRADE, sequence, REC_ERR_BUSY, {});
-        return;
+        return false;
     }
     struct Release {
         std::atomic<bool>& flag;
@@ -96,7 +96,7 @@ void UpgradeReceiver::Serve(MessageChannel& channel, const RecMessage& request,
         index = uploads_.size() - 1;
     }
     if (!channel.Send(REC_DATA_UPGRADE, sequence, REC_OK, {})) {
-        return;
+        return false;
     }
     std::uint32_t stored = 0;
     int idleMs = 0;
@@ -110,13 +110,13 @@ void UpgradeReceiver::Serve(MessageChannel& channel, const RecMessage& request,
             }
             --stalled_;
             if (!running || channel.IsShutDown() || PeerClosed(channel)) {
-                return;
+                return false;
             }
         }
         const std::int64_t failAt = failAfter_.load();
         if (failAt >= 0 && stored >= failAt) {
             channel.Shutdown();
-            return;
+            return false;
         }
         RecMessage chunk;
         std::string error;
@@ -125,7 +125,7 @@ void UpgradeReceiver::Serve(MessageChannel& channel, const RecMessage& request,
         if (status == IoStatus::Timeout) {
             idleMs += kSliceMs;
             if (idleMs >= kChunkWaitMs) {
-                return;
+                return false;
             }
             continue;
         }
@@ -134,10 +134,10 @@ void UpgradeReceiver::Serve(MessageChannel& channel, const RecMessage& request,
         if (status != IoStatus::Ok || chunk.header.command != REC_DATA_UPGRADE_CHUNK ||
             chunk.payload.empty() || chunk.payload.size() > kRecUpgradeChunkBytes ||
             chunk.payload.size() > size - stored) {
-            return;
+            return false;
         }
         if (!Pause(channel, running, chunkDelayMs_.load())) {
-            return;
+            return false;
         }
         stored += static_cast<std::uint32_t>(chunk.payload.size());
         {
@@ -149,9 +149,10 @@ void UpgradeReceiver::Serve(MessageChannel& channel, const RecMessage& request,
         std::vector<std::uint8_t> body;
         WireWriter(body).U32(stored);
         if (!channel.Send(REC_DATA_UPGRADE_CHUNK, chunk.header.sequence, REC_OK, body)) {
-            return;
+            return false;
         }
     }
+    return stored == size;
 }
 
 }  // namespace devsim

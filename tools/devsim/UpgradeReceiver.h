@@ -30,8 +30,8 @@ public:
     void ForgetLogin(std::uint32_t linkId);
 
     // Serves one upgrade connection from its REC_DATA_UPGRADE request to its end; returns
-    // when the upload completed, failed or `running` went false.
-    void Serve(corvane::MessageChannel& channel, const corvane::RecMessage& request,
+    // when the upload completed (true), failed or was refused, or `running` went false.
+    bool Serve(corvane::MessageChannel& channel, const corvane::RecMessage& request,
                std::uint32_t linkId, const std::atomic<bool>& running);
 
     // ---- test controls ----
