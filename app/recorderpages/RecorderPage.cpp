@@ -28,6 +28,14 @@ std::string PageText(int index) {
     return GetLangTable().GetLangText(index);
 }
 
+std::string PageTextWithNumber(int index, int value) {
+    std::string text = PageText(index);
+    if (const std::size_t at = text.find("%d"); at != std::string::npos) {
+        text.replace(at, 2, std::to_string(value));
+    }
+    return text;
+}
+
 BEGIN_MESSAGE_MAP(CRecorderPage, CDialog)
 ON_WM_SHOWWINDOW()
 ON_WM_CTLCOLOR()

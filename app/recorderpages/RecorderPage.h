@@ -100,3 +100,6 @@ protected:
 
 // The text of UI string `index` of the loaded table.
 std::string PageText(int index);
+// UI string `index` with `value` in place of its first "%d"; the table's text is never used
+// as a format.
+std::string PageTextWithNumber(int index, int value);

@@ -7,6 +7,8 @@
 #include "recorderpages/RecSnap.h"
 #include "recorderpages/SmtpConfig.h"
 #include "recorderpages/SystemConfigDlg.h"
+#include "recorderpages/alarm/DealAlarmDlg.h"
+#include "recorderpages/alarm/VideoLoss.h"
 #include "recorderpages/schedule/AlarmOutPlanDlg.h"
 #include "recorderpages/schedule/RecPlan.h"
 
@@ -18,4 +20,6 @@ void InstallRecorderPages(IRecorderPageHost& host) {
     host.InstallPage(RecorderPageKind::RecordSnap, std::make_unique<CRecSnap>());
     host.InstallPage(RecorderPageKind::Smtp, std::make_unique<CSmtpConfig>());
     host.InstallPage(RecorderPageKind::AlarmSchedule, std::make_unique<CAlarmOutPlanDlg>());
+    host.InstallPage(RecorderPageKind::DealAlarm, std::make_unique<CDealAlarmDlg>());
+    host.InstallPage(RecorderPageKind::VideoLoss, std::make_unique<CVideoLoss>());
 }

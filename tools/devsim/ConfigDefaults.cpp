@@ -213,6 +213,15 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     StoreU16(item + 14, 30);
                     std::memset(item + 16, 0xFF, size - 16);
                     break;
+                // Alarm linkage as the client's local defaults: the buzzer, no channel full
+                // screen.
+                case corvane::DVR_CFG_SENSOR_TRIGGER:
+                case corvane::DVR_CFG_MOTION_TRIGGER:
+                case corvane::DVR_CFG_VIDEO_LOSS_TRIGGER:
+                case corvane::DVR_CFG_AREA_ALARM_TRIGGER:
+                    item[0] = 1;
+                    item[1] = 255;
+                    break;
                 case corvane::DVR_CFG_ALARM_OUT:
                     StoreU16(item + 2, 10);
                     std::snprintf(name, sizeof(name), "ALARMOUT %02u", j + 1);

@@ -18,9 +18,10 @@ struct MenuLabel {
     UINT label;
 };
 constexpr MenuLabel kMenuLabels[] = {
-    {RecorderPageKind::System, 1130},   {RecorderPageKind::DateTime, 1131},
-    {RecorderPageKind::Dst, 1132},      {RecorderPageKind::ChannelBasic, 1127},
-    {RecorderPageKind::Schedule, 1141}, {RecorderPageKind::RecordSnap, 1784},
+    {RecorderPageKind::System, 1130},    {RecorderPageKind::DateTime, 1131},
+    {RecorderPageKind::Dst, 1132},       {RecorderPageKind::ChannelBasic, 1127},
+    {RecorderPageKind::Schedule, 1141},  {RecorderPageKind::RecordSnap, 1784},
+    {RecorderPageKind::VideoLoss, 1150},
 };
 
 }  // namespace
