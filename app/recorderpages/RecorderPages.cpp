@@ -8,6 +8,8 @@
 #include "recorderpages/SmtpConfig.h"
 #include "recorderpages/SystemConfigDlg.h"
 #include "recorderpages/alarm/DealAlarmDlg.h"
+#include "recorderpages/alarm/OtherAlarm.h"
+#include "recorderpages/alarm/SensorAlarm.h"
 #include "recorderpages/alarm/VideoLoss.h"
 #include "recorderpages/schedule/AlarmOutPlanDlg.h"
 #include "recorderpages/schedule/RecPlan.h"
@@ -22,4 +24,6 @@ void InstallRecorderPages(IRecorderPageHost& host) {
     host.InstallPage(RecorderPageKind::AlarmSchedule, std::make_unique<CAlarmOutPlanDlg>());
     host.InstallPage(RecorderPageKind::DealAlarm, std::make_unique<CDealAlarmDlg>());
     host.InstallPage(RecorderPageKind::VideoLoss, std::make_unique<CVideoLoss>());
+    host.InstallPage(RecorderPageKind::SensorAlarm, std::make_unique<CSensorAlarm>());
+    host.InstallPage(RecorderPageKind::OtherAlarm, std::make_unique<COtherAlarm>());
 }

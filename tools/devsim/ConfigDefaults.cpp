@@ -222,6 +222,16 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     item[0] = 1;
                     item[1] = 255;
                     break;
+                // Exceptions: a voice alarm; a full disk below 256 MB also drives output 1.
+                case corvane::DVR_CFG_EXCEPTION_DISK_FULL:
+                    StoreU32(item, 256);
+                    StoreU32(item + 4, 1);
+                    StoreU32(item + 8, 1);
+                    break;
+                case corvane::DVR_CFG_EXCEPTION_IP_CONFLICT:
+                case corvane::DVR_CFG_EXCEPTION_NET_DOWN:
+                    StoreU32(item + 4, 1);
+                    break;
                 case corvane::DVR_CFG_ALARM_OUT:
                     StoreU16(item + 2, 10);
                     std::snprintf(name, sizeof(name), "ALARMOUT %02u", j + 1);

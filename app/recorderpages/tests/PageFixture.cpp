@@ -18,10 +18,11 @@ struct MenuLabel {
     UINT label;
 };
 constexpr MenuLabel kMenuLabels[] = {
-    {RecorderPageKind::System, 1130},    {RecorderPageKind::DateTime, 1131},
-    {RecorderPageKind::Dst, 1132},       {RecorderPageKind::ChannelBasic, 1127},
-    {RecorderPageKind::Schedule, 1141},  {RecorderPageKind::RecordSnap, 1784},
-    {RecorderPageKind::VideoLoss, 1150},
+    {RecorderPageKind::System, 1130},     {RecorderPageKind::DateTime, 1131},
+    {RecorderPageKind::Dst, 1132},        {RecorderPageKind::ChannelBasic, 1127},
+    {RecorderPageKind::Schedule, 1141},   {RecorderPageKind::RecordSnap, 1784},
+    {RecorderPageKind::VideoLoss, 1150},  {RecorderPageKind::SensorAlarm, 1148},
+    {RecorderPageKind::OtherAlarm, 1152},
 };
 
 }  // namespace
@@ -105,8 +106,10 @@ HWND PageFixture::Page() {
             return frame_->PageWindow(entry.kind).m_hWnd;
         }
     }
-    if (Visible(RecorderPageKind::AlarmSchedule)) {
-        return frame_->PageWindow(RecorderPageKind::AlarmSchedule).m_hWnd;
+    for (RecorderPageKind kind : {RecorderPageKind::AlarmSchedule, RecorderPageKind::DealAlarm}) {
+        if (Visible(kind)) {
+            return frame_->PageWindow(kind).m_hWnd;
+        }
     }
     return nullptr;
 }
