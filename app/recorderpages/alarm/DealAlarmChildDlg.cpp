@@ -52,27 +52,16 @@ std::array<std::uint8_t, kAlarmGridMaxGroups> States(const CChannelCheck& grid, 
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CDealAlarmChildDlg, CDialog)
-ON_WM_SIZE()
-ON_WM_VSCROLL()
-ON_WM_MOUSEWHEEL()
+BEGIN_MESSAGE_MAP(CDealAlarmChildDlg, CScrollingForm)
 ON_WM_SHOWWINDOW()
 ON_WM_PAINT()
 ON_WM_DESTROY()
-ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
-CDealAlarmChildDlg::CDealAlarmChildDlg() : CDialog(IDD, nullptr), font_(new CFont) {}
-
-CDealAlarmChildDlg::~CDealAlarmChildDlg() {
-    if (m_hWnd != nullptr) {
-        DestroyWindow();
-    }
-    delete font_;
-}
+CDealAlarmChildDlg::CDealAlarmChildDlg() : CScrollingForm(IDD) {}
 
 void CDealAlarmChildDlg::DoDataExchange(CDataExchange* pDX) {
-    CDialog::DoDataExchange(pDX);
+    CScrollingForm::DoDataExchange(pDX);
     DDX_Check(pDX, kBuzzerBox, buzzer_);
     DDX_Check(pDX, kMailBox, mail_);
     DDX_Check(pDX, kUploadBox, upload_);
@@ -84,9 +73,7 @@ void CDealAlarmChildDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CDealAlarmChildDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    brush_.CreateSolidBrush(kPageBackground);
-    GetWindowRect(&formRect_);
+    CScrollingForm::OnInitDialog();
     for (auto [label, text] : {std::pair{kBuzzerLabel, 689}, std::pair{kFullScreenLabel, 690},
                                std::pair{kMailLabel, 691}, std::pair{kUploadLabel, 692},
                                std::pair{kOutputLabel, 693}, std::pair{kRecordLabel, 695},
@@ -96,13 +83,6 @@ BOOL CDealAlarmChildDlg::OnInitDialog() {
     // The recorder keeps the upload flag, but this form offers no choice of it.
     Show(this, kUploadLabel, false);
     Show(this, kUploadBox, false);
-    scrollPosition_ = 0;
-    font_->CreateFont(15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "幼圆");
-    for (CWnd* child = GetWindow(GW_CHILD); child != nullptr;
-         child = child->GetWindow(GW_HWNDNEXT)) {
-        child->SetFont(font_, FALSE);
-    }
     return TRUE;
 }
 
@@ -309,92 +289,8 @@ void CDealAlarmChildDlg::FillPtzChoices() {
     ptzList_.SetChoices(actions, presets, cruises, {PageTextWithNumber(702, 1)});
 }
 
-// ---- scrolling ----
-
-int CDealAlarmChildDlg::ScrollRange() const {
-    return std::max(formRect_.Height() - clientHeight_, 0);
-}
-
-int CDealAlarmChildDlg::LineStep() const {
-    return std::max(ScrollRange() / 20, 5);
-}
-
-void CDealAlarmChildDlg::ScrollBy(int delta) {
-    if (delta == 0) {
-        return;
-    }
-    scrollPosition_ += delta;
-    ::SetScrollPos(m_hWnd, SB_VERT, scrollPosition_, TRUE);
-    for (CWnd* child = GetWindow(GW_CHILD); child != nullptr;
-         child = child->GetWindow(GW_HWNDNEXT)) {
-        CRect rect;
-        child->GetWindowRect(&rect);
-        ScreenToClient(&rect);
-        child->SetWindowPos(nullptr, rect.left, rect.top - delta, 0, 0,
-                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    Invalidate();
-}
-
-void CDealAlarmChildDlg::ScrollToTop() {
-    ScrollBy(-scrollPosition_);
-}
-
-void CDealAlarmChildDlg::OnSize(UINT nType, int cx, int cy) {
-    CDialog::OnSize(nType, cx, cy);
-    clientHeight_ = cy;
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    info.nMin = 0;
-    info.nMax = formRect_.Height();
-    info.nPage = static_cast<UINT>(std::max(cy, 0));
-    info.nPos = 0;
-    ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
-}
-
-void CDealAlarmChildDlg::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
-    const int range = ScrollRange();
-    const int line = LineStep();
-    const int page = std::max(range / 10, 5);
-    int delta = 0;
-    switch (nSBCode) {
-        case SB_LINEUP:
-        case SB_PAGEUP:
-            delta = -std::min(nSBCode == SB_LINEUP ? line : page, scrollPosition_);
-            break;
-        case SB_LINEDOWN:
-        case SB_PAGEDOWN:
-            if (scrollPosition_ < range) {
-                delta = std::min(nSBCode == SB_LINEDOWN ? line : page, range - scrollPosition_);
-            }
-            break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
-            delta = std::clamp(static_cast<int>(nPos), 0, range) - scrollPosition_;
-            break;
-        default:
-            break;
-    }
-    ScrollBy(delta);
-    CDialog::OnVScroll(nSBCode, nPos, pScrollBar);
-}
-
-BOOL CDealAlarmChildDlg::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) {
-    const int range = ScrollRange();
-    const int line = LineStep();
-    if (zDelta < 0) {
-        if (scrollPosition_ < range) {
-            ScrollBy(std::min(line, range - scrollPosition_));
-        }
-    } else {
-        ScrollBy(-std::min(line, scrollPosition_));
-    }
-    return CDialog::OnMouseWheel(nFlags, zDelta, pt);
-}
-
 void CDealAlarmChildDlg::OnShowWindow(BOOL bShow, UINT nStatus) {
-    CDialog::OnShowWindow(bShow, nStatus);
+    CScrollingForm::OnShowWindow(bShow, nStatus);
     ScrollToTop();
 }
 
@@ -406,18 +302,6 @@ void CDealAlarmChildDlg::OnPaint() {
 }
 
 void CDealAlarmChildDlg::OnDestroy() {
-    CDialog::OnDestroy();
+    CScrollingForm::OnDestroy();
     ptzList_.ClearRows();
-}
-
-HBRUSH CDealAlarmChildDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
-    if (nCtlColor == CTLCOLOR_DLG) {
-        return brush_;
-    }
-    if (nCtlColor == CTLCOLOR_STATIC) {
-        pDC->SetBkMode(TRANSPARENT);
-        pDC->SetTextColor(kPageText);
-        return brush_;
-    }
-    return CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
 }

@@ -11,19 +11,16 @@
 
 #include "controls/ChannelCheck.h"
 #include "rcframe/IRemoteConfigFrame.h"
+#include "recorderpages/ScrollingForm.h"
 #include "recorderpages/alarm/AlarmLinkage.h"
 #include "recorderpages/alarm/TriggerList.h"
 #include "winui/ComboBox.h"
-#include "winui/Dialog.h"
-#include "winui/Font.h"
-#include "winui/GdiObject.h"
 
-class CDealAlarmChildDlg : public CDialog {
+class CDealAlarmChildDlg : public CScrollingForm {
 public:
     static constexpr UINT IDD = 414;
 
     CDealAlarmChildDlg();
-    ~CDealAlarmChildDlg() override;
 
     void SetConfigFrame(IRemoteConfigFrame* frame) { frame_ = frame; }
     // Codes 104 hide the snapshot rows, 108-110 the buzzer; hidden fields pass through.
@@ -39,7 +36,6 @@ public:
     void FillPtzChoices();
 
     int Source() const { return source_; }
-    int ScrollPosition() const { return scrollPosition_; }
     CTriggerList& PtzList() { return ptzList_; }
     CChannelCheck& OutputGrid() { return outputGrid_; }
     CChannelCheck& RecordGrid() { return recordGrid_; }
@@ -48,32 +44,15 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    void OnOK() override {}
-    void OnCancel() override {}
 
-    afx_msg void OnSize(UINT nType, int cx, int cy);
-    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
-    afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
     afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
     afx_msg void OnPaint();
     afx_msg void OnDestroy();
-    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     DECLARE_MESSAGE_MAP()
 
 private:
     std::uint8_t* TriggerItem() const;
     std::uint8_t* ChannelItem() const;
-    // Moves the contents by `delta` pixels of scrolling (positive: down the form).
-    void ScrollBy(int delta);
-    void ScrollToTop();
-    int ScrollRange() const;
-    int LineStep() const;
-
-    CBrush brush_;
-    CFont* font_ = nullptr;
-    CRect formRect_;
-    int scrollPosition_ = 0;
-    int clientHeight_ = 0;
     int outputCount_ = 0;
     int channels_ = 0;
     int buzzer_ = 0;
