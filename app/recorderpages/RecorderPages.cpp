@@ -2,8 +2,11 @@
 
 #include <memory>
 
+#include "recorderpages/AccountConfig.h"
 #include "recorderpages/DSTDlg.h"
 #include "recorderpages/DateTimeDlg.h"
+#include "recorderpages/EditAccount.h"
+#include "recorderpages/EditAccountDlg.h"
 #include "recorderpages/RecSnap.h"
 #include "recorderpages/SmtpConfig.h"
 #include "recorderpages/SystemConfigDlg.h"
@@ -26,4 +29,7 @@ void InstallRecorderPages(IRecorderPageHost& host) {
     host.InstallPage(RecorderPageKind::VideoLoss, std::make_unique<CVideoLoss>());
     host.InstallPage(RecorderPageKind::SensorAlarm, std::make_unique<CSensorAlarm>());
     host.InstallPage(RecorderPageKind::OtherAlarm, std::make_unique<COtherAlarm>());
+    host.InstallPage(RecorderPageKind::EditAccount, std::make_unique<CEditAccount>());
+    host.InstallPage(RecorderPageKind::EditAccountForm, std::make_unique<CEditAccountDlg>());
+    host.InstallPage(RecorderPageKind::AccountConfig, std::make_unique<CAccountConfig>());
 }

@@ -18,11 +18,12 @@ struct MenuLabel {
     UINT label;
 };
 constexpr MenuLabel kMenuLabels[] = {
-    {RecorderPageKind::System, 1130},     {RecorderPageKind::DateTime, 1131},
-    {RecorderPageKind::Dst, 1132},        {RecorderPageKind::ChannelBasic, 1127},
-    {RecorderPageKind::Schedule, 1141},   {RecorderPageKind::RecordSnap, 1784},
-    {RecorderPageKind::VideoLoss, 1150},  {RecorderPageKind::SensorAlarm, 1148},
-    {RecorderPageKind::OtherAlarm, 1152},
+    {RecorderPageKind::System, 1130},        {RecorderPageKind::DateTime, 1131},
+    {RecorderPageKind::Dst, 1132},           {RecorderPageKind::ChannelBasic, 1127},
+    {RecorderPageKind::Schedule, 1141},      {RecorderPageKind::RecordSnap, 1784},
+    {RecorderPageKind::VideoLoss, 1150},     {RecorderPageKind::SensorAlarm, 1148},
+    {RecorderPageKind::OtherAlarm, 1152},    {RecorderPageKind::EditAccount, 1164},
+    {RecorderPageKind::AccountConfig, 1163},
 };
 
 }  // namespace
@@ -106,7 +107,8 @@ HWND PageFixture::Page() {
             return frame_->PageWindow(entry.kind).m_hWnd;
         }
     }
-    for (RecorderPageKind kind : {RecorderPageKind::AlarmSchedule, RecorderPageKind::DealAlarm}) {
+    for (RecorderPageKind kind : {RecorderPageKind::AlarmSchedule, RecorderPageKind::DealAlarm,
+                                  RecorderPageKind::EditAccountForm}) {
         if (Visible(kind)) {
             return frame_->PageWindow(kind).m_hWnd;
         }
