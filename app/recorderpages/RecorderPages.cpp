@@ -7,6 +7,7 @@
 #include "recorderpages/DateTimeDlg.h"
 #include "recorderpages/EditAccount.h"
 #include "recorderpages/EditAccountDlg.h"
+#include "recorderpages/NetworkPages.h"
 #include "recorderpages/RecSnap.h"
 #include "recorderpages/SmtpConfig.h"
 #include "recorderpages/SystemConfigDlg.h"
@@ -32,4 +33,7 @@ void InstallRecorderPages(IRecorderPageHost& host) {
     host.InstallPage(RecorderPageKind::EditAccount, std::make_unique<CEditAccount>());
     host.InstallPage(RecorderPageKind::EditAccountForm, std::make_unique<CEditAccountDlg>());
     host.InstallPage(RecorderPageKind::AccountConfig, std::make_unique<CAccountConfig>());
+    host.InstallPage(RecorderPageKind::NetworkBasic, std::make_unique<CNetworkBasic>());
+    host.InstallPage(RecorderPageKind::NetworkAdvance, std::make_unique<CNetworkAdvance>());
+    host.InstallPage(RecorderPageKind::NetworkStatus, std::make_unique<CNetworkStatus>());
 }

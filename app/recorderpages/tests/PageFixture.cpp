@@ -18,12 +18,20 @@ struct MenuLabel {
     UINT label;
 };
 constexpr MenuLabel kMenuLabels[] = {
-    {RecorderPageKind::System, 1130},        {RecorderPageKind::DateTime, 1131},
-    {RecorderPageKind::Dst, 1132},           {RecorderPageKind::ChannelBasic, 1127},
-    {RecorderPageKind::Schedule, 1141},      {RecorderPageKind::RecordSnap, 1784},
-    {RecorderPageKind::VideoLoss, 1150},     {RecorderPageKind::SensorAlarm, 1148},
-    {RecorderPageKind::OtherAlarm, 1152},    {RecorderPageKind::EditAccount, 1164},
+    {RecorderPageKind::System, 1130},
+    {RecorderPageKind::DateTime, 1131},
+    {RecorderPageKind::Dst, 1132},
+    {RecorderPageKind::ChannelBasic, 1127},
+    {RecorderPageKind::Schedule, 1141},
+    {RecorderPageKind::RecordSnap, 1784},
+    {RecorderPageKind::VideoLoss, 1150},
+    {RecorderPageKind::SensorAlarm, 1148},
+    {RecorderPageKind::OtherAlarm, 1152},
+    {RecorderPageKind::EditAccount, 1164},
     {RecorderPageKind::AccountConfig, 1163},
+    {RecorderPageKind::NetworkBasic, 1155},
+    {RecorderPageKind::NetworkAdvance, 1156},
+    {RecorderPageKind::NetworkStatus, 1159},
 };
 
 }  // namespace
