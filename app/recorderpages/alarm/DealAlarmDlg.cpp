@@ -3,6 +3,13 @@
 #include "rcframe/RemoteConfigMessages.h"
 #include "winui/DC.h"
 
+CDealAlarmDlg* FindAlarmPopup(const CRecorderPage* page) {
+    IRemoteConfigFrame* frame = page != nullptr ? FindRemoteConfigFrame(page) : nullptr;
+    return frame != nullptr
+               ? dynamic_cast<CDealAlarmDlg*>(frame->FindRecorderPage(RecorderPageKind::DealAlarm))
+               : nullptr;
+}
+
 namespace {
 
 constexpr int kBackButton = 1216;
@@ -61,6 +68,19 @@ void CDealAlarmDlg::SetLinkage(const AlarmLinkageBlocks& blocks, int source, int
 
 void CDealAlarmDlg::ShowDefaultLinkage(const AlarmLinkageBlocks& defaults) {
     form_.ShowDefaultLinkage(defaults);
+}
+
+void CDealAlarmDlg::ShowDefaultLinkage(const std::uint8_t* triggers, int triggerBytes,
+                                       const std::uint8_t* channels, int channelBytes,
+                                       const std::uint8_t* ptz, int ptzBytes) {
+    if (triggers == nullptr || channels == nullptr) {
+        return;
+    }
+    // The form only reads the defaults.
+    ShowDefaultLinkage({const_cast<std::uint8_t*>(triggers), static_cast<std::size_t>(triggerBytes),
+                        const_cast<std::uint8_t*>(channels), static_cast<std::size_t>(channelBytes),
+                        const_cast<std::uint8_t*>(ptz),
+                        ptz != nullptr ? static_cast<std::size_t>(ptzBytes) : 0});
 }
 
 void CDealAlarmDlg::StoreLinkage() {

@@ -10,6 +10,11 @@
 #include "recorderpages/RecorderPage.h"
 #include "recorderpages/alarm/DealAlarmChildDlg.h"
 
+class CDealAlarmDlg;
+
+// The frame's alarm popup, null when the page is not in a frame that has one.
+CDealAlarmDlg* FindAlarmPopup(const CRecorderPage* page);
+
 class CDealAlarmDlg : public CRecorderPage {
 public:
     static constexpr UINT IDD = 415;
@@ -24,6 +29,10 @@ public:
     // kind: 0 the sensor-alarm page, 1 the motion-alarm page.
     void SetLinkage(const AlarmLinkageBlocks& blocks, int source, int kind);
     void ShowDefaultLinkage(const AlarmLinkageBlocks& defaults);
+    // The same from the frame's default blocks; nothing without triggers or channels.
+    void ShowDefaultLinkage(const std::uint8_t* triggers, int triggerBytes,
+                            const std::uint8_t* channels, int channelBytes, const std::uint8_t* ptz,
+                            int ptzBytes);
     void StoreLinkage();
 
     int Kind() const { return kind_; }

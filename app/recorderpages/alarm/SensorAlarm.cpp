@@ -97,10 +97,7 @@ BOOL CSensorAlarm::OnInitDialog() {
 }
 
 CDealAlarmDlg* CSensorAlarm::Popup() const {
-    IRemoteConfigFrame* frame = Frame();
-    return frame != nullptr
-               ? dynamic_cast<CDealAlarmDlg*>(frame->FindRecorderPage(RecorderPageKind::DealAlarm))
-               : nullptr;
+    return FindAlarmPopup(this);
 }
 
 AlarmLinkageBlocks CSensorAlarm::Blocks() {
@@ -244,15 +241,9 @@ void CSensorAlarm::OnBtnDefault() {
     const std::uint8_t* triggers = DefaultBlock(corvane::DVR_CFG_SENSOR_TRIGGER, &triggerBytes);
     const std::uint8_t* channels = DefaultBlock(corvane::DVR_CFG_SENSOR_CHANNELS, &channelBytes);
     const std::uint8_t* ptz = DefaultBlock(corvane::DVR_CFG_SENSOR_PTZ, &ptzBytes);
-    CDealAlarmDlg* popup = Popup();
-    if (popup == nullptr || triggers == nullptr || channels == nullptr) {
-        return;
+    if (CDealAlarmDlg* popup = Popup(); popup != nullptr) {
+        popup->ShowDefaultLinkage(triggers, triggerBytes, channels, channelBytes, ptz, ptzBytes);
     }
-    // The popup only reads the defaults.
-    popup->ShowDefaultLinkage(
-        {const_cast<std::uint8_t*>(triggers), static_cast<std::size_t>(triggerBytes),
-         const_cast<std::uint8_t*>(channels), static_cast<std::size_t>(channelBytes),
-         const_cast<std::uint8_t*>(ptz), ptz != nullptr ? static_cast<std::size_t>(ptzBytes) : 0});
 }
 
 void CSensorAlarm::OnBtnApply() {
