@@ -267,6 +267,12 @@ HALVO_API int32_t kx_net_startRecord(HalvoHandle handle, int32_t channel, const 
                                      int32_t mode);
 HALVO_API int32_t kx_net_stopRecord(HalvoHandle handle, int32_t channel);
 
+// ---- firmware --------------------------------------------------------------------------
+// Sends the file in blocks of up to 1400 bytes, then hands each progress report to the
+// upgrade-status callback on the calling thread. 0 at a report of 100; 6 when the session
+// is gone (logout ends a running upgrade) or 5 s pass without a report; -1 otherwise.
+HALVO_API int32_t kx_net_upgradeSystem(HalvoHandle handle, const char* path);
+
 }  // extern "C"
 
 // Capacities the program passes to the list queries.

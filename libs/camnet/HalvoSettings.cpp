@@ -85,6 +85,8 @@ bool ApplySettings(const std::string& text, std::string* bad) {
             s.streamSilenceTcpMs = ms;
         } else if (name == "streamSilenceUdpMs") {
             s.streamSilenceUdpMs = ms;
+        } else if (name == "upgradeReportWaitMs") {
+            s.upgradeReportWaitMs = ms;
         } else if (name == "familyFirst") {
             s.familyFirst = static_cast<std::uint32_t>(value);
         } else if (name == "familySecond") {
@@ -129,6 +131,7 @@ void ResetSettings() {
     s.streamAnswerWaitMs = defaults.streamAnswerWaitMs.load();
     s.streamSilenceTcpMs = defaults.streamSilenceTcpMs.load();
     s.streamSilenceUdpMs = defaults.streamSilenceUdpMs.load();
+    s.upgradeReportWaitMs = defaults.upgradeReportWaitMs.load();
 }
 
 }  // namespace halvo

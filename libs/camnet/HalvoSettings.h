@@ -33,6 +33,7 @@ struct Settings {
     std::atomic<int> streamAnswerWaitMs{1500};   // session-id answer, UDP probe echo
     std::atomic<int> streamSilenceTcpMs{15000};  // a live stream silent this long ends
     std::atomic<int> streamSilenceUdpMs{5000};
+    std::atomic<int> upgradeReportWaitMs{5000};  // between firmware progress reports
 };
 
 // The settings, with HALVO_SETTINGS applied at first use.

@@ -70,6 +70,24 @@ struct SentFrame {
     std::vector<std::uint8_t> bytes;
 };
 
+// Firmware upgrades: the camera checks the blocks, then sends `reports` as progress reports,
+// one every `reportIntervalMs`. After a script that ends below 100 it stays silent until
+// the client closes the connection.
+struct UpgradeOptions {
+    std::vector<std::int32_t> reports = {10, 50, 100};
+    int reportIntervalMs = 0;
+    bool refuse = false;        // the request is refused (result 3)
+    bool wrongCommand = false;  // reports name the upgrade request's command instead
+};
+
+// One upgrade as the camera received it.
+struct ReceivedUpgrade {
+    std::uint32_t announced = 0;            // the file length of the request
+    std::vector<std::uint32_t> blockSizes;  // in arrival order
+    std::vector<std::uint8_t> bytes;        // the blocks' payloads back to back
+    bool valid = false;  // every block in order from 0, none over 1400, the length reached
+};
+
 // One message the camera received.
 struct CameraLogEntry {
     std::uint16_t command = 0;
@@ -135,6 +153,9 @@ public:
     std::vector<SentFrame> SentFrames();
     int RunningStreams() const { return runningStreams_.load(); }
 
+    void SetUpgradeOptions(const UpgradeOptions& options);
+    std::vector<ReceivedUpgrade> Upgrades();
+
 private:
     struct Connection {
         int fd = -1;
@@ -163,6 +184,9 @@ private:
     void UdpLoop();
     void StartUdpStream(const std::vector<std::uint8_t>& request);
     void StopUdpStreams(int channel);
+    void ServeUpgrade(Connection& connection, const std::vector<std::uint8_t>& request);
+    // Waits `ms` unless the client closes `fd` or the camera stops; false then.
+    bool Pause(int fd, int ms);
 
     CameraOptions options_;
     std::atomic<bool> verbose_{false};
@@ -203,6 +227,10 @@ private:
     std::condition_variable udpWake_;
     std::list<std::unique_ptr<UdpStream>> udpStreams_;
     std::atomic<int> runningStreams_{0};
+
+    std::mutex mediaLock_;  // the media side's options and logs below
+    UpgradeOptions upgrade_;
+    std::vector<ReceivedUpgrade> upgrades_;
 };
 
 }  // namespace devsim
