@@ -85,6 +85,13 @@ struct CameraFileEntry {
 struct CameraTimeSegment {
     uint8_t bytes[116];
 };
+// A recording download's progress, written while it runs.
+struct CameraDownloadStatus {
+    uint32_t socket;   // the download's first data connection
+    int32_t total;     // bytes the camera announced
+    int32_t received;  // payload bytes received so far
+};
+static_assert(sizeof(CameraDownloadStatus) == 12);
 struct CameraDiskInfo {
     uint8_t bytes[968];
 };
@@ -272,6 +279,20 @@ HALVO_API int32_t kx_net_stopRecord(HalvoHandle handle, int32_t channel);
 // upgrade-status callback on the calling thread. 0 at a report of 100; 6 when the session
 // is gone (logout ends a running upgrade) or 5 s pass without a report; -1 otherwise.
 HALVO_API int32_t kx_net_upgradeSystem(HalvoHandle handle, const char* path);
+
+// ---- downloads -------------------------------------------------------------------------
+// A picture of 1 to 1048576 bytes into `path`: 0 when it was written whole, else -1.
+HALVO_API int32_t kx_net_downloadPicture(HalvoHandle handle, int32_t first, int32_t second,
+                                         const char* path);
+// A recording into `path`: mode 1 as AVI, any other raw as the camera stores it. One
+// download per session at a time; kx_net_stopDownloadFile ends it from another thread.
+HALVO_API int32_t kx_net_downloadFile(HalvoHandle handle, CameraFileRecord file, const char* path,
+                                      CameraDownloadStatus* status, int32_t mode);
+HALVO_API int32_t kx_net_downloadFileByTime(HalvoHandle handle, CameraTimeSegment segment,
+                                            const char* path, CameraDownloadStatus* status,
+                                            int32_t mode);
+HALVO_API int32_t kx_net_stopDownloadFile(HalvoHandle handle);
+HALVO_API int32_t kx_net_stopDownloadFileByTime(HalvoHandle handle);
 
 }  // extern "C"
 

@@ -87,6 +87,8 @@ bool ApplySettings(const std::string& text, std::string* bad) {
             s.streamSilenceUdpMs = ms;
         } else if (name == "upgradeReportWaitMs") {
             s.upgradeReportWaitMs = ms;
+        } else if (name == "downloadWaitMs") {
+            s.downloadWaitMs = ms;
         } else if (name == "familyFirst") {
             s.familyFirst = static_cast<std::uint32_t>(value);
         } else if (name == "familySecond") {
@@ -132,6 +134,7 @@ void ResetSettings() {
     s.streamSilenceTcpMs = defaults.streamSilenceTcpMs.load();
     s.streamSilenceUdpMs = defaults.streamSilenceUdpMs.load();
     s.upgradeReportWaitMs = defaults.upgradeReportWaitMs.load();
+    s.downloadWaitMs = defaults.downloadWaitMs.load();
 }
 
 }  // namespace halvo

@@ -34,6 +34,7 @@ struct Settings {
     std::atomic<int> streamSilenceTcpMs{15000};  // a live stream silent this long ends
     std::atomic<int> streamSilenceUdpMs{5000};
     std::atomic<int> upgradeReportWaitMs{5000};  // between firmware progress reports
+    std::atomic<int> downloadWaitMs{5000};       // a picture's or raw download's next block
 };
 
 // The settings, with HALVO_SETTINGS applied at first use.

@@ -1,12 +1,15 @@
-// The media side of a simulated camera on data connections: the firmware upgrade receiver.
+// The media side of a simulated camera on data connections: the firmware upgrade
+// receiver, pictures and recording downloads.
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "byteorder/LittleEndian.h"
 #include "devsim/CameraServer.h"
 #include "devsim/CameraWire.h"
+#include "devsim/VideoClip.h"
 
 namespace devsim {
 
@@ -24,6 +27,23 @@ bool ZeroExceptLengthAndIndex(const std::uint8_t* header) {
         }
     }
     return true;
+}
+
+// Media blocks of `bytes`, at most 1400 payload bytes each.
+std::vector<Bytes> Blocks(const Bytes& bytes, std::uint32_t frameId, std::uint32_t frameLength) {
+    std::vector<Bytes> blocks;
+    for (std::size_t at = 0; at < bytes.size(); at += kMaxPacketPayloadBytes) {
+        std::size_t part = std::min(kMaxPacketPayloadBytes, bytes.size() - at);
+        Bytes block(kPacketHeaderBytes + part);
+        CameraPacketHeader header;
+        header.frameId = frameId;
+        header.frameLength = frameLength;
+        header.payloadLength = static_cast<std::uint32_t>(part);
+        EncodePacketHeader(header, block.data());
+        std::memcpy(block.data() + kPacketHeaderBytes, bytes.data() + at, part);
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
 }
 
 }  // namespace
@@ -103,6 +123,150 @@ void CameraServer::ServeUpgrade(Connection& connection, const Bytes& request) {
         }
     }
     // Until the client has read the reports and closes.
+    while (Pause(connection.fd, 100)) {
+    }
+}
+
+void CameraServer::SetPictureOptions(const PictureOptions& options) {
+    std::lock_guard<std::mutex> guard(mediaLock_);
+    picture_ = options;
+}
+
+Bytes CameraServer::Picture() {
+    PictureOptions options;
+    {
+        std::lock_guard<std::mutex> guard(mediaLock_);
+        options = picture_;
+    }
+    std::string error;
+    Bytes picture = PatternPicture(options.width, options.height, 0, &error);
+    if (picture.empty()) {
+        Trace("camera: no picture: %s", error.c_str());
+    }
+    return picture;
+}
+
+void CameraServer::ServePicture(Connection& connection) {
+    PictureOptions options;
+    {
+        std::lock_guard<std::mutex> guard(mediaLock_);
+        options = picture_;
+    }
+    auto send = [&](const Bytes& bytes) {
+        std::lock_guard<std::mutex> guard(connection.sendLock);
+        return WriteAll(connection.fd, bytes.data(), bytes.size());
+    };
+    Bytes picture = options.refuse ? Bytes{} : Picture();
+    if (picture.empty()) {
+        send(Frame(CAM_DATA_PICTURE, 0, kRefused, {}));
+        return;
+    }
+    std::size_t named =
+        options.announced >= 0 ? static_cast<std::size_t>(options.announced) : picture.size();
+    Bytes reply(8, 0);
+    le::StoreU32(reply.data() + 4, static_cast<std::uint32_t>(named));
+    if (!send(Frame(CAM_DATA_PICTURE, 0, 0, reply))) {
+        return;
+    }
+    picture.resize(named + options.extraBytes, 0);
+    for (const Bytes& block : Blocks(picture, 0, 0)) {
+        if (!send(block)) {
+            return;
+        }
+    }
+    while (Pause(connection.fd, 100)) {
+    }
+}
+
+void CameraServer::SetRecordingOptions(const CameraRecordingOptions& options) {
+    std::lock_guard<std::mutex> guard(mediaLock_);
+    recording_ = options;
+}
+
+std::vector<Bytes> CameraServer::RecordingFrames() {
+    LiveOptions live;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        live = live_;
+    }
+    std::string error;
+    auto clip = GetVideoClip(live.mainWidth, live.mainHeight, 0, &error);
+    std::vector<Bytes> frames;
+    if (!clip) {
+        Trace("camera: no recording: %s", error.c_str());
+        return frames;
+    }
+    // A recording made at 2024-05-06 07:08:09 UTC.
+    constexpr std::uint64_t kStartUs = 1714979289ull * 1000000ull;
+    for (std::size_t i = 0; i < clip->frames.size(); ++i) {
+        const EncodedFrame& encoded = clip->frames[i];
+        CameraFrameHeader header;
+        header.width = static_cast<std::uint16_t>(clip->width);
+        header.height = static_cast<std::uint16_t>(clip->height);
+        header.framesPerSecond = static_cast<std::uint8_t>(clip->framesPerSecond);
+        header.frameType = encoded.key ? FRAME_TYPE_KEY : FRAME_TYPE_DELTA;
+        header.timeUs = kStartUs + i * 1000000ull / static_cast<unsigned>(clip->framesPerSecond);
+        header.sequence = static_cast<std::uint32_t>(i);
+        Bytes frame(kFrameHeaderBytes + encoded.data.size());
+        EncodeFrameHeader(header, frame.data());
+        std::memcpy(frame.data() + kFrameHeaderBytes, encoded.data.data(), encoded.data.size());
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+void CameraServer::ServeDownload(Connection& connection) {
+    CameraRecordingOptions options;
+    {
+        std::lock_guard<std::mutex> guard(mediaLock_);
+        options = recording_;
+    }
+    auto send = [&](const Bytes& bytes) {
+        std::lock_guard<std::mutex> guard(connection.sendLock);
+        return WriteAll(connection.fd, bytes.data(), bytes.size());
+    };
+    std::vector<Bytes> frames = options.refuse ? std::vector<Bytes>{} : RecordingFrames();
+    if (frames.empty()) {
+        send(Frame(CAM_DATA_DOWNLOAD, 0, kRefused, {}));
+        return;
+    }
+    std::vector<Bytes> blocks;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        length += frames[i].size();
+        auto more = Blocks(frames[i], static_cast<std::uint32_t>(i),
+                           static_cast<std::uint32_t>(frames[i].size() - kFrameHeaderBytes));
+        blocks.insert(blocks.end(), more.begin(), more.end());
+    }
+    std::uint32_t total = options.total >= 0 ? static_cast<std::uint32_t>(options.total)
+                                             : static_cast<std::uint32_t>(length);
+    Bytes reply(4);
+    le::StoreU32(reply.data(), total);
+    if (!send(Frame(CAM_DATA_DOWNLOAD, 0, 0, reply))) {
+        return;
+    }
+    if (total == 0) {
+        blocks.clear();
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (options.stallAfterBlocks >= 0 && static_cast<int>(i) >= options.stallAfterBlocks) {
+            break;
+        }
+        if (options.oversizeEveryBlocks > 0 &&
+            i % static_cast<std::size_t>(options.oversizeEveryBlocks) ==
+                static_cast<std::size_t>(options.oversizeEveryBlocks - 1)) {
+            Bytes junk(kPacketHeaderBytes + kMaxPacketPayloadBytes + 1, 0xEE);
+            CameraPacketHeader header;
+            header.payloadLength = kMaxPacketPayloadBytes + 1;
+            EncodePacketHeader(header, junk.data());
+            if (!send(junk)) {
+                return;
+            }
+        }
+        if (!send(blocks[i])) {
+            return;
+        }
+    }
     while (Pause(connection.fd, 100)) {
     }
 }

@@ -283,6 +283,10 @@ void CameraServer::ServeData(Connection& connection) {
         StreamLive(static_cast<int>(le::LoadU32(body.data())), body[4], send, wait, false);
     } else if (request.command == CAM_DATA_UPGRADE) {
         ServeUpgrade(connection, body);
+    } else if (request.command == CAM_DATA_PICTURE) {
+        ServePicture(connection);
+    } else if (request.command == CAM_DATA_DOWNLOAD) {
+        ServeDownload(connection);
     }
 }
 

@@ -88,6 +88,24 @@ struct ReceivedUpgrade {
     bool valid = false;  // every block in order from 0, none over 1400, the length reached
 };
 
+// Pictures: the channel's pattern as JPEG, in blocks of up to 1400 bytes.
+struct PictureOptions {
+    bool refuse = false;
+    std::int64_t announced = -1;  // the length the reply names; -1 the picture's own
+    std::size_t extraBytes = 0;   // bytes sent past the named length
+    int width = 352;
+    int height = 288;
+};
+
+// Recordings the camera serves for downloads: the frames of channel 0's main clip, back to
+// back, each behind its CameraFrameHeader.
+struct CameraRecordingOptions {
+    bool refuse = false;
+    std::int64_t total = -1;      // the length the download reply names; -1 the recording's
+    int stallAfterBlocks = -1;    // then nothing more is sent (the connection stays)
+    int oversizeEveryBlocks = 0;  // every Nth block goes first as one of 1401 bytes
+};
+
 // One message the camera received.
 struct CameraLogEntry {
     std::uint16_t command = 0;
@@ -155,6 +173,12 @@ public:
 
     void SetUpgradeOptions(const UpgradeOptions& options);
     std::vector<ReceivedUpgrade> Upgrades();
+    void SetPictureOptions(const PictureOptions& options);
+    // The picture the camera sends (before the options' padding).
+    std::vector<std::uint8_t> Picture();
+    void SetRecordingOptions(const CameraRecordingOptions& options);
+    // The recording's frames, each with its CameraFrameHeader.
+    std::vector<std::vector<std::uint8_t>> RecordingFrames();
 
 private:
     struct Connection {
@@ -185,6 +209,8 @@ private:
     void StartUdpStream(const std::vector<std::uint8_t>& request);
     void StopUdpStreams(int channel);
     void ServeUpgrade(Connection& connection, const std::vector<std::uint8_t>& request);
+    void ServePicture(Connection& connection);
+    void ServeDownload(Connection& connection);
     // Waits `ms` unless the client closes `fd` or the camera stops; false then.
     bool Pause(int fd, int ms);
 
@@ -231,6 +257,8 @@ private:
     std::mutex mediaLock_;  // the media side's options and logs below
     UpgradeOptions upgrade_;
     std::vector<ReceivedUpgrade> upgrades_;
+    PictureOptions picture_;
+    CameraRecordingOptions recording_;
 };
 
 }  // namespace devsim
