@@ -142,6 +142,13 @@ typedef void (*CameraStreamCallback)(const uint8_t* data, int32_t length, int32_
 typedef void (*CameraTalkCallback)(const uint8_t* data, int32_t length, void* user);
 typedef int32_t (*CameraUpgradeStatusCallback)(int32_t percent, void* user);
 typedef void (*CameraGenericCallback)(void* user);
+// Playback: a frame (CameraFrameHeader first, `size` bytes with it), or no bytes and size 0
+// once when the connection ended by an error. The status callback runs after every 100 ms
+// without data; 1 asks the camera for more.
+typedef void (*CameraPlaybackDataCallback)(const uint8_t* data, int32_t size, void* user);
+typedef int32_t (*CameraPlaybackStatusCallback)(void* user);
+// A play object of the playback exports; 0 and -1 are none.
+typedef int32_t CameraPlayObject;
 
 // ---- library and handles ---------------------------------------------------------------
 HALVO_API int32_t kx_net_initPravik();
@@ -293,6 +300,31 @@ HALVO_API int32_t kx_net_downloadFileByTime(HalvoHandle handle, CameraTimeSegmen
                                             int32_t mode);
 HALVO_API int32_t kx_net_stopDownloadFile(HalvoHandle handle);
 HALVO_API int32_t kx_net_stopDownloadFileByTime(HalvoHandle handle);
+
+// ---- remote playback -------------------------------------------------------------------
+// Start by file (its name up to the zero byte; a record without one is refused) or by time
+// segment: the new play object, or -1. `values` receives the camera's three start values.
+// Register the callbacks on the object after the start.
+HALVO_API CameraPlayObject kx_net_startRemotePlay(HalvoHandle handle, CameraFileRecord file,
+                                                  int32_t* values);
+HALVO_API CameraPlayObject kx_net_startRemotePlayByTime(HalvoHandle handle,
+                                                        CameraTimeSegment segment, int32_t* values);
+HALVO_API int32_t kx_net_stopRemotePlay(CameraPlayObject object);
+HALVO_API int32_t kx_net_stopRemotePlayByTime(CameraPlayObject object);
+// Play-control packets: code `code` with `value`; the position is code 1.
+HALVO_API int32_t kx_net_RemotePlayMode(CameraPlayObject object, int32_t value, int32_t code);
+HALVO_API int32_t kx_net_RemotePlayPosition(CameraPlayObject object, int32_t position);
+HALVO_API int32_t kx_net_RemotePlayPositionByTime(CameraPlayObject object, int32_t time);
+// Play objects without a connection.
+HALVO_API CameraPlayObject kx_net_openRemotePlay(HalvoHandle handle, CameraFileRecord file);
+HALVO_API int32_t kx_net_closeRemotePlay(CameraPlayObject object);
+HALVO_API int32_t kx_net_startPlayStream(CameraPlayObject object);
+HALVO_API int32_t kx_net_stopPlayStream(CameraPlayObject object);
+HALVO_API int32_t kx_net_registerServerPlayrecordDecodeCallback(CameraPlayObject object,
+                                                                CameraPlaybackDataCallback callback,
+                                                                void* user);
+HALVO_API int32_t kx_net_registerServerPlayrecordStatusCallback(
+    CameraPlayObject object, CameraPlaybackStatusCallback callback, void* user);
 
 }  // extern "C"
 

@@ -89,6 +89,8 @@ bool ApplySettings(const std::string& text, std::string* bad) {
             s.upgradeReportWaitMs = ms;
         } else if (name == "downloadWaitMs") {
             s.downloadWaitMs = ms;
+        } else if (name == "aviDownloadSilenceMs") {
+            s.aviDownloadSilenceMs = ms;
         } else if (name == "familyFirst") {
             s.familyFirst = static_cast<std::uint32_t>(value);
         } else if (name == "familySecond") {
@@ -135,6 +137,7 @@ void ResetSettings() {
     s.streamSilenceUdpMs = defaults.streamSilenceUdpMs.load();
     s.upgradeReportWaitMs = defaults.upgradeReportWaitMs.load();
     s.downloadWaitMs = defaults.downloadWaitMs.load();
+    s.aviDownloadSilenceMs = defaults.aviDownloadSilenceMs.load();
 }
 
 }  // namespace halvo

@@ -33,8 +33,9 @@ struct Settings {
     std::atomic<int> streamAnswerWaitMs{1500};   // session-id answer, UDP probe echo
     std::atomic<int> streamSilenceTcpMs{15000};  // a live stream silent this long ends
     std::atomic<int> streamSilenceUdpMs{5000};
-    std::atomic<int> upgradeReportWaitMs{5000};  // between firmware progress reports
-    std::atomic<int> downloadWaitMs{5000};       // a picture's or raw download's next block
+    std::atomic<int> upgradeReportWaitMs{5000};    // between firmware progress reports
+    std::atomic<int> downloadWaitMs{5000};         // a picture's or raw download's next block
+    std::atomic<int> aviDownloadSilenceMs{15000};  // an AVI download without data ends
 };
 
 // The settings, with HALVO_SETTINGS applied at first use.

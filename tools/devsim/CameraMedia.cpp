@@ -1,5 +1,5 @@
 // The media side of a simulated camera on data connections: the firmware upgrade
-// receiver, pictures and recording downloads.
+// receiver, pictures, recording downloads and playback.
 
 #include <poll.h>
 
@@ -268,6 +268,80 @@ void CameraServer::ServeDownload(Connection& connection) {
         }
     }
     while (Pause(connection.fd, 100)) {
+    }
+}
+
+void CameraServer::SetPlaybackOptions(const PlaybackOptions& options) {
+    std::lock_guard<std::mutex> guard(mediaLock_);
+    playback_ = options;
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> CameraServer::PlayControls() {
+    std::lock_guard<std::mutex> guard(mediaLock_);
+    return playControls_;
+}
+
+std::vector<Bytes> CameraServer::PlayStarts() {
+    std::lock_guard<std::mutex> guard(mediaLock_);
+    return playStarts_;
+}
+
+void CameraServer::ServePlayback(Connection& connection, const Bytes& request) {
+    PlaybackOptions options;
+    {
+        std::lock_guard<std::mutex> guard(mediaLock_);
+        options = playback_;
+        playStarts_.push_back(request);
+    }
+    auto send = [&](const Bytes& bytes) {
+        std::lock_guard<std::mutex> guard(connection.sendLock);
+        return WriteAll(connection.fd, bytes.data(), bytes.size());
+    };
+    std::vector<Bytes> frames = options.refuse ? std::vector<Bytes>{} : RecordingFrames();
+    if (frames.empty()) {
+        send(Frame(CAM_DATA_PLAY_CONTROL, 0, kRefused, {}));
+        return;
+    }
+    Bytes reply(12);
+    for (int i = 0; i < 3; ++i) {
+        le::StoreU32(reply.data() + 4 * i, static_cast<std::uint32_t>(options.startValues[i]));
+    }
+    if (!send(Frame(CAM_DATA_PLAY_CONTROL, 0, 0, reply))) {
+        return;
+    }
+    std::size_t next = 0;
+    CameraMsgHeader header;
+    Bytes body;
+    while (running_ && ReadMessage(connection.fd, &header, &body)) {
+        if (header.command != CAM_DATA_PLAY_CONTROL || body.size() < 8) {
+            continue;
+        }
+        auto code = static_cast<std::int32_t>(le::LoadU32(body.data()));
+        auto value = static_cast<std::int32_t>(le::LoadU32(body.data() + 4));
+        {
+            std::lock_guard<std::mutex> guard(mediaLock_);
+            playControls_.emplace_back(code, value);
+        }
+        if (code == 1) {
+            next = static_cast<std::size_t>(value < 0 ? 0 : value) % frames.size();
+        }
+        if (code != 0) {
+            continue;
+        }
+        for (int sent = 0; sent < options.framesPerContinue && next < frames.size(); ++sent) {
+            const Bytes& frame = frames[next];
+            for (const Bytes& block :
+                 Blocks(frame, static_cast<std::uint32_t>(next),
+                        static_cast<std::uint32_t>(frame.size() - kFrameHeaderBytes))) {
+                if (!send(block)) {
+                    return;
+                }
+            }
+            ++next;
+        }
+        if (next >= frames.size()) {
+            return;  // the end of the recording closes the connection
+        }
     }
 }
 

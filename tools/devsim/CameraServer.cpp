@@ -287,6 +287,8 @@ void CameraServer::ServeData(Connection& connection) {
         ServePicture(connection);
     } else if (request.command == CAM_DATA_DOWNLOAD) {
         ServeDownload(connection);
+    } else if (request.command == CAM_DATA_PLAY_CONTROL) {
+        ServePlayback(connection, body);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "camproto/CameraProtocol.h"
@@ -106,6 +107,15 @@ struct CameraRecordingOptions {
     int oversizeEveryBlocks = 0;  // every Nth block goes first as one of 1401 bytes
 };
 
+// Playback of the recording over a playback connection: each continue packet (code 0)
+// brings the next `framesPerContinue` frames, a position packet (code 1) moves to that
+// frame; other codes are kept only. After the last frame the camera closes.
+struct PlaybackOptions {
+    bool refuse = false;
+    std::int32_t startValues[3] = {1, 0, 0};  // the start reply's values
+    int framesPerContinue = 10;
+};
+
 // One message the camera received.
 struct CameraLogEntry {
     std::uint16_t command = 0;
@@ -179,6 +189,10 @@ public:
     void SetRecordingOptions(const CameraRecordingOptions& options);
     // The recording's frames, each with its CameraFrameHeader.
     std::vector<std::vector<std::uint8_t>> RecordingFrames();
+    void SetPlaybackOptions(const PlaybackOptions& options);
+    // Play-control packets received after a start, as (code, value), and start requests.
+    std::vector<std::pair<std::int32_t, std::int32_t>> PlayControls();
+    std::vector<std::vector<std::uint8_t>> PlayStarts();
 
 private:
     struct Connection {
@@ -211,6 +225,7 @@ private:
     void ServeUpgrade(Connection& connection, const std::vector<std::uint8_t>& request);
     void ServePicture(Connection& connection);
     void ServeDownload(Connection& connection);
+    void ServePlayback(Connection& connection, const std::vector<std::uint8_t>& request);
     // Waits `ms` unless the client closes `fd` or the camera stops; false then.
     bool Pause(int fd, int ms);
 
@@ -259,6 +274,9 @@ private:
     std::vector<ReceivedUpgrade> upgrades_;
     PictureOptions picture_;
     CameraRecordingOptions recording_;
+    PlaybackOptions playback_;
+    std::vector<std::pair<std::int32_t, std::int32_t>> playControls_;
+    std::vector<std::vector<std::uint8_t>> playStarts_;
 };
 
 }  // namespace devsim
