@@ -316,4 +316,21 @@ CameraFrameHeader DecodeFrameHeader(const std::uint8_t in[kFrameHeaderBytes]) {
     return header;
 }
 
+void EncodeTimeSegment(const TimeSegmentSpan& span, std::uint8_t out[kTimeSegmentBytes]) {
+    std::memset(out, 0, kTimeSegmentBytes);
+    le::Writer w(out, kTimeSegmentBytes);
+    w.U32(span.channel);
+    w.U32(span.start);
+    w.U32(span.end);
+}
+
+TimeSegmentSpan DecodeTimeSegment(const std::uint8_t in[kTimeSegmentBytes]) {
+    TimeSegmentSpan span;
+    le::Reader r(in, kTimeSegmentBytes);
+    span.channel = r.U32();
+    span.start = r.U32();
+    span.end = r.U32();
+    return span;
+}
+
 }  // namespace camproto

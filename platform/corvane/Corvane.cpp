@@ -15,6 +15,7 @@
 #include "corvane/ByteOrder.h"
 #include "corvane/CameraLive.h"
 #include "corvane/CameraLogins.h"
+#include "corvane/CameraPlayback.h"
 #include "corvane/CorvaneCalls.h"
 #include "corvane/CorvaneDecoder.h"
 #include "corvane/CorvaneRegistry.h"
@@ -140,6 +141,7 @@ int CORVANE_Init() {
 
 void CORVANE_Cleanup() {
     corvane::StopCameraLives();
+    corvane::StopCameraPlaybacks();
     corvane::CleanupDecoders();
     corvane::CameraLogins::Instance().Cleanup();
     Registry().Cleanup();

@@ -183,7 +183,7 @@ void CameraServer::SetRecordingOptions(const CameraRecordingOptions& options) {
     recording_ = options;
 }
 
-std::vector<Bytes> CameraServer::RecordingFrames() {
+std::vector<Bytes> CameraServer::RecordingFrames(std::uint32_t startSeconds) {
     LiveOptions live;
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -196,8 +196,7 @@ std::vector<Bytes> CameraServer::RecordingFrames() {
         Trace("camera: no recording: %s", error.c_str());
         return frames;
     }
-    // A recording made at 2024-05-06 07:08:09 UTC.
-    constexpr std::uint64_t kStartUs = 1714979289ull * 1000000ull;
+    const std::uint64_t startUs = (startSeconds ? startSeconds : 1714979289ull) * 1000000ull;
     for (std::size_t i = 0; i < clip->frames.size(); ++i) {
         const EncodedFrame& encoded = clip->frames[i];
         CameraFrameHeader header;
@@ -205,7 +204,7 @@ std::vector<Bytes> CameraServer::RecordingFrames() {
         header.height = static_cast<std::uint16_t>(clip->height);
         header.framesPerSecond = static_cast<std::uint8_t>(clip->framesPerSecond);
         header.frameType = encoded.key ? FRAME_TYPE_KEY : FRAME_TYPE_DELTA;
-        header.timeUs = kStartUs + i * 1000000ull / static_cast<unsigned>(clip->framesPerSecond);
+        header.timeUs = startUs + i * 1000000ull / static_cast<unsigned>(clip->framesPerSecond);
         header.sequence = static_cast<std::uint32_t>(i);
         Bytes frame(kFrameHeaderBytes + encoded.data.size());
         EncodeFrameHeader(header, frame.data());
@@ -297,7 +296,9 @@ void CameraServer::ServePlayback(Connection& connection, const Bytes& request) {
         std::lock_guard<std::mutex> guard(connection.sendLock);
         return WriteAll(connection.fd, bytes.data(), bytes.size());
     };
-    std::vector<Bytes> frames = options.refuse ? std::vector<Bytes>{} : RecordingFrames();
+    std::uint32_t start =
+        request.size() == kTimeSegmentBytes ? DecodeTimeSegment(request.data()).start : 0;
+    std::vector<Bytes> frames = options.refuse ? std::vector<Bytes>{} : RecordingFrames(start);
     if (frames.empty()) {
         send(Frame(CAM_DATA_PLAY_CONTROL, 0, kRefused, {}));
         return;
@@ -310,6 +311,22 @@ void CameraServer::ServePlayback(Connection& connection, const Bytes& request) {
         return;
     }
     std::size_t next = 0;
+    bool paused = false;
+    const bool byTime = request.size() == kTimeSegmentBytes;
+    auto sendFrames = [&](int count) {
+        for (int sent = 0; sent < count && next < frames.size(); ++sent) {
+            const Bytes& frame = frames[next];
+            for (const Bytes& block :
+                 Blocks(frame, static_cast<std::uint32_t>(next),
+                        static_cast<std::uint32_t>(frame.size() - kFrameHeaderBytes))) {
+                if (!send(block)) {
+                    return false;
+                }
+            }
+            ++next;
+        }
+        return true;
+    };
     CameraMsgHeader header;
     Bytes body;
     while (running_ && ReadMessage(connection.fd, &header, &body)) {
@@ -322,22 +339,26 @@ void CameraServer::ServePlayback(Connection& connection, const Bytes& request) {
             std::lock_guard<std::mutex> guard(mediaLock_);
             playControls_.emplace_back(code, value);
         }
-        if (code == 1) {
-            next = static_cast<std::size_t>(value < 0 ? 0 : value) % frames.size();
-        }
-        if (code != 0) {
-            continue;
-        }
-        for (int sent = 0; sent < options.framesPerContinue && next < frames.size(); ++sent) {
-            const Bytes& frame = frames[next];
-            for (const Bytes& block :
-                 Blocks(frame, static_cast<std::uint32_t>(next),
-                        static_cast<std::uint32_t>(frame.size() - kFrameHeaderBytes))) {
-                if (!send(block)) {
-                    return;
-                }
+        int count = 0;
+        if (code == PLAY_CODE_POSITION) {
+            std::int64_t index = value;
+            if (byTime) {
+                const std::int64_t first =
+                    static_cast<std::int64_t>(DecodeFrameHeader(frames[0].data()).timeUs / 1000000);
+                index = (static_cast<std::uint32_t>(value) - first) * 25;
             }
-            ++next;
+            next = index < 0 ? 0 : static_cast<std::size_t>(index) % frames.size();
+        } else if (code == PLAY_CODE_PAUSE) {
+            paused = true;
+        } else if (code == PLAY_CODE_RESUME) {
+            paused = false;
+        } else if (code == PLAY_CODE_STEP) {
+            count = 1;
+        } else if (code == PLAY_CODE_CONTINUE && !paused) {
+            count = options.framesPerContinue;
+        }
+        if (!sendFrames(count)) {
+            return;
         }
         if (next >= frames.size()) {
             return;  // the end of the recording closes the connection

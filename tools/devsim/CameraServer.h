@@ -109,7 +109,9 @@ struct CameraRecordingOptions {
 
 // Playback of the recording over a playback connection: each continue packet (code 0)
 // brings the next `framesPerContinue` frames, a position packet (code 1) moves to that
-// frame; other codes are kept only. After the last frame the camera closes.
+// frame, or for a playback by time to that second of the recording; pause holds the frames
+// back until resume, step sends one; the other codes are kept only. After the last frame
+// the camera closes.
 struct PlaybackOptions {
     bool refuse = false;
     std::int32_t startValues[3] = {1, 0, 0};  // the start reply's values
@@ -187,8 +189,9 @@ public:
     // The picture the camera sends (before the options' padding).
     std::vector<std::uint8_t> Picture();
     void SetRecordingOptions(const CameraRecordingOptions& options);
-    // The recording's frames, each with its CameraFrameHeader.
-    std::vector<std::vector<std::uint8_t>> RecordingFrames();
+    // The recording's frames, each with its CameraFrameHeader, timed from `startSeconds`
+    // (0: 2024-05-06 07:08:09); a playback by time starts at its segment's start.
+    std::vector<std::vector<std::uint8_t>> RecordingFrames(std::uint32_t startSeconds = 0);
     void SetPlaybackOptions(const PlaybackOptions& options);
     // Play-control packets received after a start, as (code, value), and start requests.
     std::vector<std::pair<std::int32_t, std::int32_t>> PlayControls();

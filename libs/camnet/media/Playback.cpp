@@ -21,8 +21,8 @@ namespace {
 
 constexpr int kReceiveBuffer = 307200;
 constexpr int kCycleMs = 100;
-constexpr std::int32_t kCodeContinue = 0;
-constexpr std::int32_t kCodePosition = 1;
+constexpr std::int32_t kCodeContinue = PLAY_CODE_CONTINUE;
+constexpr std::int32_t kCodePosition = PLAY_CODE_POSITION;
 
 }  // namespace
 
@@ -225,6 +225,7 @@ std::shared_ptr<PlayObject> PlayTable::Remove(CameraPlayObject id) {
 }  // namespace halvo
 
 using namespace halvo;
+using camproto::PLAY_CODE_POSITION;
 
 namespace {
 
@@ -305,11 +306,11 @@ int32_t kx_net_RemotePlayMode(CameraPlayObject id, int32_t value, int32_t code) 
 }
 
 int32_t kx_net_RemotePlayPosition(CameraPlayObject id, int32_t position) {
-    return Control(id, kCodePosition, position);
+    return Control(id, PLAY_CODE_POSITION, position);
 }
 
 int32_t kx_net_RemotePlayPositionByTime(CameraPlayObject id, int32_t time) {
-    return Control(id, kCodePosition, time);
+    return Control(id, PLAY_CODE_POSITION, time);
 }
 
 CameraPlayObject kx_net_openRemotePlay(HalvoHandle handle, CameraFileRecord file) {
