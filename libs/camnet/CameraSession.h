@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "camnet/Halvo.h"
+#include "camnet/media/Talk.h"
 #include "camproto/CameraProtocol.h"
 
 namespace halvo {
@@ -142,6 +143,7 @@ public:
     std::uint32_t transparentBlock[4] = {};
 
     DownloadRecord download;
+    TalkLink talk;
 
     // Routes one received message (the receive thread; tests).
     void Route(Message message);

@@ -139,7 +139,8 @@ typedef void (*CameraAlarmCallback)(CameraAlarmInfo info, void* user);
 typedef void (*CameraTransparentCallback)(int32_t zero, CameraTransparentBlock block, void* user);
 typedef void (*CameraStreamCallback)(const uint8_t* data, int32_t length, int32_t channel,
                                      void* user);
-typedef void (*CameraTalkCallback)(const uint8_t* data, int32_t length, void* user);
+// Talk: `zero` is always 0; the audio bytes of one packet from the camera.
+typedef void (*CameraTalkCallback)(int32_t zero, const uint8_t* data, int32_t length, void* user);
 typedef int32_t (*CameraUpgradeStatusCallback)(int32_t percent, void* user);
 typedef void (*CameraGenericCallback)(void* user);
 // Playback: a frame (CameraFrameHeader first, `size` bytes with it), or no bytes and size 0
@@ -300,6 +301,15 @@ HALVO_API int32_t kx_net_downloadFileByTime(HalvoHandle handle, CameraTimeSegmen
                                             int32_t mode);
 HALVO_API int32_t kx_net_stopDownloadFile(HalvoHandle handle);
 HALVO_API int32_t kx_net_stopDownloadFileByTime(HalvoHandle handle);
+
+// ---- two-way talk ---------------------------------------------------------------------
+// 0 talk runs; -1 no connection or talk runs already; -2 request not sent; -3 no reply;
+// -5 refused; -4 another refusal. Register the talk callback after the start (the start
+// clears it). Talk ends with an empty packet, the camera closing, or the stop.
+HALVO_API int32_t kx_net_startDualTalk(HalvoHandle handle);
+HALVO_API int32_t kx_net_stopDualTalk(HalvoHandle handle);
+// The audio bytes as they are, unframed; the count sent (0 without talk).
+HALVO_API int32_t kx_net_sendAudioData(HalvoHandle handle, const uint8_t* data, int32_t length);
 
 // ---- remote playback -------------------------------------------------------------------
 // Start by file (its name up to the zero byte; a record without one is refused) or by time

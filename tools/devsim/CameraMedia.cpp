@@ -1,9 +1,11 @@
 // The media side of a simulated camera on data connections: the firmware upgrade
-// receiver, pictures, recording downloads and playback.
+// receiver, pictures, recording downloads, playback and talk.
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "byteorder/LittleEndian.h"
@@ -364,6 +366,78 @@ void CameraServer::ServePlayback(Connection& connection, const Bytes& request) {
             return;  // the end of the recording closes the connection
         }
     }
+}
+
+void CameraServer::SetTalkOptions(const TalkOptions& options) {
+    std::lock_guard<std::mutex> guard(mediaLock_);
+    talk_ = options;
+}
+
+Bytes CameraServer::TalkHeard() {
+    std::lock_guard<std::mutex> guard(mediaLock_);
+    return talkHeard_;
+}
+
+void CameraServer::ServeTalk(Connection& connection) {
+    TalkOptions options;
+    {
+        std::lock_guard<std::mutex> guard(mediaLock_);
+        options = talk_;
+    }
+    auto send = [&](const Bytes& bytes) {
+        std::lock_guard<std::mutex> guard(connection.sendLock);
+        return WriteAll(connection.fd, bytes.data(), bytes.size());
+    };
+    std::uint8_t result = ControlConnections() > 0 ? options.result : 1;
+    if (!send(Frame(CAM_DATA_TALK, 0, result, {})) || result != 0) {
+        return;
+    }
+    ++runningTalks_;
+    const Bytes& tone = AudioToneFrame();
+    Bytes packet(kPacketHeaderBytes + tone.size());
+    CameraPacketHeader header;
+    header.payloadLength = static_cast<std::uint32_t>(tone.size());
+    EncodePacketHeader(header, packet.data());
+    std::memcpy(packet.data() + kPacketHeaderBytes, tone.data(), tone.size());
+    // Keeps what the client says for up to `ms`; false once it closed.
+    auto hear = [&](int ms) {
+        pollfd waiter{connection.fd, POLLIN, 0};
+        if (::poll(&waiter, 1, ms) != 1) {
+            return true;
+        }
+        std::uint8_t heard[2048];
+        ssize_t got = ::recv(connection.fd, heard, sizeof(heard), 0);
+        if (got <= 0) {
+            return false;
+        }
+        std::lock_guard<std::mutex> guard(mediaLock_);
+        talkHeard_.insert(talkHeard_.end(), heard, heard + got);
+        return true;
+    };
+    bool open = true;
+    for (int sent = 0; open && running_ && (options.packets < 0 || sent < options.packets);
+         ++sent) {
+        open = send(packet);
+        if (open) {
+            ++talkPacketsSent_;
+        }
+        auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(options.intervalMs);
+        while (open && std::chrono::steady_clock::now() < until) {
+            open = hear(5);
+        }
+    }
+    if (open && options.end == TalkOptions::End::EmptyPacket) {
+        CameraPacketHeader empty;
+        Bytes end(kPacketHeaderBytes);
+        EncodePacketHeader(empty, end.data());
+        send(end);
+    }
+    // Until the client closes, unless the camera closes first.
+    while (open && running_ && options.end != TalkOptions::End::Close) {
+        open = hear(100);
+    }
+    --runningTalks_;
 }
 
 }  // namespace devsim

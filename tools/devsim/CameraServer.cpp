@@ -200,6 +200,8 @@ void CameraServer::Serve(Connection& connection) {
         if (known) {
             ServeData(connection);
         }
+    } else if (header.command == CAM_DATA_TALK) {
+        ServeTalk(connection);
     } else {
         Trace("camera: connection opened with 0x%04X, closed", header.command);
     }

@@ -118,6 +118,18 @@ struct PlaybackOptions {
     int framesPerContinue = 10;
 };
 
+// Talk: a connection whose first message is CAM_DATA_TALK belongs to the camera's logged-in
+// client (refused with 1 while none is logged in). The camera answers with `result`, then
+// sends `packets` A-law packets of 320 bytes (-1: until the client closes), one every
+// `intervalMs`, and ends as `end` says; what the client sends is kept.
+struct TalkOptions {
+    enum class End { Stay, EmptyPacket, Close };
+    std::uint8_t result = 0;
+    int packets = -1;
+    int intervalMs = 40;
+    End end = End::Stay;
+};
+
 // One message the camera received.
 struct CameraLogEntry {
     std::uint16_t command = 0;
@@ -196,6 +208,11 @@ public:
     // Play-control packets received after a start, as (code, value), and start requests.
     std::vector<std::pair<std::int32_t, std::int32_t>> PlayControls();
     std::vector<std::vector<std::uint8_t>> PlayStarts();
+    void SetTalkOptions(const TalkOptions& options);
+    // The bytes the talk clients sent, and the audio packets sent to them.
+    std::vector<std::uint8_t> TalkHeard();
+    int TalkPacketsSent() const { return talkPacketsSent_.load(); }
+    int RunningTalks() const { return runningTalks_.load(); }
 
 private:
     struct Connection {
@@ -229,6 +246,7 @@ private:
     void ServePicture(Connection& connection);
     void ServeDownload(Connection& connection);
     void ServePlayback(Connection& connection, const std::vector<std::uint8_t>& request);
+    void ServeTalk(Connection& connection);
     // Waits `ms` unless the client closes `fd` or the camera stops; false then.
     bool Pause(int fd, int ms);
 
@@ -280,6 +298,10 @@ private:
     PlaybackOptions playback_;
     std::vector<std::pair<std::int32_t, std::int32_t>> playControls_;
     std::vector<std::vector<std::uint8_t>> playStarts_;
+    TalkOptions talk_;
+    std::vector<std::uint8_t> talkHeard_;
+    std::atomic<int> talkPacketsSent_{0};
+    std::atomic<int> runningTalks_{0};
 };
 
 }  // namespace devsim

@@ -90,8 +90,15 @@ int Progress(ServerRecord* record, CameraSession* session, int fd) {
             return kFailed;
         }
         auto percent = static_cast<std::int32_t>(le::LoadU32(raw + kHeaderBytes));
-        if (CameraUpgradeStatusCallback callback = session->upgradeCallback) {
-            callback(percent, session->upgradeUser);
+        CameraUpgradeStatusCallback callback;
+        void* user;
+        {
+            std::lock_guard<std::mutex> hold(session->callbackLock);
+            callback = session->upgradeCallback;
+            user = session->upgradeUser;
+        }
+        if (callback) {
+            callback(percent, user);
         }
         if (percent == 100) {
             return 0;
