@@ -16,6 +16,7 @@
 #include "corvane/CameraLive.h"
 #include "corvane/CameraLogins.h"
 #include "corvane/CameraPlayback.h"
+#include "corvane/CameraTalk.h"
 #include "corvane/CorvaneCalls.h"
 #include "corvane/CorvaneDecoder.h"
 #include "corvane/CorvaneRegistry.h"
@@ -142,6 +143,7 @@ int CORVANE_Init() {
 void CORVANE_Cleanup() {
     corvane::StopCameraLives();
     corvane::StopCameraPlaybacks();
+    corvane::StopCameraTalks();
     corvane::CleanupDecoders();
     corvane::CameraLogins::Instance().Cleanup();
     Registry().Cleanup();

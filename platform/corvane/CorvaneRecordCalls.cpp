@@ -8,6 +8,7 @@
 #include "corvane/ByteOrder.h"
 #include "corvane/CameraLogins.h"
 #include "corvane/CameraPlayback.h"
+#include "corvane/CameraTalk.h"
 #include "corvane/Corvane.h"
 #include "corvane/CorvaneCalls.h"
 #include "corvane/CorvaneRegistry.h"
@@ -572,8 +573,41 @@ int CORVANE_StopGetFile(int deviceHandle, int downloadHandle) {
 
 // ---- talk ------------------------------------------------------------------------------
 
+namespace {
+
+int CameraStartVoiceCom(int loginId, int mode, VoiceDataCallBack callback, void* user) {
+    if (mode != static_cast<int>(corvane::kRecTalkModeTwoWay)) {
+        return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
+    }
+    if (corvane::FindCameraTalk(loginId)) {
+        return Fail(CORVANE_ERR_BUSY, -1);
+    }
+    corvane::CameraTalk::FrameSink sink;
+    if (callback) {
+        sink = [callback, user](const corvane::RecFrameHeader& frame, const std::uint8_t* data) {
+            callback(corvane::FrameInfoFrom(frame), reinterpret_cast<const char*>(data), user);
+        };
+    }
+    auto talk = std::make_shared<corvane::CameraTalk>(loginId, std::move(sink));
+    int error = talk->Start();
+    if (error != CORVANE_ERR_NONE) {
+        return Fail(error, -1);
+    }
+    if (!corvane::AddCameraTalk(talk)) {
+        talk->Stop();
+        return Fail(CORVANE_ERR_BUSY, -1);
+    }
+    corvane::SetLastError(CORVANE_ERR_NONE);
+    return Registry().ReserveId();
+}
+
+}  // namespace
+
 int CORVANE_StartVoiceCom(int deviceHandle, int loginId, int mode, VoiceDataCallBack callback,
                           void* user) {
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return CameraStartVoiceCom(loginId, mode, callback, user);
+    }
     auto session = corvane::FindLogin(deviceHandle, loginId);
     if (!session) {
         return -1;
@@ -606,6 +640,18 @@ int CORVANE_StartVoiceCom(int deviceHandle, int loginId, int mode, VoiceDataCall
 }
 
 int CORVANE_VoiceComSendData(int deviceHandle, int loginId, const char* data, unsigned int length) {
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        auto talk = corvane::FindCameraTalk(loginId);
+        if (!talk) {
+            return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
+        }
+        if (!data || length == 0 || length > corvane::kRecMaxPayloadBytes) {
+            return Fail(CORVANE_ERR_INVALID_PARAMETER, 0);
+        }
+        int error = talk->Send(reinterpret_cast<const std::uint8_t*>(data), length);
+        corvane::SetLastError(error);
+        return error == CORVANE_ERR_NONE ? 1 : 0;
+    }
     int talkHandle = Registry().TalkHandle(loginId);
     auto talk = std::static_pointer_cast<corvane::TalkSession>(
         Registry().FindTask(deviceHandle, talkHandle, corvane::DataTaskKind::Talk));
@@ -621,6 +667,14 @@ int CORVANE_VoiceComSendData(int deviceHandle, int loginId, const char* data, un
 }
 
 int CORVANE_StopVoiceCom(int deviceHandle, int loginId) {
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        auto talk = corvane::RemoveCameraTalk(loginId);
+        if (!talk) {
+            return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
+        }
+        talk->Stop();
+        return 1;
+    }
     int talkHandle = Registry().TalkHandle(loginId);
     auto talk = Registry().RemoveTask(deviceHandle, talkHandle, corvane::DataTaskKind::Talk);
     if (!talk) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -9,11 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "audio/WaveAudio.h"
 #include "camproto/CameraProtocol.h"
+#include "corvane/AudioCodec.h"
 #include "corvane/Corvane.h"
 #include "corvane/QvTime.h"
 #include "corvane/RecorderProtocol.h"
 #include "devsim/CameraServer.h"
+#include "devsim/VideoClip.h"
 
 using namespace CORVANE;
 
@@ -44,6 +48,67 @@ void OnPlayFrame(int, _corvane_frame_info info, const char*, void* user) {
     std::lock_guard<std::mutex> hold(frames->lock);
     frames->infos.push_back(info);
 }
+
+struct TalkFrames {
+    std::mutex lock;
+    std::vector<std::uint32_t> types;
+    std::vector<std::uint8_t> last;
+    std::size_t Count() {
+        std::lock_guard<std::mutex> hold(lock);
+        return types.size();
+    }
+};
+
+void OnTalkFrame(_corvane_frame_info info, const char* data, void* user) {
+    auto* frames = static_cast<TalkFrames*>(user);
+    std::lock_guard<std::mutex> hold(frames->lock);
+    frames->types.push_back(info.frameType);
+    frames->last.assign(data, data + info.dataLength);
+}
+
+// A microphone of a steady level and a speaker that keeps what it plays.
+class FakeAudio : public audio::AudioBackend {
+public:
+    FakeAudio() { audio::SetAudioBackend(this); }
+    ~FakeAudio() override { audio::SetAudioBackend(nullptr); }
+    std::unique_ptr<audio::PcmStream> OpenPlayback(const WAVEFORMATEX&) override {
+        return std::make_unique<Stream>(*this);
+    }
+    std::unique_ptr<audio::PcmStream> OpenCapture(const WAVEFORMATEX&) override {
+        return std::make_unique<Stream>(*this);
+    }
+    std::size_t PlayedBytes() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return played_.size();
+    }
+    static constexpr std::int16_t kLevel = 4000;
+
+private:
+    struct Stream : audio::PcmStream {
+        explicit Stream(FakeAudio& owner) : owner(owner) {}
+        bool Write(const std::uint8_t* bytes, std::size_t count) override {
+            std::lock_guard<std::mutex> hold(owner.lock_);
+            owner.played_.insert(owner.played_.end(), bytes, bytes + count);
+            return true;
+        }
+        bool Read(std::uint8_t* bytes, std::size_t count) override {
+            if (aborted) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (std::size_t i = 0; i + 1 < count; i += 2) {
+                bytes[i] = static_cast<std::uint8_t>(kLevel & 0xFF);
+                bytes[i + 1] = static_cast<std::uint8_t>(kLevel >> 8);
+            }
+            return !aborted;
+        }
+        void Abort() override { aborted = true; }
+        FakeAudio& owner;
+        std::atomic<bool> aborted{false};
+    };
+    std::mutex lock_;
+    std::vector<std::uint8_t> played_;
+};
 
 class CameraMediaTest : public ::testing::Test {
 protected:
@@ -140,4 +205,55 @@ TEST_F(CameraMediaTest, PlaybackArguments) {
     camera.SetPlaybackOptions(refused);
     EXPECT_EQ(CORVANE_PlayBackByTime(device, login, &channel, 1, &from, nullptr, nullptr), -1);
     EXPECT_EQ(CORVANE_GetLastError(), CORVANE_ERR_NOT_FOUND);
+}
+
+TEST_F(CameraMediaTest, VoiceWithACallbackGivesTheTalkFormatThenAudio) {
+    devsim::TalkOptions options;
+    options.intervalMs = 10;
+    camera.SetTalkOptions(options);
+    TalkFrames frames;
+    int talk = CORVANE_StartVoiceCom(device, login, 1, OnTalkFrame, &frames);
+    ASSERT_GT(talk, 0);
+    EXPECT_EQ(CORVANE_StartVoiceCom(device, login, 1, OnTalkFrame, &frames), -1);
+    EXPECT_EQ(CORVANE_GetLastError(), CORVANE_ERR_BUSY);
+    ASSERT_TRUE(Eventually([&] { return frames.Count() >= 3; }));
+    {
+        std::lock_guard<std::mutex> hold(frames.lock);
+        EXPECT_EQ(frames.types[0], corvane::REC_FRAME_TALK_FORMAT);
+        EXPECT_EQ(frames.types[1], corvane::REC_FRAME_TALK_AUDIO);
+        EXPECT_EQ(frames.types[2], corvane::REC_FRAME_TALK_AUDIO);
+        EXPECT_EQ(frames.last, devsim::AudioToneFrame());
+    }
+    const char said[] = "encoded";
+    EXPECT_EQ(CORVANE_VoiceComSendData(device, login, said, 7), 1);
+    ASSERT_TRUE(Eventually([&] { return camera.TalkHeard().size() == 7; }));
+    EXPECT_EQ(CORVANE_StopVoiceCom(device, login), 1);
+    EXPECT_EQ(CORVANE_StopVoiceCom(device, login), 0);
+    EXPECT_EQ(CORVANE_VoiceComSendData(device, login, said, 7), 0);
+}
+
+TEST_F(CameraMediaTest, VoiceWithoutACallbackRunsMicrophoneAndSpeaker) {
+    FakeAudio audio;
+    devsim::TalkOptions options;
+    options.intervalMs = 10;
+    camera.SetTalkOptions(options);
+    ASSERT_GT(CORVANE_StartVoiceCom(device, login, 1, nullptr, nullptr), 0);
+    ASSERT_TRUE(Eventually([&] { return camera.TalkHeard().size() >= 640; }));
+    ASSERT_TRUE(Eventually([&] { return audio.PlayedBytes() >= 640; }));
+    EXPECT_EQ(CORVANE_StopVoiceCom(device, login), 1);
+    // The camera heard the microphone, A-law encoded.
+    const std::uint8_t level = corvane::LinearToALaw(FakeAudio::kLevel);
+    for (std::uint8_t code : camera.TalkHeard()) {
+        ASSERT_EQ(code, level);
+    }
+}
+
+TEST_F(CameraMediaTest, RefusedVoice) {
+    devsim::TalkOptions options;
+    options.result = 1;
+    camera.SetTalkOptions(options);
+    EXPECT_EQ(CORVANE_StartVoiceCom(device, login, 1, OnTalkFrame, nullptr), -1);
+    EXPECT_EQ(CORVANE_GetLastError(), CORVANE_ERR_REFUSED);
+    EXPECT_EQ(CORVANE_StartVoiceCom(device, login, 2, OnTalkFrame, nullptr), -1);
+    EXPECT_EQ(CORVANE_GetLastError(), CORVANE_ERR_INVALID_PARAMETER);
 }
