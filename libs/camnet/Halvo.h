@@ -85,6 +85,18 @@ struct CameraFileEntry {
 struct CameraTimeSegment {
     uint8_t bytes[116];
 };
+// LAN search and settings records, in the devices' own layouts (camproto's
+// DeviceSearchRecord describes the search record's fields).
+struct DeviceSearchRecord {
+    uint8_t bytes[276];
+};
+struct CameraSetIpRecord {
+    uint8_t bytes[348];
+};
+struct CameraResetRecord {
+    uint8_t bytes[172];
+};
+
 // A recording download's progress, written while it runs.
 struct CameraDownloadStatus {
     uint32_t socket;   // the download's first data connection
@@ -310,6 +322,16 @@ HALVO_API int32_t kx_net_startDualTalk(HalvoHandle handle);
 HALVO_API int32_t kx_net_stopDualTalk(HalvoHandle handle);
 // The audio bytes as they are, unframed; the count sent (0 without talk).
 HALVO_API int32_t kx_net_sendAudioData(HalvoHandle handle, const uint8_t* data, int32_t length);
+
+// ---- LAN search ------------------------------------------------------------------------
+// Broadcasts from local port 18153 to port 18152 (library settings; tests point them at
+// loopback). The search stores one record per answer, up to `capacity`, until the devices
+// have been silent for 3 s or a malformed datagram comes: the count, or -1 when the local
+// port is taken. The others: 0 when the device acknowledged within 200 ms, else -1.
+HALVO_API int32_t kx_net_searchDevice(DeviceSearchRecord* records, int32_t capacity);
+HALVO_API int32_t kx_net_broadcastSetIp(CameraSetIpRecord record);
+HALVO_API int32_t kx_net_broadcastDefaultSetting(CameraResetRecord record);
+HALVO_API int32_t kx_net_broadcastFactorySetting(CameraResetRecord record);
 
 // ---- remote playback -------------------------------------------------------------------
 // Start by file (its name up to the zero byte; a record without one is refused) or by time

@@ -89,6 +89,10 @@ bool ApplySettings(const std::string& text, std::string* bad) {
             s.upgradeReportWaitMs = ms;
         } else if (name == "downloadWaitMs") {
             s.downloadWaitMs = ms;
+        } else if (name == "searchReplyWaitMs") {
+            s.searchReplyWaitMs = ms;
+        } else if (name == "searchAckWaitMs") {
+            s.searchAckWaitMs = ms;
         } else if (name == "aviDownloadSilenceMs") {
             s.aviDownloadSilenceMs = ms;
         } else if (name == "familyFirst") {
@@ -130,6 +134,8 @@ void ResetSettings() {
     s.broadcastAddress = defaults.broadcastAddress.load();
     s.searchLocalPort = defaults.searchLocalPort.load();
     s.searchPort = defaults.searchPort.load();
+    s.searchReplyWaitMs = defaults.searchReplyWaitMs.load();
+    s.searchAckWaitMs = defaults.searchAckWaitMs.load();
     s.udpBasePort = defaults.udpBasePort.load();
     s.streamReplyWaitMs = defaults.streamReplyWaitMs.load();
     s.streamAnswerWaitMs = defaults.streamAnswerWaitMs.load();

@@ -28,6 +28,8 @@ struct Settings {
     std::atomic<std::uint32_t> broadcastAddress{0xFFFFFFFFu};  // host order
     std::atomic<int> searchLocalPort{18153};
     std::atomic<int> searchPort{18152};
+    std::atomic<int> searchReplyWaitMs{3000};  // LAN search: silence that ends it
+    std::atomic<int> searchAckWaitMs{200};     // set-IP, default and factory acknowledgements
     std::atomic<int> udpBasePort{9880};
     std::atomic<int> streamReplyWaitMs{5000};    // the camera's answer to a stream open
     std::atomic<int> streamAnswerWaitMs{1500};   // session-id answer, UDP probe echo
