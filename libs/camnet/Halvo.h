@@ -289,7 +289,8 @@ HALVO_API int32_t kx_net_stopChannelStream(HalvoHandle handle, int32_t first, in
                                            int32_t third);
 HALVO_API int32_t kx_net_forceKeyFrame(HalvoHandle handle, int32_t channel);
 // Records an open channel's frames from its next key frame to `path`: mode 0 the frames back
-// to back as delivered. A file already open stays in use. Stop before logging out.
+// to back as delivered, mode 1 an AVI file of the video (25 frames a second). A file already
+// open stays in use. Stop before logging out.
 HALVO_API int32_t kx_net_startRecord(HalvoHandle handle, int32_t channel, const char* path,
                                      int32_t mode);
 HALVO_API int32_t kx_net_stopRecord(HalvoHandle handle, int32_t channel);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "byteorder/LittleEndian.h"
 #include "camnet/CameraSession.h"
@@ -256,12 +257,20 @@ void ChannelStream::CountBits(std::size_t bytes) {
 
 int ChannelStream::StartRecord(const char* path, int mode) {
     std::lock_guard<std::mutex> hold(recordLock_);
-    if (!recordFile_) {
-        if (mode != 0 || !path || !*path) {
-            return -1;  // AVI recording is not served
+    if (!recordFile_ && !recordWriter_) {
+        if ((mode != 0 && mode != 1) || !path || !*path) {
+            return -1;
         }
-        recordFile_ = std::fopen(path, "w+b");
-        if (!recordFile_) {
+        if (mode == 0) {
+            recordFile_ = std::fopen(path, "w+b");
+        } else {
+            auto writer = std::make_unique<avi::AviWriter>();
+            std::string error;
+            if (writer->Open(path, 25, nullptr, &error, avi::AviWriter::OpenMode::Overwrite)) {
+                recordWriter_ = std::move(writer);
+            }
+        }
+        if (!recordFile_ && !recordWriter_) {
             return -1;
         }
     }
@@ -276,19 +285,33 @@ void ChannelStream::StopRecord() {
         std::fclose(recordFile_);
         recordFile_ = nullptr;
     }
+    if (recordWriter_) {
+        recordWriter_->Close();
+        recordWriter_.reset();
+    }
 }
 
 void ChannelStream::Record() {
     std::lock_guard<std::mutex> hold(recordLock_);
-    if (!recording_ || !recordFile_) {
+    if (!recording_ || (!recordFile_ && !recordWriter_)) {
         return;
     }
     const std::uint8_t type = assembler_.FrameType();
-    if (type == FRAME_TYPE_KEY || (type == FRAME_TYPE_KEY_REFRESH && !multicast_)) {
+    const bool key = type == FRAME_TYPE_KEY || (type == FRAME_TYPE_KEY_REFRESH && !multicast_);
+    if (key) {
         keySeen_ = true;
     }
-    if (keySeen_) {
+    if (!keySeen_) {
+        return;
+    }
+    if (recordFile_) {
         std::fwrite(assembler_.Frame(), 1, assembler_.FrameSize(), recordFile_);
+    } else if (type == FRAME_TYPE_KEY || type == FRAME_TYPE_KEY_REFRESH ||
+               type == FRAME_TYPE_DELTA) {
+        // The file holds the video; audio frames are not part of it.
+        recordWriter_->WriteVideo(assembler_.Frame() + kFrameHeaderBytes,
+                                  assembler_.FrameSize() - kFrameHeaderBytes,
+                                  type != FRAME_TYPE_DELTA);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CameraFixture.h"
+#include "avi/tests/AviProbe.h"
 #include "camproto/CameraProtocol.h"
 
 using devsim::StreamFault;
@@ -235,7 +236,7 @@ TEST_F(StreamControl, RawRecordingHoldsTheDeliveredFramesFromAKeyFrameOn) {
     Received received;
     kx_net_registerChannelStreamCallback(handle, 0, Collect, &received);
     EXPECT_EQ(kx_net_stopRecord(handle, 0), 0) << "nothing to stop";
-    EXPECT_EQ(kx_net_startRecord(handle, 0, path.c_str(), 1), -1) << "no AVI writer";
+    EXPECT_EQ(kx_net_startRecord(handle, 0, path.c_str(), 2), -1) << "no such mode";
     EXPECT_EQ(kx_net_startRecord(0, 0, path.c_str(), 0), -1);
     ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), 0);
     // Start in the middle of a group of pictures.
@@ -274,4 +275,31 @@ TEST_F(StreamControl, RawRecordingHoldsTheDeliveredFramesFromAKeyFrameOn) {
     }
     EXPECT_EQ(at, file.size());
     EXPECT_GT(frames, 20u);
+}
+
+TEST_F(StreamControl, AviRecordingOpensInFfprobe) {
+    camera.SetLiveOptions({.frameIntervalMs = 5});
+    Login();
+    const std::string path =
+        ::testing::TempDir() + "/camnet_avi_" + std::to_string(::getpid()) + ".avi";
+    std::remove(path.c_str());
+    Received received;
+    kx_net_registerChannelStreamCallback(handle, 0, Collect, &received);
+    ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), 0);
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= 7; }));
+    const std::size_t from = received.Count();
+    ASSERT_EQ(kx_net_startRecord(handle, 0, path.c_str(), 1), 0);
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= from + 80; }));
+    EXPECT_EQ(kx_net_closeChannelStream(handle, 0, 0, 0), 0);
+    const std::size_t to = received.Count();
+    EXPECT_EQ(kx_net_stopRecord(handle, 0), 0);
+    ProbedAvi probed = ProbeAvi(path);
+    std::remove(path.c_str());
+    EXPECT_TRUE(probed.ok) << probed.errors;
+    EXPECT_EQ(probed.videoCodec, "h264");
+    EXPECT_EQ(probed.width, 352);
+    EXPECT_EQ(probed.height, 288);
+    // From the first key frame after the start to the close.
+    EXPECT_GT(probed.videoFrames, 30);
+    EXPECT_LE(probed.videoFrames, static_cast<int>(to - from));
 }
