@@ -799,6 +799,25 @@ int CORVANE_StartLiveRecord(int deviceHandle, int loginId, int channel, unsigned
                             unsigned int reserved, unsigned int packSeconds, const char* folder,
                             const char* name) {
     (void)reserved;
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        if (!folder || !*folder || channel < 0 || channel >= 89 || streamKind > 1) {
+            return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
+        }
+        corvane::LiveRecorder::CameraSource camera{deviceHandle, loginId, Registry().ReserveId()};
+        auto recorder = std::make_shared<corvane::LiveRecorder>(
+            camera, channel, static_cast<int>(streamKind), packSeconds, folder, name ? name : "");
+        if (!Registry().AddRecording(loginId, channel, recorder)) {
+            return Fail(CORVANE_ERR_BUSY, -1);  // already recording this channel
+        }
+        int error = recorder->Start();
+        if (error != CORVANE_ERR_NONE) {
+            Registry().RemoveRecording(loginId, channel);
+            recorder->Stop();
+            return Fail(error, -1);
+        }
+        lastError = CORVANE_ERR_NONE;
+        return 1;
+    }
     auto session = FindSession(deviceHandle, loginId);
     if (!session) {
         return -1;
@@ -822,7 +841,8 @@ int CORVANE_StartLiveRecord(int deviceHandle, int loginId, int channel, unsigned
 
 int CORVANE_StopLiveRecord(int deviceHandle, int deviceRef, int channel, int loginId) {
     (void)deviceRef;
-    if (!FindSession(deviceHandle, loginId)) {
+    if (!FindSession(deviceHandle, loginId) &&
+        !corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
         return 0;
     }
     auto recorder = Registry().RemoveRecording(loginId, channel);

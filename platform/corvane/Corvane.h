@@ -247,7 +247,10 @@ int CORVANE_LivePlay(int deviceHandle, int loginId, _corvane_clientinfo info,
 // 0 stopped; -1 unknown handle. No callback of the stream runs after it returns.
 int CORVANE_StopLivePlay(int deviceHandle, int playHandle);
 // Records the channel's live stream (streamKind 0 main, 1 sub) to AVI files in `folder`,
-// starting a new file every packSeconds (0: one file). 1 started, -1 failed.
+// starting a new file every packSeconds (0: one file). 1 started, -1 failed. On an IP
+// camera the recording takes the frames of the channel's play when one runs; otherwise it
+// opens the channel itself, and a play of it finds no free stream until the recording
+// stops.
 int CORVANE_StartLiveRecord(int deviceHandle, int loginId, int channel, unsigned int streamKind,
                             unsigned int reserved, unsigned int packSeconds, const char* folder,
                             const char* name);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "audio/WaveAudio.h"
+#include "avi/tests/AviProbe.h"
 #include "camproto/CameraProtocol.h"
 #include "corvane/AudioCodec.h"
 #include "corvane/Corvane.h"
@@ -256,4 +258,62 @@ TEST_F(CameraMediaTest, RefusedVoice) {
     EXPECT_EQ(CORVANE_GetLastError(), CORVANE_ERR_REFUSED);
     EXPECT_EQ(CORVANE_StartVoiceCom(device, login, 2, OnTalkFrame, nullptr), -1);
     EXPECT_EQ(CORVANE_GetLastError(), CORVANE_ERR_INVALID_PARAMETER);
+}
+
+namespace {
+
+void OnLiveFrame(int, _corvane_frame_info, const char*, void* user) {
+    ++*static_cast<std::atomic<int>*>(user);
+}
+
+std::vector<std::filesystem::path> AviFiles(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files.push_back(entry.path());
+    }
+    return files;
+}
+
+}  // namespace
+
+TEST_F(CameraMediaTest, LiveRecordWritesAviWithOrWithoutAPlay) {
+    camera.SetLiveOptions({.frameIntervalMs = 5});
+    const auto folder = std::filesystem::path(::testing::TempDir()) /
+                        ("camera-record-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    for (bool playing : {false, true}) {
+        SCOPED_TRACE(playing);
+        std::atomic<int> liveFrames{0};
+        int play = 0;
+        if (playing) {
+            _corvane_clientinfo client{};
+            client.channel = 0;
+            play = CORVANE_LivePlay(device, login, client, OnLiveFrame, &liveFrames);
+            ASSERT_GT(play, 0);
+        }
+        ASSERT_EQ(CORVANE_StartLiveRecord(device, login, 0, 0, 0, 0, folder.c_str(), "cam/1"), 1);
+        EXPECT_EQ(CORVANE_StartLiveRecord(device, login, 0, 0, 0, 0, folder.c_str(), "cam"), -1);
+        if (!playing) {
+            // The recording holds the channel: a play of it finds no free stream.
+            _corvane_clientinfo client{};
+            EXPECT_EQ(CORVANE_LivePlay(device, login, client, OnLiveFrame, &liveFrames), -2);
+        }
+        const std::size_t from = camera.SentFrames().size();
+        ASSERT_TRUE(Eventually([&] { return camera.SentFrames().size() >= from + 120; }));
+        EXPECT_EQ(CORVANE_StopLiveRecord(device, 0, 0, login), 1);
+        EXPECT_EQ(CORVANE_StopLiveRecord(device, 0, 0, login), 0);
+        if (playing) {
+            const int seen = liveFrames.load();
+            ASSERT_TRUE(Eventually([&] { return liveFrames.load() > seen; })) << "the play goes on";
+            EXPECT_EQ(CORVANE_StopLivePlay(device, play), 0);
+        }
+        auto files = AviFiles(folder);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].filename().string().rfind("cam_1_CH01_", 0), 0u) << files[0];
+        ProbedAvi probed = ProbeAvi(files[0].string());
+        EXPECT_TRUE(probed.ok) << probed.errors;
+        EXPECT_EQ(probed.videoCodec, "h264");
+        EXPECT_GT(probed.videoFrames, 20);
+        std::filesystem::remove_all(folder);
+    }
 }
