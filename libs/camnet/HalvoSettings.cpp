@@ -101,6 +101,8 @@ bool ApplySettings(const std::string& text, std::string* bad) {
             s.familySecond = static_cast<std::uint32_t>(value);
         } else if (name == "broadcastAddress") {
             s.broadcastAddress = static_cast<std::uint32_t>(value);
+        } else if (name == "multicastInterface") {
+            s.multicastInterface = static_cast<std::uint32_t>(value);
         } else if (name == "searchLocalPort") {
             s.searchLocalPort = static_cast<int>(value & 0xFFFF);
         } else if (name == "searchPort") {
@@ -137,6 +139,7 @@ void ResetSettings() {
     s.searchReplyWaitMs = defaults.searchReplyWaitMs.load();
     s.searchAckWaitMs = defaults.searchAckWaitMs.load();
     s.udpBasePort = defaults.udpBasePort.load();
+    s.multicastInterface = 0;
     s.streamReplyWaitMs = defaults.streamReplyWaitMs.load();
     s.streamAnswerWaitMs = defaults.streamAnswerWaitMs.load();
     s.streamSilenceTcpMs = defaults.streamSilenceTcpMs.load();

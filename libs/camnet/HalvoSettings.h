@@ -31,6 +31,8 @@ struct Settings {
     std::atomic<int> searchReplyWaitMs{3000};  // LAN search: silence that ends it
     std::atomic<int> searchAckWaitMs{200};     // set-IP, default and factory acknowledgements
     std::atomic<int> udpBasePort{9880};
+    // The interface of multicast group memberships (host order); 0: the any-address.
+    std::atomic<std::uint32_t> multicastInterface{0};
     std::atomic<int> streamReplyWaitMs{5000};    // the camera's answer to a stream open
     std::atomic<int> streamAnswerWaitMs{1500};   // session-id answer, UDP probe echo
     std::atomic<int> streamSilenceTcpMs{15000};  // a live stream silent this long ends

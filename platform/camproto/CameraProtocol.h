@@ -342,6 +342,15 @@ inline constexpr std::uint32_t STREAM_TRANSPORT_TCP = 1;
 inline constexpr std::uint32_t STREAM_TRANSPORT_UDP = 2;
 inline constexpr std::uint32_t STREAM_TRANSPORT_MULTICAST = 3;
 
+// The group of a multicast stream (host order) from the camera's IPC_PARAM_NETWORK block
+// (its first 92 bytes) and the camera's dotted address: false when the rule gives no
+// multicast address (a first octet outside 224..239, a last octet above 255).
+bool MulticastGroup(const std::uint8_t network[92], const char* cameraAddress, std::uint32_t stream,
+                    std::uint32_t channel, std::uint32_t* group);
+// The local port of a multicast stream: camera port - 16 x stream - channel - 1; 0 when
+// that is no port.
+std::uint16_t MulticastPort(int cameraPort, std::uint32_t stream, std::uint32_t channel);
+
 // Play-control codes of a playback connection: continue and position are the camera's, the
 // play modes after them ours.
 inline constexpr std::int32_t PLAY_CODE_CONTINUE = 0;  // value 0: the next frames

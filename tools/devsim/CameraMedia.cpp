@@ -1,8 +1,11 @@
 // The media side of a simulated camera on data connections: the firmware upgrade
 // receiver, pictures, recording downloads, playback and talk.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -438,6 +441,59 @@ void CameraServer::ServeTalk(Connection& connection) {
         open = hear(100);
     }
     --runningTalks_;
+}
+
+void CameraServer::StartMulticastStream(const Bytes& request) {
+    const int channel = static_cast<int>(le::LoadU32(request.data()));
+    const int stream = request[24];
+    Bytes network = Parameter(IPC_PARAM_NETWORK);
+    network.resize(std::max<std::size_t>(network.size(), 92), 0);
+    std::uint32_t group = 0;
+    const std::uint16_t port = MulticastPort(port_, static_cast<std::uint32_t>(stream),
+                                             static_cast<std::uint32_t>(channel));
+    if (!MulticastGroup(network.data(), address_.c_str(), static_cast<std::uint32_t>(stream),
+                        static_cast<std::uint32_t>(channel), &group) ||
+        port == 0) {
+        Trace("camera: no multicast group for channel %d", channel);
+        return;
+    }
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    in_addr loopback{htonl(INADDR_LOOPBACK)};
+    unsigned char ttl = 0;
+    unsigned char loop = 1;
+    if (fd < 0 || ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof(loopback)) != 0 ||
+        ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof(ttl)) != 0 ||
+        ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof(loop)) != 0) {
+        Trace("camera: multicast socket refused");
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return;
+    }
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_addr.s_addr = htonl(group);
+    target.sin_port = htons(port);
+    auto udp = std::make_unique<UdpStream>();
+    UdpStream* raw = udp.get();
+    raw->channel = channel;
+    std::lock_guard<std::mutex> guard(udpLock_);
+    raw->thread = std::thread([this, raw, channel, stream, target, fd] {
+        auto send = [fd, target](const Bytes& packet) {
+            ::sendto(fd, packet.data(), packet.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&target), sizeof(target));
+            return true;
+        };
+        auto wait = [this, raw](int ms) {
+            std::unique_lock<std::mutex> hold(udpLock_);
+            udpWake_.wait_for(hold, std::chrono::milliseconds(ms),
+                              [&] { return raw->stop.load() || !running_; });
+            return !raw->stop.load() && running_.load();
+        };
+        StreamLive(channel, stream, send, wait, true);
+        ::close(fd);
+    });
+    udpStreams_.push_back(std::move(udp));
 }
 
 }  // namespace devsim

@@ -90,6 +90,7 @@ bool CameraServer::Start(const std::string& address, std::uint16_t port, std::st
     if (running_) {
         return true;
     }
+    address_ = address;
     listenFd_ = corvane::ListenTcp(address, port, &port_, error);
     if (listenFd_ < 0) {
         return false;
@@ -550,6 +551,11 @@ bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request
     if (command == CAM_CMD_OPEN_STREAM && result == kResultOk && body.size() >= 8 &&
         le::LoadU32(body.data() + 4) == STREAM_TRANSPORT_UDP) {
         StartUdpStream(body);
+    }
+    if (command == CAM_CMD_OPEN_STREAM && result == kResultOk &&
+        body.size() >= kOpenStreamRequestBytes &&
+        le::LoadU32(body.data() + 4) == STREAM_TRANSPORT_MULTICAST) {
+        StartMulticastStream(body);
     }
     if (Fault(CameraFault::WrongSubId) &&
         (command == CAM_CMD_GET_PARAM || command == CAM_CMD_SET_PARAM)) {

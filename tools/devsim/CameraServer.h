@@ -188,7 +188,8 @@ public:
     std::vector<std::uint8_t> ExportBlob();
 
     // Live streams: H.264 of the channel's clip in packets of at most 1400 bytes, over a
-    // data connection (TCP) or datagrams from the camera's port to a probe's source (UDP).
+    // data connection (TCP), datagrams from the camera's port to a probe's source (UDP) or
+    // to the stream's group on the loopback interface (multicast).
     void SetLiveOptions(const LiveOptions& options);
     void SetStreamFault(StreamFault fault, int everyNth);  // 0: off
     // The newest 512 frames sent, oldest first.
@@ -247,6 +248,9 @@ private:
     void ServeDownload(Connection& connection);
     void ServePlayback(Connection& connection, const std::vector<std::uint8_t>& request);
     void ServeTalk(Connection& connection);
+    // A multicast stream to the group and port the open names (camproto::MulticastGroup),
+    // sent on the loopback interface only (IP_MULTICAST_IF 127.0.0.1, TTL 0).
+    void StartMulticastStream(const std::vector<std::uint8_t>& request);
     // Waits `ms` unless the client closes `fd` or the camera stops; false then.
     bool Pause(int fd, int ms);
 
@@ -260,6 +264,7 @@ private:
     std::atomic<int> logins_{0};
     std::atomic<std::uint32_t> nextLink_{0x100};
     int listenFd_ = -1;
+    std::string address_;
     std::uint16_t port_ = 0;
     std::thread acceptThread_;
 

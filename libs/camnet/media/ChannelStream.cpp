@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kTcpReceiveBuffer = 307200;
 constexpr int kUdpReceiveBuffer = 819200;
+constexpr int kMulticastReceiveBuffer = 622080;
+constexpr std::size_t kMulticastNetworkBytes = 92;
 
 void OpenRequest(std::uint8_t out[kOpenStreamRequestBytes], std::uint32_t channel,
                  std::uint32_t transport, std::uint32_t stream, std::uint32_t option) {
@@ -104,7 +106,7 @@ int ChannelStream::Open(ServerRecord* record, std::uint32_t transport, std::uint
     } else if (transport == STREAM_TRANSPORT_UDP) {
         result = OpenUdp(record, session, stream, option);
     } else if (transport == STREAM_TRANSPORT_MULTICAST) {
-        result = -1;  // not served: no multicast interface is configured
+        result = OpenMulticast(record, session, stream, option);
     } else {
         session_.reset();
         return 0;  // an unknown transport opens nothing
@@ -221,6 +223,52 @@ int ChannelStream::OpenUdp(ServerRecord* record, const std::shared_ptr<CameraSes
     return 0;
 }
 
+int ChannelStream::OpenMulticast(ServerRecord* record,
+                                 const std::shared_ptr<CameraSession>& session,
+                                 std::uint32_t stream, std::uint32_t option) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) {
+        return -1;
+    }
+    int size = kMulticastReceiveBuffer;
+    int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port =
+        htons(MulticastPort(session->port, stream, static_cast<std::uint32_t>(channel_)));
+    if (local.sin_port == 0 || ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0 ||
+        ::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
+        return -1;
+    }
+    // A network block that cannot be read counts as all zero.
+    std::uint8_t network[kMulticastNetworkBytes] = {};
+    int slot = ParameterSlot(IPC_PARAM_NETWORK, true);
+    if (RequestData(record, slot, CAM_CMD_GET_PARAM, IPC_PARAM_NETWORK, network, sizeof(network),
+                    static_cast<int>(IPC_PARAM_NETWORK)) != 0) {
+        std::memset(network, 0, sizeof(network));
+    }
+    std::uint32_t group = 0;
+    if (!MulticastGroup(network, session->address.c_str(), stream,
+                        static_cast<std::uint32_t>(channel_), &group)) {
+        return -1;
+    }
+    // The interface is a setting; the host name's first address may be no interface at all.
+    ip_mreq membership{};
+    membership.imr_multiaddr.s_addr = htonl(group);
+    membership.imr_interface.s_addr = htonl(GetSettings().multicastInterface.load());
+    if (::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof(membership)) != 0) {
+        return -1;
+    }
+    std::uint8_t request[kOpenStreamRequestBytes];
+    OpenRequest(request, static_cast<std::uint32_t>(channel_), STREAM_TRANSPORT_MULTICAST, stream,
+                option);
+    session->Send(CAM_CMD_OPEN_STREAM, 0, request, sizeof(request));
+    Start(false);
+    return 0;
+}
+
 void ChannelStream::Start(bool tcp) {
     wake_ = ::eventfd(0, EFD_CLOEXEC);
     running_ = true;
@@ -228,6 +276,8 @@ void ChannelStream::Start(bool tcp) {
     thread_ = std::thread([this, tcp] {
         if (tcp) {
             RunTcp();
+        } else if (multicast_) {
+            RunMulticast();
         } else {
             RunUdp();
         }
@@ -413,6 +463,30 @@ void ChannelStream::RunUdp() {
             }
         }
     }
+}
+
+void ChannelStream::RunMulticast() {
+    std::uint8_t datagram[kMaxDatagramBytes];
+    const int silence = GetSettings().streamSilenceUdpMs.load();
+    // One assembly for the whole stream: a datagram of another frame starts the next.
+    while (running_ && WaitReadable(silence)) {
+        ssize_t size = ::recv(fd_, datagram, sizeof(datagram), MSG_DONTWAIT | MSG_TRUNC);
+        if (size < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        CountBits(static_cast<std::size_t>(size));
+        if (static_cast<std::size_t>(size) > sizeof(datagram)) {
+            continue;
+        }
+        if (assembler_.AddDatagram(datagram, static_cast<std::size_t>(size)) ==
+            FrameAssembler::Outcome::Complete) {
+            Deliver();
+        }
+    }
+    running_ = false;
 }
 
 std::shared_ptr<ChannelStream> ServerRecord::Stream(int channel) {

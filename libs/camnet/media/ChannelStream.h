@@ -47,9 +47,12 @@ private:
                 std::uint32_t stream, std::uint32_t option);
     int OpenUdp(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
                 std::uint32_t stream, std::uint32_t option);
+    int OpenMulticast(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
+                      std::uint32_t stream, std::uint32_t option);
     void Start(bool tcp);
     void RunTcp();
     void RunUdp();
+    void RunMulticast();
     // Waits for the socket; false on silence, error or a stop.
     bool WaitReadable(int waitMs);
     void Deliver();
