@@ -93,3 +93,7 @@ if(TARGET tamok_program_fixture)
                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramCoverEditorTest.cpp
                  LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
 endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_upgrade_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramUpgradeTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
+endif()
