@@ -18,6 +18,7 @@
 #include "corvane/CameraLogins.h"
 #include "corvane/CameraPlayback.h"
 #include "corvane/CameraTalk.h"
+#include "corvane/CameraUpgrade.h"
 #include "corvane/CorvaneCalls.h"
 #include "corvane/CorvaneDecoder.h"
 #include "corvane/CorvaneRegistry.h"
@@ -147,6 +148,7 @@ void CORVANE_Cleanup() {
     corvane::StopCameraTalks();
     corvane::CleanupDecoders();
     corvane::CameraLogins::Instance().Cleanup();
+    corvane::StopCameraUpgrades();  // the logins' end ends their uploads
     Registry().Cleanup();
 }
 

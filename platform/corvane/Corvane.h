@@ -356,13 +356,16 @@ int CORVANE_StopGetFile(int deviceHandle, int downloadHandle);
 // and a thread of its own; the recorder updates itself once it holds the whole file. Needs
 // the configuration right. Upgrade handle (1 or more); -1 failed (CORVANE_ERR_FILE for a file
 // that cannot be read, is empty or above 256 MiB; CORVANE_ERR_REFUSED, _NO_RIGHT or _BUSY as
-// the recorder answered; CORVANE_ERR_UNSUPPORTED for an IP camera's login).
+// the recorder answered). An IP camera's login upgrades through the camera library
+// (CORVANE_ERR_BUSY while one runs on the login).
 int CORVANE_Upgrade(int deviceHandle, int loginId, const char* path);
-// Percent of the file the recorder holds, 0-100 (100 only once it holds all of it); -1 once
+// Percent of the file the recorder holds, 0-100 (100 only once it holds all of it); an IP
+// camera's progress in blocks of 25600 bytes (every block once it reported 100); -1 once
 // the upload failed, and for an unknown handle.
 int CORVANE_GetUpgradeProgress(int deviceHandle, int upgradeHandle);
 // Ends the upload (a running one stops; the recorder drops what it got) and frees the
-// handle. 1 closed, 0 unknown handle.
+// handle. An IP camera's upload is not cut short: it ends with the camera or the login.
+// 1 closed, 0 unknown handle.
 int CORVANE_CloseUpgradeHandle(int deviceHandle, int upgradeHandle);
 
 // ---- talk and audio codecs -------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -316,4 +317,38 @@ TEST_F(CameraMediaTest, LiveRecordWritesAviWithOrWithoutAPlay) {
         EXPECT_GT(probed.videoFrames, 20);
         std::filesystem::remove_all(folder);
     }
+}
+
+TEST_F(CameraMediaTest, UpgradeCountsBlocksOf25600Bytes) {
+    const auto path = std::filesystem::path(::testing::TempDir()) /
+                      ("camera-firmware-" + std::to_string(::getpid()) + ".bin");
+    const std::size_t size = 39 * 25600 + 1;
+    {
+        std::ofstream out(path, std::ios::binary);
+        std::vector<char> bytes(size, 0x5A);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    devsim::UpgradeOptions options;
+    options.reports = {50, 100};
+    camera.SetUpgradeOptions(options);
+    const int upgrade = CORVANE_Upgrade(device, login, path.c_str());
+    ASSERT_GT(upgrade, 0);
+    ASSERT_TRUE(Eventually([&] { return CORVANE_GetUpgradeProgress(device, upgrade) == 40; }));
+    EXPECT_GE(40u * 25600u, size);
+    ASSERT_EQ(camera.Upgrades().size(), 1u);
+    EXPECT_TRUE(camera.Upgrades()[0].valid);
+    EXPECT_EQ(camera.Upgrades()[0].bytes.size(), size);
+    EXPECT_EQ(CORVANE_CloseUpgradeHandle(device, upgrade), 1);
+    EXPECT_EQ(CORVANE_GetUpgradeProgress(device, upgrade), -1);
+
+    // A refused upload fails; an unreadable file is refused before anything is sent.
+    options.refuse = true;
+    camera.SetUpgradeOptions(options);
+    const int refused = CORVANE_Upgrade(device, login, path.c_str());
+    ASSERT_GT(refused, 0);
+    EXPECT_TRUE(Eventually([&] { return CORVANE_GetUpgradeProgress(device, refused) == -1; }));
+    EXPECT_EQ(CORVANE_CloseUpgradeHandle(device, refused), 1);
+    EXPECT_EQ(CORVANE_Upgrade(device, login, "/nonexistent/firmware.bin"), -1);
+    EXPECT_EQ(CORVANE_GetLastError(), CORVANE_ERR_FILE);
+    std::filesystem::remove(path);
 }
