@@ -145,6 +145,7 @@ END_MESSAGE_MAP()
 CDornaUIDlg::CDornaUIDlg(CWnd* parent) : CDialog(IDD, parent) {
     m_hIcon = AfxGetApp() != nullptr ? AfxGetApp()->LoadIcon(128) : nullptr;
     InstallRecorderPages(m_dlgRemoteConfig);
+    m_dlgRemoteConfig.InstallCameraPages();
 }
 
 CDornaUIDlg::~CDornaUIDlg() {
