@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t sum = 0;
     session.SetAlarmCallback(OnAlarm, &sum);
     session.SetTransparentCallback(OnTransparent, &sum);
-    for (int slot : {1, 14, 21, 25, 65, 77, 84, 183}) {
+    for (int slot : {1, 14, 21, 25, 65, 77, 84, 183, camproto::kSlotGetConfig}) {
         session.Arm(slot);
     }
     halvo::SplitMessages(data, size, [&](halvo::Message&& message) {
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         session.Route(std::move(message));
     });
-    for (int slot : {1, 14, 21, 25, 65, 77, 84, 183}) {
+    for (int slot : {1, 14, 21, 25, 65, 77, 84, 183, camproto::kSlotGetConfig}) {
         if (session.Queued(static_cast<int>(slot)) > halvo::kSlotMaxMessages) {
             __builtin_trap();
         }
@@ -77,5 +77,7 @@ std::vector<std::vector<std::uint8_t>> FuzzSeeds() {
     seeds.push_back(Frame(camproto::CAM_CMD_TRANSPARENT_DATA, 0,
                           std::vector<std::uint8_t>(camproto::kTransparentBlockBytes, 2)));
     seeds.push_back(Frame(camproto::CAM_CMD_GET_PARAM, 0xB044, std::vector<std::uint8_t>(12, 3)));
+    seeds.push_back(
+        Frame(camproto::CAM_CMD_GET_CONFIG, 0x5010, std::vector<std::uint8_t>(1412, 4)));
     return seeds;
 }

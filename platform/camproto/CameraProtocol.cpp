@@ -88,6 +88,8 @@ constexpr Route kRoutes[] = {
     {CAM_CMD_DEFAULT_3G, 148},
     {CAM_CMD_GET_RF_ID, 155},
     {CAM_CMD_DEFAULT_BULB, 159},
+    {CAM_CMD_GET_CONFIG, kSlotGetConfig},
+    {CAM_CMD_SET_CONFIG, kSlotSetConfig},
 };
 
 // Ranges of parameter ids whose slots run in step with the id.
@@ -247,6 +249,10 @@ const char* CommandName(std::uint16_t command) {
             return "ALARM_REPORT";
         case CAM_CMD_TRANSPARENT_DATA:
             return "TRANSPARENT_DATA";
+        case CAM_CMD_GET_CONFIG:
+            return "GET_CONFIG";
+        case CAM_CMD_SET_CONFIG:
+            return "SET_CONFIG";
         default:
             return "OTHER";
     }

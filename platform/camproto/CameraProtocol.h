@@ -106,6 +106,10 @@ enum CameraCommand : std::uint16_t {
     CAM_CMD_DEFAULT_3G = 0xA865,
     CAM_CMD_GET_RF_ID = 0xA866,
     CAM_CMD_DEFAULT_BULB = 0xA867,
+    // Our own: the recorder SDK stand-in's road to the IPC_CFG_* configuration blocks; the
+    // sub-id is the configuration id (PROTOCOL.md, "Configuration blocks").
+    CAM_CMD_GET_CONFIG = 0xA870,
+    CAM_CMD_SET_CONFIG = 0xA871,
 
     CAM_DATA_LIVE = 0xD000,
     CAM_DATA_DOWNLOAD = 0xD001,
@@ -187,6 +191,11 @@ inline constexpr std::size_t kModelCodeOffset = 4;       // IPC_PARAM_DEVICE_MOD
 inline constexpr std::uint32_t kModelCodeDome = 0xC10;
 inline constexpr std::size_t kDeviceNameOffset = 0;  // IPC_PARAM_DEVICE_INFO: 32-byte text
 inline constexpr std::size_t kDeviceNameBytes = 32;
+
+// ---- configuration blocks (our own commands) ------------------------------------------
+
+inline constexpr int kSlotGetConfig = 220;
+inline constexpr int kSlotSetConfig = 221;
 
 // ---- login -----------------------------------------------------------------------------
 

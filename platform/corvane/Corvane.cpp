@@ -13,6 +13,7 @@
 #include "camnet/Halvo.h"
 #include "camproto/CameraProtocol.h"
 #include "corvane/ByteOrder.h"
+#include "corvane/CameraCalls.h"
 #include "corvane/CameraLive.h"
 #include "corvane/CameraLogins.h"
 #include "corvane/CorvaneCalls.h"
@@ -288,6 +289,9 @@ int CORVANE_GetDeviceInfo(int deviceHandle, int loginId, _corvane_deviceinfo* in
 // ---- configuration ---------------------------------------------------------------------
 
 int CORVANE_EnterDVRConfig(int deviceHandle, int loginId) {
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return corvane::CameraEnterConfig(deviceHandle, loginId);
+    }
     auto session = FindSession(deviceHandle, loginId);
     if (!session) {
         return -4;
@@ -307,6 +311,10 @@ int CORVANE_EnterDVRConfig(int deviceHandle, int loginId) {
 }
 
 int CORVANE_ExitDVRConfig(int deviceHandle, int loginId) {
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        lastError = CORVANE_ERR_NONE;
+        return 1;  // nothing held on the camera
+    }
     return Call(deviceHandle, loginId, corvane::REC_CMD_EXIT_CONFIG, {}, nullptr) ==
                    CORVANE_ERR_NONE
                ? 1
@@ -396,6 +404,9 @@ int CORVANE_SetDVRConfig(int deviceHandle, int loginId, unsigned int configId, i
 
 int CORVANE_IPCGetIPCConfig(int deviceHandle, int loginId, unsigned int configId, void* buffer,
                             unsigned int size) {
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return corvane::CameraGetIpcConfig(loginId, configId, buffer, size);
+    }
     return GetBlock(deviceHandle, loginId, corvane::REC_CMD_GET_IPC_CONFIG, Words({configId}),
                     buffer, size, nullptr);
 }
@@ -406,6 +417,10 @@ int CORVANE_IPCSetIPCConfig(int deviceHandle, int loginId, unsigned int configId
     bool command = corvane::IsIpcCommandWithoutData(configId) && !buffer && size == 0;
     if (!command && (!buffer || size == 0 || size > corvane::kRecMaxMessageBytes - 12)) {
         return Fail(CORVANE_ERR_INVALID_PARAMETER, 0);
+    }
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return corvane::CameraSetIpcConfig(loginId, configId, command ? nullptr : buffer,
+                                           command ? 0 : size);
     }
     return Call(deviceHandle, loginId, corvane::REC_CMD_SET_IPC_CONFIG,
                 ConfigWrite(configId, -1, buffer, size), nullptr) == CORVANE_ERR_NONE
@@ -659,12 +674,18 @@ int PtzCall(int deviceHandle, int loginId, std::uint16_t command, const Bytes& r
 }  // namespace
 
 int CORVANE_PTZControl_Other(int deviceHandle, int loginId, int channel, int command, int speed) {
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return corvane::CameraPtz(loginId, channel, command, static_cast<std::uint32_t>(speed));
+    }
     return PtzCall(deviceHandle, loginId, corvane::REC_CMD_PTZ_CONTROL,
                    Words({static_cast<std::uint32_t>(channel), static_cast<std::uint32_t>(command),
                           static_cast<std::uint32_t>(speed)}));
 }
 
 int CORVANE_PTZPreset_Other(int deviceHandle, int loginId, int channel, int command, int number) {
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return corvane::CameraPtz(loginId, channel, command, static_cast<std::uint32_t>(number));
+    }
     return PtzCall(deviceHandle, loginId, corvane::REC_CMD_PTZ_PRESET,
                    Words({static_cast<std::uint32_t>(channel), static_cast<std::uint32_t>(command),
                           static_cast<std::uint32_t>(number)}));
@@ -672,6 +693,9 @@ int CORVANE_PTZPreset_Other(int deviceHandle, int loginId, int channel, int comm
 
 int CORVANE_PTZCruise_Other(int deviceHandle, int loginId, int channel, int command,
                             std::uint8_t number) {
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return corvane::CameraPtz(loginId, channel, command, number);
+    }
     return PtzCall(
         deviceHandle, loginId, corvane::REC_CMD_PTZ_CRUISE,
         Words({static_cast<std::uint32_t>(channel), static_cast<std::uint32_t>(command), number}));
@@ -700,12 +724,20 @@ int CORVANE_PTZAutoSpeed(int deviceHandle, int speed) {
 }
 
 int CORVANE_PTZTrack_Other(int deviceHandle, int loginId, int channel, int command) {
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return corvane::CameraPtz(loginId, channel, command,
+                                  static_cast<std::uint32_t>(Registry().AutoSpeed(deviceHandle)));
+    }
     return PtzCall(deviceHandle, loginId, corvane::REC_CMD_PTZ_TRACK,
                    Words({static_cast<std::uint32_t>(channel), static_cast<std::uint32_t>(command),
                           static_cast<std::uint32_t>(Registry().AutoSpeed(deviceHandle))}));
 }
 
 int CORVANE_PTZAutoScan_Other(int deviceHandle, int loginId, int channel, int command) {
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return corvane::CameraPtz(loginId, channel, command,
+                                  static_cast<std::uint32_t>(Registry().AutoSpeed(deviceHandle)));
+    }
     return PtzCall(deviceHandle, loginId, corvane::REC_CMD_PTZ_AUTO_SCAN,
                    Words({static_cast<std::uint32_t>(channel), static_cast<std::uint32_t>(command),
                           static_cast<std::uint32_t>(Registry().AutoSpeed(deviceHandle))}));

@@ -393,6 +393,7 @@ std::vector<std::uint8_t> CameraServer::DefaultParameter(std::uint32_t id) {
     } else if (!known) {
         le::StoreU32(block.data(), id);
     }
+    FillPageParameter(id, block);
     return block;
 }
 
@@ -406,10 +407,14 @@ bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request
     if (CommandRoute(command) == kRouteDrop && command != CAM_CMD_SET_CK) {
         return true;  // not a request this camera answers
     }
+    if (AnswerConfig(connection, request, body)) {
+        return true;
+    }
     std::uint8_t result = kResultOk;
     std::uint16_t subId = 0;
     Bytes reply;
     bool answer = true;
+    int scanDelayMs = 0;
     {
         std::lock_guard<std::mutex> guard(lock_);
         switch (command) {
@@ -522,16 +527,10 @@ bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request
             case CAM_CMD_QUERY_LOG:
                 reply = CountedList(3, kLogEntryBytes, 0x4C);
                 break;
-            case CAM_CMD_SEARCH_WIFI: {
-                reply = CountedList(2, kWifiApBytes, 0);
-                for (std::size_t i = 0; i < 2; ++i) {
-                    std::uint8_t* entry = reply.data() + 4 + i * kWifiApBytes;
-                    std::snprintf(reinterpret_cast<char*>(entry), 64, "devsim-ap-%zu", i + 1);
-                    le::StoreU32(entry + 64, static_cast<std::uint32_t>(80 - 10 * i));
-                    le::StoreU32(entry + 68, i == 0 ? 1u : 0u);
-                }
+            case CAM_CMD_SEARCH_WIFI:
+                reply = WifiScanReply();
+                scanDelayMs = wifiScanDelayMs_;
                 break;
-            }
             case CAM_CMD_QUERY_FILES:
                 reply = CountedList(2, kTimeSegmentBytes, 0x46);
                 break;
@@ -606,6 +605,9 @@ bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request
     }
     if (Fault(CameraFault::LateReplies)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(replyDelayMs_.load()));
+    }
+    if (scanDelayMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(scanDelayMs));
     }
     Reply(connection, command, subId, result, reply);
     if (Fault(CameraFault::DuplicateReplies)) {

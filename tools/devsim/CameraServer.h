@@ -2,7 +2,8 @@
 
 // A simulated IP camera on a TCP port, speaking the camera protocol
 // (platform/camproto/PROTOCOL.md): logins, the link-id push, parameter blocks, clock,
-// users, device requests, alarm and transparent pushes, one thread a connection. The
+// users, device requests, alarm and transparent pushes, the configuration blocks of the
+// recorder SDK's camera calls, one thread a connection. The
 // members after Start/Stop are the test-facing control interface (faults, pushes, log).
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "camproto/CameraProtocol.h"
@@ -68,6 +70,29 @@ struct SentFrame {
     int channel = 0;
     bool faulty = false;
     std::vector<std::uint8_t> bytes;
+};
+
+// Which requests naming an id a configuration fault takes.
+enum class ConfigRequest {
+    Get,  // CAM_CMD_GET_CONFIG, CAM_CMD_GET_PARAM
+    Set,  // CAM_CMD_SET_CONFIG, CAM_CMD_SET_PARAM
+    Any,
+};
+
+// One access point of the camera's Wi-Fi scan (a 188-byte WifiApRecord on the wire).
+struct WifiAccessPoint {
+    std::string ssid;
+    std::int32_t signal = 0;
+    std::int32_t connected = 0;
+    std::int32_t security = 0;  // 0 open, 1 WPA-PSK/WPA2-PSK, 2 WEP
+    std::int32_t keyFormat = 0;
+    std::int32_t keyNumber = 0;
+};
+
+// One accepted configuration write: the set id as sent and its bytes (none for a command).
+struct CameraConfigWrite {
+    std::uint32_t id = 0;
+    std::vector<std::uint8_t> data;
 };
 
 // One message the camera received.
@@ -127,6 +152,24 @@ public:
     void SetUsers(std::vector<User> users);
     std::vector<std::uint8_t> ExportBlob();
 
+    // Configuration blocks (CameraConfigBlocks.cpp): every IPC_CFG_* id of
+    // corvane/IpcConfig.h. ConfigBlock gives what a get of the id returns (a set id: the
+    // block its get id returns), defaults until written; a set stores into its get id.
+    std::vector<std::uint8_t> ConfigBlock(std::uint32_t id);
+    void SetConfigBlock(std::uint32_t id, std::vector<std::uint8_t> block);
+    // The writes the camera accepted, oldest first (commands without data included).
+    std::vector<CameraConfigWrite> ConfigWrites();
+    // The request bytes of each get of the id the camera received, oldest first.
+    std::vector<std::vector<std::uint8_t>> ConfigReadRequests(std::uint32_t id);
+    // Faults of one request: the next request of that kind naming `id` (an IPC_CFG_* or an
+    // IPC_PARAM_* id) is refused (result 3, nothing stored) or read and never answered.
+    void RefuseNext(std::uint32_t id, ConfigRequest which = ConfigRequest::Any);
+    void NoReplyNext(std::uint32_t id, ConfigRequest which = ConfigRequest::Any);
+    // Wi-Fi: the access points the next scans report (empty allowed) and how long each scan
+    // takes before its answer; the IPC_PARAM_WIFI blocks written (joins), oldest first.
+    void SetWifiScan(std::vector<WifiAccessPoint> accessPoints, int delayMs = 0);
+    std::vector<std::vector<std::uint8_t>> WifiJoins();
+
     // Live streams: H.264 of the channel's clip in packets of at most 1400 bytes, over a
     // data connection (TCP) or datagrams from the camera's port to a probe's source (UDP).
     void SetLiveOptions(const LiveOptions& options);
@@ -155,6 +198,16 @@ private:
     bool Fault(CameraFault fault);
     void Note(const camproto::CameraMsgHeader& header, const std::vector<std::uint8_t>& payload);
     std::vector<std::uint8_t> DefaultParameter(std::uint32_t id);
+    // CameraConfigBlocks.cpp: answers the configuration commands and the configuration
+    // faults of parameters; false leaves the request to Answer's own table.
+    bool AnswerConfig(Connection& connection, const camproto::CameraMsgHeader& request,
+                      const std::vector<std::uint8_t>& body);
+    bool TakeConfigFault(std::map<std::uint32_t, ConfigRequest>& faults, std::uint32_t id,
+                         ConfigRequest kind);
+    std::vector<std::uint8_t> DefaultConfigBlock(std::uint32_t getId);
+    std::vector<std::uint8_t> WifiScanReply();  // under lock_
+    // Defaults of the parameter blocks the network pages edit.
+    static void FillPageParameter(std::uint32_t id, std::vector<std::uint8_t>& block);
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Sends frames through `send` until it fails or `wait` (the pause between frames) says
     // stop.
@@ -191,6 +244,14 @@ private:
     LiveOptions live_;
     std::map<StreamFault, int> streamFaults_;
     std::list<SentFrame> sent_;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> configBlocks_;  // by get id
+    std::vector<CameraConfigWrite> configWrites_;
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> configReads_;
+    std::map<std::uint32_t, ConfigRequest> refuseNext_;
+    std::map<std::uint32_t, ConfigRequest> noReplyNext_;
+    std::vector<WifiAccessPoint> wifiScan_ = {{"devsim-ap-1", 80, 1}, {"devsim-ap-2", 70, 0}};
+    int wifiScanDelayMs_ = 0;
+    std::vector<std::vector<std::uint8_t>> wifiJoins_;
 
     struct UdpStream {
         int channel = 0;

@@ -69,6 +69,27 @@ TEST(CommandRoutes, FollowTheCatalogue) {
     EXPECT_EQ(CommandRoute(0x1234), kRouteDrop);
 }
 
+// The two configuration commands have slots of their own: a reply routed to a slot another
+// command or parameter waits on would be taken as that request's answer.
+TEST(CommandRoutes, ConfigurationCommandsShareNoSlot) {
+    ASSERT_EQ(CommandRoute(CAM_CMD_GET_CONFIG), kSlotGetConfig);
+    ASSERT_EQ(CommandRoute(CAM_CMD_SET_CONFIG), kSlotSetConfig);
+    for (std::uint32_t command = 0; command <= 0xFFFF; ++command) {
+        if (command == CAM_CMD_GET_CONFIG || command == CAM_CMD_SET_CONFIG) {
+            continue;
+        }
+        int slot = CommandRoute(static_cast<std::uint16_t>(command));
+        EXPECT_NE(slot, kSlotGetConfig) << std::hex << command;
+        EXPECT_NE(slot, kSlotSetConfig) << std::hex << command;
+    }
+    std::uint32_t ids[kParameterIdCount];
+    ASSERT_EQ(ParameterIds(ids, kParameterIdCount), kParameterIdCount);
+    for (std::uint32_t id : ids) {
+        EXPECT_NE(ParameterSlot(id, false), kSlotGetConfig) << std::hex << id;
+        EXPECT_NE(ParameterSlot(id, false), kSlotSetConfig) << std::hex << id;
+    }
+}
+
 TEST(DeviceSearchRecord, RoundTripsAtItsOffsets) {
     DeviceSearchRecord record;
     record.dataPort = 5000;

@@ -1,0 +1,304 @@
+// The camera's configuration blocks (the IPC_CFG_* ids of the recorder SDK's camera calls,
+// over the camera protocol's own CAM_CMD_GET_CONFIG/CAM_CMD_SET_CONFIG), the Wi-Fi scan and
+// join, and the faults tests put on single configuration requests.
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "byteorder/LittleEndian.h"
+#include "corvane/IpcConfig.h"
+#include "devsim/CameraServer.h"
+
+namespace devsim {
+
+using namespace camproto;
+using namespace corvane;
+
+namespace {
+
+enum : std::uint8_t {
+    kResultOk = 0,
+    kResultRefused = 3,
+    kResultBadParameter = 5,
+};
+
+void PutText(Bytes& block, std::size_t offset, std::size_t size, const char* text) {
+    std::snprintf(reinterpret_cast<char*>(block.data() + offset), size, "%s", text);
+}
+
+void PutAddress(Bytes& block, std::size_t offset, std::uint8_t a, std::uint8_t b, std::uint8_t c,
+                std::uint8_t d) {
+    const std::uint8_t bytes[4] = {a, b, c, d};
+    std::memcpy(block.data() + offset, bytes, 4);
+}
+
+Bytes WifiRecord(const WifiAccessPoint& ap) {
+    Bytes record(kWifiApBytes, 0);
+    PutText(record, 0, 64, ap.ssid.c_str());
+    le::StoreU32(record.data() + 64, static_cast<std::uint32_t>(ap.signal));
+    le::StoreU32(record.data() + 68, static_cast<std::uint32_t>(ap.connected));
+    le::StoreU32(record.data() + 72, static_cast<std::uint32_t>(ap.security));
+    le::StoreU32(record.data() + 84, static_cast<std::uint32_t>(ap.keyFormat));
+    le::StoreU32(record.data() + 88, static_cast<std::uint32_t>(ap.keyNumber));
+    return record;
+}
+
+bool Takes(ConfigRequest fault, ConfigRequest kind) {
+    return fault == ConfigRequest::Any || fault == kind;
+}
+
+}  // namespace
+
+// What a camera answers before anything was written: zeros after the block's own size in
+// its first word, and values a page can show for the blocks the network pages edit.
+Bytes CameraServer::DefaultConfigBlock(std::uint32_t getId) {
+    const IpcConfigSize* entry = FindIpcConfig(getId);
+    Bytes block(entry ? entry->bytes : 0, 0);
+    if (block.size() < 4) {
+        return block;
+    }
+    le::StoreU32(block.data(), static_cast<std::uint32_t>(block.size()));
+    switch (getId) {
+        case IPC_CFG_GET_NETWORK:  // texts 144 bytes apart, ports u16
+            PutText(block, 4, 144, "127.0.0.1");
+            PutText(block, 148, 144, "255.0.0.0");
+            le::StoreU16(block.data() + 296, port_);
+            PutText(block, 676, 144, "239.0.0.8");
+            PutText(block, 820, 144, "127.0.0.254");
+            PutText(block, 1108, 144, "127.0.0.53");
+            PutText(block, 1252, 144, "127.0.0.54");
+            block[1396] = 0;  // DHCP off
+            le::StoreU16(block.data() + 1400, 80);
+            break;
+        case IPC_CFG_GET_PPPOE:
+            le::StoreU32(block.data() + 4, 0);
+            PutText(block, 8, 32, "pppoe-user");
+            PutText(block, 40, 32, "pppoe-pass");
+            PutText(block, 72, 32, "127.0.0.2");
+            break;
+        case IPC_CFG_GET_DDNS:
+            le::StoreU32(block.data() + 4, 1);  // on
+            le::StoreU32(block.data() + 8, 1);  // first provider
+            PutText(block, 12, 32, "ddns-user");
+            PutText(block, 44, 32, "ddns-pass");
+            PutText(block, 76, 128, "camera.devsim.test");
+            le::StoreU32(block.data() + 204, 80);
+            le::StoreU32(block.data() + 208, 10);  // update period, minutes
+            le::StoreU32(block.data() + 212, 0);   // registration state: success
+            break;
+        case IPC_CFG_GET_SMTP:
+            le::StoreU32(block.data() + 4, 1);
+            le::StoreU16(block.data() + 12, 25);
+            le::StoreU16(block.data() + 14, 0);  // no SSL
+            PutText(block, 16, 32, "mailer");
+            PutText(block, 48, 32, "mail-pass");
+            PutText(block, 80, 64, "127.0.0.1");
+            PutText(block, 240, 128, "operator@devsim.test");
+            PutText(block, 1360, 32, "devsim camera");
+            PutText(block, 1392, 64, "camera@devsim.test");
+            break;
+        case IPC_CFG_GET_UPNP:
+            le::StoreU32(block.data() + 4, 1);   // on
+            le::StoreU32(block.data() + 8, 0);   // automatic mapping
+            le::StoreU32(block.data() + 12, 0);  // wired
+            PutText(block, 16, 32, "127.0.0.1");
+            le::StoreU32(block.data() + 48, port_);
+            le::StoreU32(block.data() + 52, 80);
+            le::StoreU32(block.data() + 56, 6000);
+            le::StoreU16(block.data() + 60, port_);
+            le::StoreU16(block.data() + 62, 8080);
+            le::StoreU16(block.data() + 64, 6000);
+            le::StoreU16(block.data() + 66, 1);  // mapping state: mapped
+            break;
+        case IPC_CFG_GET_IMAGE_RANGE:  // minimum and maximum pairs
+            le::StoreU32(block.data() + 8, 0);
+            le::StoreU32(block.data() + 12, 255);  // noise reduction
+            le::StoreU32(block.data() + 16, 0);
+            le::StoreU32(block.data() + 20, 600);  // iris
+            le::StoreU32(block.data() + 64, 0);
+            le::StoreU32(block.data() + 68, 32);  // gain
+            le::StoreU32(block.data() + 72, 0);
+            le::StoreU32(block.data() + 76, 255);  // wide dynamic range
+            break;
+        case IPC_CFG_GET_IMAGE:
+            le::StoreU32(block.data() + 12, 1);  // noise reduction on, level 40
+            le::StoreU32(block.data() + 16, 40);
+            le::StoreU32(block.data() + 40, 2);  // shutter
+            le::StoreU32(block.data() + 44, 0);  // gain off, level 8
+            le::StoreU32(block.data() + 48, 8);
+            le::StoreU32(block.data() + 52, 1);    // mirror
+            le::StoreU32(block.data() + 60, 300);  // iris level
+            le::StoreU32(block.data() + 68, 1);    // wide dynamic range on, level 100
+            le::StoreU32(block.data() + 72, 100);
+            le::StoreU32(block.data() + 76, 0);  // scene
+            le::StoreU32(block.data() + 80, 0);  // manual iris
+            break;
+        default:
+            break;
+    }
+    return block;
+}
+
+void CameraServer::FillPageParameter(std::uint32_t id, Bytes& block) {
+    if (id == IPC_PARAM_NETWORK && block.size() >= 72) {
+        block[54] = 0;  // wireless DHCP off
+        PutAddress(block, 56, 127, 0, 0, 3);
+        PutAddress(block, 60, 255, 0, 0, 0);
+        PutAddress(block, 64, 127, 0, 0, 254);
+        PutAddress(block, 68, 239, 0, 0, 9);
+    } else if (id == IPC_PARAM_DDNS && block.size() >= 268) {
+        le::StoreU32(block.data(), 1);      // DDNS on
+        le::StoreU32(block.data() + 4, 0);  // UPnP off
+        le::StoreU32(block.data() + 8, 2);  // second provider
+        PutText(block, 12, 128, "camera.devsim.test");
+        PutText(block, 140, 64, "ddns-user");
+        PutText(block, 204, 64, "ddns-pass");
+    }
+}
+
+bool CameraServer::TakeConfigFault(std::map<std::uint32_t, ConfigRequest>& faults, std::uint32_t id,
+                                   ConfigRequest kind) {
+    auto it = faults.find(id);
+    if (it == faults.end() || !Takes(it->second, kind)) {
+        return false;
+    }
+    faults.erase(it);
+    return true;
+}
+
+bool CameraServer::AnswerConfig(Connection& connection, const CameraMsgHeader& request,
+                                const Bytes& body) {
+    const std::uint16_t command = request.command;
+    const bool get = command == CAM_CMD_GET_CONFIG || command == CAM_CMD_GET_PARAM;
+    const bool set = command == CAM_CMD_SET_CONFIG || command == CAM_CMD_SET_PARAM;
+    if (!get && !set) {
+        return false;
+    }
+    const std::uint32_t id = request.subId;
+    const ConfigRequest kind = get ? ConfigRequest::Get : ConfigRequest::Set;
+    const bool parameter = command == CAM_CMD_GET_PARAM || command == CAM_CMD_SET_PARAM;
+    std::uint8_t result = kResultOk;
+    Bytes reply;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (TakeConfigFault(noReplyNext_, id, kind)) {
+            return true;  // read, never answered
+        }
+        if (TakeConfigFault(refuseNext_, id, kind)) {
+            result = kResultRefused;
+        } else if (parameter) {
+            const ParameterBlock* known = FindParameterBlock(id);
+            if (command == CAM_CMD_SET_PARAM && id == IPC_PARAM_WIFI && known &&
+                body.size() == known->size) {
+                wifiJoins_.push_back(body);
+            }
+            return false;  // the parameter table answers it
+        } else if (get) {
+            const IpcConfigSize* entry = FindIpcConfig(id);
+            configReads_.emplace_back(id, body);
+            if (entry == nullptr || entry->bytes == 0 || IsIpcWriteOnly(id)) {
+                result = kResultBadParameter;
+            } else if (auto it = configBlocks_.find(id); it != configBlocks_.end()) {
+                reply = it->second;
+            } else {
+                reply = DefaultConfigBlock(id);
+            }
+        } else {
+            const IpcConfigSize* entry = FindIpcConfig(id);
+            if (entry == nullptr || !IsIpcWriteOnly(id) || body.size() != entry->bytes) {
+                result = kResultBadParameter;
+            } else {
+                if (std::uint32_t readId = IpcConfigReadIdOf(id); readId != 0) {
+                    configBlocks_[readId] = body;
+                }
+                configWrites_.push_back({id, body});
+            }
+        }
+        if (auto it = nextResult_.find(command); it != nextResult_.end()) {
+            result = it->second;
+            nextResult_.erase(it);
+        }
+        if (result != kResultOk) {
+            reply.clear();
+        }
+    }
+    if (Fault(CameraFault::Silent) || Fault(CameraFault::DropReplies)) {
+        return true;
+    }
+    std::uint16_t subId = request.subId;
+    if (Fault(CameraFault::WrongSubId)) {
+        subId = static_cast<std::uint16_t>(subId + 1);
+    }
+    if (Fault(CameraFault::LateReplies)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(replyDelayMs_.load()));
+    }
+    Reply(connection, command, subId, result, reply);
+    if (Fault(CameraFault::DuplicateReplies)) {
+        Reply(connection, command, subId, result, reply);
+    }
+    return true;
+}
+
+Bytes CameraServer::WifiScanReply() {
+    Bytes reply(4, 0);
+    le::StoreU32(reply.data(), static_cast<std::uint32_t>(wifiScan_.size()));
+    for (const WifiAccessPoint& ap : wifiScan_) {
+        Bytes record = WifiRecord(ap);
+        reply.insert(reply.end(), record.begin(), record.end());
+    }
+    return reply;
+}
+
+Bytes CameraServer::ConfigBlock(std::uint32_t id) {
+    std::uint32_t getId = IpcConfigReadIdOf(id) != 0 ? IpcConfigReadIdOf(id) : id;
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = configBlocks_.find(getId);
+    return it != configBlocks_.end() ? it->second : DefaultConfigBlock(getId);
+}
+
+void CameraServer::SetConfigBlock(std::uint32_t id, Bytes block) {
+    std::uint32_t getId = IpcConfigReadIdOf(id) != 0 ? IpcConfigReadIdOf(id) : id;
+    std::lock_guard<std::mutex> guard(lock_);
+    configBlocks_[getId] = std::move(block);
+}
+
+std::vector<CameraConfigWrite> CameraServer::ConfigWrites() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return configWrites_;
+}
+
+std::vector<Bytes> CameraServer::ConfigReadRequests(std::uint32_t id) {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::vector<Bytes> requests;
+    for (const auto& [readId, bytes] : configReads_) {
+        if (readId == id) {
+            requests.push_back(bytes);
+        }
+    }
+    return requests;
+}
+
+void CameraServer::RefuseNext(std::uint32_t id, ConfigRequest which) {
+    std::lock_guard<std::mutex> guard(lock_);
+    refuseNext_[id] = which;
+}
+
+void CameraServer::NoReplyNext(std::uint32_t id, ConfigRequest which) {
+    std::lock_guard<std::mutex> guard(lock_);
+    noReplyNext_[id] = which;
+}
+
+void CameraServer::SetWifiScan(std::vector<WifiAccessPoint> accessPoints, int delayMs) {
+    std::lock_guard<std::mutex> guard(lock_);
+    wifiScan_ = std::move(accessPoints);
+    wifiScanDelayMs_ = delayMs;
+}
+
+std::vector<Bytes> CameraServer::WifiJoins() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return wifiJoins_;
+}
+
+}  // namespace devsim
