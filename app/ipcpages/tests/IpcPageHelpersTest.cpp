@@ -61,9 +61,14 @@ TEST(IpcPorts, ReadAsTheCConversionReadsThem) {
         bool inRange;
     };
     const Case cases[] = {
-        {"", true, 0, false},        {"80", false, 80, true},       {"80x", false, 80, true},
-        {"-1", false, -1, false},    {"65536", false, 65536, false}, {"0", false, 0, true},
-        {"65535", false, 65535, true}, {"abc", false, 0, true},
+        {"", true, 0, false},
+        {"80", false, 80, true},
+        {"80x", false, 80, true},
+        {"-1", false, -1, false},
+        {"65536", false, 65536, false},
+        {"0", false, 0, true},
+        {"65535", false, 65535, true},
+        {"abc", false, 0, true},
         {"99999999999999999999", false, LONG_MAX, false},
     };
     for (const Case& c : cases) {
