@@ -147,6 +147,7 @@ CDornaUIDlg::CDornaUIDlg(CWnd* parent) : CDialog(IDD, parent) {
     m_hIcon = AfxGetApp() != nullptr ? AfxGetApp()->LoadIcon(128) : nullptr;
     InstallRecorderPages(m_dlgRemoteConfig);
     InstallRemoteConfigPages(m_dlgRemoteConfig);
+    m_dlgRemoteConfig.InstallCameraPages();
 }
 
 CDornaUIDlg::~CDornaUIDlg() {

@@ -11,6 +11,7 @@
 #include "mainwnd/services/MainWndServices.h"
 #include "rcframe/RemoteConfigMessages.h"
 #include "remotecfg/LoadingDlg.h"
+#include "remotecfg/StubIpcPage.h"
 #include "remotecfg/StubRecorderPage.h"
 #include "winui/DC.h"
 #include "winui/DataExchange.h"
@@ -98,6 +99,12 @@ CRemoteConfigTitle::CRemoteConfigTitle(CWnd* parent) : CDialog(IDD, parent) {
     for (int i = 0; i < kRecorderPageKindCount; ++i) {
         pages_[i] = std::make_unique<CStubRecorderPage>(static_cast<RecorderPageKind>(i));
     }
+    frameOsd_ = std::make_unique<CStubIpcPage>(IpcPageKind::Osd);
+}
+
+void CRemoteConfigTitle::InstallFrameOsdPage(std::unique_ptr<IIpcPage> page) {
+    frameOsd_ =
+        page != nullptr ? std::move(page) : std::make_unique<CStubIpcPage>(IpcPageKind::Osd);
 }
 
 CRemoteConfigTitle::~CRemoteConfigTitle() = default;
@@ -180,6 +187,7 @@ BOOL CRemoteConfigTitle::OnInitDialog() {
     ipcWindow_.Create(CIpcRemoteCfgDlg::IDD, this);
     ipcWindow_.SetWindowPos(nullptr, kPickerWidth, kStripHeight, 0, 0,
                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    CreateCameraNavigation();
     return TRUE;
 }
 
@@ -378,6 +386,8 @@ int CRemoteConfigTitle::HideAllPages() {
         return 0;
     }
     HideWindow(ipcWindow_);
+    HideCameraPages();
+    HideWindow(ipcMenu_);
     return 1;
 }
 
@@ -600,6 +610,9 @@ BOOL CRemoteConfigTitle::OnCommand(WPARAM wParam, LPARAM lParam) {
             ShowPage(RecorderPageKind::EditAccount);
             HidePage(RecorderPageKind::AccountConfig);
             return TRUE;
+        case 1764:
+            OnCameraCrumbRoot();
+            return TRUE;
         default:
             break;
     }
@@ -612,6 +625,9 @@ BOOL CRemoteConfigTitle::OnCommand(WPARAM wParam, LPARAM lParam) {
 LRESULT CRemoteConfigTitle::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (IsCameraRequest(message)) {
         return OnCameraRequest(message, wParam, lParam);
+    }
+    if (IsCameraPageMessage(message)) {
+        return OnCameraPageMessage(message, wParam, lParam);
     }
     return CDialog::WindowProc(message, wParam, lParam);
 }
@@ -717,6 +733,8 @@ bool CRemoteConfigTitle::EnterCameraSession(std::int32_t device) {
         ShowPromptMsg(957);
         return false;
     }
+    // Blocks of the camera before are never handed to this one's pages.
+    cameraCache_.Clear();
     int refusal = 0;
     {
         LoadingBox loading(this, &lastLoadingProgress_);

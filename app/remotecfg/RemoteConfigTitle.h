@@ -11,10 +11,18 @@
 #include <memory>
 
 #include "controls/ButtonST.h"
+#include "ipcpages/DdnsPage.h"
+#include "ipcpages/IpcFrameCache.h"
+#include "ipcpages/IpcMenuPage.h"
+#include "ipcpages/MailPage.h"
+#include "ipcpages/NetworkPage.h"
+#include "ipcpages/PppoePage.h"
+#include "ipcpages/WifiPage.h"
 #include "rcframe/IRemoteConfigFrame.h"
 #include "rcframe/RecorderPage.h"
 #include "recorderpages/CoverDlg.h"
 #include "recorderpages/SelectDeviceDlg.h"
+#include "remotecfg/CameraBlockCache.h"
 #include "remotecfg/DvrConfigCache.h"
 #include "remotecfg/IpcRemoteCfgDlg.h"
 #include "remotecfg/MenuStatic.h"
@@ -31,7 +39,13 @@ class CDeviceManager;
 // milliseconds dropped. False for a date or time that does not exist.
 bool SystemTimeToCameraSeconds(const std::uint8_t* systemTime, std::int64_t* seconds);
 
-class CRemoteConfigTitle : public CDialog, public IRemoteConfigFrame, public IRecorderPageHost {
+// The camera pages the frame itself holds and opens.
+enum class CameraPage { None, Network, Pppoe, Ddns, Mail, Wifi };
+
+class CRemoteConfigTitle : public CDialog,
+                           public IRemoteConfigFrame,
+                           public IRecorderPageHost,
+                           public IIpcFrameCache {
 public:
     explicit CRemoteConfigTitle(CWnd* parent = nullptr);
     ~CRemoteConfigTitle() override;
@@ -108,6 +122,37 @@ public:
     // Writes the request's blocks to the session camera and shows the result box; 0.
     LRESULT OnCameraRequest(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // ---- the camera pages' frame side ----
+    // The camera pages built so far into the tabbed panel, in place of its stand-ins.
+    void InstallCameraPages();
+    // Whether a message is a camera page's open request, query, parameter save or command.
+    static bool IsCameraPageMessage(UINT message);
+    LRESULT OnCameraPageMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The camera breadcrumb's root label: the camera pages hidden, the crumbs and the menu
+    // shown.
+    void OnCameraCrumbRoot();
+    CRemoteIPCMenu& CameraMenu() { return ipcMenu_; }
+    CDialog* CameraPageWindow(CameraPage page);
+    CIPCNetWorkCfgDlg& FrameNetworkPage() { return ipcNetwork_; }
+    CIPCPppoeDlg& FramePppoePage() { return ipcPppoe_; }
+    CIPCDdnsDlg& FrameDdnsPage() { return ipcDdns_; }
+    CIPCMailDlg& FrameMailPage() { return ipcMail_; }
+    CIPCWifiDlg& FrameWifiPage() { return ipcWifi_; }
+    IIpcPage& FrameOsdPage() { return *frameOsd_; }
+    // Replaces the frame's own OSD page object; before the frame is created.
+    void InstallFrameOsdPage(std::unique_ptr<IIpcPage> page);
+    // Shows a camera page of the frame, creating it on first use.
+    bool ShowCameraPage(CameraPage page, int placeKind = 0);
+    const CameraBlockCache& CameraCache() const { return cameraCache_; }
+
+    // ---- IIpcFrameCache ----
+    void SetIpcNetworkParam(const std::uint8_t* block) override;
+    void SetIpcMotionParam(const std::uint8_t* block) override;
+    void SetIpcIoAlarmParam(const std::uint8_t* block) override;
+    void SetIpcPirParam(const std::uint8_t* block) override;
+    void SetIpcUserList(const std::uint8_t* records, int count) override;
+    CDeviceManager& IpcDeviceManager() override;
+
     // ---- IRemoteConfigFrame ----
     const std::uint8_t* GetCurrentConfig(std::uint32_t configId, int* size) const override;
     const std::uint8_t* GetDefaultConfig(std::uint32_t configId, int* size) const override;
@@ -175,6 +220,10 @@ private:
     bool EnsurePageWindow(RecorderPageKind kind, CPoint place);
     void ShowPage(RecorderPageKind kind);
     afx_msg LRESULT OnAddUserMessage(WPARAM wParam, LPARAM lParam);
+    void CreateCameraNavigation();
+    void ShowCameraCrumbs(bool show);
+    void HideCameraPages();
+    LRESULT OnOpenCameraPage(UINT message);
     afx_msg LRESULT OnModifyUserMessage(WPARAM wParam, LPARAM lParam);
 
     CDeviceManager* manager_ = nullptr;
@@ -208,4 +257,13 @@ private:
     int deviceTreeRefreshes_ = 0;
     int motionAlarmShows_ = 0;
     CFont font_;
+    // The camera pages the frame holds, and the copies of the blocks they read and wrote.
+    CRemoteIPCMenu ipcMenu_;
+    CIPCNetWorkCfgDlg ipcNetwork_;
+    CIPCPppoeDlg ipcPppoe_;
+    CIPCDdnsDlg ipcDdns_;
+    CIPCMailDlg ipcMail_;
+    CIPCWifiDlg ipcWifi_;
+    std::unique_ptr<IIpcPage> frameOsd_;
+    CameraBlockCache cameraCache_;
 };

@@ -1,0 +1,224 @@
+#include "ipcpages/IpcPage.h"
+
+#include "controls/MessageBoxDlg.h"
+#include "controls/WarringDlg.h"
+#include "core/DeviceManager.h"
+#include "core/LangTable.h"
+#include "winui/ComboBox.h"
+#include "winui/DC.h"
+#include "winui/Edit.h"
+#include "winui/IPAddressCtrl.h"
+
+CWnd* FindIpcFrameWindow(const CWnd* page) {
+    if (page == nullptr) {
+        return nullptr;
+    }
+    CWnd* parent = page->GetParent();
+    if (parent == nullptr || dynamic_cast<IIpcFrameCache*>(parent) != nullptr) {
+        return parent;
+    }
+    CWnd* panel = parent->GetParent();
+    return panel != nullptr ? panel->GetParent() : nullptr;
+}
+
+IIpcFrameCache* FindIpcFrame(const CWnd* page) {
+    return dynamic_cast<IIpcFrameCache*>(FindIpcFrameWindow(page));
+}
+
+BEGIN_MESSAGE_MAP(CIpcPage, CDialog)
+ON_WM_SHOWWINDOW()
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+CIpcPage::CIpcPage(UINT templateId, IpcLook look)
+    : CDialog(templateId), templateId_(templateId), look_(look) {}
+
+CIpcPage::~CIpcPage() = default;
+
+std::string CIpcPage::Lang(int index) {
+    return GetLangTable().GetLangText(index);
+}
+
+void CIpcPage::Box(int textId, int captionId) {
+    CWarringDlg(CString(Lang(captionId).c_str()), CString(Lang(textId).c_str()), FALSE, nullptr)
+        .DoModal();
+}
+
+bool CIpcPage::Confirm(int textId, int captionId) {
+    return CMessageBoxDlg(CString(Lang(captionId).c_str()), CString(Lang(textId).c_str()), nullptr)
+               .DoModal() == IDOK;
+}
+
+BOOL CIpcPage::OnInitDialog() {
+    CDialog::OnInitDialog();
+    brush_.CreateSolidBrush(look_ == IpcLook::Dark ? kIpcDarkBrush : kIpcGreyBrush);
+    font_.CreateFont(15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS,
+                     "幼圆");
+    return TRUE;
+}
+
+void CIpcPage::OnOK() {
+    if (KeepsDialogDefault()) {
+        CDialog::OnOK();
+    }
+}
+
+void CIpcPage::OnCancel() {
+    if (KeepsDialogDefault()) {
+        CDialog::OnCancel();
+    }
+}
+
+void CIpcPage::SetUpButton(CButtonST& button, int id, int captionId, bool clockPair) {
+    if (GetDlgItem(id) == nullptr) {
+        return;
+    }
+    if (button.m_hWnd == nullptr) {
+        button.SubclassDlgItem(id, this);
+    }
+    SetUpBoxButton(button, captionId);
+    if (clockPair) {
+        button.SetBitmaps(667, 0, 666, 0);
+    }
+}
+
+void CIpcPage::ApplyPageFont() {
+    for (CWnd* child = GetWindow(GW_CHILD); child != nullptr;
+         child = child->GetNextWindow(GW_HWNDNEXT)) {
+        child->SetFont(&font_);
+    }
+}
+
+void CIpcPage::SetLabels(std::initializer_list<std::pair<int, int>> controlTexts) {
+    for (const auto& [control, text] : controlTexts) {
+        SetDlgItemLangText(this, control, text);
+    }
+}
+
+CDeviceManager& CIpcPage::Manager() const {
+    IIpcFrameCache* frame = FrameCache();
+    return frame != nullptr ? frame->IpcDeviceManager() : GetDeviceManager();
+}
+
+std::int32_t CIpcPage::CurrentDevice() const {
+    return Manager().GetCurrentDeviceId();
+}
+
+std::int32_t CIpcPage::CameraHandle() const {
+    CDeviceManager& manager = Manager();
+    return manager.GetLoginId(manager.GetCurrentDeviceId());
+}
+
+LRESULT CIpcPage::SendToFrame(UINT message, void* record, WPARAM wParam) const {
+    CWnd* frame = FrameWindow();
+    if (frame == nullptr || frame->m_hWnd == nullptr) {
+        return 0;
+    }
+    return frame->SendMessage(message, wParam, reinterpret_cast<LPARAM>(record));
+}
+
+std::string CIpcPage::ItemText(int id) const {
+    CString text;
+    GetDlgItemText(id, text);
+    return text.Str();
+}
+
+void CIpcPage::SetItemText(int id, const std::string& text) {
+    SetDlgItemText(id, text.c_str());
+}
+
+bool CIpcPage::Checked(int id) const {
+    return IsDlgButtonChecked(id) == BST_CHECKED;
+}
+
+void CIpcPage::SetChecked(int id, bool checked) {
+    CheckDlgButton(id, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CIpcPage::EnableItems(std::initializer_list<int> ids, bool enable) {
+    for (int id : ids) {
+        if (CWnd* item = GetDlgItem(id); item != nullptr) {
+            item->EnableWindow(enable ? TRUE : FALSE);
+        }
+    }
+}
+
+void CIpcPage::LimitEdit(int id, int characters) {
+    if (auto* edit = static_cast<CEdit*>(GetDlgItem(id)); edit != nullptr) {
+        edit->LimitText(characters);
+    }
+}
+
+std::uint32_t CIpcPage::AddressValue(int id) const {
+    DWORD value = 0;
+    if (auto* control = static_cast<CIPAddressCtrl*>(GetDlgItem(id)); control != nullptr) {
+        control->GetAddress(value);
+    }
+    return value;
+}
+
+void CIpcPage::SetAddressValue(int id, std::uint32_t value) {
+    if (auto* control = static_cast<CIPAddressCtrl*>(GetDlgItem(id)); control != nullptr) {
+        control->SetAddress(value);
+    }
+}
+
+int CIpcPage::ComboSelection(int id) const {
+    auto* combo = static_cast<CComboBox*>(GetDlgItem(id));
+    return combo != nullptr ? combo->GetCurSel() : -1;
+}
+
+void CIpcPage::SetComboSelection(int id, int index) {
+    if (auto* combo = static_cast<CComboBox*>(GetDlgItem(id)); combo != nullptr) {
+        combo->SetCurSel(index);
+    }
+}
+
+void CIpcPage::FillCombo(int id, std::initializer_list<std::string> entries) {
+    if (auto* combo = static_cast<CComboBox*>(GetDlgItem(id)); combo != nullptr) {
+        combo->ResetContent();
+        for (const std::string& entry : entries) {
+            combo->AddString(entry.c_str());
+        }
+    }
+}
+
+void CIpcPage::OnShowWindow(BOOL bShow, UINT nStatus) {
+    CDialog::OnShowWindow(bShow, nStatus);
+    if (bShow) {
+        OnShown();
+    }
+}
+
+HBRUSH CIpcPage::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
+    HBRUSH brush = CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+    if (nCtlColor == CTLCOLOR_DLG) {
+        return static_cast<HBRUSH>(brush_.m_hObject);
+    }
+    if (nCtlColor == CTLCOLOR_STATIC) {
+        pDC->SetBkMode(TRANSPARENT);
+        pDC->SetTextColor(look_ == IpcLook::Dark ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        return static_cast<HBRUSH>(brush_.m_hObject);
+    }
+    return brush;
+}
+
+CIpcPage::ButtonGuard::ButtonGuard(CWnd& page, std::initializer_list<int> ids)
+    : page_(page), ids_(ids) {
+    for (int id : ids_) {
+        if (CWnd* button = page_.GetDlgItem(id); button != nullptr) {
+            button->EnableWindow(FALSE);
+        }
+    }
+}
+
+CIpcPage::ButtonGuard::~ButtonGuard() {
+    if (page_.m_hWnd == nullptr) {
+        return;
+    }
+    for (int id : ids_) {
+        if (CWnd* button = page_.GetDlgItem(id); button != nullptr) {
+            button->EnableWindow(TRUE);
+        }
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// CIpcPage: what every camera configuration page shares. A page keeps copies of camera
+// blocks, shows them in its controls (FillControls, also whenever it is shown), checks what
+// the operator typed and writes blocks back by one of three roads: a request to the frame,
+// the camera network library with the camera's login id, or the device manager's camera
+// configuration calls.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "controls/ButtonST.h"
+#include "ipcpages/IpcFrameCache.h"
+#include "rcframe/IpcPage.h"
+#include "winui/Dialog.h"
+#include "winui/Font.h"
+#include "winui/GdiObject.h"
+
+class CDeviceManager;
+
+enum class IpcLook {
+    Dark,  // the tabbed panel's pages: brush 0x3B2722, white static text
+    Grey,  // the menu page and pages only the frame hosts: brush 0xB4B4B4, black text
+};
+
+inline constexpr COLORREF kIpcDarkBrush = RGB(34, 39, 59);
+inline constexpr COLORREF kIpcGreyBrush = RGB(180, 180, 180);
+
+class CIpcPage : public CDialog, public IIpcPage {
+public:
+    CIpcPage(UINT templateId, IpcLook look);
+    ~CIpcPage() override;
+    CIpcPage(const CIpcPage&) = delete;
+    CIpcPage& operator=(const CIpcPage&) = delete;
+
+    CDialog& PageWindow() override { return *this; }
+    void SetParamBlock(const std::uint8_t*, std::size_t) override {}
+    UINT TemplateId() const { return templateId_; }
+    IpcLook Look() const { return look_; }
+
+    // Disables buttons for the life of the guard and enables them again on every way out.
+    class ButtonGuard {
+    public:
+        ButtonGuard(CWnd& page, std::initializer_list<int> ids);
+        ~ButtonGuard();
+        ButtonGuard(const ButtonGuard&) = delete;
+        ButtonGuard& operator=(const ButtonGuard&) = delete;
+
+    private:
+        CWnd& page_;
+        std::vector<int> ids_;
+    };
+
+    // The result and warning box: caption and text of the string table, OK only, no parent.
+    static void Box(int textId, int captionId = 714);
+    // The question box before a save; true for OK.
+    static bool Confirm(int textId, int captionId = 714);
+    static std::string Lang(int index);
+
+protected:
+    BOOL OnInitDialog() override;
+    // Enter and Esc change nothing unless the page keeps the dialog default, under which
+    // they end the dialog and so hide the page.
+    virtual bool KeepsDialogDefault() const { return false; }
+    void OnOK() override;
+    void OnCancel() override;
+    // What showing the page does: FillControls unless the page says otherwise.
+    virtual void OnShown() { FillControls(); }
+
+    // An image button over control `id`: 316/315 (or 667/666) with the caption string.
+    void SetUpButton(CButtonST& button, int id, int captionId, bool clockPair = false);
+    // The page font on every child, in window order.
+    void ApplyPageFont();
+    void SetLabels(std::initializer_list<std::pair<int, int>> controlTexts);
+
+    CWnd* FrameWindow() const { return FindIpcFrameWindow(this); }
+    IIpcFrameCache* FrameCache() const { return FindIpcFrame(this); }
+    CDeviceManager& Manager() const;
+    std::int32_t CurrentDevice() const;
+    // The camera network library's session handle of the current device.
+    std::int32_t CameraHandle() const;
+    // Road 1: the synchronous send to the frame; lParam is the record's address.
+    LRESULT SendToFrame(UINT message, void* record, WPARAM wParam = 0) const;
+
+    // Control helpers.
+    std::string ItemText(int id) const;
+    void SetItemText(int id, const std::string& text);
+    bool Checked(int id) const;
+    void SetChecked(int id, bool checked);
+    void EnableItems(std::initializer_list<int> ids, bool enable);
+    void LimitEdit(int id, int characters);
+    std::uint32_t AddressValue(int id) const;
+    void SetAddressValue(int id, std::uint32_t value);
+    int ComboSelection(int id) const;
+    void SetComboSelection(int id, int index);
+    void FillCombo(int id, std::initializer_list<std::string> entries);
+
+    afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
+    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    const UINT templateId_;
+    const IpcLook look_;
+    CBrush brush_;
+    CFont font_;
+};

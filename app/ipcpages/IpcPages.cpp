@@ -1,0 +1,21 @@
+#include "ipcpages/IpcPages.h"
+
+#include "ipcpages/MailPage.h"
+#include "ipcpages/NetworkPage.h"
+#include "ipcpages/PppoePage.h"
+#include "ipcpages/UpnpPage.h"
+
+std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
+    switch (kind) {
+        case IpcPageKind::Network:
+            return std::make_unique<CIPCNetWorkCfgDlg>();
+        case IpcPageKind::Pppoe:
+            return std::make_unique<CIPCPppoeDlg>();
+        case IpcPageKind::Mail:
+            return std::make_unique<CIPCMailDlg>();
+        case IpcPageKind::Upnp:
+            return std::make_unique<CIPCUpnpCfgDlg>();
+        default:
+            return nullptr;
+    }
+}

@@ -1,0 +1,507 @@
+// The frame's side of the IP camera pages: the camera menu page and its breadcrumb, the
+// open requests of the menu's labels, the queries, saves and commands the camera pages send,
+// and the cache of camera blocks those pages read and write.
+
+#include <cstring>
+
+#include "camnet/Halvo.h"
+#include "controls/WarringDlg.h"
+#include "core/DeviceManager.h"
+#include "core/LangTable.h"
+#include "ipcpages/IpcPages.h"
+#include "ipcpages/IpcRecords.h"
+#include "remotecfg/RemoteConfigTitle.h"
+
+using namespace ipcpages;
+
+namespace {
+
+// The breadcrumb of the camera pages: group label, page label, the root label that shows
+// the menu, two drop-down buttons and five buttons, all created hidden.
+constexpr int kCameraCrumbRoot = 1764;
+constexpr int kCameraCrumbGroup = 1765;
+constexpr int kCameraCrumbPage = 1766;
+constexpr int kCameraCrumbControls[] = {1764, 1765, 1766, 1653, 1662, 1756, 1757, 1758, 1759, 1760};
+
+// Where a camera page window is created, from the frame's page origin.
+enum class Place {
+    Page,        // 30 px left
+    MotionArea,  // 30 px left, 10 px up
+    Time,        // 30 px right, 20 px down
+};
+
+struct OpenEntry {
+    UINT message;
+    CameraPage page;  // CameraPage::None: shows no page
+    int groupText;
+    int pageText;
+    Place place;
+};
+
+// The open requests served so far; later pages add theirs. Requests of the table's inert
+// list do nothing at all.
+constexpr OpenEntry kOpenEntries[] = {
+    {WM_IPC_OPEN_ENCODE, CameraPage::None, 970, 966, Place::Page},
+    {WM_IPC_OPEN_NETWORK, CameraPage::Network, 967, 967, Place::Page},
+    {WM_IPC_OPEN_OSD, CameraPage::None, 346, 995, Place::Page},
+};
+constexpr UINT kInertOpens[] = {WM_IPC_OPEN_PTZ,  WM_IPC_OPEN_PPPOE, WM_IPC_OPEN_DDNS,
+                                WM_IPC_OPEN_MAIL, WM_IPC_OPEN_FTP,   WM_IPC_OPEN_WIFI};
+
+const OpenEntry* FindOpen(UINT message) {
+    for (const OpenEntry& entry : kOpenEntries) {
+        if (entry.message == message) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+bool IsInertOpen(UINT message) {
+    for (UINT inert : kInertOpens) {
+        if (inert == message) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Queries of one parameter block whose record has the flag behind the block.
+struct ParamQuery {
+    UINT message;
+    std::uint32_t id;
+    std::size_t bytes;
+};
+constexpr ParamQuery kFlagAfterQueries[] = {
+    {WM_IPC_GET_DEVICE_INFO, IPC_PARAM_DEVICE_INFO, kParamDeviceInfoBytes},
+    {WM_IPC_GET_PPPOE, IPC_PARAM_PPPOE, kParamPppoeBytes},
+    {WM_IPC_GET_DDNS, IPC_PARAM_DDNS, kParamDdnsBytes},
+    {WM_IPC_GET_AUDIO, IPC_PARAM_AUDIO, kParamAudioBytes},
+    {WM_IPC_GET_ISP, IPC_PARAM_ISP, kParamIspBytes},
+    {WM_IPC_GET_DOME_ISP, IPC_PARAM_DOME_ISP, kParamDomeIspBytes},
+    {WM_IPC_GET_IR_LIGHT, IPC_PARAM_IR_LIGHT, kParamIrLightBytes},
+    {WM_IPC_GET_PTZ_ADVANCE, IPC_PARAM_PTZ_ADVANCE, kParamPtzAdvanceBytes},
+    {WM_IPC_GET_CAPTURE, IPC_PARAM_CAPTURE, kParamCaptureBytes},
+};
+// Queries whose record has the flag first.
+constexpr ParamQuery kFlagFirstQueries[] = {
+    {WM_IPC_GET_NETWORK, IPC_PARAM_NETWORK, kParamNetworkBytes},
+    {WM_IPC_GET_PTZ, IPC_PARAM_PTZ, kParamPtzBytes},
+};
+// Saves of one parameter block (lParam: the block).
+constexpr ParamQuery kParamSaves[] = {
+    {WM_IPC_SET_DEVICE_INFO, IPC_PARAM_DEVICE_INFO, kParamDeviceInfoBytes},
+    {WM_IPC_SET_AUDIO, IPC_PARAM_AUDIO, kParamAudioBytes},
+    {WM_IPC_SET_ISP, IPC_PARAM_ISP, kParamIspBytes},
+    {WM_IPC_SET_CAPTURE, IPC_PARAM_CAPTURE, kParamCaptureBytes},
+    {WM_IPC_SET_DOME_ISP, IPC_PARAM_DOME_ISP, kParamDomeIspBytes},
+    {WM_IPC_SET_IR_LIGHT, IPC_PARAM_IR_LIGHT, kParamIrLightBytes},
+    {WM_IPC_SET_PTZ_ADVANCE, IPC_PARAM_PTZ_ADVANCE, kParamPtzAdvanceBytes},
+};
+
+template <std::size_t N>
+const ParamQuery* FindIn(const ParamQuery (&table)[N], UINT message) {
+    for (const ParamQuery& entry : table) {
+        if (entry.message == message) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+constexpr UINT kOtherMessages[] = {
+    WM_IPC_GET_RECORD,     WM_IPC_GET_TIME,         WM_IPC_GET_COLOR_TO_BLACK,
+    WM_IPC_GET_SMTP,       WM_IPC_GET_VERSION,      WM_IPC_GET_RUN_STATE,
+    WM_IPC_GET_DISK_INFO,  WM_IPC_FORMAT_DISK,      WM_IPC_GET_FORMAT_STATUS,
+    WM_IPC_FIND_LOG,       WM_IPC_SET_RECORD,       WM_IPC_SET_COLOR_TO_BLACK,
+    WM_IPC_SET_TIME,       WM_IPC_RESTART,          WM_IPC_DEFAULT_SETTING,
+    WM_IPC_DEFAULT_OUTPUT, WM_IPC_OPEN_MOTION_AREA, WM_IPC_MOTION_AREA_BACK,
+};
+
+CameraTime ClockOf(const std::uint8_t* at) {
+    CameraTime time{};
+    le::Reader reader(at, 24);
+    time.year = reader.I32();
+    time.month = reader.I32();
+    time.day = reader.I32();
+    time.hour = reader.I32();
+    time.minute = reader.I32();
+    time.second = reader.I32();
+    return time;
+}
+
+void StoreClock(std::uint8_t* at, const CameraTime& time) {
+    le::Writer writer(at, 24);
+    for (std::int32_t field :
+         {time.year, time.month, time.day, time.hour, time.minute, time.second}) {
+        writer.I32(field);
+    }
+}
+
+}  // namespace
+
+bool CRemoteConfigTitle::IsCameraPageMessage(UINT message) {
+    if (message >= WM_IPC_OPEN_ENCODE && message <= WM_IPC_OPEN_PIR) {
+        return true;
+    }
+    if (FindIn(kFlagAfterQueries, message) || FindIn(kFlagFirstQueries, message) ||
+        FindIn(kParamSaves, message)) {
+        return true;
+    }
+    for (UINT other : kOtherMessages) {
+        if (other == message) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CRemoteConfigTitle::InstallCameraPages() {
+    for (int i = 0; i < kIpcPageKindCount; ++i) {
+        auto kind = static_cast<IpcPageKind>(i);
+        if (std::unique_ptr<IIpcPage> page = MakeIpcPanelPage(kind); page != nullptr) {
+            ipcWindow_.InstallPage(kind, std::move(page));
+        }
+    }
+}
+
+CDialog* CRemoteConfigTitle::CameraPageWindow(CameraPage page) {
+    switch (page) {
+        case CameraPage::Network:
+            return &ipcNetwork_;
+        case CameraPage::Pppoe:
+            return &ipcPppoe_;
+        case CameraPage::Ddns:
+            return &ipcDdns_;
+        case CameraPage::Mail:
+            return &ipcMail_;
+        case CameraPage::Wifi:
+            return &ipcWifi_;
+        case CameraPage::None:
+            break;
+    }
+    return nullptr;
+}
+
+void CRemoteConfigTitle::CreateCameraNavigation() {
+    ipcMenu_.Create(CRemoteIPCMenu::IDD, this);
+    ipcMenu_.SetWindowPos(nullptr, pageOrigin_.x - 30, pageOrigin_.y, 0, 0,
+                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    ShowCameraCrumbs(false);
+    SetDlgItemText(kCameraCrumbRoot, "远程配置");
+}
+
+void CRemoteConfigTitle::ShowCameraCrumbs(bool show) {
+    for (int id : kCameraCrumbControls) {
+        if (CWnd* control = GetDlgItem(id); control != nullptr) {
+            control->ShowWindow(show ? SW_SHOW : SW_HIDE);
+        }
+    }
+}
+
+void CRemoteConfigTitle::HideCameraPages() {
+    for (CameraPage page : {CameraPage::Network, CameraPage::Pppoe, CameraPage::Ddns,
+                            CameraPage::Mail, CameraPage::Wifi}) {
+        HideWindow(*CameraPageWindow(page));
+    }
+}
+
+void CRemoteConfigTitle::OnCameraCrumbRoot() {
+    HideCameraPages();
+    ShowCameraCrumbs(true);
+    if (ipcMenu_.m_hWnd != nullptr) {
+        ipcMenu_.ShowWindow(SW_SHOW);
+    }
+}
+
+bool CRemoteConfigTitle::ShowCameraPage(CameraPage page, int placeKind) {
+    CDialog* window = CameraPageWindow(page);
+    if (window == nullptr) {
+        return false;
+    }
+    if (window->m_hWnd == nullptr) {
+        CPoint place(pageOrigin_.x - 30, pageOrigin_.y);
+        if (placeKind == static_cast<int>(Place::MotionArea)) {
+            place.y -= 10;
+        } else if (placeKind == static_cast<int>(Place::Time)) {
+            place = CPoint(pageOrigin_.x + 30, pageOrigin_.y + 20);
+        }
+        UINT templateId = 0;
+        switch (page) {
+            case CameraPage::Network:
+                templateId = CIPCNetWorkCfgDlg::IDD;
+                break;
+            case CameraPage::Pppoe:
+                templateId = CIPCPppoeDlg::IDD;
+                break;
+            case CameraPage::Ddns:
+                templateId = CIPCDdnsDlg::IDD;
+                break;
+            case CameraPage::Mail:
+                templateId = CIPCMailDlg::IDD;
+                break;
+            case CameraPage::Wifi:
+                templateId = CIPCWifiDlg::IDD;
+                break;
+            case CameraPage::None:
+                return false;
+        }
+        if (!window->Create(templateId, this)) {
+            return false;
+        }
+        window->SetWindowPos(nullptr, place.x, place.y, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    window->ShowWindow(SW_SHOW);
+    return true;
+}
+
+LRESULT CRemoteConfigTitle::OnOpenCameraPage(UINT message) {
+    if (IsInertOpen(message)) {
+        return 0;
+    }
+    const OpenEntry* entry = FindOpen(message);
+    if (entry == nullptr) {
+        return 0;
+    }
+    HideCameraPages();
+    HideWindow(ipcMenu_);
+    if (message == WM_IPC_OPEN_OSD) {
+        frameOsd_->SetDeviceType(cameraModelCode_);
+    }
+    if (entry->page != CameraPage::None) {
+        ShowCameraPage(entry->page, static_cast<int>(entry->place));
+    }
+    SetDlgItemLangText(this, kCameraCrumbGroup, entry->groupText);
+    SetDlgItemLangText(this, kCameraCrumbPage, entry->pageText);
+    return 0;
+}
+
+// ---- IIpcFrameCache ----
+
+void CRemoteConfigTitle::SetIpcNetworkParam(const std::uint8_t* block) {
+    cameraCache_.PutPrefix(IPC_PARAM_NETWORK, block, kParamNetworkBytes);
+}
+
+void CRemoteConfigTitle::SetIpcMotionParam(const std::uint8_t* block) {
+    cameraCache_.Put(IPC_PARAM_MOTION, block, kParamMotionBytes);
+}
+
+void CRemoteConfigTitle::SetIpcIoAlarmParam(const std::uint8_t* block) {
+    cameraCache_.Put(IPC_PARAM_IO_ALARM, block, kParamIoAlarmBytes);
+}
+
+void CRemoteConfigTitle::SetIpcPirParam(const std::uint8_t* block) {
+    cameraCache_.Put(IPC_PARAM_PIR, block, kParamPirBytes);
+}
+
+void CRemoteConfigTitle::SetIpcUserList(const std::uint8_t* records, int count) {
+    cameraCache_.SetUsers(records, count);
+}
+
+CDeviceManager& CRemoteConfigTitle::IpcDeviceManager() {
+    return Manager();
+}
+
+// ---- queries, saves and commands ----
+
+LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= WM_IPC_OPEN_ENCODE && message <= WM_IPC_OPEN_PIR) {
+        return OnOpenCameraPage(message);
+    }
+    CDeviceManager& manager = Manager();
+    const std::int32_t camera = manager.GetCurrentDeviceId();
+    auto* data = reinterpret_cast<std::uint8_t*>(lParam);
+    // Only a positive result is a read: -2 means the camera is not logged in.
+    auto read = [&](std::uint32_t id, std::uint8_t* block, std::size_t bytes) {
+        return manager.GetDvrConfig(camera, id, -1, block, static_cast<std::uint32_t>(bytes), 0) >
+               0;
+    };
+    auto write = [&](std::uint32_t id, const std::uint8_t* block, std::size_t bytes) {
+        return manager.SetDvrConfig(camera, id, -1, block, static_cast<std::uint32_t>(bytes)) > 0;
+    };
+
+    if (const ParamQuery* query = FindIn(kFlagFirstQueries, message); query != nullptr) {
+        if (data == nullptr) {
+            return 0;
+        }
+        const bool ok = read(query->id, data + 4, query->bytes);
+        StoreI32(data, ok ? 1 : 0);
+        if (ok) {
+            if (query->id == IPC_PARAM_NETWORK) {
+                cameraCache_.PutPrefix(query->id, data + 4, query->bytes);
+            } else {
+                cameraCache_.Put(query->id, data + 4, query->bytes);
+            }
+        }
+        return 0;
+    }
+    if (const ParamQuery* query = FindIn(kFlagAfterQueries, message); query != nullptr) {
+        if (data == nullptr) {
+            return 0;
+        }
+        const bool ok = read(query->id, data, query->bytes);
+        StoreI32(data + query->bytes, ok ? 1 : 0);
+        if (ok) {
+            cameraCache_.Put(query->id, data, query->bytes);
+        }
+        return 0;
+    }
+    if (const ParamQuery* save = FindIn(kParamSaves, message); save != nullptr) {
+        const bool ok = data != nullptr && write(save->id, data, save->bytes);
+        if (ok) {
+            cameraCache_.Put(save->id, data, save->bytes);
+        }
+        ShowPromptMsg(ok ? 548 : 183);
+        return 0;
+    }
+
+    switch (message) {
+        case WM_IPC_GET_RECORD: {
+            if (data == nullptr) {
+                return 0;
+            }
+            auto* record = reinterpret_cast<IpcRecordRequest*>(data);
+            const bool main = read(IPC_PARAM_RECORD, record->record, kParamRecordBytes);
+            const bool extra = read(IPC_PARAM_RECORD_EXTRA, record->extra, kParamRecordExtraBytes);
+            record->SetFlag(main && extra ? 1 : 0);
+            if (main && extra) {
+                cameraCache_.Put(IPC_PARAM_RECORD, record->record, kParamRecordBytes);
+                cameraCache_.Put(IPC_PARAM_RECORD_EXTRA, record->extra, kParamRecordExtraBytes);
+            }
+            return 0;
+        }
+        case WM_IPC_SET_RECORD: {
+            auto* record = reinterpret_cast<IpcRecordRequest*>(data);
+            const bool ok = record != nullptr &&
+                            write(IPC_PARAM_RECORD, record->record, kParamRecordBytes) &&
+                            write(IPC_PARAM_RECORD_EXTRA, record->extra, kParamRecordExtraBytes);
+            if (ok) {
+                cameraCache_.Put(IPC_PARAM_RECORD, record->record, kParamRecordBytes);
+                cameraCache_.Put(IPC_PARAM_RECORD_EXTRA, record->extra, kParamRecordExtraBytes);
+            }
+            ShowPromptMsg(ok ? 548 : 183);
+            return 0;
+        }
+        case WM_IPC_GET_TIME: {
+            if (data == nullptr) {
+                return 0;
+            }
+            auto* request = reinterpret_cast<IpcTimeRequest*>(data);
+            CameraTime clock{};
+            manager.GetCameraTime(camera, &clock);
+            StoreClock(request->clock, clock);
+            const bool ok = read(IPC_PARAM_TIME, request->block, kParamTimeBytes);
+            if (ok) {
+                request->SetFlag(1);
+                cameraCache_.Put(IPC_PARAM_TIME, request->block, kParamTimeBytes);
+                cameraCache_.Put(CameraBlockCache::kCameraClockKey, request->clock, 24);
+            }
+            return 0;
+        }
+        case WM_IPC_SET_TIME: {
+            auto* request = reinterpret_cast<IpcTimeRequest*>(data);
+            bool ok = request != nullptr && write(IPC_PARAM_TIME, request->block, kParamTimeBytes);
+            if (ok) {
+                cameraCache_.Put(CameraBlockCache::kCameraClockKey, request->clock, 24);
+                ok = manager.SetCameraTime(camera, ClockOf(request->clock)) > 0;
+                if (ok) {
+                    cameraCache_.Put(IPC_PARAM_TIME, request->block, kParamTimeBytes);
+                }
+            }
+            ShowPromptMsg(ok ? 548 : 183);
+            return 0;
+        }
+        case WM_IPC_GET_COLOR_TO_BLACK: {
+            if (data == nullptr) {
+                return 0;
+            }
+            auto* request = reinterpret_cast<IpcColorToBlackRequest*>(data);
+            const bool main =
+                read(IPC_PARAM_COLOR_TO_BLACK, request->block, kParamColorToBlackBytes);
+            const bool level =
+                read(IPC_PARAM_COLOR_TO_BLACK_LEVEL, request->level, kParamColorToBlackLevelBytes);
+            request->SetFlag(main && level ? 1 : 0);
+            if (main && level) {
+                cameraCache_.Put(IPC_PARAM_COLOR_TO_BLACK, request->block, kParamColorToBlackBytes);
+                cameraCache_.Put(IPC_PARAM_COLOR_TO_BLACK_LEVEL, request->level,
+                                 kParamColorToBlackLevelBytes);
+            }
+            return 0;
+        }
+        case WM_IPC_SET_COLOR_TO_BLACK: {
+            auto* request = reinterpret_cast<IpcColorToBlackRequest*>(data);
+            const bool ok =
+                request != nullptr &&
+                write(IPC_PARAM_COLOR_TO_BLACK, request->block, kParamColorToBlackBytes) &&
+                write(IPC_PARAM_COLOR_TO_BLACK_LEVEL, request->level, kParamColorToBlackLevelBytes);
+            if (ok) {
+                cameraCache_.Put(IPC_PARAM_COLOR_TO_BLACK, request->block, kParamColorToBlackBytes);
+                cameraCache_.Put(IPC_PARAM_COLOR_TO_BLACK_LEVEL, request->level,
+                                 kParamColorToBlackLevelBytes);
+            }
+            ShowPromptMsg(ok ? 548 : 183);
+            return 0;
+        }
+        case WM_IPC_GET_SMTP:
+            if (data != nullptr) {
+                manager.GetIpcConfig(camera, IPC_CFG_GET_SMTP, data,
+                                     static_cast<std::uint32_t>(kCfgSmtpBytes));
+            }
+            return 0;
+        case WM_IPC_GET_VERSION:
+            if (data != nullptr) {
+                const bool ok =
+                    kx_net_getVersionInfo(manager.GetLoginId(camera),
+                                          reinterpret_cast<CameraVersionInfo*>(data)) == 0;
+                StoreI32(data + kVersionInfoBytes, ok ? 1 : 0);
+            }
+            return 0;
+        case WM_IPC_GET_RUN_STATE:
+            if (data != nullptr) {
+                const bool ok =
+                    kx_net_getSystemStatus(manager.GetLoginId(camera),
+                                           reinterpret_cast<CameraRunState*>(data)) == 0;
+                StoreI32(data + kRunStateBytes, ok ? 1 : 0);
+            }
+            return 0;
+        case WM_IPC_GET_DISK_INFO:
+            if (data != nullptr) {
+                const bool ok =
+                    manager.GetHardDiskInfo(camera, reinterpret_cast<char*>(data + 4)) == 1;
+                StoreI32(data, ok ? 1 : 0);
+            }
+            return 0;
+        case WM_IPC_FORMAT_DISK:
+            if (data != nullptr) {
+                StoreI32(data, manager.FormatHardDisk(camera, reinterpret_cast<char*>(data + 4)));
+            }
+            return 0;
+        case WM_IPC_GET_FORMAT_STATUS:
+            if (data != nullptr) {
+                StoreI32(data, manager.GetHardDiskFormatStatus(camera,
+                                                               reinterpret_cast<char*>(data + 4)));
+            }
+            return 0;
+        case WM_IPC_FIND_LOG: {
+            auto* query = reinterpret_cast<std::uint8_t*>(wParam);
+            if (query != nullptr && data != nullptr) {
+                StoreI32(query, manager.FindDvrLog(camera, reinterpret_cast<char*>(query + 4),
+                                                   reinterpret_cast<char*>(data)));
+            }
+            return 0;
+        }
+        case WM_IPC_RESTART:
+            ShowPromptMsg(kx_net_restartDevice(manager.GetLoginId(camera)) < 0 ? 134 : 135);
+            return 0;
+        case WM_IPC_DEFAULT_SETTING:
+            ShowPromptMsg(kx_net_defaultSetting(manager.GetLoginId(camera)) < 0 ? 138 : 137);
+            return 0;
+        case WM_IPC_DEFAULT_OUTPUT:
+            ShowPromptMsg(kx_net_defOutPutSetting(manager.GetLoginId(camera)) < 0 ? 138 : 137);
+            return 0;
+        default:
+            // The motion area pages come with their issue.
+            return 0;
+    }
+}

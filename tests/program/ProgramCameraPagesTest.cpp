@@ -1,0 +1,81 @@
+// The camera pages of the running program: an IP camera's network tab saved against a
+// simulated camera, reached as the operator reaches it.
+
+#include <gtest/gtest.h>
+
+#include "ProgramFixture.h"
+#include "byteorder/LittleEndian.h"
+#include "controls/testing/BoxAnswers.h"
+#include "core/DeviceManager.h"
+#include "corvane/Corvane.h"
+#include "corvane/IpcConfig.h"
+#include "devsim/CameraServer.h"
+#include "winui/User32.h"
+#include "winui/testkit/Input.h"
+
+namespace program_test {
+namespace {
+
+using namespace winui::test;
+
+class ProgramCameraPagesTest : public ProgramFixture {
+protected:
+    // Starts a simulated camera and registers it; its device id.
+    std::int32_t AddCamera(const std::string& name) {
+        std::string error;
+        EXPECT_TRUE(camera_.Start("127.0.0.1", 0, &error)) << error;
+        CDeviceManager& manager = GetDeviceManager();
+        EXPECT_TRUE(manager.Load());
+        const std::int32_t region = manager.AddRegion(0, "cameras");
+        const std::int32_t id =
+            manager.AddDevice(region, name.c_str(), "127.0.0.1", camera_.Port(), "admin", "admin",
+                              1, CORVANE::CORVANE_DEVICE_IPCAMERA);
+        EXPECT_NE(id, 0) << name;
+        manager.Clear();
+        return id;
+    }
+    void TearDown() override {
+        ProgramFixture::TearDown();
+        camera_.Stop();
+    }
+    devsim::CameraServer camera_;
+};
+
+}  // namespace
+
+TEST_F(ProgramCameraPagesTest, TheNetworkTabSavesANewHttpPort) {
+    const std::int32_t camera = AddCamera("gate camera");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
+        Pump();
+        CRemoteConfigTitle& frame = dialog.RemoteConfig();
+        ASSERT_TRUE(OpenConfigSession(dialog, camera));
+        CIpcRemoteCfgDlg& panel = frame.CameraWindow();
+        ASSERT_TRUE(panel.IsWindowVisible());
+
+        // The operator clicks the NetWork tab.
+        CRect tab;
+        ASSERT_TRUE(panel.Tabs().GetItemRect(2, &tab));
+        ClickAt(panel.Tabs().m_hWnd, tab.CenterPoint());
+        Pump();
+        HWND page = panel.Page(IpcPageKind::Network).PageWindow().m_hWnd;
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(::IsWindowVisible(page));
+        EXPECT_EQ(Text(page, 1691), "80");
+        ASSERT_TRUE(SetText(page, 1691, "8080"));
+        controls::test::AnswerMessageBox(modal, IDOK);
+        controls::test::AnswerWarning(modal, IDOK, "Save Successfully!");
+        ASSERT_TRUE(Click(page, 1685));
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+
+        const auto writes = camera_.ConfigWrites();
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.back().id, corvane::IPC_CFG_SET_NETWORK);
+        ASSERT_EQ(writes.back().data.size(), 1412u);
+        EXPECT_EQ(le::LoadU16(writes.back().data.data() + 1400), 8080);
+        EXPECT_EQ(le::LoadU16(camera_.ConfigBlock(corvane::IPC_CFG_GET_NETWORK).data() + 1400),
+                  8080);
+    });
+}
+
+}  // namespace program_test
