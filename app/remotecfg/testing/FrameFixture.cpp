@@ -11,8 +11,10 @@
 
 #include "core/AutoLogin.h"
 #include "core/LangTable.h"
+#include "core/MessageBus.h"
 #include "core/Utilities.h"
 #include "corvane/Corvane.h"
+#include "decode/Decode.h"
 #include "winui/testkit/Input.h"
 
 namespace remotecfg_test {
@@ -59,6 +61,11 @@ void FrameFixture::SetUp() {
     ASSERT_TRUE(manager_->Load());
     region_ = manager_->AddRegion(0, "site");
     ASSERT_NE(region_, 0);
+    ASSERT_EQ(DECODE_Initial(), 1);
+    ASSERT_EQ(DECODE_Start(), 1);
+    live_ = std::make_unique<CLiveWorker>();
+    ASSERT_TRUE(live_->Init(&GetMessageBus(), manager_.get()));
+    ASSERT_TRUE(live_->Start());
 
     hostTemplate_.style = WS_POPUP | WS_VISIBLE;
     hostTemplate_.cx = 1280;
@@ -91,6 +98,21 @@ void FrameFixture::TearDown() {
     if (host_.m_hWnd != nullptr) {
         host_.DestroyWindow();
     }
+    if (live_) {
+        // What a test left open goes with its recorder; the worker's thread ends first.
+        for (const LiveStream& stream : live_->GetStreams()) {
+            LiveOpenRequest close{stream.channelKey, 0, 0, {}};
+            BusMessage answer;
+            GetMessageBus().SendAndWait(MAILBOX_UI, MAILBOX_LIVE, 0, 0, BUS_LIVE_CLOSE, &close,
+                                        sizeof(close), answer);
+            GetMessageBus().FreeMessage(answer);
+        }
+        live_->Stop();
+        live_->Release();
+        live_.reset();
+    }
+    DECODE_Stop();
+    DECODE_Quit();
     if (manager_) {
         manager_->StopAutoLogin();
         manager_.reset();
@@ -99,6 +121,9 @@ void FrameFixture::TearDown() {
     SetAutoLoginPauseMs(0);
     for (auto& server : servers_) {
         server->Stop();
+    }
+    for (auto& camera : cameras_) {
+        camera->Stop();
     }
     SetProgramFolderOverride("");
     std::error_code ignored;
@@ -116,6 +141,21 @@ std::int32_t FrameFixture::AddRecorder(const std::string& name, devsim::Recorder
                                           "admin", servers_.back()->Model().TotalChannels(), 0);
     EXPECT_NE(id, 0) << name;
     ports_.emplace_back(id, port);
+    EXPECT_TRUE(manager_->StartAutoLogin());
+    EXPECT_TRUE(WaitFor([&] { return manager_->GetLoginId(id) > 0; })) << name;
+    frame_->RefreshDeviceTree();
+    return id;
+}
+
+std::int32_t FrameFixture::AddCamera(const std::string& name, devsim::CameraOptions options) {
+    cameras_.push_back(std::make_unique<devsim::CameraServer>(options));
+    devsim::CameraServer& camera = *cameras_.back();
+    std::string error;
+    EXPECT_TRUE(camera.Start("127.0.0.1", 0, &error)) << error;
+    std::int32_t id = manager_->AddDevice(region_, name.c_str(), "127.0.0.1", camera.Port(),
+                                          "admin", "admin", 1, CORVANE::CORVANE_DEVICE_IPCAMERA);
+    EXPECT_NE(id, 0) << name;
+    ports_.emplace_back(id, camera.Port());
     EXPECT_TRUE(manager_->StartAutoLogin());
     EXPECT_TRUE(WaitFor([&] { return manager_->GetLoginId(id) > 0; })) << name;
     frame_->RefreshDeviceTree();

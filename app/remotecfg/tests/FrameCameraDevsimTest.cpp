@@ -36,14 +36,8 @@ protected:
     std::int32_t AddCamera(std::uint32_t modelCode) {
         devsim::CameraOptions options;
         options.modelCode = modelCode;
-        camera_ = std::make_unique<devsim::CameraServer>(options);
-        EXPECT_TRUE(camera_->Start());
-        std::int32_t id = manager_->AddDevice(region_, "ipc", "127.0.0.1", camera_->Port(), "admin",
-                                              "admin", 1, CORVANE::CORVANE_DEVICE_IPCAMERA);
-        EXPECT_NE(id, 0);
-        EXPECT_TRUE(manager_->StartAutoLogin());
-        EXPECT_TRUE(winui::test::PumpUntil([&] { return manager_->GetLoginId(id) > 0; }, 20000));
-        frame_->RefreshDeviceTree();
+        std::int32_t id = FrameFixture::AddCamera("ipc", options);
+        camera_ = &CameraServer(CameraCount() - 1);
         return id;
     }
     CIpcRemoteCfgDlg& Window() { return frame_->CameraWindow(); }
@@ -51,7 +45,7 @@ protected:
         return dynamic_cast<CStubIpcPage&>(Window().Page(IpcPageKind::Encode));
     }
     int Reads(std::uint32_t id) { return static_cast<int>(camera_->ConfigReadRequests(id).size()); }
-    std::unique_ptr<devsim::CameraServer> camera_;
+    devsim::CameraServer* camera_ = nullptr;
 };
 
 }  // namespace
