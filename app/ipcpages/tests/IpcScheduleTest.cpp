@@ -1,4 +1,5 @@
-// The schedule check and copy, the list mappings of the schedule and linkage controls.
+// The schedule check and copy, the list mappings of the schedule, linkage and snapshot
+// interval controls.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "ipcpages/IpcAlarmLinkage.h"
 #include "ipcpages/IpcSchedule.h"
+#include "ipcpages/SchedulePages.h"
 
 using namespace ipcpages;
 
@@ -116,12 +118,6 @@ TEST(IpcAlarmLinkageMapping, PtzTypesAndDomeModels) {
         EXPECT_FALSE(IsDomeModel(code)) << code;
     }
 }
-
-}  // namespace
-
-#include "ipcpages/SchedulePages.h"
-
-namespace {
 
 TEST(IpcCaptureInterval, PrefixLookupFromTheSecondEntryAndBack) {
     struct Case {
