@@ -1,8 +1,10 @@
 #include "ipcpages/IpcPages.h"
 
+#include "ipcpages/AlarmOutputPage.h"
 #include "ipcpages/MailPage.h"
 #include "ipcpages/NetworkPage.h"
 #include "ipcpages/PppoePage.h"
+#include "ipcpages/SensorAlarmPage.h"
 #include "ipcpages/UpnpPage.h"
 
 std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
@@ -15,6 +17,10 @@ std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
             return std::make_unique<CIPCMailDlg>();
         case IpcPageKind::Upnp:
             return std::make_unique<CIPCUpnpCfgDlg>();
+        case IpcPageKind::SensorAlarm:
+            return std::make_unique<CIPCSensorAlarmCfg>();
+        case IpcPageKind::AlarmOutput:
+            return std::make_unique<CIPCAlarmOutputDlg>();
         default:
             return nullptr;
     }

@@ -2,6 +2,7 @@
 // open requests of the menu's labels, the queries, saves and commands the camera pages send,
 // and the cache of camera blocks those pages read and write.
 
+#include <algorithm>
 #include <cstring>
 
 #include "camnet/Halvo.h"
@@ -44,6 +45,12 @@ constexpr OpenEntry kOpenEntries[] = {
     {WM_IPC_OPEN_ENCODE, CameraPage::None, 970, 966, Place::Page},
     {WM_IPC_OPEN_NETWORK, CameraPage::Network, 967, 967, Place::Page},
     {WM_IPC_OPEN_OSD, CameraPage::None, 346, 995, Place::Page},
+    {WM_IPC_OPEN_MOTION, CameraPage::Hosted, 89, 379, Place::Page},
+    {WM_IPC_OPEN_IO_ALARM, CameraPage::Hosted, 89, 1021, Place::Page},
+    {WM_IPC_OPEN_PIR, CameraPage::Hosted, 89, 1043, Place::Page},
+    {WM_IPC_OPEN_RECORD, CameraPage::Hosted, 970, 970, Place::Page},
+    {WM_IPC_OPEN_CAPTURE, CameraPage::Hosted, 970, 997, Place::Page},
+    {WM_IPC_OPEN_COLOR_TO_BLACK, CameraPage::Hosted, 90, 1020, Place::Page},
 };
 constexpr UINT kInertOpens[] = {WM_IPC_OPEN_PTZ,  WM_IPC_OPEN_PPPOE, WM_IPC_OPEN_DDNS,
                                 WM_IPC_OPEN_MAIL, WM_IPC_OPEN_FTP,   WM_IPC_OPEN_WIFI};
@@ -178,6 +185,7 @@ CDialog* CRemoteConfigTitle::CameraPageWindow(CameraPage page) {
         case CameraPage::Wifi:
             return &ipcWifi_;
         case CameraPage::None:
+        case CameraPage::Hosted:
             break;
     }
     return nullptr;
@@ -203,6 +211,9 @@ void CRemoteConfigTitle::HideCameraPages() {
     for (CameraPage page : {CameraPage::Network, CameraPage::Pppoe, CameraPage::Ddns,
                             CameraPage::Mail, CameraPage::Wifi}) {
         HideWindow(*CameraPageWindow(page));
+    }
+    for (auto& [message, hosted] : hostedPages_) {
+        HideWindow(*hosted);
     }
 }
 
@@ -244,6 +255,7 @@ bool CRemoteConfigTitle::ShowCameraPage(CameraPage page, int placeKind) {
                 templateId = CIPCWifiDlg::IDD;
                 break;
             case CameraPage::None:
+            case CameraPage::Hosted:
                 return false;
         }
         if (!window->Create(templateId, this)) {
@@ -269,12 +281,77 @@ LRESULT CRemoteConfigTitle::OnOpenCameraPage(UINT message) {
     if (message == WM_IPC_OPEN_OSD) {
         frameOsd_->SetDeviceType(cameraModelCode_);
     }
-    if (entry->page != CameraPage::None) {
+    if (entry->page == CameraPage::Hosted) {
+        ShowHostedPage(message, static_cast<int>(entry->place));
+    } else if (entry->page != CameraPage::None) {
         ShowCameraPage(entry->page, static_cast<int>(entry->place));
     }
     SetDlgItemLangText(this, kCameraCrumbGroup, entry->groupText);
     SetDlgItemLangText(this, kCameraCrumbPage, entry->pageText);
     return 0;
+}
+
+CIpcPage* CRemoteConfigTitle::HostedCameraPage(UINT openMessage) {
+    auto it = hostedPages_.find(openMessage);
+    return it != hostedPages_.end() ? it->second.get() : nullptr;
+}
+
+void CRemoteConfigTitle::ShowHostedPage(UINT message, int placeKind) {
+    const IpcHostedPage* info = FindIpcHostedPage(message);
+    if (info == nullptr) {
+        return;
+    }
+    std::unique_ptr<CIpcPage>& page = hostedPages_[message];
+    if (page == nullptr) {
+        page = MakeIpcHostedPage(message);
+        if (page == nullptr) {
+            return;
+        }
+    }
+    // The copies of this session; a block no page of this session read or wrote is read once,
+    // so no other camera's bytes are shown.
+    std::vector<std::uint8_t> record(info->recordBytes, 0);
+    for (const IpcHostedBlock& part : info->blocks) {
+        if (part.paramId == 0 || part.offset + part.bytes > record.size()) {
+            continue;
+        }
+        std::uint8_t* at = record.data() + part.offset;
+        if (const std::vector<std::uint8_t>* cached = cameraCache_.Find(part.paramId)) {
+            std::memcpy(at, cached->data(), std::min(cached->size(), part.bytes));
+            continue;
+        }
+        CDeviceManager& manager = Manager();
+        if (manager.GetDvrConfig(manager.GetCurrentDeviceId(), part.paramId, -1, at,
+                                 static_cast<std::uint32_t>(part.bytes), 0) > 0) {
+            cameraCache_.Put(part.paramId, at, part.bytes);
+        } else {
+            std::fill(at, at + part.bytes, 0);
+        }
+    }
+    page->SetParamBlock(record.data(), record.size());
+    if (page->m_hWnd == nullptr) {
+        CPoint place(pageOrigin_.x - 30, pageOrigin_.y);
+        if (placeKind == static_cast<int>(Place::MotionArea)) {
+            place.y -= 10;
+        }
+        if (!page->Create(info->templateId, this)) {
+            return;
+        }
+        page->SetWindowPos(nullptr, place.x, place.y, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    page->ShowWindow(SW_SHOW);
+    ShowIpcHostedPageFor(*page, cameraModelCode_);
+}
+
+void CRemoteConfigTitle::HandBackSaved(UINT saveMessage, const std::uint8_t* record) {
+    const IpcHostedPage* info = FindIpcHostedPageOfSave(saveMessage);
+    if (info == nullptr || record == nullptr) {
+        return;
+    }
+    if (CIpcPage* page = HostedCameraPage(info->openMessage); page != nullptr) {
+        page->SetParamBlock(record, info->recordBytes);
+    }
 }
 
 // ---- IIpcFrameCache ----
@@ -351,6 +428,7 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
         const bool ok = data != nullptr && write(save->id, data, save->bytes);
         if (ok) {
             cameraCache_.Put(save->id, data, save->bytes);
+            HandBackSaved(message, data);
         }
         ShowPromptMsg(ok ? 548 : 183);
         return 0;
@@ -379,6 +457,7 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
             if (ok) {
                 cameraCache_.Put(IPC_PARAM_RECORD, record->record, kParamRecordBytes);
                 cameraCache_.Put(IPC_PARAM_RECORD_EXTRA, record->extra, kParamRecordExtraBytes);
+                HandBackSaved(message, data);
             }
             ShowPromptMsg(ok ? 548 : 183);
             return 0;
@@ -439,6 +518,7 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
                 cameraCache_.Put(IPC_PARAM_COLOR_TO_BLACK, request->block, kParamColorToBlackBytes);
                 cameraCache_.Put(IPC_PARAM_COLOR_TO_BLACK_LEVEL, request->level,
                                  kParamColorToBlackLevelBytes);
+                HandBackSaved(message, data);
             }
             ShowPromptMsg(ok ? 548 : 183);
             return 0;

@@ -8,11 +8,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "controls/ButtonST.h"
 #include "ipcpages/DdnsPage.h"
 #include "ipcpages/IpcFrameCache.h"
+#include "ipcpages/IpcHostedPages.h"
 #include "ipcpages/IpcMenuPage.h"
 #include "ipcpages/MailPage.h"
 #include "ipcpages/NetworkPage.h"
@@ -40,7 +42,8 @@ class CDeviceManager;
 bool SystemTimeToCameraSeconds(const std::uint8_t* systemTime, std::int64_t* seconds);
 
 // The camera pages the frame itself holds and opens.
-enum class CameraPage { None, Network, Pppoe, Ddns, Mail, Wifi };
+// Hosted: one of the pages of ipcpages/IpcHostedPages.h, made on first open.
+enum class CameraPage { None, Network, Pppoe, Ddns, Mail, Wifi, Hosted };
 
 class CRemoteConfigTitle : public CDialog,
                            public IRemoteConfigFrame,
@@ -143,6 +146,8 @@ public:
     void InstallFrameOsdPage(std::unique_ptr<IIpcPage> page);
     // Shows a camera page of the frame, creating it on first use.
     bool ShowCameraPage(CameraPage page, int placeKind = 0);
+    // The hosted page an open request shows; null before its first open.
+    CIpcPage* HostedCameraPage(UINT openMessage);
     const CameraBlockCache& CameraCache() const { return cameraCache_; }
 
     // ---- IIpcFrameCache ----
@@ -224,6 +229,8 @@ private:
     void ShowCameraCrumbs(bool show);
     void HideCameraPages();
     LRESULT OnOpenCameraPage(UINT message);
+    void ShowHostedPage(UINT message, int placeKind);
+    void HandBackSaved(UINT saveMessage, const std::uint8_t* record);
     afx_msg LRESULT OnModifyUserMessage(WPARAM wParam, LPARAM lParam);
 
     CDeviceManager* manager_ = nullptr;
@@ -266,4 +273,5 @@ private:
     CIPCWifiDlg ipcWifi_;
     std::unique_ptr<IIpcPage> frameOsd_;
     CameraBlockCache cameraCache_;
+    std::map<UINT, std::unique_ptr<CIpcPage>> hostedPages_;
 };

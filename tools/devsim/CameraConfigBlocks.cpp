@@ -135,7 +135,19 @@ Bytes CameraServer::DefaultConfigBlock(std::uint32_t getId) {
             le::StoreU32(block.data() + 76, 0);  // scene
             le::StoreU32(block.data() + 80, 0);  // manual iris
             break;
-        default:
+        case IPC_CFG_GET_SENSOR_ALARM:
+            le::StoreU32(block.data() + 4, 1);  // probe 1, normally closed
+            PutText(block, 12, 36, "sensor-1");
+            le::StoreU32(block.data() + 48, 10);  // clear time, seconds
+            break;
+        case IPC_CFG_GET_ALARM_OUTPUT:  // four names 36 bytes apart
+            for (int k = 0; k < 4; ++k) {
+                char name[16];
+                std::snprintf(name, sizeof name, "output-%d", k + 1);
+                PutText(block, 8 + 36 * static_cast<std::size_t>(k), 32, name);
+            }
+            break;
+        default:  // the relay-state block: size, 0, relay off; a set is what later gets return
             break;
     }
     return block;

@@ -1,0 +1,86 @@
+#include "ipcpages/IpcHostedPages.h"
+
+#include "ipcpages/AlarmParamPage.h"
+#include "ipcpages/IpcRecords.h"
+#include "ipcpages/SchedulePages.h"
+
+using namespace ipcpages;
+
+namespace {
+
+const IpcHostedPage kHostedPages[] = {
+    {WM_IPC_OPEN_MOTION,
+     CIPCMotionDlg::IDD,
+     kParamMotionBytes,
+     {{IPC_PARAM_MOTION, kParamMotionBytes, 0}, {}},
+     0},
+    {WM_IPC_OPEN_IO_ALARM,
+     CIPCIODlg::IDD,
+     kParamIoAlarmBytes,
+     {{IPC_PARAM_IO_ALARM, kParamIoAlarmBytes, 0}, {}},
+     0},
+    {WM_IPC_OPEN_PIR, IPCPirDlg::IDD, kParamPirBytes, {{IPC_PARAM_PIR, kParamPirBytes, 0}, {}}, 0},
+    {WM_IPC_OPEN_RECORD,
+     CIPCRecordCfgDlg::IDD,
+     sizeof(IpcRecordRequest),
+     {{IPC_PARAM_RECORD, kParamRecordBytes, offsetof(IpcRecordRequest, record)},
+      {IPC_PARAM_RECORD_EXTRA, kParamRecordExtraBytes, offsetof(IpcRecordRequest, extra)}},
+     WM_IPC_SET_RECORD},
+    {WM_IPC_OPEN_CAPTURE,
+     CIPCCaptrueSettingDlg::IDD,
+     kParamCaptureBytes,
+     {{IPC_PARAM_CAPTURE, kParamCaptureBytes, 0}, {}},
+     WM_IPC_SET_CAPTURE},
+    {WM_IPC_OPEN_COLOR_TO_BLACK,
+     CIPCColorToBlackDlg::IDD,
+     sizeof(IpcColorToBlackRequest),
+     {{IPC_PARAM_COLOR_TO_BLACK, kParamColorToBlackBytes, 0},
+      {IPC_PARAM_COLOR_TO_BLACK_LEVEL, kParamColorToBlackLevelBytes,
+       offsetof(IpcColorToBlackRequest, level)}},
+     WM_IPC_SET_COLOR_TO_BLACK},
+};
+
+}  // namespace
+
+const IpcHostedPage* FindIpcHostedPage(UINT openMessage) {
+    for (const IpcHostedPage& page : kHostedPages) {
+        if (page.openMessage == openMessage) {
+            return &page;
+        }
+    }
+    return nullptr;
+}
+
+const IpcHostedPage* FindIpcHostedPageOfSave(UINT saveMessage) {
+    for (const IpcHostedPage& page : kHostedPages) {
+        if (saveMessage != 0 && page.saveMessage == saveMessage) {
+            return &page;
+        }
+    }
+    return nullptr;
+}
+
+std::unique_ptr<CIpcPage> MakeIpcHostedPage(UINT openMessage) {
+    switch (openMessage) {
+        case WM_IPC_OPEN_MOTION:
+            return std::make_unique<CIPCMotionDlg>();
+        case WM_IPC_OPEN_IO_ALARM:
+            return std::make_unique<CIPCIODlg>();
+        case WM_IPC_OPEN_PIR:
+            return std::make_unique<IPCPirDlg>();
+        case WM_IPC_OPEN_RECORD:
+            return std::make_unique<CIPCRecordCfgDlg>();
+        case WM_IPC_OPEN_CAPTURE:
+            return std::make_unique<CIPCCaptrueSettingDlg>();
+        case WM_IPC_OPEN_COLOR_TO_BLACK:
+            return std::make_unique<CIPCColorToBlackDlg>();
+        default:
+            return nullptr;
+    }
+}
+
+void ShowIpcHostedPageFor(CIpcPage& page, std::int32_t modelCode) {
+    if (auto* alarm = dynamic_cast<CIpcAlarmParamPage*>(&page); alarm != nullptr) {
+        alarm->ShowPtzLinkControls(modelCode);
+    }
+}

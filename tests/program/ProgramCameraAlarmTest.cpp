@@ -1,0 +1,94 @@
+// The camera's alarm tabs in the running program: the sensor tab saves a new probe name and
+// the alarm output tab switches the relay, against a simulated camera reached as the
+// operator reaches it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ProgramFixture.h"
+#include "byteorder/LittleEndian.h"
+#include "controls/testing/BoxAnswers.h"
+#include "core/DeviceManager.h"
+#include "corvane/Corvane.h"
+#include "corvane/IpcConfig.h"
+#include "devsim/CameraServer.h"
+#include "winui/User32.h"
+#include "winui/testkit/Input.h"
+
+namespace program_test {
+namespace {
+
+using namespace winui::test;
+
+class ProgramCameraAlarmTest : public ProgramFixture {
+protected:
+    std::int32_t AddCamera(const std::string& name) {
+        std::string error;
+        EXPECT_TRUE(camera_.Start("127.0.0.1", 0, &error)) << error;
+        CDeviceManager& manager = GetDeviceManager();
+        EXPECT_TRUE(manager.Load());
+        const std::int32_t region = manager.AddRegion(0, "cameras");
+        const std::int32_t id =
+            manager.AddDevice(region, name.c_str(), "127.0.0.1", camera_.Port(), "admin", "admin",
+                              1, CORVANE::CORVANE_DEVICE_IPCAMERA);
+        EXPECT_NE(id, 0) << name;
+        manager.Clear();
+        return id;
+    }
+    void TearDown() override {
+        ProgramFixture::TearDown();
+        camera_.Stop();
+    }
+    HWND ClickTab(CIpcRemoteCfgDlg& panel, int tab, IpcPageKind kind) {
+        CRect rect;
+        EXPECT_TRUE(panel.Tabs().GetItemRect(tab, &rect));
+        ClickAt(panel.Tabs().m_hWnd, rect.CenterPoint());
+        Pump();
+        HWND page = panel.Page(kind).PageWindow().m_hWnd;
+        EXPECT_TRUE(page != nullptr && ::IsWindowVisible(page));
+        return page;
+    }
+    devsim::CameraServer camera_;
+};
+
+}  // namespace
+
+TEST_F(ProgramCameraAlarmTest, SensorTabSavesANameAndAlarmOutSwitchesTheRelay) {
+    const std::int32_t camera = AddCamera("yard camera");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
+        Pump();
+        CRemoteConfigTitle& frame = dialog.RemoteConfig();
+        ASSERT_TRUE(OpenConfigSession(dialog, camera));
+        CIpcRemoteCfgDlg& panel = frame.CameraWindow();
+        ASSERT_TRUE(panel.IsWindowVisible());
+
+        HWND sensor = ClickTab(panel, 4, IpcPageKind::SensorAlarm);
+        ASSERT_NE(sensor, nullptr);
+        EXPECT_EQ(Text(sensor, 1802), "sensor-1");
+        ASSERT_TRUE(SetText(sensor, 1802, "back door"));
+        controls::test::AnswerWarning(modal, IDOK, "Save Successfully!");
+        ASSERT_TRUE(Click(sensor, 2282));
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+        const auto block = camera_.ConfigBlock(corvane::IPC_CFG_GET_SENSOR_ALARM);
+        ASSERT_EQ(block.size(), 256u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data() + 12)), "back door");
+
+        HWND outputs = ClickTab(panel, 6, IpcPageKind::AlarmOutput);
+        ASSERT_NE(outputs, nullptr);
+        EXPECT_EQ(Text(outputs, 1802), "output-1");
+        controls::test::AnswerWarning(modal, IDOK, "Save Successfully!");
+        // The relay box is clicked on its tick mark.
+        HWND relayBox = ::GetDlgItem(outputs, 2325);
+        CRect box;
+        ::GetClientRect(relayBox, &box);
+        ClickAt(relayBox, CPoint(6, box.Height() / 2));
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+        const auto relay = camera_.ConfigBlock(corvane::IPC_CFG_GET_RELAY_STATE);
+        ASSERT_EQ(relay.size(), 12u);
+        EXPECT_EQ(le::LoadU32(relay.data() + 8), 1u);
+    });
+}
+
+}  // namespace program_test
