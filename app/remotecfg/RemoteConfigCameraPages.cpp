@@ -44,7 +44,44 @@ constexpr OpenEntry kOpenEntries[] = {
     {WM_IPC_OPEN_ENCODE, CameraPage::None, 970, 966, Place::Page},
     {WM_IPC_OPEN_NETWORK, CameraPage::Network, 967, 967, Place::Page},
     {WM_IPC_OPEN_OSD, CameraPage::None, 346, 995, Place::Page},
+    {WM_IPC_OPEN_AUDIO, CameraPage::Audio, 346, 317, Place::Page},
+    {WM_IPC_OPEN_ISP, CameraPage::Isp, 346, 996, Place::Page},
+    {WM_IPC_OPEN_DOME_ISP, CameraPage::DomeIsp, 346, 996, Place::Page},
+    {WM_IPC_OPEN_IR_LIGHT, CameraPage::IrLight, 90, 27, Place::Page},
 };
+
+// The frame's pages of one parameter block: the cached block is handed over when the page
+// opens; the pages whose showing reads nothing query once when this session cached none.
+struct ParamPageEntry {
+    CameraPage page;
+    std::uint32_t id;
+    UINT templateId;
+    bool queryWhenUncached;
+};
+constexpr ParamPageEntry kParamPages[] = {
+    {CameraPage::Audio, IPC_PARAM_AUDIO, CIPCAudioCfgDlg::IDD, false},
+    {CameraPage::Isp, IPC_PARAM_ISP, CIPCIspCfgDlg::IDD, true},
+    {CameraPage::DomeIsp, IPC_PARAM_DOME_ISP, CCIPCIspDome::IDD, true},
+    {CameraPage::IrLight, IPC_PARAM_IR_LIGHT, CIPCIRControlDlg::IDD, true},
+};
+
+const ParamPageEntry* FindParamPage(CameraPage page) {
+    for (const ParamPageEntry& entry : kParamPages) {
+        if (entry.page == page) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+const ParamPageEntry* FindParamPageOf(std::uint32_t id) {
+    for (const ParamPageEntry& entry : kParamPages) {
+        if (entry.id == id) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
 constexpr UINT kInertOpens[] = {WM_IPC_OPEN_PTZ,  WM_IPC_OPEN_PPPOE, WM_IPC_OPEN_DDNS,
                                 WM_IPC_OPEN_MAIL, WM_IPC_OPEN_FTP,   WM_IPC_OPEN_WIFI};
 
@@ -177,10 +214,30 @@ CDialog* CRemoteConfigTitle::CameraPageWindow(CameraPage page) {
             return &ipcMail_;
         case CameraPage::Wifi:
             return &ipcWifi_;
+        case CameraPage::Audio:
+        case CameraPage::Isp:
+        case CameraPage::DomeIsp:
+        case CameraPage::IrLight:
+            return FrameParamPage(page);
         case CameraPage::None:
             break;
     }
     return nullptr;
+}
+
+CIpcParamPage* CRemoteConfigTitle::FrameParamPage(CameraPage page) {
+    switch (page) {
+        case CameraPage::Audio:
+            return &ipcAudio_;
+        case CameraPage::Isp:
+            return &ipcIsp_;
+        case CameraPage::DomeIsp:
+            return &ipcDomeIsp_;
+        case CameraPage::IrLight:
+            return &ipcIrLight_;
+        default:
+            return nullptr;
+    }
 }
 
 void CRemoteConfigTitle::CreateCameraNavigation() {
@@ -201,7 +258,8 @@ void CRemoteConfigTitle::ShowCameraCrumbs(bool show) {
 
 void CRemoteConfigTitle::HideCameraPages() {
     for (CameraPage page : {CameraPage::Network, CameraPage::Pppoe, CameraPage::Ddns,
-                            CameraPage::Mail, CameraPage::Wifi}) {
+                            CameraPage::Mail, CameraPage::Wifi, CameraPage::Audio, CameraPage::Isp,
+                            CameraPage::DomeIsp, CameraPage::IrLight}) {
         HideWindow(*CameraPageWindow(page));
     }
 }
@@ -243,6 +301,12 @@ bool CRemoteConfigTitle::ShowCameraPage(CameraPage page, int placeKind) {
             case CameraPage::Wifi:
                 templateId = CIPCWifiDlg::IDD;
                 break;
+            case CameraPage::Audio:
+            case CameraPage::Isp:
+            case CameraPage::DomeIsp:
+            case CameraPage::IrLight:
+                templateId = FindParamPage(page)->templateId;
+                break;
             case CameraPage::None:
                 return false;
         }
@@ -269,12 +333,28 @@ LRESULT CRemoteConfigTitle::OnOpenCameraPage(UINT message) {
     if (message == WM_IPC_OPEN_OSD) {
         frameOsd_->SetDeviceType(cameraModelCode_);
     }
-    if (entry->page != CameraPage::None) {
+    if (const ParamPageEntry* param = FindParamPage(entry->page); param != nullptr) {
+        OpenParamPage(param->page, param->id, param->queryWhenUncached);
+    } else if (entry->page != CameraPage::None) {
         ShowCameraPage(entry->page, static_cast<int>(entry->place));
     }
     SetDlgItemLangText(this, kCameraCrumbGroup, entry->groupText);
     SetDlgItemLangText(this, kCameraCrumbPage, entry->pageText);
     return 0;
+}
+
+void CRemoteConfigTitle::OpenParamPage(CameraPage kind, std::uint32_t id, bool queryWhenUncached) {
+    CIpcParamPage* page = FrameParamPage(kind);
+    if (const auto* cached = cameraCache_.Find(id); cached != nullptr) {
+        page->SetParamBlock(cached->data(), cached->size());
+    }
+    if (!ShowCameraPage(kind, static_cast<int>(Place::Page))) {
+        return;
+    }
+    // Nothing of this session to show yet: read it once; a failed read shows no box.
+    if (queryWhenUncached && !cameraCache_.Has(id)) {
+        page->QueryBlock(true);
+    }
 }
 
 // ---- IIpcFrameCache ----
@@ -351,6 +431,9 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
         const bool ok = data != nullptr && write(save->id, data, save->bytes);
         if (ok) {
             cameraCache_.Put(save->id, data, save->bytes);
+            if (const ParamPageEntry* page = FindParamPageOf(save->id); page != nullptr) {
+                FrameParamPage(page->page)->SetParamBlock(data, save->bytes);
+            }
         }
         ShowPromptMsg(ok ? 548 : 183);
         return 0;

@@ -11,9 +11,13 @@
 #include <memory>
 
 #include "controls/ButtonST.h"
+#include "ipcpages/AudioPage.h"
 #include "ipcpages/DdnsPage.h"
+#include "ipcpages/DomeIspPage.h"
 #include "ipcpages/IpcFrameCache.h"
 #include "ipcpages/IpcMenuPage.h"
+#include "ipcpages/IrLightPage.h"
+#include "ipcpages/IspPage.h"
 #include "ipcpages/MailPage.h"
 #include "ipcpages/NetworkPage.h"
 #include "ipcpages/PppoePage.h"
@@ -40,7 +44,7 @@ class CDeviceManager;
 bool SystemTimeToCameraSeconds(const std::uint8_t* systemTime, std::int64_t* seconds);
 
 // The camera pages the frame itself holds and opens.
-enum class CameraPage { None, Network, Pppoe, Ddns, Mail, Wifi };
+enum class CameraPage { None, Network, Pppoe, Ddns, Mail, Wifi, Audio, Isp, DomeIsp, IrLight };
 
 class CRemoteConfigTitle : public CDialog,
                            public IRemoteConfigFrame,
@@ -138,6 +142,8 @@ public:
     CIPCDdnsDlg& FrameDdnsPage() { return ipcDdns_; }
     CIPCMailDlg& FrameMailPage() { return ipcMail_; }
     CIPCWifiDlg& FrameWifiPage() { return ipcWifi_; }
+    // The frame's pages of one parameter block (audio, image, dome image, IR light).
+    CIpcParamPage* FrameParamPage(CameraPage page);
     IIpcPage& FrameOsdPage() { return *frameOsd_; }
     // Replaces the frame's own OSD page object; before the frame is created.
     void InstallFrameOsdPage(std::unique_ptr<IIpcPage> page);
@@ -224,6 +230,7 @@ private:
     void ShowCameraCrumbs(bool show);
     void HideCameraPages();
     LRESULT OnOpenCameraPage(UINT message);
+    void OpenParamPage(CameraPage page, std::uint32_t id, bool queryWhenUncached);
     afx_msg LRESULT OnModifyUserMessage(WPARAM wParam, LPARAM lParam);
 
     CDeviceManager* manager_ = nullptr;
@@ -264,6 +271,10 @@ private:
     CIPCDdnsDlg ipcDdns_;
     CIPCMailDlg ipcMail_;
     CIPCWifiDlg ipcWifi_;
+    CIPCAudioCfgDlg ipcAudio_;
+    CIPCIspCfgDlg ipcIsp_;
+    CCIPCIspDome ipcDomeIsp_;
+    CIPCIRControlDlg ipcIrLight_;
     std::unique_ptr<IIpcPage> frameOsd_;
     CameraBlockCache cameraCache_;
 };
