@@ -20,6 +20,8 @@ function(tamok_add_test name)
   add_executable(${name} ${T_SOURCES})
   if(TAMOK_SANITIZE STREQUAL "address")
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/LeakSuppressions.cpp)
+  elseif(TAMOK_SANITIZE STREQUAL "thread")
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/ThreadSuppressions.cpp)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
                                         Threads::Threads)

@@ -27,3 +27,13 @@ if(TARGET tamok_live AND TARGET tamok_mainwnd AND TARGET winui_testkit AND TARGE
                                                     ${CMAKE_SOURCE_DIR}/platform/audio/tests
                                                     ${CMAKE_CURRENT_LIST_DIR}/live)
 endif()
+
+# The area editors' channel preview on the live worker.
+if(TARGET tamok_core AND TARGET tamok_mainwnd AND TARGET Marlo AND TARGET Quenta AND TARGET tessel
+   AND TARGET ddraw AND TARGET devsim AND TARGET audio_fake)
+  tamok_add_test(live_preview_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/live/LivePreviewTest.cpp
+                 LIBS tamok_core tamok_mainwnd devsim audio_fake Qt6::Gui
+                 LABELS "e2e;sanitize-thread" TIMEOUT 600)
+  target_include_directories(live_preview_test PRIVATE ${CMAKE_SOURCE_DIR}/app/core/tests
+                                                       ${CMAKE_CURRENT_LIST_DIR}/live)
+endif()

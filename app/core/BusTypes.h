@@ -93,6 +93,11 @@ struct LiveOpenRequest {
 };
 static_assert(sizeof(LiveOpenRequest) == 12 && offsetof(LiveOpenRequest, window) == 8);
 
+// The window of an open that shows the stream nowhere: no port of the video area is bound
+// (the layout has no such port), the stream is decoded all the same so that its pictures
+// can be captured. An open of a channel that already streams leaves its window alone.
+constexpr std::uint16_t kLiveNoWindow = 0xFFFF;
+
 struct LiveQueryReply {
     std::int32_t channelKey;  // 255 when no stream of the channel is open
     std::int32_t streamKind;

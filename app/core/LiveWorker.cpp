@@ -262,7 +262,8 @@ std::int32_t CLiveWorker::Open(const BusMessage& request) {
     }
     // What the window or the channel waited for is settled by the operator's choice.
     std::erase_if(toReopen_, [&](const LiveStream& waiting) {
-        return waiting.window == open.window || waiting.channelKey == record.key;
+        return (open.window != kLiveNoWindow && waiting.window == open.window) ||
+               waiting.channelKey == record.key;
     });
     return OpenStream(record, open.streamKind, open.window);
 }
@@ -271,15 +272,22 @@ std::int32_t CLiveWorker::OpenStream(const ChannelRecord& record, std::int32_t s
                                      std::uint16_t window) {
     const std::int32_t channel = record.channelNumber & 0xFF;
     bool streaming = false;
+    bool wasShownNowhere = false;
     {
         std::lock_guard guard(lock_);
         for (LiveStream& open : streams_) {
             if (open.deviceId == record.deviceId && open.channel == channel) {
-                open.window = window;
                 streaming = true;
+                if (window != kLiveNoWindow) {
+                    wasShownNowhere = wasShownNowhere || open.window == kLiveNoWindow;
+                    open.window = window;
+                }
             }
         }
         openInFlight_ = !streaming;
+    }
+    if (streaming && window == kLiveNoWindow) {
+        return LIVE_OPEN_OK;  // decoded already; where it is shown stays
     }
     if (streaming) {
         // The stream that runs moves to this window (a source is shown in one window): a
@@ -290,6 +298,10 @@ std::int32_t CLiveWorker::OpenStream(const ChannelRecord& record, std::int32_t s
         LAYOUT_BindPortVideoStream(window, record.deviceId, static_cast<std::int16_t>(channel),
                                    kLiveVideoStream);
         RefreshLayout();
+        if (wasShownNowhere) {
+            // Its display channel was never started: it had no port until now.
+            DISPLAY_Start(record.deviceId, channel, kLiveVideoStream);
+        }
         DISPLAY_Refresh();
         return LIVE_OPEN_OK;
     }
@@ -316,11 +328,16 @@ std::int32_t CLiveWorker::OpenStream(const ChannelRecord& record, std::int32_t s
     stream.channelKey = record.key;
     stream.window = window;
 
-    LAYOUT_BindPortVideoStream(window, stream.deviceId, static_cast<std::int16_t>(stream.channel),
-                               kLiveVideoStream);
-    RefreshLayout();
+    const bool shown = window != kLiveNoWindow;
+    if (shown) {
+        LAYOUT_BindPortVideoStream(window, stream.deviceId,
+                                   static_cast<std::int16_t>(stream.channel), kLiveVideoStream);
+        RefreshLayout();
+    }
     DECODE_Start(stream.deviceId, stream.channel, kLiveVideoStream);
-    DISPLAY_Start(stream.deviceId, stream.channel, kLiveVideoStream);
+    if (shown) {
+        DISPLAY_Start(stream.deviceId, stream.channel, kLiveVideoStream);
+    }
     // Listed only now: the stream's first frames (its format among them) have waited in the
     // callback until the decode and display channels exist.
     {

@@ -662,6 +662,24 @@ std::string CDeviceManageDlg::KindLog(int kindText, const std::string& name, int
 
 // --- area commands ---
 
+bool CDeviceManageDlg::AreaMayChange(std::int32_t areaId) {
+    const std::vector<std::int32_t> devices = DevicesBelow(areaId);
+    for (std::int32_t device : devices) {
+        if (!IsOnline(device)) {
+            CloseDeviceWindows(device);
+        }
+    }
+    if (!DeviceCheck(areaId)) {
+        return false;
+    }
+    for (std::int32_t device : devices) {
+        if (!GroupCheck(ChannelKeys(device))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void CDeviceManageDlg::OnAddArea() {
     if (!HasRight()) {
         return;
@@ -695,19 +713,8 @@ void CDeviceManageDlg::OnModifyArea() {
         return;
     }
     const auto areaId = static_cast<std::int32_t>(areaTree_.GetItemData(selectedItem_));
-    const std::vector<std::int32_t> devices = DevicesBelow(areaId);
-    for (std::int32_t device : devices) {
-        if (!IsOnline(device)) {
-            CloseDeviceWindows(device);
-        }
-    }
-    if (!DeviceCheck(areaId)) {
+    if (!AreaMayChange(areaId)) {
         return;
-    }
-    for (std::int32_t device : devices) {
-        if (!GroupCheck(ChannelKeys(device))) {
-            return;
-        }
     }
     HTREEITEM parent = areaTree_.GetParentItem(selectedItem_);
     CAddAreaDlg editor(this);
@@ -733,19 +740,8 @@ void CDeviceManageDlg::OnDeleteArea() {
         return;
     }
     const auto areaId = static_cast<std::int32_t>(areaTree_.GetItemData(selectedItem_));
-    const std::vector<std::int32_t> devices = DevicesBelow(areaId);
-    for (std::int32_t device : devices) {
-        if (!IsOnline(device)) {
-            CloseDeviceWindows(device);
-        }
-    }
-    if (!DeviceCheck(areaId)) {
+    if (!AreaMayChange(areaId)) {
         return;
-    }
-    for (std::int32_t device : devices) {
-        if (!GroupCheck(ChannelKeys(device))) {
-            return;
-        }
     }
     const std::string name = selectedText_;
     if (!Confirm(Formatted(787, name))) {

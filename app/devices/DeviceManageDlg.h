@@ -121,6 +121,9 @@ private:
     void CloseDeviceWindows(std::int32_t deviceId);
     // For an online device the checks; for an offline one the closing of its windows.
     bool CheckDeviceForChange(std::int32_t deviceId, const std::set<std::int32_t>& keys);
+    // The same for every device below an area: offline ones have their windows closed, and
+    // the area's shown devices and groups refuse the change.
+    bool AreaMayChange(std::int32_t areaId);
     std::set<std::int32_t> ChannelKeys(std::int32_t deviceId);
     std::vector<std::int32_t> DevicesBelow(std::int32_t areaId);
     int CountAreaChannels(HTREEITEM area) const;

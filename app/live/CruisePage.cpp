@@ -27,9 +27,7 @@ std::string LineNumber(std::uint32_t index) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CCruisePage, CDialog)
-ON_WM_CTLCOLOR()
-ON_WM_PAINT()
+BEGIN_MESSAGE_MAP(CCruisePage, CPtzListPage)
 ON_BN_CLICKED(CCruisePage::kRunButton, &CCruisePage::OnRun)
 ON_BN_CLICKED(CCruisePage::kStopButton, &CCruisePage::OnStop)
 ON_BN_CLICKED(CCruisePage::kAddButton, &CCruisePage::OnAdd)
@@ -38,58 +36,19 @@ ON_BN_CLICKED(CCruisePage::kDeleteButton, &CCruisePage::OnDelete)
 END_MESSAGE_MAP()
 
 CCruisePage::CCruisePage(const PtzContext& context, CWnd* parent)
-    : CDialog(IDD, parent), context_(context) {}
+    : CPtzListPage(IDD, context, parent) {}
 
 BOOL CCruisePage::OnInitDialog() {
     CDialog::OnInitDialog();
     list_.SubclassDlgItem(kList, this);
     SetUpPtzList(list_, 344);
-    const struct {
-        int id;
-        UINT hot;
-        UINT normal;
-        COLORREF key;
-        int tip;
-    } buttons[] = {{kRunButton, 443, 442, RGB(0xCC, 0xCC, 0xCC), 861},
-                   {kStopButton, 449, 448, 0, 311},
-                   {kAddButton, 201, 200, 0, 649},
-                   {kModifyButton, 203, 202, 0, 862},
-                   {kDeleteButton, 205, 204, 0, 406}};
-    for (int i = 0; i < 5; ++i) {
-        buttons_[i].SubclassDlgItem(static_cast<UINT>(buttons[i].id), this);
-        buttons_[i].SetBitmaps(buttons[i].hot, buttons[i].key, buttons[i].normal, buttons[i].key);
-        buttons_[i].DrawTransparent();
-        buttons_[i].DrawBorder(FALSE);
-        buttons_[i].SetTooltipText(PtzText(buttons[i].tip));
-    }
+    const PtzButtonLook buttons[] = {{kRunButton, 443, 442, RGB(0xCC, 0xCC, 0xCC), 861},
+                                     {kStopButton, 449, 448, 0, 311},
+                                     {kAddButton, 201, 200, 0, 649},
+                                     {kModifyButton, 203, 202, 0, 862},
+                                     {kDeleteButton, 205, 204, 0, 406}};
+    SetUpButtons(buttons_, buttons, 5);
     return TRUE;
-}
-
-BOOL CCruisePage::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
-        return TRUE;
-    }
-    return CDialog::PreTranslateMessage(msg);
-}
-
-HBRUSH CCruisePage::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {
-    if (HBRUSH brush = LivePaneColour(dc, controlType)) {
-        return brush;
-    }
-    return CDialog::OnCtlColor(dc, wnd, controlType);
-}
-
-void CCruisePage::OnPaint() {
-    CPaintDC dc(this);
-    PaintPtzPageBottom(this, dc);
-}
-
-void CCruisePage::Apply(const std::function<void()>& change) {
-    winui::RunOnGuiThread([&] {
-        if (!cancelled_) {
-            change();
-        }
-    });
 }
 
 void CCruisePage::FillList() {

@@ -12,9 +12,9 @@
 #include "controls/MyLsitCtrl.h"
 #include "live/PtzBlocks.h"
 #include "live/PtzContext.h"
-#include "winui/Dialog.h"
+#include "live/PtzListPage.h"
 
-class CCruisePage : public CDialog {
+class CCruisePage : public CPtzListPage {
 public:
     static constexpr UINT IDD = 212;
     enum : int {
@@ -31,24 +31,17 @@ public:
     // On the sheet's refresh thread: reads the channel's lines unless the page holds them
     // already, then refills the list on the UI thread.
     void RefreshCruises();
-    void CancelRefresh() { cancelled_ = true; }
 
     const PtzCruiseBlock& Block() const { return block_; }
     const IpcCruiseBlock& CameraBlock() const { return cameraBlock_; }
-    CMyLsitCtrl& List() { return list_; }
 
 protected:
     BOOL OnInitDialog() override;
-    BOOL PreTranslateMessage(MSG* msg) override;
-    void OnOK() override {}
-    void OnCancel() override {}
     afx_msg void OnRun();
     afx_msg void OnStop();
     afx_msg void OnAdd();
     afx_msg void OnModify();
     afx_msg void OnDelete();
-    afx_msg void OnPaint();
-    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -57,14 +50,8 @@ private:
     void FillList();
     void MarkListedLines();
     void RunOrStop(std::int32_t code, int logText);
-    void Apply(const std::function<void()>& change);
 
-    PtzContext context_;
-    CMyLsitCtrl list_;
     CButtonST buttons_[5];
-    std::atomic<std::int32_t> lastChannel_{-1};
-    std::atomic<std::int32_t> lastDevice_{0};
-    std::atomic<bool> cancelled_{false};
     PtzCruiseBlock block_;          // UI thread only
     IpcCruiseBlock cameraBlock_{};  // UI thread only
     int editorMode_ = 0;

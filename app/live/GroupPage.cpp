@@ -16,8 +16,6 @@ using namespace tree_menu;
 
 namespace {
 
-constexpr std::int32_t USER_RIGHT_LIVE = 0x1;
-constexpr std::int32_t USER_RIGHT_LOCAL_RECORD = 0x400;
 constexpr int kGroupSlots = 4096;
 
 }  // namespace
@@ -29,8 +27,6 @@ ON_NOTIFY(TVN_BEGINDRAG, CGroupPage::kTreeId, &CGroupPage::OnTreeBeginDrag)
 ON_COMMAND(tree_menu::ID_CHANNEL_OPEN, &CGroupPage::OnChannelOpen)
 ON_COMMAND(tree_menu::ID_OPEN_ALL, &CGroupPage::OnOpenAll)
 ON_COMMAND(tree_menu::ID_CLOSE_ALL, &CGroupPage::OnCloseAll)
-ON_COMMAND(tree_menu::ID_STREAM_MAIN, &CGroupPage::OnStreamMain)
-ON_COMMAND(tree_menu::ID_STREAM_SUB, &CGroupPage::OnStreamSub)
 ON_COMMAND(tree_menu::ID_ALL_MAIN_STREAM, &CGroupPage::OnAllMainStream)
 ON_COMMAND(tree_menu::ID_ALL_SUB_STREAM, &CGroupPage::OnAllSubStream)
 ON_COMMAND(tree_menu::ID_RECORD_TOGGLE, &CGroupPage::OnRecordToggle)
@@ -63,15 +59,6 @@ void CGroupPage::FillTree() {
     }
 }
 
-void CGroupPage::RefreshTree() {
-    SaveBindings();
-    ClearTree();
-    FillTree();
-    if (HTREEITEM root = tree_.GetRootItem()) {
-        tree_.EnsureVisible(root);
-    }
-}
-
 BOOL CGroupPage::CanActivate() {
     return CanActivateWith(764, false) ? TRUE : FALSE;
 }
@@ -98,11 +85,6 @@ int CGroupPage::IsGroupShown(std::int32_t groupId) const {
     return 0;
 }
 
-std::string CGroupPage::ChannelLogRow(HTREEITEM channel, int action) const {
-    return ChannelRow(905, std::string(tree_.GetItemText(tree_.GetParentItem(channel))), 582,
-                      std::string(tree_.GetItemText(channel)), action);
-}
-
 // ---- menus and clicks ------------------------------------------------------------------------
 
 void CGroupPage::OnTreeRightClick(NMHDR*, LRESULT* result) {
@@ -118,43 +100,27 @@ void CGroupPage::OnTreeRightClick(NMHDR*, LRESULT* result) {
     if (!menu.LoadMenu(kMenu)) {
         return;
     }
-    auto caption = [](CMenu* popup, UINT id, int text) {
-        popup->ModifyMenu(id, MF_BYCOMMAND | MF_STRING, id, Text(text).c_str());
-    };
-    auto enable = [](CMenu* popup, UINT id, bool on) {
-        popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : (MF_GRAYED | MF_DISABLED)));
-    };
     if (image == kImageGroup) {
         CMenu* popup = menu.GetSubMenu(kGroupPopup);
         if (popup == nullptr) {
             return;
         }
         streamRadio_ = -1;
-        caption(popup, ID_OPEN_ALL, 745);
-        caption(popup, ID_CLOSE_ALL, 746);
-        caption(popup, ID_ALL_MAIN_STREAM, 301);
-        caption(popup, ID_ALL_SUB_STREAM, 302);
+        SetMenuText(popup, ID_OPEN_ALL, 745);
+        SetMenuText(popup, ID_CLOSE_ALL, 746);
+        SetMenuText(popup, ID_ALL_MAIN_STREAM, 301);
+        SetMenuText(popup, ID_ALL_SUB_STREAM, 302);
         ShowPopup(*popup);
         return;
     }
-    CMenu* popup = menu.GetSubMenu(kChannelPopup);
-    if (popup == nullptr) {
+    if (menu.GetSubMenu(kChannelPopup) == nullptr) {
         return;
     }
     streamRadio_ = QueryStreamKind(ItemData(item)) == 0 ? kMainStreamPosition : kSubStreamPosition;
     if (image == kImageClosed) {
         streamRadio_ = -1;
     }
-    caption(popup, ID_STREAM_MAIN, 299);
-    caption(popup, ID_STREAM_SUB, 300);
-    const ChannelMenuLook look = ChannelMenuFor(image != kImageClosed, image == kImageRecorded);
-    caption(popup, ID_CHANNEL_OPEN, look.openText);
-    caption(popup, ID_RECORD_TOGGLE, look.recordText);
-    enable(popup, ID_CHANNEL_OPEN, look.openEnabled);
-    for (UINT id : {ID_RECORD_TOGGLE, ID_STREAM_MAIN, ID_STREAM_SUB}) {
-        enable(popup, id, look.streamsAndRecordEnabled);
-    }
-    ShowPopup(*popup);
+    ShowChannelMenu(menu, image);
 }
 
 void CGroupPage::OnTreeDoubleClick(NMHDR*, LRESULT* result) {
@@ -170,55 +136,15 @@ void CGroupPage::OnTreeDoubleClick(NMHDR*, LRESULT* result) {
 
 // ---- opening and closing ---------------------------------------------------------------------
 
-void CGroupPage::CloseWindowStream(std::int32_t window, bool postClosed) {
-    HTREEITEM& entry = windows_[static_cast<std::size_t>(window)];
-    if (entry == nullptr) {
-        return;
-    }
-    CloseLive(ItemData(entry));
-    SetImage(entry, kImageClosed);
-    entry = nullptr;
-    if (postClosed) {
-        PostMain(WM_MAIN_WINDOWS_CLOSED, static_cast<WPARAM>(window + 1), 0);
-    }
-}
-
-bool CGroupPage::EmptyWindow(std::int32_t window, bool postClosed) {
-    HTREEITEM channel = WindowItem(window);
-    if (channel == nullptr) {
-        return true;
-    }
-    if (IsMarked(channel)) {
-        ChannelRecord record{};
-        registry_->GetChannelRecord(ItemData(channel), record);
-        const LiveRecordItem item = RecordItem(record.deviceId, record.channelNumber,
-                                               ItemData(channel), nullptr, std::string(), 0);
-        if (SendLive(BUS_RECORD_STOP, &item, sizeof(item)) != 0) {
-            CWarringDlg warning(Text(719).c_str(), Text(869).c_str(), FALSE, nullptr);
-            warning.DoModal();
-            return false;
-        }
-        SetChannelRecordState(ItemData(channel), 0);
-    }
-    CloseWindowStream(window, postClosed);
-    return true;
-}
-
 void CGroupPage::OnChannelOpen() {
-    if (!HasRight(USER_RIGHT_LIVE, 885)) {
+    if (!HasRight(kRightLive, 885)) {
         return;
     }
     HTREEITEM channel = tree_.GetSelectedItem();
     if (!IsChannelItem(channel)) {
         return;
     }
-    const std::int32_t shownIn = WindowOf(channel);
-    if (shownIn >= 0) {
-        CloseLive(ItemData(channel));
-        PostMain(WM_MAIN_REFRESH_WINDOW_LABELS, 0, 0);
-        PostMain(WM_MAIN_WINDOWS_CLOSED, static_cast<WPARAM>(shownIn + 1), 0);
-        windows_[static_cast<std::size_t>(shownIn)] = nullptr;
-        SetImage(channel, kImageClosed);
+    if (CloseIfShown(channel)) {
         return;
     }
     const std::int32_t window = GetSelectedWindow().GetIndex();
@@ -227,13 +153,7 @@ void CGroupPage::OnChannelOpen() {
     }
     bool changed = false;
     if (WindowItem(window) != nullptr) {
-        if (IsWindowRecording(window)) {
-            CMessageBoxDlg box(Text(714).c_str(), Text(942).c_str(), this);
-            if (box.DoModal() != IDOK) {
-                return;
-            }
-        }
-        if (!EmptyWindow(window, false)) {
+        if (!ConfirmEmptyingRecorded(window) || !EmptyWindow(window, false)) {
             return;
         }
         changed = true;
@@ -301,7 +221,7 @@ void CGroupPage::OpenAll(HTREEITEM group, std::int32_t first, bool fromDrop) {
 }
 
 void CGroupPage::OnOpenAll() {
-    if (!HasRight(USER_RIGHT_LIVE, 885)) {
+    if (!HasRight(kRightLive, 885)) {
         return;
     }
     HTREEITEM group = tree_.GetSelectedItem();
@@ -312,7 +232,7 @@ void CGroupPage::OnOpenAll() {
 }
 
 void CGroupPage::OnCloseAll() {
-    if (!HasRight(USER_RIGHT_LIVE, 885)) {
+    if (!HasRight(kRightLive, 885)) {
         return;
     }
     HTREEITEM group = tree_.GetSelectedItem();
@@ -348,13 +268,7 @@ void CGroupPage::Drop(std::int32_t window) {
     if (image != kImageClosed) {
         return;
     }
-    if (IsWindowRecording(window)) {
-        CMessageBoxDlg box(Text(714).c_str(), Text(942).c_str(), this);
-        if (box.DoModal() != IDOK) {
-            return;
-        }
-    }
-    if (!EmptyWindow(window, true)) {
+    if (!ConfirmEmptyingRecorded(window) || !EmptyWindow(window, true)) {
         return;
     }
     const std::int32_t reply = OpenLive(ItemData(item), 1, window);
@@ -369,67 +283,15 @@ void CGroupPage::Drop(std::int32_t window) {
 
 // ---- streams ---------------------------------------------------------------------------------
 
-void CGroupPage::SwitchStream(std::int32_t kind) {
-    const std::int32_t position = kind == 0 ? kMainStreamPosition : kSubStreamPosition;
-    if (streamRadio_ == position || !HasRight(USER_RIGHT_LIVE, 885)) {
-        return;
-    }
-    HTREEITEM channel = tree_.GetSelectedItem();
-    if (!IsChannelItem(channel)) {
-        return;
-    }
-    const std::int32_t window = WindowOf(channel);
-    if (window < 0) {
-        return;  // a channel in no window has no stream to switch (its menu grays the items)
-    }
-    const std::int32_t reply = ReopenStream(channel, window, kind);
-    if (reply == LIVE_OPEN_OK) {
-        streamRadio_ = position;
-        LogRow(LOG_OP_LIVE, ChannelLogRow(channel, kind == 0 ? 299 : 300));
-    } else {
-        ShowOpenFailure(reply);
-    }
-    SendMain(WM_MAIN_GET_AUDIO_WINDOW, 0, 0);
-    ChannelRecord record{};
-    if (window >= 0 && audioWindow_ == window &&
-        registry_->GetChannelRecord(ItemData(channel), record)) {
-        PostLiveAudio(record.deviceId, record.channelNumber);
-    }
-}
-
-void CGroupPage::OnStreamMain() {
-    SwitchStream(0);
-}
-
-void CGroupPage::OnStreamSub() {
-    SwitchStream(1);
-}
-
 void CGroupPage::SwitchAllStreams(std::int32_t kind) {
-    if (!HasRight(USER_RIGHT_LIVE, 885)) {
+    if (!HasRight(kRightLive, 885)) {
         return;
     }
     HTREEITEM group = tree_.GetSelectedItem();
     if (!IsGroupItem(group)) {
         return;
     }
-    SendMain(WM_MAIN_GET_AUDIO_WINDOW, 0, 0);
-    bool switched = false;
-    for (std::int32_t w = 0; w < kTreeWindows; ++w) {
-        HTREEITEM channel = WindowItem(w);
-        if (!IsUnder(channel, group)) {
-            continue;
-        }
-        const std::int32_t key = ItemData(channel);
-        if (QueryStreamKind(key) != kind) {
-            switched = ReopenStream(channel, w, kind) == LIVE_OPEN_OK || switched;
-        }
-        ChannelRecord record{};
-        if (w == audioWindow_ && registry_->GetChannelRecord(key, record)) {
-            PostLiveAudio(record.deviceId, record.channelNumber);
-        }
-    }
-    if (switched) {
+    if (SwitchStreamsUnder(group, kind)) {
         LogRow(LOG_OP_LIVE,
                ItemRow(350, std::string(tree_.GetItemText(group)), kind == 0 ? 301 : 302));
     }
@@ -446,7 +308,7 @@ void CGroupPage::OnAllSubStream() {
 // ---- local recording -------------------------------------------------------------------------
 
 void CGroupPage::OnRecordToggle() {
-    if (!HasRight(USER_RIGHT_LOCAL_RECORD, 888)) {
+    if (!HasRight(kRightLocalRecord, 888)) {
         return;
     }
     HTREEITEM channel = tree_.GetSelectedItem();

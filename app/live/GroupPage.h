@@ -24,7 +24,6 @@ public:
     virtual BOOL CanActivate();
     int IsGroupShown(std::int32_t groupId) const;
     void ResetGroupPreview() {}
-    void RefreshTree();
 
 protected:
     std::vector<UINT> IconIds() const override;
@@ -37,8 +36,6 @@ protected:
     afx_msg void OnChannelOpen();
     afx_msg void OnOpenAll();
     afx_msg void OnCloseAll();
-    afx_msg void OnStreamMain();
-    afx_msg void OnStreamSub();
     afx_msg void OnAllMainStream();
     afx_msg void OnAllSubStream();
     afx_msg void OnRecordToggle();
@@ -48,10 +45,6 @@ private:
     bool IsGroupItem(HTREEITEM item) const;
     bool IsChannelItem(HTREEITEM item) const;
     bool IsUnder(HTREEITEM channel, HTREEITEM group) const;
-    bool EmptyWindow(std::int32_t window, bool postClosed);
-    void CloseWindowStream(std::int32_t window, bool postClosed);
     void OpenAll(HTREEITEM group, std::int32_t first, bool fromDrop);
-    void SwitchStream(std::int32_t kind);
     void SwitchAllStreams(std::int32_t kind);
-    std::string ChannelLogRow(HTREEITEM channel, int action) const;
 };

@@ -20,8 +20,6 @@ using namespace tree_menu;
 
 namespace {
 
-constexpr std::int32_t USER_RIGHT_LIVE = 0x1;
-constexpr std::int32_t USER_RIGHT_LOCAL_RECORD = 0x400;
 constexpr std::uint32_t kRecordMinimumMegabytes = 500;
 
 bool Contains(const std::vector<std::int32_t>& list, std::int32_t id) {
@@ -50,8 +48,6 @@ ON_NOTIFY(TVN_BEGINDRAG, CListPage::kTreeId, &CListPage::OnTreeBeginDrag)
 ON_COMMAND(tree_menu::ID_CHANNEL_OPEN, &CListPage::OnChannelOpen)
 ON_COMMAND(tree_menu::ID_OPEN_ALL, &CListPage::OnOpenAll)
 ON_COMMAND(tree_menu::ID_CLOSE_ALL, &CListPage::OnCloseAll)
-ON_COMMAND(tree_menu::ID_STREAM_MAIN, &CListPage::OnStreamMain)
-ON_COMMAND(tree_menu::ID_STREAM_SUB, &CListPage::OnStreamSub)
 ON_COMMAND(tree_menu::ID_ALL_MAIN_STREAM, &CListPage::OnAllMainStream)
 ON_COMMAND(tree_menu::ID_ALL_SUB_STREAM, &CListPage::OnAllSubStream)
 ON_COMMAND(tree_menu::ID_RECORD_TOGGLE, &CListPage::OnRecordToggle)
@@ -135,15 +131,6 @@ void CListPage::FillTree() {
     }
 }
 
-void CListPage::RefreshTree() {
-    SaveBindings();
-    ClearTree();
-    FillTree();
-    if (HTREEITEM root = tree_.GetRootItem()) {
-        tree_.EnsureVisible(root);
-    }
-}
-
 bool CListPage::IsDeviceItem(HTREEITEM item) const {
     return item != nullptr &&
            registry_->GetNodeType(static_cast<std::int32_t>(tree_.GetItemData(item))) ==
@@ -194,12 +181,6 @@ void CListPage::OnTreeRightClick(NMHDR*, LRESULT* result) {
     if (!menu.LoadMenu(kMenu)) {
         return;
     }
-    auto caption = [](CMenu* popup, UINT id, int text) {
-        popup->ModifyMenu(id, MF_BYCOMMAND | MF_STRING, id, Text(text).c_str());
-    };
-    auto enable = [](CMenu* popup, UINT id, bool on) {
-        popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : (MF_GRAYED | MF_DISABLED)));
-    };
     if (image == kImageOnline || image == kImageTalking) {
         currentDevice_ = ItemData(item);
         CMenu* popup = menu.GetSubMenu(kDevicePopup);
@@ -216,20 +197,20 @@ void CListPage::OnTreeRightClick(NMHDR*, LRESULT* result) {
             }
         }
         streamRadio_ = -1;
-        caption(popup, ID_CLOSE_ALL, 746);
-        caption(popup, ID_OPEN_ALL, 745);
-        caption(popup, ID_ALL_MAIN_STREAM, 301);
-        caption(popup, ID_ALL_SUB_STREAM, 302);
-        caption(popup, ID_ARM, 875);
-        caption(popup, ID_DISARM, 876);
-        enable(popup, ID_ARM, canArm_ != 0);
-        enable(popup, ID_DISARM, canArm_ == 0);
+        SetMenuText(popup, ID_CLOSE_ALL, 746);
+        SetMenuText(popup, ID_OPEN_ALL, 745);
+        SetMenuText(popup, ID_ALL_MAIN_STREAM, 301);
+        SetMenuText(popup, ID_ALL_SUB_STREAM, 302);
+        SetMenuText(popup, ID_ARM, 875);
+        SetMenuText(popup, ID_DISARM, 876);
+        EnableMenuCommand(popup, ID_ARM, canArm_ != 0);
+        EnableMenuCommand(popup, ID_DISARM, canArm_ == 0);
         if (talkRunning_ != 0) {
-            caption(popup, ID_TALK, 946);
-            enable(popup, ID_TALK, currentDevice_ == talkDevice_);
+            SetMenuText(popup, ID_TALK, 946);
+            EnableMenuCommand(popup, ID_TALK, currentDevice_ == talkDevice_);
         } else {
-            caption(popup, ID_TALK, 945);
-            enable(popup, ID_TALK, true);
+            SetMenuText(popup, ID_TALK, 945);
+            EnableMenuCommand(popup, ID_TALK, true);
         }
         ShowPopup(*popup);
         return;
@@ -238,8 +219,7 @@ void CListPage::OnTreeRightClick(NMHDR*, LRESULT* result) {
         return;  // regions and offline devices have no menu
     }
     currentDevice_ = ItemData(tree_.GetParentItem(item));
-    CMenu* popup = menu.GetSubMenu(kChannelPopup);
-    if (popup == nullptr) {
+    if (menu.GetSubMenu(kChannelPopup) == nullptr) {
         return;
     }
     if (WindowOf(item) >= 0) {
@@ -248,16 +228,7 @@ void CListPage::OnTreeRightClick(NMHDR*, LRESULT* result) {
     } else {
         streamRadio_ = -1;
     }
-    caption(popup, ID_STREAM_MAIN, 299);
-    caption(popup, ID_STREAM_SUB, 300);
-    const ChannelMenuLook look = ChannelMenuFor(image != kImageClosed, image == kImageRecorded);
-    caption(popup, ID_CHANNEL_OPEN, look.openText);
-    caption(popup, ID_RECORD_TOGGLE, look.recordText);
-    enable(popup, ID_CHANNEL_OPEN, look.openEnabled);
-    for (UINT id : {ID_RECORD_TOGGLE, ID_STREAM_MAIN, ID_STREAM_SUB}) {
-        enable(popup, id, look.streamsAndRecordEnabled);
-    }
-    ShowPopup(*popup);
+    ShowChannelMenu(menu, image);
 }
 
 void CListPage::OnTreeClick(NMHDR*, LRESULT* result) {
@@ -312,34 +283,6 @@ void CListPage::OnTreeDoubleClick(NMHDR*, LRESULT* result) {
 
 // ---- opening and closing ---------------------------------------------------------------------
 
-void CListPage::CloseWindowStream(std::int32_t window) {
-    HTREEITEM& entry = windows_[static_cast<std::size_t>(window)];
-    if (entry == nullptr) {
-        return;
-    }
-    CloseLive(ItemData(entry));
-    SetImage(entry, kImageClosed);
-    entry = nullptr;
-    PostMain(WM_MAIN_WINDOWS_CLOSED, static_cast<WPARAM>(window + 1), 0);
-}
-
-bool CListPage::EmptyWindow(std::int32_t window) {
-    HTREEITEM channel = WindowItem(window);
-    if (channel == nullptr) {
-        return true;
-    }
-    if (IsMarked(channel)) {
-        if (RecordRequest(BUS_RECORD_STOP, channel, nullptr) != 0) {
-            CWarringDlg warning(Text(719).c_str(), Text(869).c_str(), FALSE, nullptr);
-            warning.DoModal();
-            return false;
-        }
-        SetChannelRecordState(ItemData(channel), 0);
-    }
-    CloseWindowStream(window);
-    return true;
-}
-
 std::int32_t CListPage::OpenChannel(HTREEITEM channel, std::int32_t window, bool keepRecordImage) {
     const std::int32_t reply = OpenLive(ItemData(channel), 1, window);
     if (reply == LIVE_OPEN_OK) {
@@ -387,13 +330,7 @@ std::int32_t CListPage::OpenInWindow(HTREEITEM channel, std::int32_t window, boo
         return -1;
     }
     if (WindowItem(window) != nullptr) {
-        if (IsWindowRecording(window)) {
-            CMessageBoxDlg box(Text(714).c_str(), Text(942).c_str(), this);
-            if (box.DoModal() != IDOK) {
-                return -1;
-            }
-        }
-        if (!EmptyWindow(window)) {
+        if (!ConfirmEmptyingRecorded(window) || !EmptyWindow(window, true)) {
             return -1;
         }
         *changed = true;
@@ -401,15 +338,13 @@ std::int32_t CListPage::OpenInWindow(HTREEITEM channel, std::int32_t window, boo
     const std::int32_t reply = OpenChannel(channel, window, false);
     if (reply == LIVE_OPEN_OK) {
         *changed = true;
-        LogRow(LOG_OP_LIVE,
-               ChannelRow(905, std::string(tree_.GetItemText(tree_.GetParentItem(channel))), 582,
-                          std::string(tree_.GetItemText(channel)), 346));
+        LogRow(LOG_OP_LIVE, ChannelLogRow(channel, 346));
     }
     return reply;
 }
 
 void CListPage::OnChannelOpen() {
-    if (!HasRight(USER_RIGHT_LIVE, 885)) {
+    if (!HasRight(kRightLive, 885)) {
         return;
     }
     HTREEITEM channel = tree_.GetSelectedItem();
@@ -417,13 +352,7 @@ void CListPage::OnChannelOpen() {
         registry_->GetNodeType(ItemData(tree_.GetParentItem(channel))) != TREE_NODE_DEVICE) {
         return;
     }
-    const std::int32_t shownIn = WindowOf(channel);
-    if (shownIn >= 0) {
-        CloseLive(ItemData(channel));
-        PostMain(WM_MAIN_REFRESH_WINDOW_LABELS, 0, 0);
-        PostMain(WM_MAIN_WINDOWS_CLOSED, static_cast<WPARAM>(shownIn + 1), 0);
-        windows_[static_cast<std::size_t>(shownIn)] = nullptr;
-        SetImage(channel, kImageClosed);
+    if (CloseIfShown(channel)) {
         return;
     }
     bool changed = false;
@@ -445,7 +374,7 @@ bool CListPage::OpenAllFrom(HTREEITEM device, std::int32_t first, bool refresh, 
     std::vector<bool> target(kTreeWindows, false);
     for (std::int32_t w : targets) {
         if (WindowItem(w) != nullptr) {
-            if (!EmptyWindow(w)) {
+            if (!EmptyWindow(w, true)) {
                 return false;
             }
             *changed = true;
@@ -454,7 +383,7 @@ bool CListPage::OpenAllFrom(HTREEITEM device, std::int32_t first, bool refresh, 
     }
     for (std::int32_t w = 0; w < kTreeWindows; ++w) {
         if (!target[static_cast<std::size_t>(w)] && IsChannelOf(WindowItem(w), device)) {
-            CloseWindowStream(w);  // no question and no stop: its mark stays
+            CloseWindowStream(w, true);  // no question and no stop: its mark stays
             *changed = true;
         }
     }
@@ -477,7 +406,7 @@ bool CListPage::OpenAllFrom(HTREEITEM device, std::int32_t first, bool refresh, 
 }
 
 void CListPage::OnOpenAll() {
-    if (!HasRight(USER_RIGHT_LIVE, 885)) {
+    if (!HasRight(kRightLive, 885)) {
         return;
     }
     HTREEITEM device = tree_.GetSelectedItem();
@@ -493,7 +422,7 @@ void CListPage::OnOpenAll() {
 }
 
 void CListPage::OnCloseAll() {
-    if (!HasRight(USER_RIGHT_LIVE, 885)) {
+    if (!HasRight(kRightLive, 885)) {
         return;
     }
     HTREEITEM device = tree_.GetSelectedItem();
@@ -510,7 +439,7 @@ void CListPage::OnCloseAll() {
         return;
     }
     for (std::int32_t w : shown) {
-        if (!EmptyWindow(w)) {
+        if (!EmptyWindow(w, true)) {
             return;
         }
     }
@@ -538,71 +467,15 @@ void CListPage::Drop(std::int32_t window) {
 
 // ---- streams ---------------------------------------------------------------------------------
 
-void CListPage::SwitchStream(std::int32_t kind) {
-    const std::int32_t position = kind == 0 ? kMainStreamPosition : kSubStreamPosition;
-    if (streamRadio_ == position) {
-        return;
-    }
-    if (!HasRight(USER_RIGHT_LIVE, 885)) {
-        return;
-    }
-    HTREEITEM channel = tree_.GetSelectedItem();
-    if (channel == nullptr || tree_.GetParentItem(channel) == nullptr) {
-        return;
-    }
-    const std::int32_t window = WindowOf(channel);
-    if (window < 0) {
-        return;  // a channel in no window has no stream to switch (its menu grays the items)
-    }
-    const std::int32_t reply = ReopenStream(channel, window, kind);
-    if (reply == LIVE_OPEN_OK) {
-        streamRadio_ = position;
-        LogRow(LOG_OP_LIVE,
-               ChannelRow(905, std::string(tree_.GetItemText(tree_.GetParentItem(channel))), 582,
-                          std::string(tree_.GetItemText(channel)), kind == 0 ? 299 : 300));
-    } else {
-        ShowOpenFailure(reply);
-    }
-    SendMain(WM_MAIN_GET_AUDIO_WINDOW, 0, 0);
-    ChannelRecord record{};
-    if (window >= 0 && audioWindow_ == window &&
-        registry_->GetChannelRecord(ItemData(channel), record)) {
-        PostLiveAudio(record.deviceId, record.channelNumber);
-    }
-}
-
-void CListPage::OnStreamMain() {
-    SwitchStream(0);
-}
-
-void CListPage::OnStreamSub() {
-    SwitchStream(1);
-}
-
 void CListPage::SwitchAllStreams(std::int32_t kind) {
-    if (!HasRight(USER_RIGHT_LIVE, 885)) {
+    if (!HasRight(kRightLive, 885)) {
         return;
     }
     HTREEITEM device = tree_.GetSelectedItem();
     if (!IsDeviceItem(device)) {
         return;
     }
-    SendMain(WM_MAIN_GET_AUDIO_WINDOW, 0, 0);
-    bool switched = false;
-    for (std::int32_t w = 0; w < kTreeWindows; ++w) {
-        HTREEITEM channel = WindowItem(w);
-        if (!IsChannelOf(channel, device)) {
-            continue;
-        }
-        const std::int32_t key = ItemData(channel);
-        if (QueryStreamKind(key) != kind) {
-            switched = ReopenStream(channel, w, kind) == LIVE_OPEN_OK || switched;
-        }
-        ChannelRecord record{};
-        if (w == audioWindow_ && registry_->GetChannelRecord(key, record)) {
-            PostLiveAudio(record.deviceId, record.channelNumber);
-        }
-    }
+    const bool switched = SwitchStreamsUnder(device, kind);
     // Clicks made while the page waited are not carried out afterwards.
     MSG message{};
     while (::PeekMessage(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
@@ -650,7 +523,7 @@ std::int32_t CListPage::RecordRequest(std::int32_t type, HTREEITEM channel,
 }
 
 void CListPage::OnRecordToggle() {
-    if (!HasRight(USER_RIGHT_LOCAL_RECORD, 888)) {
+    if (!HasRight(kRightLocalRecord, 888)) {
         return;
     }
     HTREEITEM channel = tree_.GetSelectedItem();

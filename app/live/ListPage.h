@@ -32,7 +32,6 @@ public:
     virtual BOOL CanActivate();
     // Whether a channel of the device, or of any device below the region, is shown.
     int IsDeviceShown(std::int32_t id) const;
-    void RefreshTree();
     void StopTalk();
     void ToggleArm();
 
@@ -57,8 +56,6 @@ protected:
     afx_msg void OnChannelOpen();
     afx_msg void OnOpenAll();
     afx_msg void OnCloseAll();
-    afx_msg void OnStreamMain();
-    afx_msg void OnStreamSub();
     afx_msg void OnAllMainStream();
     afx_msg void OnAllSubStream();
     afx_msg void OnRecordToggle();
@@ -71,18 +68,14 @@ private:
     bool IsDeviceItem(HTREEITEM item) const;
     bool IsChannelOf(HTREEITEM channel, HTREEITEM device) const;
     // The shared steps of the open and close commands.
-    bool EmptyWindow(std::int32_t window);
-    void CloseWindowStream(std::int32_t window);
     std::int32_t OpenChannel(HTREEITEM channel, std::int32_t window, bool keepRecordImage);
     void ArmOnOpen();
     std::string DeviceTextOfSelection() const;
     // Opens channel `channel` in `window` after emptying it: the road of the channel command,
     // the double click and the channel drop. The reply of the open, or -1 when nothing opened.
     std::int32_t OpenInWindow(HTREEITEM channel, std::int32_t window, bool* changed);
-    // Steps 2 to 7 of Open All from `first`; whether any channel opened; false in `went` when
-    // the command ended before opening.
+    // Open All from window `first` onwards; whether any channel opened.
     bool OpenAllFrom(HTREEITEM device, std::int32_t first, bool refresh, bool* changed);
-    void SwitchStream(std::int32_t kind);
     void SwitchAllStreams(std::int32_t kind);
     bool ReadFolders(LocalFolders* folders, bool quiet) const;
     std::int32_t RecordRequest(std::int32_t type, HTREEITEM channel, const LocalFolders* folders);

@@ -20,67 +20,26 @@ constexpr std::int32_t kUserRightPtz = 0x2;
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CPresetPage, CDialog)
-ON_WM_CTLCOLOR()
-ON_WM_PAINT()
+BEGIN_MESSAGE_MAP(CPresetPage, CPtzListPage)
 ON_BN_CLICKED(CPresetPage::kSetupButton, &CPresetPage::OnSetup)
 ON_BN_CLICKED(CPresetPage::kGotoButton, &CPresetPage::OnGoto)
 END_MESSAGE_MAP()
 
 CPresetPage::CPresetPage(const PtzContext& context, CWnd* parent)
-    : CDialog(IDD, parent), context_(context) {}
+    : CPtzListPage(IDD, context, parent) {}
 
 BOOL CPresetPage::OnInitDialog() {
     CDialog::OnInitDialog();
     list_.SubclassDlgItem(kList, this);
     SetUpPtzList(list_, 347);
-    const struct {
-        int id;
-        UINT hot;
-        UINT normal;
-        COLORREF key;
-        int tip;
-    } buttons[] = {{kSetupButton, 203, 202, 0, 862},
-                   {1038, 203, 202, 0, 862},
-                   {1039, 205, 204, 0, 406},
-                   {kGotoButton, 443, 442, RGB(0xCC, 0xCC, 0xCC), 861}};
-    for (int i = 0; i < 4; ++i) {
-        buttons_[i].SubclassDlgItem(static_cast<UINT>(buttons[i].id), this);
-        buttons_[i].SetBitmaps(buttons[i].hot, buttons[i].key, buttons[i].normal, buttons[i].key);
-        buttons_[i].DrawTransparent();
-        buttons_[i].DrawBorder(FALSE);
-        buttons_[i].SetTooltipText(PtzText(buttons[i].tip));
-    }
+    const PtzButtonLook buttons[] = {{kSetupButton, 203, 202, 0, 862},
+                                     {1038, 203, 202, 0, 862},
+                                     {1039, 205, 204, 0, 406},
+                                     {kGotoButton, 443, 442, RGB(0xCC, 0xCC, 0xCC), 861}};
+    SetUpButtons(buttons_, buttons, 4);
     buttons_[1].ShowWindow(SW_HIDE);
     buttons_[2].ShowWindow(SW_HIDE);
     return TRUE;
-}
-
-BOOL CPresetPage::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
-        return TRUE;
-    }
-    return CDialog::PreTranslateMessage(msg);
-}
-
-HBRUSH CPresetPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {
-    if (HBRUSH brush = LivePaneColour(dc, controlType)) {
-        return brush;
-    }
-    return CDialog::OnCtlColor(dc, wnd, controlType);
-}
-
-void CPresetPage::OnPaint() {
-    CPaintDC dc(this);
-    PaintPtzPageBottom(this, dc);
-}
-
-void CPresetPage::Apply(const std::function<void()>& change) {
-    winui::RunOnGuiThread([&] {
-        if (!cancelled_) {
-            change();
-        }
-    });
 }
 
 void CPresetPage::FillFromBlock() {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "controls/MessageBoxDlg.h"
+#include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
 #include "core/LangTable.h"
 #include "core/MessageBus.h"
@@ -32,6 +33,8 @@ ON_WM_INITMENUPOPUP()
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 ON_WM_CTLCOLOR()
+ON_COMMAND(tree_menu::ID_STREAM_MAIN, &CTreePage::OnStreamMain)
+ON_COMMAND(tree_menu::ID_STREAM_SUB, &CTreePage::OnStreamSub)
 END_MESSAGE_MAP()
 
 CTreePage::CTreePage(UINT templateId, UINT treeId, ChannelImages images, CWnd* parent)
@@ -474,7 +477,157 @@ bool CTreePage::AskBeforeEmptying(const std::vector<std::int32_t>& windows, CWnd
     return true;
 }
 
+void CTreePage::RefreshTree() {
+    SaveBindings();
+    ClearTree();
+    FillTree();
+    if (HTREEITEM root = tree_.GetRootItem()) {
+        tree_.EnsureVisible(root);
+    }
+}
+
+// ---- opening and closing ---------------------------------------------------------------------
+
+void CTreePage::CloseWindowStream(std::int32_t window, bool postClosed) {
+    HTREEITEM& entry = windows_[static_cast<std::size_t>(window)];
+    if (entry == nullptr) {
+        return;
+    }
+    CloseLive(ItemData(entry));
+    SetImage(entry, images_.closed);
+    entry = nullptr;
+    if (postClosed) {
+        PostMain(WM_MAIN_WINDOWS_CLOSED, static_cast<WPARAM>(window + 1), 0);
+    }
+}
+
+bool CTreePage::EmptyWindow(std::int32_t window, bool postClosed) {
+    HTREEITEM channel = WindowItem(window);
+    if (channel == nullptr) {
+        return true;
+    }
+    if (IsMarked(channel)) {
+        ChannelRecord record{};
+        registry_->GetChannelRecord(ItemData(channel), record);
+        const LiveRecordItem item = RecordItem(record.deviceId, record.channelNumber,
+                                               ItemData(channel), nullptr, std::string(), 0);
+        if (SendLive(BUS_RECORD_STOP, &item, sizeof(item)) != 0) {
+            CWarringDlg warning(Text(719).c_str(), Text(869).c_str(), FALSE, nullptr);
+            warning.DoModal();
+            return false;
+        }
+        SetChannelRecordState(ItemData(channel), 0);
+    }
+    CloseWindowStream(window, postClosed);
+    return true;
+}
+
+bool CTreePage::CloseIfShown(HTREEITEM channel) {
+    const std::int32_t shownIn = WindowOf(channel);
+    if (shownIn < 0) {
+        return false;
+    }
+    CloseLive(ItemData(channel));
+    PostMain(WM_MAIN_REFRESH_WINDOW_LABELS, 0, 0);
+    PostMain(WM_MAIN_WINDOWS_CLOSED, static_cast<WPARAM>(shownIn + 1), 0);
+    windows_[static_cast<std::size_t>(shownIn)] = nullptr;
+    SetImage(channel, images_.closed);
+    return true;
+}
+
+bool CTreePage::ConfirmEmptyingRecorded(std::int32_t window) {
+    if (!IsWindowRecording(window)) {
+        return true;
+    }
+    CMessageBoxDlg box(Text(714).c_str(), Text(942).c_str(), this);
+    return box.DoModal() == IDOK;
+}
+
+// ---- menus -----------------------------------------------------------------------------------
+
+void CTreePage::SetMenuText(CMenu* popup, UINT id, int text) {
+    popup->ModifyMenu(id, MF_BYCOMMAND | MF_STRING, id, Text(text).c_str());
+}
+
+void CTreePage::EnableMenuCommand(CMenu* popup, UINT id, bool on) {
+    popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : (MF_GRAYED | MF_DISABLED)));
+}
+
+void CTreePage::ShowChannelMenu(CMenu& menu, int image) {
+    using namespace tree_menu;
+    CMenu* popup = menu.GetSubMenu(kChannelPopup);
+    if (popup == nullptr) {
+        return;
+    }
+    SetMenuText(popup, ID_STREAM_MAIN, 299);
+    SetMenuText(popup, ID_STREAM_SUB, 300);
+    const ChannelMenuLook look = ChannelMenuFor(image != images_.closed, image == images_.recorded);
+    SetMenuText(popup, ID_CHANNEL_OPEN, look.openText);
+    SetMenuText(popup, ID_RECORD_TOGGLE, look.recordText);
+    EnableMenuCommand(popup, ID_CHANNEL_OPEN, look.openEnabled);
+    for (UINT id : {ID_RECORD_TOGGLE, ID_STREAM_MAIN, ID_STREAM_SUB}) {
+        EnableMenuCommand(popup, id, look.streamsAndRecordEnabled);
+    }
+    ShowPopup(*popup);
+}
+
 // ---- streams ---------------------------------------------------------------------------------
+
+void CTreePage::SwitchStream(std::int32_t kind) {
+    const std::int32_t position =
+        kind == 0 ? tree_menu::kMainStreamPosition : tree_menu::kSubStreamPosition;
+    if (streamRadio_ == position || !HasRight(kRightLive, 885)) {
+        return;
+    }
+    HTREEITEM channel = tree_.GetSelectedItem();
+    if (channel == nullptr || tree_.GetParentItem(channel) == nullptr) {
+        return;
+    }
+    const std::int32_t window = WindowOf(channel);
+    if (window < 0) {
+        return;  // a channel in no window has no stream to switch (its menu grays the items)
+    }
+    const std::int32_t reply = ReopenStream(channel, window, kind);
+    if (reply == LIVE_OPEN_OK) {
+        streamRadio_ = position;
+        LogRow(LOG_OP_LIVE, ChannelLogRow(channel, kind == 0 ? 299 : 300));
+    } else {
+        ShowOpenFailure(reply);
+    }
+    SendMain(WM_MAIN_GET_AUDIO_WINDOW, 0, 0);
+    ChannelRecord record{};
+    if (audioWindow_ == window && registry_->GetChannelRecord(ItemData(channel), record)) {
+        PostLiveAudio(record.deviceId, record.channelNumber);
+    }
+}
+
+void CTreePage::OnStreamMain() {
+    SwitchStream(0);
+}
+
+void CTreePage::OnStreamSub() {
+    SwitchStream(1);
+}
+
+bool CTreePage::SwitchStreamsUnder(HTREEITEM node, std::int32_t kind) {
+    SendMain(WM_MAIN_GET_AUDIO_WINDOW, 0, 0);
+    bool switched = false;
+    for (std::int32_t w = 0; w < kTreeWindows; ++w) {
+        HTREEITEM channel = WindowItem(w);
+        if (channel == nullptr || node == nullptr || tree_.GetParentItem(channel) != node) {
+            continue;
+        }
+        const std::int32_t key = ItemData(channel);
+        if (QueryStreamKind(key) != kind) {
+            switched = ReopenStream(channel, w, kind) == LIVE_OPEN_OK || switched;
+        }
+        ChannelRecord record{};
+        if (w == audioWindow_ && registry_->GetChannelRecord(key, record)) {
+            PostLiveAudio(record.deviceId, record.channelNumber);
+        }
+    }
+    return switched;
+}
 
 void CTreePage::ShowOpenFailure(std::int32_t reply) const {
     if (reply == LIVE_OPEN_REFUSED) {
@@ -592,6 +745,11 @@ std::string CTreePage::ChannelRow(int kind, const std::string& parent, int chann
                                   const std::string& channel, int action) {
     return Text(kind) + "[" + parent + "] " + Text(channelKind) + "[" + channel +
            "]: " + Text(action);
+}
+
+std::string CTreePage::ChannelLogRow(HTREEITEM channel, int action) const {
+    return ChannelRow(905, std::string(tree_.GetItemText(tree_.GetParentItem(channel))), 582,
+                      std::string(tree_.GetItemText(channel)), action);
 }
 
 std::string CTreePage::ItemRow(int kind, const std::string& item, int action) {

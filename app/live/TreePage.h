@@ -49,6 +49,8 @@ public:
     void CloseAllWindows();
     // The first item, depth first from the first root, whose item data is `data`.
     HTREEITEM FindItemByData(DWORD_PTR data) const;
+    // Fills the tree anew; windows keep their channels and channels their recording marks.
+    void RefreshTree();
 
     // What tests and the side panel read.
     CTreeCtrl& Tree() { return tree_; }
@@ -71,9 +73,15 @@ protected:
     afx_msg void OnTreeBeginDrag(NMHDR* header, LRESULT* result);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType);
+    afx_msg void OnStreamMain();
+    afx_msg void OnStreamSub();
     DECLARE_MESSAGE_MAP()
 
 protected:
+    // The user rights the pages' commands need.
+    static constexpr std::int32_t kRightLive = 0x1;
+    static constexpr std::int32_t kRightLocalRecord = 0x400;
+
     // The page's own parts of initialisation, drag and drop.
     virtual std::vector<UINT> IconIds() const = 0;
     virtual void FillTree() = 0;
@@ -111,6 +119,27 @@ protected:
     static std::string ItemRow(int kind, const std::string& item, int action);
     // Whether the current user holds the right; the refusal has been shown when not.
     static bool HasRight(std::int32_t right, int refusalText);
+
+    // The commands both pages share. Closes the stream of `window` and frees it;
+    // `postClosed` tells the main window which window closed.
+    void CloseWindowStream(std::int32_t window, bool postClosed);
+    // Stops the local recording of the channel in `window`, then closes it; false when the
+    // recorder of the stop refused (the warning has been shown) and the window keeps it.
+    bool EmptyWindow(std::int32_t window, bool postClosed);
+    // The open command on a channel already shown closes it; whether it was shown.
+    bool CloseIfShown(HTREEITEM channel);
+    // "Recording, to stop recording?" when `window` shows a recorded channel; false on Cancel.
+    bool ConfirmEmptyingRecorded(std::int32_t window);
+    // Main or sub stream (0, 1) for the selected channel's window.
+    void SwitchStream(std::int32_t kind);
+    // Every window showing a channel below `node` to stream `kind`; whether any switched.
+    bool SwitchStreamsUnder(HTREEITEM node, std::int32_t kind);
+    // The channel menu of a channel item with image `image`, at the cursor.
+    void ShowChannelMenu(CMenu& menu, int image);
+    static void SetMenuText(CMenu* popup, UINT id, int text);
+    static void EnableMenuCommand(CMenu* popup, UINT id, bool on);
+    // "device[905] channel[582]: action" of a channel item and its parent's text.
+    std::string ChannelLogRow(HTREEITEM channel, int action) const;
 
     HTREEITEM InsertChannel(const char* text, HTREEITEM parent, std::int32_t key);
     // Every item goes in through here, so that lookups by item data need no walk of the tree.

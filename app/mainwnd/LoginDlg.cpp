@@ -18,7 +18,6 @@ namespace {
 constexpr COLORREF kBackground = RGB(50, 58, 81);
 constexpr COLORREF kBorder = RGB(114, 116, 118);
 constexpr int kBandHeight = 26;
-constexpr int kDragBand = 32;
 
 }  // namespace
 
@@ -214,25 +213,16 @@ HBRUSH CLoginDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {
 }
 
 void CLoginDlg::OnLButtonDown(UINT flags, CPoint point) {
-    if (point.y < kDragBand) {
-        dragging_ = true;
-        dragFrom_ = point;
-    }
+    drag_.ButtonDown(point);
     CDialog::OnLButtonDown(flags, point);
 }
 
 void CLoginDlg::OnMouseMove(UINT flags, CPoint point) {
-    if (dragging_ && (flags & MK_LBUTTON) != 0 && point.y < kDragBand) {
-        CRect window;
-        GetWindowRect(&window);
-        SetWindowPos(nullptr, window.left + point.x - dragFrom_.x,
-                     window.top + point.y - dragFrom_.y, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    drag_.Move(this, flags, point);
     CDialog::OnMouseMove(flags, point);
 }
 
 void CLoginDlg::OnLButtonUp(UINT flags, CPoint point) {
-    dragging_ = false;
+    drag_.ButtonUp();
     CDialog::OnLButtonUp(flags, point);
 }

@@ -4,6 +4,7 @@
 // password. The last login (name, language) is remembered in LogFile/Login.dat.
 
 #include "controls/ButtonST.h"
+#include "controls/CaptionDrag.h"
 #include "mainwnd/LoginInfoObject.h"
 #include "winui/Button.h"
 #include "winui/ComboBox.h"
@@ -50,6 +51,5 @@ private:
     CButtonST exit_;
     CButtonST close_;
     CBrush background_;
-    bool dragging_ = false;
-    CPoint dragFrom_;
+    CaptionDrag drag_{32};  // by the top 32 pixels
 };

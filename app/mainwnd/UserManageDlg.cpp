@@ -25,7 +25,6 @@ constexpr COLORREF kBorder = RGB(114, 116, 118);
 constexpr int kListId = 1607;
 constexpr int kTreeId = 1611;
 constexpr int kBandHeight = 26;
-constexpr int kDragBand = 32;
 constexpr std::int32_t kNewAccountLevel = 4;
 constexpr std::int32_t kNewAccountRights = 17667;
 
@@ -629,25 +628,16 @@ HBRUSH CUserAdd::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {
 }
 
 void CUserAdd::OnLButtonDown(UINT flags, CPoint point) {
-    if (point.y < kDragBand) {
-        dragging_ = true;
-        dragFrom_ = point;
-    }
+    drag_.ButtonDown(point);
     CDialog::OnLButtonDown(flags, point);
 }
 
 void CUserAdd::OnMouseMove(UINT flags, CPoint point) {
-    if (dragging_ && (flags & MK_LBUTTON) != 0 && point.y < kDragBand) {
-        CRect window;
-        GetWindowRect(&window);
-        SetWindowPos(nullptr, window.left + point.x - dragFrom_.x,
-                     window.top + point.y - dragFrom_.y, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    drag_.Move(this, flags, point);
     CDialog::OnMouseMove(flags, point);
 }
 
 void CUserAdd::OnLButtonUp(UINT flags, CPoint point) {
-    dragging_ = false;
+    drag_.ButtonUp();
     CDialog::OnLButtonUp(flags, point);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/ButtonST.h"
+#include "controls/CaptionDrag.h"
 #include "controls/MutiTreeCtrl.h"
 #include "controls/MyLsitCtrl.h"
 #include "winui/ComboBox.h"
@@ -121,6 +122,5 @@ private:
     CButtonST m_btnCancel;
     CButtonST m_btnClose;
     CComboBox m_cmbLevel;
-    bool dragging_ = false;
-    CPoint dragFrom_;
+    CaptionDrag drag_{32};  // by the top 32 pixels
 };

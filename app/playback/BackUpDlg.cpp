@@ -13,6 +13,7 @@
 #include "mainwnd/CurrentUserInfo.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "playback/BackUpPercentDlg.h"
+#include "playback/ResultView.h"
 #include "playback/ResultViewParts.h"
 #include "playback/SearchRules.h"
 #include "winui/DC.h"
@@ -33,16 +34,10 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CBackUpDlg, CDialog)
-ON_WM_CTLCOLOR()
-ON_WM_PAINT()
-END_MESSAGE_MAP()
-
-CBackUpDlg::CBackUpDlg(CWnd* parent) : CDialog(IDD, parent) {}
+CBackUpDlg::CBackUpDlg(CWnd* parent) : CResultView(IDD, kListId, parent) {}
 
 void CBackUpDlg::DoDataExchange(CDataExchange* dx) {
-    CDialog::DoDataExchange(dx);
-    DDX_Control(dx, static_cast<int>(kListId), list_);
+    CResultView::DoDataExchange(dx);
     DDX_Control(dx, kAllId, allButton_);
     DDX_Control(dx, kInverseId, inverseButton_);
     DDX_Control(dx, kBrowseId, browseButton_);
@@ -50,15 +45,8 @@ void CBackUpDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CBackUpDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    brush_.CreateSolidBrush(kResultViewBackground);
-    list_.SetExtendedStyle(list_.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES |
-                           LVS_EX_GRIDLINES);
-    list_.InsertColumn(0, "", LVCFMT_CENTER, 0);
-    const int titles[] = {402, 290, 376, 377};
-    for (int i = 0; i < 4; ++i) {
-        list_.InsertColumn(i + 1, LangText(titles[i]).c_str(), LVCFMT_CENTER, 80);
-    }
+    CResultView::OnInitDialog();
+    SetUpList({402, 290, 376, 377}, true);
     SetupViewButton(allButton_, 404);
     SetupViewButton(inverseButton_, 405);
     SetupViewButton(browseButton_, 296);
@@ -73,39 +61,13 @@ BOOL CBackUpDlg::OnInitDialog() {
     return TRUE;
 }
 
-HBRUSH CBackUpDlg::OnCtlColor(CDC* dc, CWnd*, UINT controlType) {
-    if (controlType == CTLCOLOR_STATIC) {
-        dc->SetTextColor(RGB(255, 255, 255));
-        dc->SetBkMode(TRANSPARENT);
-    }
-    return static_cast<HBRUSH>(brush_.GetSafeHandle());
-}
-
-void CBackUpDlg::OnPaint() {
-    CPaintDC paint(this);
-    PaintBottomBand(&paint, this, 2);
-}
-
-void CBackUpDlg::OnCancel() {
-    if (GetParent() != nullptr) {
-        GetParent()->PostMessage(WM_COMMAND, IDCANCEL, 0);
-    }
-}
-
 void CBackUpDlg::LayoutControls(std::int32_t, std::int32_t) {
     if (list_.m_hWnd == nullptr) {
         return;
     }
-    CRect client;
-    GetClientRect(&client);
-    const CRect where(0, 0, client.Width() - 2, client.Height() - 38);
-    PlaceWrappedList(this, list_, where);
-    const int w = where.Width();
-    const int widths[] = {0, w / 6, w / 6, 2 * (w / 6), w - 4 * (w / 6) - 5};
-    for (int i = 0; i < 5; ++i) {
-        list_.SetColumnWidth(i, widths[i]);
-    }
-    list_.SkinScrollBars();
+    const CRect where = PlaceList([](int w) {
+        return std::vector<int>{0, w / 6, w / 6, 2 * (w / 6), w - 4 * (w / 6) - 5};
+    });
     int x = 2;
     for (int id : {kAllId, kInverseId, kBackupId, kBrowseId, kFolderEditId}) {
         if (CWnd* control = GetDlgItem(id)) {
@@ -113,12 +75,6 @@ void CBackUpDlg::LayoutControls(std::int32_t, std::int32_t) {
                                   SWP_NOZORDER);
         }
         x += 69;
-    }
-    if (CWnd* total = GetDlgItem(1514)) {
-        CRect label;
-        total->GetWindowRect(&label);
-        total->SetWindowPos(nullptr, client.right - 2 - label.Width(), client.bottom - 28, 0, 0,
-                            SWP_NOSIZE | SWP_NOZORDER);
     }
 }
 
@@ -204,7 +160,7 @@ BOOL CBackUpDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
                 break;
         }
     }
-    return CDialog::OnCommand(wParam, lParam);
+    return CResultView::OnCommand(wParam, lParam);
 }
 
 void CBackUpDlg::OnBackup() {

@@ -12,10 +12,9 @@
 #include "controls/ButtonST.h"
 #include "controls/MyLsitCtrl.h"
 #include "core/BusTypes.h"
-#include "winui/Dialog.h"
-#include "winui/GdiObject.h"
+#include "playback/ResultView.h"
 
-class CBackUpDlg : public CDialog {
+class CBackUpDlg : public CResultView {
 public:
     explicit CBackUpDlg(CWnd* parent = nullptr);
     static constexpr UINT IDD = 438;
@@ -38,25 +37,17 @@ public:
     int Clears() const { return clears_; }
     std::int32_t DeviceId() const { return deviceId_; }
     const std::string& TargetFolder() const { return targetFolder_; }
-    CMyLsitCtrl& List() { return list_; }
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    void OnOK() override {}
-    void OnCancel() override;
-    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType);
-    afx_msg void OnPaint();
-    DECLARE_MESSAGE_MAP()
 
 private:
     void OnBackup();
 
     std::string targetFolder_;
     std::int32_t deviceId_ = 0;
-    CBrush brush_;
-    CMyLsitCtrl list_;
     CButtonST allButton_;
     CButtonST inverseButton_;
     CButtonST browseButton_;

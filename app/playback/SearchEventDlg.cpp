@@ -4,76 +4,26 @@
 #include <string>
 
 #include "core/DeviceManager.h"
+#include "playback/ResultView.h"
 #include "playback/ResultViewParts.h"
 #include "playback/SearchRules.h"
 #include "winui/DC.h"
 #include "winui/DataExchange.h"
 
-BEGIN_MESSAGE_MAP(CSearchEventDlg, CDialog)
-ON_WM_CTLCOLOR()
-ON_WM_PAINT()
-END_MESSAGE_MAP()
-
-CSearchEventDlg::CSearchEventDlg(CWnd* parent) : CDialog(IDD, parent) {}
-
-void CSearchEventDlg::DoDataExchange(CDataExchange* dx) {
-    CDialog::DoDataExchange(dx);
-    DDX_Control(dx, static_cast<int>(kListId), list_);
-}
+CSearchEventDlg::CSearchEventDlg(CWnd* parent) : CResultView(IDD, kListId, parent) {}
 
 BOOL CSearchEventDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    brush_.CreateSolidBrush(kResultViewBackground);
-    list_.SetExtendedStyle(list_.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    list_.InsertColumn(0, "", LVCFMT_CENTER, 0);
-    const int titles[] = {290, 376, 377, 378};
-    for (int i = 0; i < 4; ++i) {
-        list_.InsertColumn(i + 1, LangText(titles[i]).c_str(), LVCFMT_CENTER, 80);
-    }
+    CResultView::OnInitDialog();
+    SetUpList({290, 376, 377, 378}, false);
     ShowTotal(this, 0);
     LayoutControls();
     return TRUE;
 }
 
-HBRUSH CSearchEventDlg::OnCtlColor(CDC* dc, CWnd*, UINT controlType) {
-    if (controlType == CTLCOLOR_STATIC) {
-        dc->SetTextColor(RGB(255, 255, 255));
-        dc->SetBkMode(TRANSPARENT);
-    }
-    return static_cast<HBRUSH>(brush_.GetSafeHandle());
-}
-
-void CSearchEventDlg::OnPaint() {
-    CPaintDC paint(this);
-    PaintBottomBand(&paint, this, 2);
-}
-
-void CSearchEventDlg::OnCancel() {
-    if (GetParent() != nullptr) {
-        GetParent()->PostMessage(WM_COMMAND, IDCANCEL, 0);
-    }
-}
-
 void CSearchEventDlg::LayoutControls(std::int32_t, std::int32_t) {
-    if (list_.m_hWnd == nullptr) {
-        return;
-    }
-    CRect client;
-    GetClientRect(&client);
-    const CRect where(0, 0, client.Width() - 2, client.Height() - 38);
-    PlaceWrappedList(this, list_, where);
-    const int w = where.Width();
-    const int widths[] = {0, w / 7, 2 * (w / 7), 2 * (w / 7), w - 5 * (w / 7) - 5};
-    for (int i = 0; i < 5; ++i) {
-        list_.SetColumnWidth(i, widths[i]);
-    }
-    list_.SkinScrollBars();
-    if (CWnd* total = GetDlgItem(1514)) {
-        CRect label;
-        total->GetWindowRect(&label);
-        total->SetWindowPos(nullptr, client.right - 2 - label.Width(), client.bottom - 28, 0, 0,
-                            SWP_NOSIZE | SWP_NOZORDER);
-    }
+    PlaceList([](int w) {
+        return std::vector<int>{0, w / 7, 2 * (w / 7), 2 * (w / 7), w - 5 * (w / 7) - 5};
+    });
 }
 
 void CSearchEventDlg::ClearList() {
@@ -139,5 +89,5 @@ BOOL CSearchEventDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
         *result = GetParent()->SendMessage(WM_NOTIFY, wParam, lParam);
         return TRUE;
     }
-    return CDialog::OnNotify(wParam, lParam, result);
+    return CResultView::OnNotify(wParam, lParam, result);
 }

@@ -9,10 +9,9 @@
 
 #include "controls/MyLsitCtrl.h"
 #include "core/BusTypes.h"
-#include "winui/Dialog.h"
-#include "winui/GdiObject.h"
+#include "playback/ResultView.h"
 
-class CSearchEventDlg : public CDialog {
+class CSearchEventDlg : public CResultView {
 public:
     explicit CSearchEventDlg(CWnd* parent = nullptr);
     static constexpr UINT IDD = 317;
@@ -30,22 +29,13 @@ public:
     std::int32_t DeviceId() const { return deviceId_; }
     // The records as listed, for tests: the rows are what the view works from.
     const std::vector<RecordEventItem>& Items() const { return items_; }
-    CMyLsitCtrl& List() { return list_; }
 
 protected:
-    void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-    void OnOK() override {}
-    void OnCancel() override;
-    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType);
-    afx_msg void OnPaint();
-    DECLARE_MESSAGE_MAP()
 
 private:
     std::int32_t deviceId_ = 0;
-    CBrush brush_;
-    CMyLsitCtrl list_;
     std::vector<RecordEventItem> items_;
     int clears_ = 0;
 };

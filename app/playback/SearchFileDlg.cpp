@@ -10,21 +10,16 @@
 #include "core/OperationLog.h"
 #include "mainwnd/CurrentUserInfo.h"
 #include "mainwnd/services/MainWndServices.h"
+#include "playback/ResultView.h"
 #include "playback/ResultViewParts.h"
 #include "playback/SearchRules.h"
 #include "winui/DC.h"
 #include "winui/DataExchange.h"
 
-BEGIN_MESSAGE_MAP(CSearchFileDlg, CDialog)
-ON_WM_CTLCOLOR()
-ON_WM_PAINT()
-END_MESSAGE_MAP()
-
-CSearchFileDlg::CSearchFileDlg(CWnd* parent) : CDialog(IDD, parent) {}
+CSearchFileDlg::CSearchFileDlg(CWnd* parent) : CResultView(IDD, kListId, parent) {}
 
 void CSearchFileDlg::DoDataExchange(CDataExchange* dx) {
-    CDialog::DoDataExchange(dx);
-    DDX_Control(dx, static_cast<int>(kListId), list_);
+    CResultView::DoDataExchange(dx);
     DDX_Control(dx, kAllId, allButton_);
     DDX_Control(dx, kInverseId, inverseButton_);
     DDX_Control(dx, kLockId, lockButton_);
@@ -33,15 +28,8 @@ void CSearchFileDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CSearchFileDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    brush_.CreateSolidBrush(kResultViewBackground);
-    list_.SetExtendedStyle(list_.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES |
-                           LVS_EX_GRIDLINES);
-    list_.InsertColumn(0, "", LVCFMT_CENTER, 0);
-    const int titles[] = {402, 290, 376, 377, 403};
-    for (int i = 0; i < 5; ++i) {
-        list_.InsertColumn(i + 1, LangText(titles[i]).c_str(), LVCFMT_CENTER, 80);
-    }
+    CResultView::OnInitDialog();
+    SetUpList({402, 290, 376, 377, 403}, true);
     SetupViewButton(allButton_, 404);
     SetupViewButton(inverseButton_, 405);
     SetupViewButton(lockButton_, 407);
@@ -52,51 +40,19 @@ BOOL CSearchFileDlg::OnInitDialog() {
     return TRUE;
 }
 
-HBRUSH CSearchFileDlg::OnCtlColor(CDC* dc, CWnd*, UINT controlType) {
-    if (controlType == CTLCOLOR_STATIC) {
-        dc->SetTextColor(RGB(255, 255, 255));
-        dc->SetBkMode(TRANSPARENT);
-    }
-    return static_cast<HBRUSH>(brush_.GetSafeHandle());
-}
-
-void CSearchFileDlg::OnPaint() {
-    CPaintDC paint(this);
-    PaintBottomBand(&paint, this, 2);
-}
-
-void CSearchFileDlg::OnCancel() {
-    if (GetParent() != nullptr) {
-        GetParent()->PostMessage(WM_COMMAND, IDCANCEL, 0);
-    }
-}
-
 void CSearchFileDlg::LayoutControls(std::int32_t, std::int32_t) {
     if (list_.m_hWnd == nullptr) {
         return;
     }
-    CRect client;
-    GetClientRect(&client);
-    const CRect where(0, 0, client.Width() - 2, client.Height() - 38);
-    PlaceWrappedList(this, list_, where);
-    const int w = where.Width();
-    const int widths[] = {0, w / 7, w / 7, 2 * (w / 7), 2 * (w / 7), w - 6 * (w / 7) - 5};
-    for (int i = 0; i < 6; ++i) {
-        list_.SetColumnWidth(i, widths[i]);
-    }
-    list_.SkinScrollBars();
+    const CRect where = PlaceList([](int w) {
+        return std::vector<int>{0, w / 7, w / 7, 2 * (w / 7), 2 * (w / 7), w - 6 * (w / 7) - 5};
+    });
     int x = 2;
     for (int id : {kAllId, kInverseId, kLockId, kUnlockId, kDeleteId}) {
         if (CWnd* button = GetDlgItem(id)) {
             button->SetWindowPos(nullptr, x, where.bottom + 5, 60, 25, SWP_NOZORDER);
         }
         x += 69;
-    }
-    if (CWnd* total = GetDlgItem(1514)) {
-        CRect label;
-        total->GetWindowRect(&label);
-        total->SetWindowPos(nullptr, client.right - 2 - label.Width(), client.bottom - 28, 0, 0,
-                            SWP_NOSIZE | SWP_NOZORDER);
     }
 }
 
@@ -199,7 +155,7 @@ BOOL CSearchFileDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
                 break;
         }
     }
-    return CDialog::OnCommand(wParam, lParam);
+    return CResultView::OnCommand(wParam, lParam);
 }
 
 BOOL CSearchFileDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -210,7 +166,7 @@ BOOL CSearchFileDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
         *result = GetParent()->SendMessage(WM_NOTIFY, wParam, lParam);
         return TRUE;
     }
-    return CDialog::OnNotify(wParam, lParam, result);
+    return CResultView::OnNotify(wParam, lParam, result);
 }
 
 void CSearchFileDlg::RunOperation(Operation operation) {

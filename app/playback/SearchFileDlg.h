@@ -11,10 +11,9 @@
 #include "controls/ButtonST.h"
 #include "controls/MyLsitCtrl.h"
 #include "core/BusTypes.h"
-#include "winui/Dialog.h"
-#include "winui/GdiObject.h"
+#include "playback/ResultView.h"
 
-class CSearchFileDlg : public CDialog {
+class CSearchFileDlg : public CResultView {
 public:
     explicit CSearchFileDlg(CWnd* parent = nullptr);
     static constexpr UINT IDD = 318;
@@ -42,26 +41,18 @@ public:
     // The kept records, one per row in row order.
     const std::vector<RecordFileItem>& Items() const { return items_; }
     const std::vector<std::uint8_t>& KeptRequest() const { return keptRequest_; }
-    CMyLsitCtrl& List() { return list_; }
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-    void OnOK() override {}
-    void OnCancel() override;
-    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType);
-    afx_msg void OnPaint();
-    DECLARE_MESSAGE_MAP()
 
 private:
     enum class Operation { Lock, Unlock, Delete };
     void RunOperation(Operation operation);
     void RefreshList();
 
-    CBrush brush_;
-    CMyLsitCtrl list_;
     CButtonST allButton_;
     CButtonST inverseButton_;
     CButtonST lockButton_;

@@ -384,6 +384,8 @@ int CRemoteConfigTitle::HideAllPages() {
         return 0;
     }
     HideWindow(ipcWindow_);
+    HideCameraPages();
+    HideWindow(ipcMenu_);
     return 1;
 }
 

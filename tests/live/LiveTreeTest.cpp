@@ -14,13 +14,6 @@
 #include "live/TreePageRules.h"
 #include "live/TreeText.h"
 
-#if defined(__SANITIZE_THREAD__)
-// Qt is not built with the thread sanitizer (nor is glib, whose allocator its thread pool uses).
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libglib-2.0.so\n";
-}
-#endif
-
 namespace live_tree_test {
 namespace {
 

@@ -22,14 +22,6 @@
 #include "winui/User32.h"
 #include "winui/testkit/UiTest.h"
 
-#if defined(__SANITIZE_THREAD__)
-// Qt is not built with the thread sanitizer: its own thread pool, which splits the conversion
-// of large images while a window paints, is reported against itself.
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libglib-2.0.so\n";
-}
-#endif
-
 namespace program_test {
 namespace {
 

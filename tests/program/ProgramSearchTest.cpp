@@ -30,12 +30,6 @@
 #include "winui/User32.h"
 #include "winui/testkit/Input.h"
 
-#if defined(__SANITIZE_THREAD__)
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libglib-2.0.so\n";
-}
-#endif
-
 namespace program_test {
 namespace {
 

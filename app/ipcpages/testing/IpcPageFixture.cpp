@@ -1,8 +1,6 @@
 #include "ipcpages/testing/IpcPageFixture.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "controls/testing/BoxAnswers.h"
 #include "core/LangTable.h"
@@ -14,32 +12,10 @@
 
 namespace ipcpages_test {
 
-namespace {
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-}  // namespace
-
 void IpcPageFixture::SetUp() {
     // Requests that get no reply fail after two seconds instead of six, scans after 1.5.
     setenv("HALVO_SETTINGS", "requestWaitMs=2000,longRequestWaitMs=1500", 0);
     FrameFixture::SetUp();
-}
-
-void IpcPageFixture::TearDown() {
-    FrameFixture::TearDown();
-    for (auto& camera : cameras_) {
-        camera->Stop();
-    }
 }
 
 void IpcPageFixture::InstallPages() {
@@ -47,17 +23,8 @@ void IpcPageFixture::InstallPages() {
 }
 
 std::int32_t IpcPageFixture::AddCamera(const std::string& name, devsim::CameraOptions options) {
-    cameras_.push_back(std::make_unique<devsim::CameraServer>(options));
-    writesSeen_.push_back(0);
-    devsim::CameraServer& camera = *cameras_.back();
-    std::string error;
-    EXPECT_TRUE(camera.Start("127.0.0.1", 0, &error)) << error;
-    std::int32_t id = manager_->AddDevice(region_, name.c_str(), "127.0.0.1", camera.Port(),
-                                          "admin", "admin", 1, CORVANE::CORVANE_DEVICE_IPCAMERA);
-    EXPECT_NE(id, 0) << name;
-    EXPECT_TRUE(manager_->StartAutoLogin());
-    EXPECT_TRUE(WaitFor([&] { return manager_->GetLoginId(id) > 0; })) << name;
-    frame_->RefreshDeviceTree();
+    std::int32_t id = FrameFixture::AddCamera(name, options);
+    writesSeen_.resize(CameraCount(), 0);
     return id;
 }
 
@@ -70,7 +37,7 @@ void IpcPageFixture::EnterCamera(std::int32_t deviceId) {
 }
 
 std::int32_t IpcPageFixture::EnterNewCamera(devsim::CameraOptions options) {
-    std::int32_t id = AddCamera("ipc" + std::to_string(cameras_.size() + 1), options);
+    std::int32_t id = AddCamera("ipc" + std::to_string(CameraCount() + 1), options);
     EnterCamera(id);
     return id;
 }

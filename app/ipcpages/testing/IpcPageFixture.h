@@ -21,12 +21,11 @@ namespace ipcpages_test {
 class IpcPageFixture : public remotecfg_test::FrameFixture {
 protected:
     void SetUp() override;
-    void TearDown() override;
     void InstallPages() override;
 
     // A simulated camera, registered and logged in; its device id.
     std::int32_t AddCamera(const std::string& name = "ipc", devsim::CameraOptions options = {});
-    devsim::CameraServer& Camera(std::size_t index = 0) { return *cameras_.at(index); }
+    devsim::CameraServer& Camera(std::size_t index = 0) { return CameraServer(index); }
     // Enters the camera's configuration session as the picker's double click does and
     // checks the panel came up.
     void EnterCamera(std::int32_t deviceId);
@@ -65,7 +64,6 @@ protected:
     void ClearWrites(std::size_t camera = 0);
 
 private:
-    std::vector<std::unique_ptr<devsim::CameraServer>> cameras_;
     std::vector<std::size_t> writesSeen_;
     std::size_t boxesSeen_ = 0;
 };

@@ -100,6 +100,9 @@ void FrameFixture::TearDown() {
     for (auto& server : servers_) {
         server->Stop();
     }
+    for (auto& camera : cameras_) {
+        camera->Stop();
+    }
     SetProgramFolderOverride("");
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
@@ -116,6 +119,21 @@ std::int32_t FrameFixture::AddRecorder(const std::string& name, devsim::Recorder
                                           "admin", servers_.back()->Model().TotalChannels(), 0);
     EXPECT_NE(id, 0) << name;
     ports_.emplace_back(id, port);
+    EXPECT_TRUE(manager_->StartAutoLogin());
+    EXPECT_TRUE(WaitFor([&] { return manager_->GetLoginId(id) > 0; })) << name;
+    frame_->RefreshDeviceTree();
+    return id;
+}
+
+std::int32_t FrameFixture::AddCamera(const std::string& name, devsim::CameraOptions options) {
+    cameras_.push_back(std::make_unique<devsim::CameraServer>(options));
+    devsim::CameraServer& camera = *cameras_.back();
+    std::string error;
+    EXPECT_TRUE(camera.Start("127.0.0.1", 0, &error)) << error;
+    std::int32_t id = manager_->AddDevice(region_, name.c_str(), "127.0.0.1", camera.Port(),
+                                          "admin", "admin", 1, CORVANE::CORVANE_DEVICE_IPCAMERA);
+    EXPECT_NE(id, 0) << name;
+    ports_.emplace_back(id, camera.Port());
     EXPECT_TRUE(manager_->StartAutoLogin());
     EXPECT_TRUE(WaitFor([&] { return manager_->GetLoginId(id) > 0; })) << name;
     frame_->RefreshDeviceTree();

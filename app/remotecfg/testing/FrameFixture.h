@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/DeviceManager.h"
+#include "devsim/CameraServer.h"
 #include "devsim/RecorderServer.h"
 #include "remotecfg/RemoteConfigTitle.h"
 #include "remotecfg/StubRecorderPage.h"
@@ -32,6 +33,10 @@ protected:
     // A recorder registered at a port nobody listens on: it never logs in.
     std::int32_t AddOfflineRecorder(const std::string& name);
     devsim::RecorderServer& Server(std::size_t index) { return *servers_.at(index); }
+    // A simulated IP camera, registered and logged in; its device id.
+    std::int32_t AddCamera(const std::string& name, devsim::CameraOptions options = {});
+    devsim::CameraServer& CameraServer(std::size_t index) { return *cameras_.at(index); }
+    std::size_t CameraCount() const { return cameras_.size(); }
     std::uint16_t PortOf(std::int32_t deviceId);
 
     // The picker's double click on a device.
@@ -58,6 +63,7 @@ protected:
 private:
     std::string folder_;
     std::vector<std::unique_ptr<devsim::RecorderServer>> servers_;
+    std::vector<std::unique_ptr<devsim::CameraServer>> cameras_;
     std::vector<std::pair<std::int32_t, std::uint16_t>> ports_;
     winui::DialogTemplate hostTemplate_;
 };
