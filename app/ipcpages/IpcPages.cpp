@@ -1,6 +1,8 @@
 #include "ipcpages/IpcPages.h"
 
 #include "ipcpages/AlarmOutputPage.h"
+#include "ipcpages/DayNightPage.h"
+#include "ipcpages/EncodePage.h"
 #include "ipcpages/MailPage.h"
 #include "ipcpages/NetworkPage.h"
 #include "ipcpages/PppoePage.h"
@@ -9,6 +11,10 @@
 
 std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
     switch (kind) {
+        case IpcPageKind::Encode:
+            return std::make_unique<CIPCEncodeCfgDlg>();
+        case IpcPageKind::DayNight:
+            return std::make_unique<CIPCDayToNightCfgDlg>();
         case IpcPageKind::Network:
             return std::make_unique<CIPCNetWorkCfgDlg>();
         case IpcPageKind::Pppoe:

@@ -51,7 +51,44 @@ constexpr OpenEntry kOpenEntries[] = {
     {WM_IPC_OPEN_RECORD, CameraPage::Hosted, 970, 970, Place::Page},
     {WM_IPC_OPEN_CAPTURE, CameraPage::Hosted, 970, 997, Place::Page},
     {WM_IPC_OPEN_COLOR_TO_BLACK, CameraPage::Hosted, 90, 1020, Place::Page},
+    {WM_IPC_OPEN_AUDIO, CameraPage::Audio, 346, 317, Place::Page},
+    {WM_IPC_OPEN_ISP, CameraPage::Isp, 346, 996, Place::Page},
+    {WM_IPC_OPEN_DOME_ISP, CameraPage::DomeIsp, 346, 996, Place::Page},
+    {WM_IPC_OPEN_IR_LIGHT, CameraPage::IrLight, 90, 27, Place::Page},
 };
+
+// The frame's pages of one parameter block: the cached block is handed over when the page
+// opens; the pages whose showing reads nothing query once when this session cached none.
+struct ParamPageEntry {
+    CameraPage page;
+    std::uint32_t id;
+    UINT templateId;
+    bool queryWhenUncached;
+};
+constexpr ParamPageEntry kParamPages[] = {
+    {CameraPage::Audio, IPC_PARAM_AUDIO, CIPCAudioCfgDlg::IDD, false},
+    {CameraPage::Isp, IPC_PARAM_ISP, CIPCIspCfgDlg::IDD, true},
+    {CameraPage::DomeIsp, IPC_PARAM_DOME_ISP, CCIPCIspDome::IDD, true},
+    {CameraPage::IrLight, IPC_PARAM_IR_LIGHT, CIPCIRControlDlg::IDD, true},
+};
+
+const ParamPageEntry* FindParamPage(CameraPage page) {
+    for (const ParamPageEntry& entry : kParamPages) {
+        if (entry.page == page) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+const ParamPageEntry* FindParamPageOf(std::uint32_t id) {
+    for (const ParamPageEntry& entry : kParamPages) {
+        if (entry.id == id) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
 constexpr UINT kInertOpens[] = {WM_IPC_OPEN_PTZ,  WM_IPC_OPEN_PPPOE, WM_IPC_OPEN_DDNS,
                                 WM_IPC_OPEN_MAIL, WM_IPC_OPEN_FTP,   WM_IPC_OPEN_WIFI};
 
@@ -184,11 +221,31 @@ CDialog* CRemoteConfigTitle::CameraPageWindow(CameraPage page) {
             return &ipcMail_;
         case CameraPage::Wifi:
             return &ipcWifi_;
+        case CameraPage::Audio:
+        case CameraPage::Isp:
+        case CameraPage::DomeIsp:
+        case CameraPage::IrLight:
+            return FrameParamPage(page);
         case CameraPage::None:
         case CameraPage::Hosted:
             break;
     }
     return nullptr;
+}
+
+CIpcParamPage* CRemoteConfigTitle::FrameParamPage(CameraPage page) {
+    switch (page) {
+        case CameraPage::Audio:
+            return &ipcAudio_;
+        case CameraPage::Isp:
+            return &ipcIsp_;
+        case CameraPage::DomeIsp:
+            return &ipcDomeIsp_;
+        case CameraPage::IrLight:
+            return &ipcIrLight_;
+        default:
+            return nullptr;
+    }
 }
 
 void CRemoteConfigTitle::CreateCameraNavigation() {
@@ -209,7 +266,8 @@ void CRemoteConfigTitle::ShowCameraCrumbs(bool show) {
 
 void CRemoteConfigTitle::HideCameraPages() {
     for (CameraPage page : {CameraPage::Network, CameraPage::Pppoe, CameraPage::Ddns,
-                            CameraPage::Mail, CameraPage::Wifi}) {
+                            CameraPage::Mail, CameraPage::Wifi, CameraPage::Audio, CameraPage::Isp,
+                            CameraPage::DomeIsp, CameraPage::IrLight}) {
         HideWindow(*CameraPageWindow(page));
     }
     for (auto& [message, hosted] : hostedPages_) {
@@ -254,6 +312,12 @@ bool CRemoteConfigTitle::ShowCameraPage(CameraPage page, int placeKind) {
             case CameraPage::Wifi:
                 templateId = CIPCWifiDlg::IDD;
                 break;
+            case CameraPage::Audio:
+            case CameraPage::Isp:
+            case CameraPage::DomeIsp:
+            case CameraPage::IrLight:
+                templateId = FindParamPage(page)->templateId;
+                break;
             case CameraPage::None:
             case CameraPage::Hosted:
                 return false;
@@ -283,6 +347,8 @@ LRESULT CRemoteConfigTitle::OnOpenCameraPage(UINT message) {
     }
     if (entry->page == CameraPage::Hosted) {
         ShowHostedPage(message, static_cast<int>(entry->place));
+    } else if (const ParamPageEntry* param = FindParamPage(entry->page); param != nullptr) {
+        OpenParamPage(param->page, param->id, param->queryWhenUncached);
     } else if (entry->page != CameraPage::None) {
         ShowCameraPage(entry->page, static_cast<int>(entry->place));
     }
@@ -351,6 +417,20 @@ void CRemoteConfigTitle::HandBackSaved(UINT saveMessage, const std::uint8_t* rec
     }
     if (CIpcPage* page = HostedCameraPage(info->openMessage); page != nullptr) {
         page->SetParamBlock(record, info->recordBytes);
+    }
+}
+
+void CRemoteConfigTitle::OpenParamPage(CameraPage kind, std::uint32_t id, bool queryWhenUncached) {
+    CIpcParamPage* page = FrameParamPage(kind);
+    if (const auto* cached = cameraCache_.Find(id); cached != nullptr) {
+        page->SetParamBlock(cached->data(), cached->size());
+    }
+    if (!ShowCameraPage(kind, static_cast<int>(Place::Page))) {
+        return;
+    }
+    // Nothing of this session to show yet: read it once; a failed read shows no box.
+    if (queryWhenUncached && !cameraCache_.Has(id)) {
+        page->QueryBlock(true);
     }
 }
 
@@ -429,6 +509,9 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
         if (ok) {
             cameraCache_.Put(save->id, data, save->bytes);
             HandBackSaved(message, data);
+            if (const ParamPageEntry* page = FindParamPageOf(save->id); page != nullptr) {
+                FrameParamPage(page->page)->SetParamBlock(data, save->bytes);
+            }
         }
         ShowPromptMsg(ok ? 548 : 183);
         return 0;

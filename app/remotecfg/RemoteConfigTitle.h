@@ -12,10 +12,14 @@
 #include <memory>
 
 #include "controls/ButtonST.h"
+#include "ipcpages/AudioPage.h"
 #include "ipcpages/DdnsPage.h"
+#include "ipcpages/DomeIspPage.h"
 #include "ipcpages/IpcFrameCache.h"
 #include "ipcpages/IpcHostedPages.h"
 #include "ipcpages/IpcMenuPage.h"
+#include "ipcpages/IrLightPage.h"
+#include "ipcpages/IspPage.h"
 #include "ipcpages/MailPage.h"
 #include "ipcpages/NetworkPage.h"
 #include "ipcpages/PppoePage.h"
@@ -43,7 +47,19 @@ bool SystemTimeToCameraSeconds(const std::uint8_t* systemTime, std::int64_t* sec
 
 // The camera pages the frame itself holds and opens.
 // Hosted: one of the pages of ipcpages/IpcHostedPages.h, made on first open.
-enum class CameraPage { None, Network, Pppoe, Ddns, Mail, Wifi, Hosted };
+enum class CameraPage {
+    None,
+    Network,
+    Pppoe,
+    Ddns,
+    Mail,
+    Wifi,
+    Audio,
+    Isp,
+    DomeIsp,
+    IrLight,
+    Hosted
+};
 
 class CRemoteConfigTitle : public CDialog,
                            public IRemoteConfigFrame,
@@ -141,6 +157,8 @@ public:
     CIPCDdnsDlg& FrameDdnsPage() { return ipcDdns_; }
     CIPCMailDlg& FrameMailPage() { return ipcMail_; }
     CIPCWifiDlg& FrameWifiPage() { return ipcWifi_; }
+    // The frame's pages of one parameter block (audio, image, dome image, IR light).
+    CIpcParamPage* FrameParamPage(CameraPage page);
     IIpcPage& FrameOsdPage() { return *frameOsd_; }
     // Replaces the frame's own OSD page object; before the frame is created.
     void InstallFrameOsdPage(std::unique_ptr<IIpcPage> page);
@@ -231,6 +249,7 @@ private:
     LRESULT OnOpenCameraPage(UINT message);
     void ShowHostedPage(UINT message, int placeKind);
     void HandBackSaved(UINT saveMessage, const std::uint8_t* record);
+    void OpenParamPage(CameraPage page, std::uint32_t id, bool queryWhenUncached);
     afx_msg LRESULT OnModifyUserMessage(WPARAM wParam, LPARAM lParam);
 
     CDeviceManager* manager_ = nullptr;
@@ -271,6 +290,10 @@ private:
     CIPCDdnsDlg ipcDdns_;
     CIPCMailDlg ipcMail_;
     CIPCWifiDlg ipcWifi_;
+    CIPCAudioCfgDlg ipcAudio_;
+    CIPCIspCfgDlg ipcIsp_;
+    CCIPCIspDome ipcDomeIsp_;
+    CIPCIRControlDlg ipcIrLight_;
     std::unique_ptr<IIpcPage> frameOsd_;
     CameraBlockCache cameraCache_;
     std::map<UINT, std::unique_ptr<CIpcPage>> hostedPages_;

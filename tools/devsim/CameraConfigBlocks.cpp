@@ -134,6 +134,7 @@ Bytes CameraServer::DefaultConfigBlock(std::uint32_t getId) {
             le::StoreU32(block.data() + 72, 100);
             le::StoreU32(block.data() + 76, 0);  // scene
             le::StoreU32(block.data() + 80, 0);  // manual iris
+            le::StoreU32(block.data() + 56, 0);  // day/night switching: automatic
             break;
         case IPC_CFG_GET_SENSOR_ALARM:
             le::StoreU32(block.data() + 4, 1);  // probe 1, normally closed
@@ -147,6 +148,62 @@ Bytes CameraServer::DefaultConfigBlock(std::uint32_t getId) {
                 PutText(block, 8 + 36 * static_cast<std::size_t>(k), 32, name);
             }
             break;
+        case IPC_CFG_GET_ENCODE_CAPS: {
+            // Ten size pairs per stream from 80, filled from the first; 1000 x 500 has no name.
+            const std::uint32_t sizes[3][4][2] = {
+                {{1920, 1080}, {1280, 720}, {704, 576}, {1000, 500}},
+                {{704, 576}, {704, 240}, {352, 240}, {176, 120}},
+                {{352, 240}, {176, 120}, {0, 0}, {0, 0}},
+            };
+            for (std::size_t s = 0; s < 3; ++s) {
+                for (std::size_t i = 0; i < 4; ++i) {
+                    le::StoreU32(block.data() + 80 + 80 * s + 8 * i, sizes[s][i][0]);
+                    le::StoreU32(block.data() + 84 + 80 * s + 8 * i, sizes[s][i][1]);
+                }
+            }
+            break;
+        }
+        case IPC_CFG_GET_ENCODE: {
+            // Size word, four unshown bytes, channel name, three streams of 56 bytes, tail.
+            for (std::size_t i = 4; i < 8; ++i) {
+                block[i] = static_cast<std::uint8_t>(0xC0 + i);
+            }
+            PutText(block, 8, 32, "devsim channel");
+            struct Stream {
+                std::uint32_t type, fps, code, height, width, rateType, rate, interval;
+            };
+            const Stream streams[3] = {
+                {96, 25, 12, 1080, 1920, 1, 4000500, 50},
+                {96, 15, 1, 576, 704, 0, 1024000, 30},
+                {1002, 10, 0, 240, 352, 0, 256000, 20},
+            };
+            for (std::size_t s = 0; s < 3; ++s) {
+                std::uint8_t* at = block.data() + 40 + 56 * s;
+                le::StoreU32(at, streams[s].type);
+                le::StoreU32(at + 4, streams[s].fps);
+                le::StoreU32(at + 8, streams[s].code);
+                le::StoreU16(at + 12, static_cast<std::uint16_t>(streams[s].height));
+                le::StoreU16(at + 14, static_cast<std::uint16_t>(streams[s].width));
+                le::StoreU32(at + 16, streams[s].rateType);
+                le::StoreU32(at + 20, streams[s].rate);
+                le::StoreU32(at + 24, 0x70 + s);  // unshown
+                le::StoreU32(at + 28, streams[s].interval);
+                for (std::size_t i = 32; i < 56; ++i) {
+                    at[i] = static_cast<std::uint8_t>(s * 24 + i);
+                }
+            }
+            for (std::size_t i = 208; i < 264; ++i) {
+                block[i] = static_cast<std::uint8_t>(i);
+            }
+            break;
+        }
+        case IPC_CFG_GET_DAY_NIGHT: {
+            // Bytes 4-7 and 14-15 are the camera's own; the rest as the page shows them.
+            const std::uint8_t fields[] = {0xD4, 0xD5, 0xD6, 0xD7, 0, 1,  2,  3,
+                                           0,    1,    0xDE, 0xDF, 6, 30, 18, 45};
+            std::memcpy(block.data() + 4, fields, sizeof fields);
+            break;
+        }
         default:  // the relay-state block: size, 0, relay off; a set is what later gets return
             break;
     }
@@ -167,6 +224,42 @@ void CameraServer::FillPageParameter(std::uint32_t id, Bytes& block) {
         PutText(block, 12, 128, "camera.devsim.test");
         PutText(block, 140, 64, "ddns-user");
         PutText(block, 204, 64, "ddns-pass");
+    } else if (id == IPC_PARAM_AUDIO && block.size() >= 12) {
+        le::StoreU32(block.data(), 16000);  // what the camera holds, not what the page shows
+        block[4] = 8;
+        block[8] = 2;
+    } else if (id == IPC_PARAM_ISP && block.size() >= 32) {
+        const std::uint8_t levels[] = {128, 100, 50, 90, 60};
+        std::memcpy(block.data(), levels, sizeof levels);
+        le::StoreU32(block.data() + 12, 1);  // 50 Hz
+        le::StoreU32(block.data() + 16, 2);  // flip
+        le::StoreU32(block.data() + 20, 3);  // white balance
+        le::StoreU32(block.data() + 24, 5);  // noise level
+        le::StoreU32(block.data() + 28, 1);  // outdoor
+    } else if (id == IPC_PARAM_DOME_ISP && block.size() >= 12) {
+        // WDR off, colour, manual gains, BLC on, iris priority at F8.8, noise reduction on.
+        const std::uint8_t dome[] = {0, 1, 1, 128, 120, 1, 50, 2, 5, 0, 1, 8};
+        std::memcpy(block.data(), dome, sizeof dome);
+    } else if (id == IPC_PARAM_IR_LIGHT && block.size() >= 12) {
+        // Automatic, thresholds 5 and 10, brightness 16, standby on, power 11, 60 s, light 42.
+        const std::uint8_t ir[] = {0, 4, 9, 15, 1, 10, 60, 0, 42, 0xA9, 0xAA, 0xAB};
+        std::memcpy(block.data(), ir, sizeof ir);
+    }
+}
+
+void CameraServer::FoldImageItem(std::uint32_t id, const Bytes& body) {
+    // The day/night switching item lands in the image block at 56; other items stay writes.
+    constexpr std::uint32_t kDayNightItem = 0x80000;
+    if (id != IPC_CFG_SET_IMAGE_ITEM || body.size() < 20 ||
+        le::LoadU32(body.data() + 8) != kDayNightItem) {
+        return;
+    }
+    auto it = configBlocks_.find(IPC_CFG_GET_IMAGE);
+    if (it == configBlocks_.end()) {
+        it = configBlocks_.emplace(IPC_CFG_GET_IMAGE, DefaultConfigBlock(IPC_CFG_GET_IMAGE)).first;
+    }
+    if (it->second.size() >= 60) {
+        std::memcpy(it->second.data() + 56, body.data() + 16, 4);
     }
 }
 
@@ -225,6 +318,7 @@ bool CameraServer::AnswerConfig(Connection& connection, const CameraMsgHeader& r
                 if (std::uint32_t readId = IpcConfigReadIdOf(id); readId != 0) {
                     configBlocks_[readId] = body;
                 }
+                FoldImageItem(id, body);
                 configWrites_.push_back({id, body});
             }
         }

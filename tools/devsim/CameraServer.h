@@ -284,6 +284,8 @@ private:
     bool TakeConfigFault(std::map<std::uint32_t, ConfigRequest>& faults, std::uint32_t id,
                          ConfigRequest kind);
     std::vector<std::uint8_t> DefaultConfigBlock(std::uint32_t getId);
+    // Folds an image item write into the image block where the item is one the block holds.
+    void FoldImageItem(std::uint32_t id, const std::vector<std::uint8_t>& body);
     std::vector<std::uint8_t> WifiScanReply();  // under lock_
     // Defaults of the parameter blocks the network pages edit.
     static void FillPageParameter(std::uint32_t id, std::vector<std::uint8_t>& block);

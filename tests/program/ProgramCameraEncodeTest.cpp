@@ -1,0 +1,70 @@
+// The camera's encoding in the running program against a simulated camera: entering it
+// shows the main stream on the Channel tab, and a save reaches the camera.
+
+#include <gtest/gtest.h>
+
+#include "ProgramFixture.h"
+#include "byteorder/LittleEndian.h"
+#include "controls/testing/BoxAnswers.h"
+#include "core/DeviceManager.h"
+#include "corvane/Corvane.h"
+#include "corvane/IpcConfig.h"
+#include "devsim/CameraServer.h"
+#include "winui/User32.h"
+#include "winui/testkit/Input.h"
+
+namespace program_test {
+namespace {
+
+using namespace winui::test;
+
+class ProgramCameraEncodeTest : public ProgramFixture {
+protected:
+    std::int32_t AddCamera(const std::string& name) {
+        std::string error;
+        EXPECT_TRUE(camera_.Start("127.0.0.1", 0, &error)) << error;
+        CDeviceManager& manager = GetDeviceManager();
+        EXPECT_TRUE(manager.Load());
+        const std::int32_t region = manager.AddRegion(0, "cameras");
+        const std::int32_t id =
+            manager.AddDevice(region, name.c_str(), "127.0.0.1", camera_.Port(), "admin", "admin",
+                              1, CORVANE::CORVANE_DEVICE_IPCAMERA);
+        EXPECT_NE(id, 0) << name;
+        manager.Clear();
+        return id;
+    }
+    void TearDown() override {
+        ProgramFixture::TearDown();
+        camera_.Stop();
+    }
+    devsim::CameraServer camera_;
+};
+
+}  // namespace
+
+TEST_F(ProgramCameraEncodeTest, EnteringShowsTheMainStreamAndASaveReachesTheCamera) {
+    const std::int32_t camera = AddCamera("yard camera");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
+        Pump();
+        CRemoteConfigTitle& frame = dialog.RemoteConfig();
+        ASSERT_TRUE(OpenConfigSession(dialog, camera));
+        CIpcRemoteCfgDlg& panel = frame.CameraWindow();
+        ASSERT_TRUE(panel.IsWindowVisible());
+
+        // Entering shows the main stream's encoding on the Channel tab.
+        HWND encode = panel.Page(IpcPageKind::Encode).PageWindow().m_hWnd;
+        ASSERT_NE(encode, nullptr);
+        ASSERT_TRUE(::IsWindowVisible(encode));
+        EXPECT_EQ(Text(encode, 1757), "4000");
+        ASSERT_TRUE(SetText(encode, 1757, "2500"));
+        controls::test::AnswerWarning(modal, IDOK, "Save Successfully!");
+        ASSERT_TRUE(Click(encode, 1685));
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+        const auto block = camera_.ConfigBlock(corvane::IPC_CFG_GET_ENCODE);
+        ASSERT_EQ(block.size(), 264u);
+        EXPECT_EQ(le::LoadU32(block.data() + 40 + 20), 2500000u);
+    });
+}
+
+}  // namespace program_test
