@@ -16,6 +16,7 @@
 #include "recorderpages/SmtpConfig.h"
 #include "recorderpages/Spot.h"
 #include "recorderpages/SystemConfigDlg.h"
+#include "recorderpages/UpgradeDecoder.h"
 #include "recorderpages/schedule/AlarmOutPlanDlg.h"
 #include "recorderpages/schedule/RecPlan.h"
 
@@ -36,4 +37,5 @@ void InstallRecorderPages(IRecorderPageHost& host) {
     host.InstallPage(RecorderPageKind::RecordBasic, std::make_unique<CRecBasicNew>());
     host.InstallPage(RecorderPageKind::AlarmOut, std::make_unique<CAlarmOutDlg>());
     host.InstallPage(RecorderPageKind::PtzSerial, std::make_unique<CPtzSerialConfig>());
+    host.InstallPage(RecorderPageKind::Upgrade, std::make_unique<CUpgradeDecoder>());
 }
