@@ -28,6 +28,7 @@ using camproto::IPC_PARAM_MOTION;
 using camproto::IPC_PARAM_NETWORK;
 using camproto::IPC_PARAM_PIR;
 using camproto::IPC_PARAM_PPPOE;
+using camproto::IPC_PARAM_PRIVACY_MASK;
 using camproto::IPC_PARAM_PTZ;
 using camproto::IPC_PARAM_PTZ_ADVANCE;
 using camproto::IPC_PARAM_RECORD;
@@ -56,6 +57,8 @@ inline constexpr std::size_t kParamColorToBlackLevelBytes = 12;
 inline constexpr std::size_t kParamDomeIspBytes = 12;
 inline constexpr std::size_t kParamPtzAdvanceBytes = 8;
 inline constexpr std::size_t kParamIrLightBytes = 12;
+inline constexpr std::size_t kParamPrivacyMaskBytes = 168;
+inline constexpr std::size_t kParamDeviceModelBytes = 76;
 
 // Records of the camera network library the frame passes on.
 inline constexpr std::size_t kVersionInfoBytes = camproto::kVersionInfoBytes;  // 184

@@ -52,7 +52,7 @@ std::int32_t PtzContext::SendPtz(std::int32_t deviceId, std::int32_t channel, st
 }
 
 bool IsDomeModel(std::uint32_t modelCode) {
-    return modelCode == 0xA10 || modelCode == 0xA11 || modelCode == 0xA20 || modelCode == 0xA21;
+    return camproto::IsDomeModelCode(modelCode);
 }
 
 bool GetSelectedPort(_display_port& port) {

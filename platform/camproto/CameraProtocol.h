@@ -189,6 +189,10 @@ inline constexpr std::size_t kNetworkAddressOffset = 4;  // IPC_PARAM_NETWORK: I
 inline constexpr std::size_t kNetworkFlagOffset = 55;    // IPC_PARAM_NETWORK: one byte
 inline constexpr std::size_t kModelCodeOffset = 4;       // IPC_PARAM_DEVICE_MODEL: u32
 inline constexpr std::uint32_t kModelCodeDome = 0xC10;
+// Model codes of the dome cameras whose pages take positions in percent and dome limits.
+inline constexpr bool IsDomeModelCode(std::uint32_t code) {
+    return code == 0xA10 || code == 0xA11 || code == 0xA20 || code == 0xA21;
+}
 inline constexpr std::size_t kDeviceNameOffset = 0;  // IPC_PARAM_DEVICE_INFO: 32-byte text
 inline constexpr std::size_t kDeviceNameBytes = 32;
 
