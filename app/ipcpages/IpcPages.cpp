@@ -3,7 +3,9 @@
 #include "ipcpages/MailPage.h"
 #include "ipcpages/NetworkPage.h"
 #include "ipcpages/PppoePage.h"
+#include "ipcpages/SystemPage.h"
 #include "ipcpages/UpnpPage.h"
+#include "ipcpages/UserAuthPage.h"
 
 std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
     switch (kind) {
@@ -15,6 +17,10 @@ std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
             return std::make_unique<CIPCMailDlg>();
         case IpcPageKind::Upnp:
             return std::make_unique<CIPCUpnpCfgDlg>();
+        case IpcPageKind::UserAuth:
+            return std::make_unique<CIPCUserAuthDlg>();
+        case IpcPageKind::System:
+            return std::make_unique<CIPCSysCfgDlg>();
         default:
             return nullptr;
     }
