@@ -126,6 +126,8 @@ void CRemoteConfigTitle::SetDeviceManager(CDeviceManager* manager) {
     manager_ = manager;
     picker_.SetDeviceManager(manager);
     ipcWindow_.SetDeviceManager(manager);
+    motion_.SetPreviewServices(nullptr, manager);
+    cover_.SetDeviceManager(manager);
 }
 
 BOOL CRemoteConfigTitle::OnInitDialog() {

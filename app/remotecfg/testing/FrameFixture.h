@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/DeviceManager.h"
+#include "core/LiveWorker.h"
 #include "devsim/CameraServer.h"
 #include "devsim/RecorderServer.h"
 #include "remotecfg/RemoteConfigTitle.h"
@@ -56,6 +57,9 @@ protected:
     std::vector<int> refusals_;
 
     std::unique_ptr<CDeviceManager> manager_;
+    // The live worker on the process-wide bus, with the decode library: the area editors'
+    // previews open their streams through it.
+    std::unique_ptr<CLiveWorker> live_;
     std::int32_t region_ = 0;
     CDialog host_;
     std::unique_ptr<CRemoteConfigTitle> frame_;
