@@ -1,5 +1,6 @@
 #include "ipcpages/IpcPages.h"
 
+#include "ipcpages/InfoPages.h"
 #include "ipcpages/MailPage.h"
 #include "ipcpages/NetworkPage.h"
 #include "ipcpages/PppoePage.h"
@@ -21,6 +22,12 @@ std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
             return std::make_unique<CIPCUserAuthDlg>();
         case IpcPageKind::System:
             return std::make_unique<CIPCSysCfgDlg>();
+        case IpcPageKind::LocalConfig:
+            return std::make_unique<CIPCLocalCfgDlg>();
+        case IpcPageKind::AlarmInfo:
+            return std::make_unique<CIPCAlarmInfoDlg>();
+        case IpcPageKind::CenterPlatform:
+            return std::make_unique<CIPCCenterPlatformDlg>();
         default:
             return nullptr;
     }

@@ -8,6 +8,7 @@
 #include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
 #include "ipcpages/IpcPageHelpers.h"
+#include "ipcpages/IpcRecords.h"
 #include "ipcpages/LocalMac.h"
 #include "winui/ComboBox.h"
 
@@ -41,13 +42,6 @@ constexpr std::size_t kMacOffset = 88;
 constexpr int kSlotCount = 10;
 constexpr int kRightControls[] = {kPtzCheck,     kParamCheck, kUpgradeCheck,
                                   kPreviewCheck, kAddress,    kMacEdit};
-
-std::int32_t LoadI32(const std::uint8_t* in) {
-    return static_cast<std::int32_t>(le::LoadU32(in));
-}
-void StoreI32(std::uint8_t* out, std::int32_t value) {
-    le::StoreU32(out, static_cast<std::uint32_t>(value));
-}
 
 void LiteralBox(const char* text) {
     CWarringDlg(CString(CIpcPage::Lang(714).c_str()), CString(text), FALSE, nullptr).DoModal();

@@ -2,7 +2,9 @@
 // open requests of the menu's labels, the queries, saves and commands the camera pages send,
 // and the cache of camera blocks those pages read and write.
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "camnet/Halvo.h"
 #include "controls/WarringDlg.h"
@@ -44,7 +46,15 @@ constexpr OpenEntry kOpenEntries[] = {
     {WM_IPC_OPEN_ENCODE, CameraPage::None, 970, 966, Place::Page},
     {WM_IPC_OPEN_NETWORK, CameraPage::Network, 967, 967, Place::Page},
     {WM_IPC_OPEN_OSD, CameraPage::None, 346, 995, Place::Page},
+    {WM_IPC_OPEN_DEVICE_INFO, CameraPage::DeviceInfo, 419, 143, Place::Page},
+    {WM_IPC_OPEN_DEFAULT, CameraPage::Default, 419, 142, Place::Page},
+    {WM_IPC_OPEN_RESTART, CameraPage::Restart, 419, 136, Place::Page},
+    {WM_IPC_OPEN_RUN_STATE, CameraPage::RunState, 419, 126, Place::Page},
+    {WM_IPC_OPEN_VERSION, CameraPage::Version, 419, 116, Place::Page},
 };
+// The frame's copies of the last successful version and run-state queries of the session.
+constexpr std::uint32_t kVersionKey = 0xFFFF0101;
+constexpr std::uint32_t kRunStateKey = 0xFFFF0102;
 constexpr UINT kInertOpens[] = {WM_IPC_OPEN_PTZ,  WM_IPC_OPEN_PPPOE, WM_IPC_OPEN_DDNS,
                                 WM_IPC_OPEN_MAIL, WM_IPC_OPEN_FTP,   WM_IPC_OPEN_WIFI};
 
@@ -177,6 +187,16 @@ CDialog* CRemoteConfigTitle::CameraPageWindow(CameraPage page) {
             return &ipcMail_;
         case CameraPage::Wifi:
             return &ipcWifi_;
+        case CameraPage::DeviceInfo:
+            return &ipcDeviceInfo_;
+        case CameraPage::Default:
+            return &ipcDefault_;
+        case CameraPage::Restart:
+            return &ipcRestart_;
+        case CameraPage::RunState:
+            return &ipcRunState_;
+        case CameraPage::Version:
+            return &ipcVersion_;
         case CameraPage::None:
             break;
     }
@@ -200,8 +220,10 @@ void CRemoteConfigTitle::ShowCameraCrumbs(bool show) {
 }
 
 void CRemoteConfigTitle::HideCameraPages() {
-    for (CameraPage page : {CameraPage::Network, CameraPage::Pppoe, CameraPage::Ddns,
-                            CameraPage::Mail, CameraPage::Wifi}) {
+    for (CameraPage page :
+         {CameraPage::Network, CameraPage::Pppoe, CameraPage::Ddns, CameraPage::Mail,
+          CameraPage::Wifi, CameraPage::DeviceInfo, CameraPage::Default, CameraPage::Restart,
+          CameraPage::RunState, CameraPage::Version}) {
         HideWindow(*CameraPageWindow(page));
     }
 }
@@ -243,6 +265,13 @@ bool CRemoteConfigTitle::ShowCameraPage(CameraPage page, int placeKind) {
             case CameraPage::Wifi:
                 templateId = CIPCWifiDlg::IDD;
                 break;
+            case CameraPage::DeviceInfo:
+            case CameraPage::Default:
+            case CameraPage::Restart:
+            case CameraPage::RunState:
+            case CameraPage::Version:
+                templateId = static_cast<CIpcPage*>(window)->TemplateId();
+                break;
             case CameraPage::None:
                 return false;
         }
@@ -268,6 +297,21 @@ LRESULT CRemoteConfigTitle::OnOpenCameraPage(UINT message) {
     HideWindow(ipcMenu_);
     if (message == WM_IPC_OPEN_OSD) {
         frameOsd_->SetDeviceType(cameraModelCode_);
+    }
+    // The pages that show a record get the frame's copy (zeros before any).
+    auto hand = [&](IIpcPage& page, std::uint32_t key, std::size_t bytes) {
+        std::vector<std::uint8_t> record(bytes, 0);
+        if (const std::vector<std::uint8_t>* kept = cameraCache_.Find(key); kept != nullptr) {
+            std::memcpy(record.data(), kept->data(), std::min(bytes, kept->size()));
+        }
+        page.SetParamBlock(record.data(), record.size());
+    };
+    if (entry->page == CameraPage::DeviceInfo) {
+        hand(ipcDeviceInfo_, IPC_PARAM_DEVICE_INFO, kParamDeviceInfoBytes);
+    } else if (entry->page == CameraPage::RunState) {
+        hand(ipcRunState_, kRunStateKey, kRunStateBytes);
+    } else if (entry->page == CameraPage::Version) {
+        hand(ipcVersion_, kVersionKey, kVersionInfoBytes);
     }
     if (entry->page != CameraPage::None) {
         ShowCameraPage(entry->page, static_cast<int>(entry->place));
@@ -351,6 +395,9 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
         const bool ok = data != nullptr && write(save->id, data, save->bytes);
         if (ok) {
             cameraCache_.Put(save->id, data, save->bytes);
+            if (message == WM_IPC_SET_DEVICE_INFO) {
+                ipcDeviceInfo_.SetParamBlock(data, save->bytes);
+            }
         }
         ShowPromptMsg(ok ? 548 : 183);
         return 0;
@@ -455,6 +502,9 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
                     kx_net_getVersionInfo(manager.GetLoginId(camera),
                                           reinterpret_cast<CameraVersionInfo*>(data)) == 0;
                 StoreI32(data + kVersionInfoBytes, ok ? 1 : 0);
+                if (ok) {
+                    cameraCache_.Put(kVersionKey, data, kVersionInfoBytes);
+                }
             }
             return 0;
         case WM_IPC_GET_RUN_STATE:
@@ -463,6 +513,9 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
                     kx_net_getSystemStatus(manager.GetLoginId(camera),
                                            reinterpret_cast<CameraRunState*>(data)) == 0;
                 StoreI32(data + kRunStateBytes, ok ? 1 : 0);
+                if (ok) {
+                    cameraCache_.Put(kRunStateKey, data, kRunStateBytes);
+                }
             }
             return 0;
         case WM_IPC_GET_DISK_INFO:

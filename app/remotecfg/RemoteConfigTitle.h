@@ -12,6 +12,7 @@
 
 #include "controls/ButtonST.h"
 #include "ipcpages/DdnsPage.h"
+#include "ipcpages/InfoPages.h"
 #include "ipcpages/IpcFrameCache.h"
 #include "ipcpages/IpcMenuPage.h"
 #include "ipcpages/MailPage.h"
@@ -40,7 +41,20 @@ class CDeviceManager;
 bool SystemTimeToCameraSeconds(const std::uint8_t* systemTime, std::int64_t* seconds);
 
 // The camera pages the frame itself holds and opens.
-enum class CameraPage { None, Network, Pppoe, Ddns, Mail, Wifi };
+enum class CameraPage {
+    None,
+    Network,
+    Pppoe,
+    Ddns,
+    Mail,
+    Wifi,
+    // The information and maintenance pages.
+    DeviceInfo,
+    Default,
+    Restart,
+    RunState,
+    Version,
+};
 
 class CRemoteConfigTitle : public CDialog,
                            public IRemoteConfigFrame,
@@ -138,6 +152,11 @@ public:
     CIPCDdnsDlg& FrameDdnsPage() { return ipcDdns_; }
     CIPCMailDlg& FrameMailPage() { return ipcMail_; }
     CIPCWifiDlg& FrameWifiPage() { return ipcWifi_; }
+    CIPCDevInfoDlg& FrameDeviceInfoPage() { return ipcDeviceInfo_; }
+    CDefaultSettingDlg& FrameDefaultPage() { return ipcDefault_; }
+    CIPC_RestartDlg& FrameRestartPage() { return ipcRestart_; }
+    CIPCDevRunStateDlg& FrameRunStatePage() { return ipcRunState_; }
+    CIPCVersionInfoDlg& FrameVersionPage() { return ipcVersion_; }
     IIpcPage& FrameOsdPage() { return *frameOsd_; }
     // Replaces the frame's own OSD page object; before the frame is created.
     void InstallFrameOsdPage(std::unique_ptr<IIpcPage> page);
@@ -264,6 +283,11 @@ private:
     CIPCDdnsDlg ipcDdns_;
     CIPCMailDlg ipcMail_;
     CIPCWifiDlg ipcWifi_;
+    CIPCDevInfoDlg ipcDeviceInfo_;
+    CDefaultSettingDlg ipcDefault_;
+    CIPC_RestartDlg ipcRestart_;
+    CIPCDevRunStateDlg ipcRunState_;
+    CIPCVersionInfoDlg ipcVersion_;
     std::unique_ptr<IIpcPage> frameOsd_;
     CameraBlockCache cameraCache_;
 };

@@ -9,10 +9,13 @@
 
 #include "byteorder/LittleEndian.h"
 #include "controls/testing/BoxAnswers.h"
+#include "ipcpages/InfoPages.h"
 #include "ipcpages/LocalMac.h"
 #include "ipcpages/SystemPage.h"
 #include "ipcpages/UserAuthPage.h"
 #include "ipcpages/testing/IpcPageFixture.h"
+#include "remotecfg/RemoteConfigTitle.h"
+#include "winui/testkit/UiTest.h"
 
 using ipcpages_test::IpcPageFixture;
 using namespace ipcpages;
@@ -402,4 +405,127 @@ TEST_F(IpcSystemPage, RestartAndFactoryResetAreSentAtOnce) {
     Press(page, 2350);
     EXPECT_EQ(WritesOf(IPC_CFG_FACTORY_RESET).size(), 1u);
     EXPECT_EQ(le::LoadU32(Camera().ConfigBlock(IPC_CFG_GET_TIME_ZONE).data() + 4), 27u);
+}
+
+namespace {
+
+class IpcInfoPages : public IpcPageFixture {
+protected:
+    void Open(UINT message) {
+        if (frame_->SessionDeviceId() == 0) {
+            EnterNewCamera();
+        }
+        frame_->SendMessage(message, 0, 0);
+        winui::test::Pump();
+    }
+};
+
+}  // namespace
+
+TEST_F(IpcInfoPages, VersionQueryIsShownAndKeptForTheNextOpening) {
+    Open(WM_IPC_OPEN_VERSION);
+    CIPCVersionInfoDlg& page = frame_->FrameVersionPage();
+    ASSERT_TRUE(Shown(page));
+    EXPECT_EQ(TextOf(page, 1797), "") << "nothing queried yet";
+    Press(page, 1684);
+    EXPECT_EQ(TextOf(page, 1797), "V1.2.3 devsim");
+    EXPECT_EQ(TextOf(page, 1865), "2024-05-06 07:08");
+    EXPECT_EQ(TextOf(page, 1864), "2.4");
+
+    // Another page, then back: the last result is shown without a query.
+    Open(WM_IPC_OPEN_RESTART);
+    EXPECT_FALSE(Shown(page));
+    const int queries = Camera().CountReceived(camproto::CAM_CMD_GET_VERSION);
+    Open(WM_IPC_OPEN_VERSION);
+    EXPECT_TRUE(Shown(page));
+    EXPECT_EQ(TextOf(page, 1797), "V1.2.3 devsim");
+    EXPECT_EQ(Camera().CountReceived(camproto::CAM_CMD_GET_VERSION), queries);
+
+    // A failed query leaves the page as it was.
+    Camera().SetFault(devsim::CameraFault::Silent, true);
+    ExpectBox(181);
+    Press(page, 1684);
+    Camera().SetFault(devsim::CameraFault::Silent, false);
+    EXPECT_EQ(modal.Pending(), 0u);
+    EXPECT_EQ(TextOf(page, 1797), "V1.2.3 devsim");
+}
+
+TEST_F(IpcInfoPages, RunStateShowsLoadRunningTimeAndDisk) {
+    Open(WM_IPC_OPEN_RUN_STATE);
+    CIPCDevRunStateDlg& page = frame_->FrameRunStatePage();
+    ASSERT_TRUE(Shown(page));
+    Press(page, 1857);
+    EXPECT_EQ(TextOf(page, 1853), "12%");
+    EXPECT_EQ(TextOf(page, 1854), "30%");
+    EXPECT_EQ(TextOf(page, 1856), "2.00GB");
+
+    std::array<std::uint8_t, kRunStateBytes> record{};
+    le::StoreU32(record.data() + 4, 26);
+    le::StoreU32(record.data() + 8, 5);
+    le::StoreU64(record.data() + 44, 3ull << 29);  // 1.5 × 2^30
+    page.SetParamBlock(record.data(), record.size());
+    page.FillControls();
+    std::string running = CIpcPage::Lang(121);
+    running.replace(running.find("%d"), 2, "26");
+    running.replace(running.find("%d"), 2, "5");
+    EXPECT_EQ(TextOf(page, 1855), running);
+    EXPECT_EQ(TextOf(page, 1856), "1.50GB");
+    EXPECT_EQ(TextOf(page, 1853), "0%");
+}
+
+TEST_F(IpcInfoPages, DeviceNamesAreSavedAndHandedBack) {
+    Open(WM_IPC_OPEN_DEVICE_INFO);
+    CIPCDevInfoDlg& page = frame_->FrameDeviceInfoPage();
+    ASSERT_TRUE(Shown(page));
+    Press(page, 1684);
+    const Bytes held = Camera().Parameter(IPC_PARAM_DEVICE_INFO);
+    EXPECT_EQ(TextOf(page, 1802), reinterpret_cast<const char*>(held.data()));
+    EXPECT_NE(TextOf(page, 1802), "");
+    Type(page, 1802, "gate");
+    Type(page, 1803, "door");
+    ExpectBox(548);
+    Press(page, 1656);
+    const Bytes stored = Camera().Parameter(IPC_PARAM_DEVICE_INFO);
+    ASSERT_EQ(stored.size(), 96u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(stored.data()), "gate");
+    EXPECT_STREQ(reinterpret_cast<const char*>(stored.data() + 32), "door");
+    EXPECT_EQ(Bytes(stored.begin() + 64, stored.end()), Bytes(32, 0));
+    EXPECT_STREQ(reinterpret_cast<const char*>(page.Record().data()), "gate");
+
+    // Reopened: the frame's copy, no query.
+    Type(page, 1802, "typed");
+    Open(WM_IPC_OPEN_VERSION);
+    Open(WM_IPC_OPEN_DEVICE_INFO);
+    EXPECT_EQ(TextOf(page, 1802), "gate");
+}
+
+TEST_F(IpcInfoPages, RestartAndDefaultsOnlyAfterOk) {
+    struct Case {
+        UINT open;
+        int button;
+        std::uint16_t command;
+        int result;
+    };
+    const Case cases[] = {
+        {WM_IPC_OPEN_RESTART, 1843, camproto::CAM_CMD_RESTART, 135},
+        {WM_IPC_OPEN_DEFAULT, 1805, camproto::CAM_CMD_DEFAULT_SETTING, 137},
+        {WM_IPC_OPEN_DEFAULT, 1839, camproto::CAM_CMD_FACTORY_SETTING, 137},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        Open(c.open);
+        CDialog& page = c.open == WM_IPC_OPEN_RESTART
+                            ? static_cast<CDialog&>(frame_->FrameRestartPage())
+                            : static_cast<CDialog&>(frame_->FrameDefaultPage());
+        ASSERT_TRUE(Shown(page));
+        const int before = Camera().CountReceived(c.command);
+        ExpectQuestion(139, IDCANCEL);
+        Press(page, c.button);
+        EXPECT_EQ(Camera().CountReceived(c.command), before) << "Cancel sends nothing";
+        ExpectQuestion(139, IDOK);
+        ExpectBox(c.result);
+        Press(page, c.button);
+        EXPECT_EQ(modal.Pending(), 0u);
+        EXPECT_EQ(Camera().CountReceived(c.command), before + 1);
+    }
 }
