@@ -138,7 +138,7 @@ BOOL CRemoteConfigTitle::OnInitDialog() {
     CRect client;
     GetClientRect(&client);
 
-    picker_.CreatePane(this);
+    picker_.Create(CSelectDeviceDlg::IDD, this);
     picker_.SetWindowPos(&CWnd::wndTop, 0, 0, kPickerWidth, client.Height(), SWP_SHOWWINDOW);
     picker_.LayoutTree();
 

@@ -107,6 +107,7 @@ protected:
     void SetUp() override {
         PageFixture::SetUp();
         page_ = &PageOf<CCoverSetupDlg>(RecorderPageKind::CoverSetup);
+        StopLiveWorker();  // the fake below answers the live mailbox
         live_.Start();
     }
     void TearDown() override {

@@ -98,19 +98,7 @@ void FrameFixture::TearDown() {
     if (host_.m_hWnd != nullptr) {
         host_.DestroyWindow();
     }
-    if (live_) {
-        // What a test left open goes with its recorder; the worker's thread ends first.
-        for (const LiveStream& stream : live_->GetStreams()) {
-            LiveOpenRequest close{stream.channelKey, 0, 0, {}};
-            BusMessage answer;
-            GetMessageBus().SendAndWait(MAILBOX_UI, MAILBOX_LIVE, 0, 0, BUS_LIVE_CLOSE, &close,
-                                        sizeof(close), answer);
-            GetMessageBus().FreeMessage(answer);
-        }
-        live_->Stop();
-        live_->Release();
-        live_.reset();
-    }
+    StopLiveWorker();
     DECODE_Stop();
     DECODE_Quit();
     if (manager_) {
@@ -226,6 +214,23 @@ int OtherClient::EnterConfig() {
 
 void OtherClient::ExitConfig() {
     CORVANE::CORVANE_ExitDVRConfig(handle_, login_);
+}
+
+void FrameFixture::StopLiveWorker() {
+    if (!live_) {
+        return;
+    }
+    // What a test left open goes with its recorder; the worker's thread ends first.
+    for (const LiveStream& stream : live_->GetStreams()) {
+        LiveOpenRequest close{stream.channelKey, 0, 0, {}};
+        BusMessage answer;
+        GetMessageBus().SendAndWait(MAILBOX_UI, MAILBOX_LIVE, 0, 0, BUS_LIVE_CLOSE, &close,
+                                    sizeof(close), answer);
+        GetMessageBus().FreeMessage(answer);
+    }
+    live_->Stop();
+    live_->Release();
+    live_.reset();
 }
 
 }  // namespace remotecfg_test

@@ -50,6 +50,9 @@ protected:
     // The text of a frame control (the breadcrumb labels 1122, 1123, 1133).
     std::string CrumbText(int id);
     static std::string Lang(int index);
+    // Ends the live worker (what it opened is closed), for tests that serve its mailbox with
+    // a fake of their own or that need no worker at all.
+    void StopLiveWorker();
 
     // Whether the logged-in user holds the remote configuration right, and the refusals
     // the frame showed.

@@ -197,6 +197,7 @@ TEST_F(FrameRequests, AnEditorWhosePreviewFailsGoesBackToItsPage) {
     EXPECT_EQ(CrumbText(1133), Lang(577));
 
     // A channel it has, with no live worker to open it (the recorder pages' tests open it).
+    StopLiveWorker();
     frame_->SendMessage(WM_RC_SHOW_COVER_EDITOR, 2, 0);
     EXPECT_TRUE(Visible(K::CoverSetup));
     EXPECT_FALSE(frame_->CoverPage().IsWindowVisible());
