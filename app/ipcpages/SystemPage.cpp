@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "byteorder/LittleEndian.h"
+#include "controls/MessageBoxDlg.h"
+#include "core/DeviceManager.h"
+#include "corvane/Corvane.h"
 #include "ipcpages/IpcPageHelpers.h"
 #include "winui/ComboBox.h"
 #include "winui/FileDialog.h"
+#include "winui/ProgressCtrl.h"
 
 using namespace ipcpages;
 
@@ -31,6 +36,9 @@ constexpr int kBrowseButton = 2346;
 constexpr int kUpgradeButton = 2347;
 constexpr int kProgress = 2413;
 
+constexpr UINT_PTR kUpgradeTimer = 1;
+constexpr std::uint64_t kUpgradeBlockBytes = 25600;
+
 constexpr int kFirstZoneString = 512;
 constexpr int kZoneCount = 34;
 
@@ -52,6 +60,9 @@ ON_BN_CLICKED(kClockButton, &CIPCSysCfgDlg::OnBtnSetClock)
 ON_BN_CLICKED(kRestartButton, &CIPCSysCfgDlg::OnBtnRestart)
 ON_BN_CLICKED(kResetButton, &CIPCSysCfgDlg::OnBtnFactoryReset)
 ON_BN_CLICKED(kBrowseButton, &CIPCSysCfgDlg::OnBtnBrowse)
+ON_BN_CLICKED(kUpgradeButton, &CIPCSysCfgDlg::OnBtnUpgrade)
+ON_WM_TIMER()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CIPCSysCfgDlg::CIPCSysCfgDlg() : CIpcPage(IDD, IpcLook::Dark) {}
@@ -167,4 +178,105 @@ void CIPCSysCfgDlg::OnBtnBrowse() {
     if (dialog.DoModal() == IDOK) {
         SetItemText(kPathEdit, std::string(dialog.GetPathName().GetString()));
     }
+}
+
+// ---- firmware upload ----
+
+void CIPCSysCfgDlg::OnBtnUpgrade() {
+    if (upgrading_) {  // Stop
+        if (deviceId_ != 0) {
+            CORVANE::CORVANE_CloseUpgradeHandle(deviceHandle_, upgradeHandle_);
+        }
+        EndUpgrade();
+        return;
+    }
+    const std::string path = ItemText(kPathEdit);
+    if (path.empty()) {
+        return;
+    }
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        return;
+    }
+    fileSize_ = static_cast<std::uint64_t>(file.tellg());
+    auto* progress = static_cast<CProgressCtrl*>(GetDlgItem(kProgress));
+    if (progress != nullptr) {
+        progress->SetRange(0, static_cast<short>(fileSize_ / kUpgradeBlockBytes));
+        progress->SetPos(0);
+        progress->SetStep(1);
+    }
+    const std::int32_t loginId = Manager().GetLoginId(deviceId_);
+    if (loginId <= 0) {
+        return;
+    }
+    deviceHandle_ = Manager().GetDeviceHandle(deviceId_);
+    upgradeHandle_ = CORVANE::CORVANE_Upgrade(deviceHandle_, loginId, path.c_str());
+    if (upgradeHandle_ <= 0) {
+        // Refused: the page stays idle rather than showing a Stop that stops nothing.
+        upgradeHandle_ = 0;
+        Box(128);
+        return;
+    }
+    upgrading_ = true;
+    SetTimer(kUpgradeTimer, 1000, nullptr);
+    if (progress != nullptr) {
+        progress->ShowWindow(SW_SHOW);
+    }
+    EnableItems({kBrowseButton}, false);
+    SetItemText(kUpgradeButton, Lang(311));
+}
+
+void CIPCSysCfgDlg::OnTimer(UINT_PTR id) {
+    if (id == kUpgradeTimer) {
+        OnUpgradeTimer();
+    }
+}
+
+void CIPCSysCfgDlg::OnUpgradeTimer() {
+    if (!upgrading_) {
+        return;
+    }
+    const int blocks = CORVANE::CORVANE_GetUpgradeProgress(deviceHandle_, upgradeHandle_);
+    if (blocks >= 0 && static_cast<std::uint64_t>(blocks) * kUpgradeBlockBytes < fileSize_) {
+        if (auto* progress = static_cast<CProgressCtrl*>(GetDlgItem(kProgress))) {
+            progress->SetPos(blocks);
+            progress->StepIt();
+        }
+        return;
+    }
+    KillTimer(kUpgradeTimer);
+    CORVANE::CORVANE_CloseUpgradeHandle(deviceHandle_, upgradeHandle_);
+    deviceHandle_ = 0;
+    upgradeHandle_ = 0;
+    if (blocks < 0) {
+        EndUpgrade();
+        Box(128);
+        return;
+    }
+    CMessageBoxDlg(CString(Lang(714).c_str()), CString(Lang(854).c_str()), nullptr).DoModal();
+    if (auto* progress = static_cast<CProgressCtrl*>(GetDlgItem(kProgress))) {
+        progress->SetPos(0);
+    }
+    EnableItems({kBrowseButton}, true);
+    SetItemText(kUpgradeButton, Lang(853));
+    upgrading_ = false;
+}
+
+void CIPCSysCfgDlg::EndUpgrade() {
+    KillTimer(kUpgradeTimer);
+    if (CWnd* progress = GetDlgItem(kProgress); progress != nullptr) {
+        progress->ShowWindow(SW_HIDE);
+    }
+    EnableItems({kBrowseButton}, true);
+    SetItemText(kUpgradeButton, Lang(853));
+    upgrading_ = false;
+}
+
+void CIPCSysCfgDlg::OnDestroy() {
+    if (upgrading_) {  // an upload the page no longer follows
+        CORVANE::CORVANE_CloseUpgradeHandle(deviceHandle_, upgradeHandle_);
+        KillTimer(kUpgradeTimer);
+        upgrading_ = false;
+    }
+    CIpcPage::OnDestroy();
 }

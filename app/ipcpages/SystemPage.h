@@ -38,18 +38,27 @@ public:
     void OnBtnSetClock();
     void OnBtnRestart();
     void OnBtnFactoryReset();
+    void OnBtnUpgrade();
+    void OnUpgradeTimer();
+    bool Upgrading() const { return upgrading_; }
     const IpcSystemBlocks& Blocks() const { return blocks_; }
 
 protected:
     BOOL OnInitDialog() override;
     afx_msg void OnNtpCheckClicked();
     afx_msg void OnBtnBrowse();
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
 private:
     IpcSystemBlocks blocks_{};
     std::int32_t deviceId_ = 0;
     std::uint64_t fileSize_ = 0;
+    std::int32_t deviceHandle_ = 0;
+    int upgradeHandle_ = 0;
+    bool upgrading_ = false;
+    void EndUpgrade();
     CButtonST saveButton_;
     CButtonST clockButton_;
     CButtonST browseButton_;

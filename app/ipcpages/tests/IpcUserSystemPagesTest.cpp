@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <optional>
 
 #include "byteorder/LittleEndian.h"
@@ -15,6 +16,7 @@
 #include "ipcpages/UserAuthPage.h"
 #include "ipcpages/testing/IpcPageFixture.h"
 #include "remotecfg/RemoteConfigTitle.h"
+#include "winui/ProgressCtrl.h"
 #include "winui/testkit/UiTest.h"
 
 using ipcpages_test::IpcPageFixture;
@@ -528,4 +530,37 @@ TEST_F(IpcInfoPages, RestartAndDefaultsOnlyAfterOk) {
         EXPECT_EQ(modal.Pending(), 0u);
         EXPECT_EQ(Camera().CountReceived(c.command), before + 1);
     }
+}
+
+TEST_F(IpcSystemPage, ARefusedUpgradeReportsItAndStaysIdle) {
+    CIPCSysCfgDlg& page = Open();
+    // Nothing happens without a readable file.
+    Type(page, 1805, "");
+    Press(page, 2347);
+    Type(page, 1805, "/nonexistent/firmware.tar");
+    Press(page, 2347);
+    EXPECT_TRUE(TakeBoxTexts().empty());
+
+    const std::string path = ::testing::TempDir() + "/ipc-system-firmware.tar";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << std::string(39 * 25600 + 1, 'x');
+    }
+    Type(page, 1805, path);
+    // The camera road of the recorder SDK refuses the upload; the page says so.
+    ExpectBox(128);
+    Press(page, 2347);
+    EXPECT_EQ(modal.Pending(), 0u);
+    auto* progress = static_cast<CProgressCtrl*>(page.GetDlgItem(2413));
+    ASSERT_NE(progress, nullptr);
+    int lower = -1;
+    int upper = -1;
+    progress->GetRange(lower, upper);
+    EXPECT_EQ(lower, 0);
+    EXPECT_EQ(upper, 39);
+    EXPECT_FALSE(page.Upgrading());
+    EXPECT_FALSE(Shown(*progress));
+    EXPECT_TRUE(IsEnabled(page, 2346));
+    EXPECT_EQ(TextOf(page, 2347), CIpcPage::Lang(853));
+    std::remove(path.c_str());
 }
