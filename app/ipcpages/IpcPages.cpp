@@ -3,11 +3,14 @@
 #include "ipcpages/AlarmOutputPage.h"
 #include "ipcpages/DayNightPage.h"
 #include "ipcpages/EncodePage.h"
+#include "ipcpages/InfoPages.h"
 #include "ipcpages/MailPage.h"
 #include "ipcpages/NetworkPage.h"
 #include "ipcpages/PppoePage.h"
 #include "ipcpages/SensorAlarmPage.h"
+#include "ipcpages/SystemPage.h"
 #include "ipcpages/UpnpPage.h"
+#include "ipcpages/UserAuthPage.h"
 
 std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
     switch (kind) {
@@ -27,6 +30,16 @@ std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
             return std::make_unique<CIPCSensorAlarmCfg>();
         case IpcPageKind::AlarmOutput:
             return std::make_unique<CIPCAlarmOutputDlg>();
+        case IpcPageKind::UserAuth:
+            return std::make_unique<CIPCUserAuthDlg>();
+        case IpcPageKind::System:
+            return std::make_unique<CIPCSysCfgDlg>();
+        case IpcPageKind::LocalConfig:
+            return std::make_unique<CIPCLocalCfgDlg>();
+        case IpcPageKind::AlarmInfo:
+            return std::make_unique<CIPCAlarmInfoDlg>();
+        case IpcPageKind::CenterPlatform:
+            return std::make_unique<CIPCCenterPlatformDlg>();
         default:
             return nullptr;
     }

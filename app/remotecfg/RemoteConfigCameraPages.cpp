@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "camnet/Halvo.h"
 #include "controls/WarringDlg.h"
@@ -55,7 +56,15 @@ constexpr OpenEntry kOpenEntries[] = {
     {WM_IPC_OPEN_ISP, CameraPage::Isp, 346, 996, Place::Page},
     {WM_IPC_OPEN_DOME_ISP, CameraPage::DomeIsp, 346, 996, Place::Page},
     {WM_IPC_OPEN_IR_LIGHT, CameraPage::IrLight, 90, 27, Place::Page},
+    {WM_IPC_OPEN_DEVICE_INFO, CameraPage::DeviceInfo, 419, 143, Place::Page},
+    {WM_IPC_OPEN_DEFAULT, CameraPage::Default, 419, 142, Place::Page},
+    {WM_IPC_OPEN_RESTART, CameraPage::Restart, 419, 136, Place::Page},
+    {WM_IPC_OPEN_RUN_STATE, CameraPage::RunState, 419, 126, Place::Page},
+    {WM_IPC_OPEN_VERSION, CameraPage::Version, 419, 116, Place::Page},
 };
+// The frame's copies of the last successful version and run-state queries of the session.
+constexpr std::uint32_t kVersionKey = 0xFFFF0101;
+constexpr std::uint32_t kRunStateKey = 0xFFFF0102;
 
 // The frame's pages of one parameter block: the cached block is handed over when the page
 // opens; the pages whose showing reads nothing query once when this session cached none.
@@ -226,6 +235,16 @@ CDialog* CRemoteConfigTitle::CameraPageWindow(CameraPage page) {
         case CameraPage::DomeIsp:
         case CameraPage::IrLight:
             return FrameParamPage(page);
+        case CameraPage::DeviceInfo:
+            return &ipcDeviceInfo_;
+        case CameraPage::Default:
+            return &ipcDefault_;
+        case CameraPage::Restart:
+            return &ipcRestart_;
+        case CameraPage::RunState:
+            return &ipcRunState_;
+        case CameraPage::Version:
+            return &ipcVersion_;
         case CameraPage::None:
         case CameraPage::Hosted:
             break;
@@ -265,9 +284,11 @@ void CRemoteConfigTitle::ShowCameraCrumbs(bool show) {
 }
 
 void CRemoteConfigTitle::HideCameraPages() {
-    for (CameraPage page : {CameraPage::Network, CameraPage::Pppoe, CameraPage::Ddns,
-                            CameraPage::Mail, CameraPage::Wifi, CameraPage::Audio, CameraPage::Isp,
-                            CameraPage::DomeIsp, CameraPage::IrLight}) {
+    for (CameraPage page :
+         {CameraPage::Network, CameraPage::Pppoe, CameraPage::Ddns, CameraPage::Mail,
+          CameraPage::Wifi, CameraPage::Audio, CameraPage::Isp, CameraPage::DomeIsp,
+          CameraPage::IrLight, CameraPage::DeviceInfo, CameraPage::Default, CameraPage::Restart,
+          CameraPage::RunState, CameraPage::Version}) {
         HideWindow(*CameraPageWindow(page));
     }
     for (auto& [message, hosted] : hostedPages_) {
@@ -318,6 +339,13 @@ bool CRemoteConfigTitle::ShowCameraPage(CameraPage page, int placeKind) {
             case CameraPage::IrLight:
                 templateId = FindParamPage(page)->templateId;
                 break;
+            case CameraPage::DeviceInfo:
+            case CameraPage::Default:
+            case CameraPage::Restart:
+            case CameraPage::RunState:
+            case CameraPage::Version:
+                templateId = static_cast<CIpcPage*>(window)->TemplateId();
+                break;
             case CameraPage::None:
             case CameraPage::Hosted:
                 return false;
@@ -344,6 +372,21 @@ LRESULT CRemoteConfigTitle::OnOpenCameraPage(UINT message) {
     HideWindow(ipcMenu_);
     if (message == WM_IPC_OPEN_OSD) {
         frameOsd_->SetDeviceType(cameraModelCode_);
+    }
+    // The pages that show a record get the frame's copy (zeros before any).
+    auto hand = [&](IIpcPage& page, std::uint32_t key, std::size_t bytes) {
+        std::vector<std::uint8_t> record(bytes, 0);
+        if (const std::vector<std::uint8_t>* kept = cameraCache_.Find(key); kept != nullptr) {
+            std::memcpy(record.data(), kept->data(), std::min(bytes, kept->size()));
+        }
+        page.SetParamBlock(record.data(), record.size());
+    };
+    if (entry->page == CameraPage::DeviceInfo) {
+        hand(ipcDeviceInfo_, IPC_PARAM_DEVICE_INFO, kParamDeviceInfoBytes);
+    } else if (entry->page == CameraPage::RunState) {
+        hand(ipcRunState_, kRunStateKey, kRunStateBytes);
+    } else if (entry->page == CameraPage::Version) {
+        hand(ipcVersion_, kVersionKey, kVersionInfoBytes);
     }
     if (entry->page == CameraPage::Hosted) {
         ShowHostedPage(message, static_cast<int>(entry->place));
@@ -512,6 +555,9 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
             if (const ParamPageEntry* page = FindParamPageOf(save->id); page != nullptr) {
                 FrameParamPage(page->page)->SetParamBlock(data, save->bytes);
             }
+            if (message == WM_IPC_SET_DEVICE_INFO) {
+                ipcDeviceInfo_.SetParamBlock(data, save->bytes);
+            }
         }
         ShowPromptMsg(ok ? 548 : 183);
         return 0;
@@ -618,6 +664,9 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
                     kx_net_getVersionInfo(manager.GetLoginId(camera),
                                           reinterpret_cast<CameraVersionInfo*>(data)) == 0;
                 StoreI32(data + kVersionInfoBytes, ok ? 1 : 0);
+                if (ok) {
+                    cameraCache_.Put(kVersionKey, data, kVersionInfoBytes);
+                }
             }
             return 0;
         case WM_IPC_GET_RUN_STATE:
@@ -626,6 +675,9 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
                     kx_net_getSystemStatus(manager.GetLoginId(camera),
                                            reinterpret_cast<CameraRunState*>(data)) == 0;
                 StoreI32(data + kRunStateBytes, ok ? 1 : 0);
+                if (ok) {
+                    cameraCache_.Put(kRunStateKey, data, kRunStateBytes);
+                }
             }
             return 0;
         case WM_IPC_GET_DISK_INFO:

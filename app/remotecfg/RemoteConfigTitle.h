@@ -15,6 +15,7 @@
 #include "ipcpages/AudioPage.h"
 #include "ipcpages/DdnsPage.h"
 #include "ipcpages/DomeIspPage.h"
+#include "ipcpages/InfoPages.h"
 #include "ipcpages/IpcFrameCache.h"
 #include "ipcpages/IpcHostedPages.h"
 #include "ipcpages/IpcMenuPage.h"
@@ -58,6 +59,12 @@ enum class CameraPage {
     Isp,
     DomeIsp,
     IrLight,
+    // The information and maintenance pages.
+    DeviceInfo,
+    Default,
+    Restart,
+    RunState,
+    Version,
     Hosted
 };
 
@@ -159,6 +166,11 @@ public:
     CIPCWifiDlg& FrameWifiPage() { return ipcWifi_; }
     // The frame's pages of one parameter block (audio, image, dome image, IR light).
     CIpcParamPage* FrameParamPage(CameraPage page);
+    CIPCDevInfoDlg& FrameDeviceInfoPage() { return ipcDeviceInfo_; }
+    CDefaultSettingDlg& FrameDefaultPage() { return ipcDefault_; }
+    CIPC_RestartDlg& FrameRestartPage() { return ipcRestart_; }
+    CIPCDevRunStateDlg& FrameRunStatePage() { return ipcRunState_; }
+    CIPCVersionInfoDlg& FrameVersionPage() { return ipcVersion_; }
     IIpcPage& FrameOsdPage() { return *frameOsd_; }
     // Replaces the frame's own OSD page object; before the frame is created.
     void InstallFrameOsdPage(std::unique_ptr<IIpcPage> page);
@@ -294,6 +306,11 @@ private:
     CIPCIspCfgDlg ipcIsp_;
     CCIPCIspDome ipcDomeIsp_;
     CIPCIRControlDlg ipcIrLight_;
+    CIPCDevInfoDlg ipcDeviceInfo_;
+    CDefaultSettingDlg ipcDefault_;
+    CIPC_RestartDlg ipcRestart_;
+    CIPCDevRunStateDlg ipcRunState_;
+    CIPCVersionInfoDlg ipcVersion_;
     std::unique_ptr<IIpcPage> frameOsd_;
     CameraBlockCache cameraCache_;
     std::map<UINT, std::unique_ptr<CIpcPage>> hostedPages_;

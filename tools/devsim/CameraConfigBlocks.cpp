@@ -45,6 +45,14 @@ Bytes WifiRecord(const WifiAccessPoint& ap) {
     return record;
 }
 
+constexpr std::uint32_t kUserAuthBytes = 96;
+constexpr std::size_t kUserAuthPassword = 44;
+constexpr int kUserAuthSlots = 10;
+
+int UserAuthSlotOf(const Bytes& body) {
+    return body.size() >= 8 ? static_cast<int>(le::LoadU32(body.data() + 4)) : 0;
+}
+
 bool Takes(ConfigRequest fault, ConfigRequest kind) {
     return fault == ConfigRequest::Any || fault == kind;
 }
@@ -204,10 +212,50 @@ Bytes CameraServer::DefaultConfigBlock(std::uint32_t getId) {
             std::memcpy(block.data() + 4, fields, sizeof fields);
             break;
         }
+        case IPC_CFG_GET_TIME_ZONE:
+            le::StoreU32(block.data() + 4, 27);  // GMT+08:00
+            break;
+        case IPC_CFG_GET_NTP:
+            PutText(block, 4, 64, "127.0.0.1");
+            le::StoreU16(block.data() + 68, 24);  // hours
+            block[70] = 1;
+            le::StoreU16(block.data() + 74, 123);
+            break;
+        case IPC_CFG_GET_VERSION:  // two texts; pages show the second first
+            std::memset(block.data(), 0, block.size());
+            PutText(block, 0, 32, "V2.6.1");
+            PutText(block, 32, 32, "IPC-DEVSIM");
+            break;
+        case IPC_CFG_GET_DEVICE_INFO:
+            PutText(block, 4, 32, "devsim camera");
+            PutText(block, 92, 32, "MOB-0001");
+            break;
         default:  // the relay-state block: size, 0, relay off; a set is what later gets return
             break;
     }
     return block;
+}
+
+Bytes CameraServer::StoredUserAuthSlot(int slot) {
+    if (auto it = userAuthSlots_.find(slot); it != userAuthSlots_.end()) {
+        return it->second;
+    }
+    Bytes block(kUserAuthBytes, 0);
+    le::StoreU32(block.data(), kUserAuthBytes);
+    le::StoreU32(block.data() + 4, static_cast<std::uint32_t>(slot));
+    if (slot == 0) {  // the administrator
+        le::StoreU32(block.data() + 8, 1);
+        PutText(block, 12, 32, "admin");
+        PutText(block, 44, 32, "admin");
+        le::StoreU32(block.data() + 76, 7);
+        le::StoreU32(block.data() + 80, 1);
+    }
+    return block;
+}
+
+Bytes CameraServer::UserAuthSlot(int slot) {
+    std::lock_guard<std::mutex> guard(lock_);
+    return StoredUserAuthSlot(slot);
 }
 
 void CameraServer::FillPageParameter(std::uint32_t id, Bytes& block) {
@@ -305,6 +353,14 @@ bool CameraServer::AnswerConfig(Connection& connection, const CameraMsgHeader& r
             configReads_.emplace_back(id, body);
             if (entry == nullptr || entry->bytes == 0 || IsIpcWriteOnly(id)) {
                 result = kResultBadParameter;
+            } else if (id == IPC_CFG_GET_USER_AUTH) {
+                const int slot = UserAuthSlotOf(body);
+                if (slot < 0 || slot >= kUserAuthSlots) {
+                    result = kResultBadParameter;
+                } else {
+                    reply = StoredUserAuthSlot(slot);
+                    std::memset(reply.data() + kUserAuthPassword, 0, 32);  // never handed out
+                }
             } else if (auto it = configBlocks_.find(id); it != configBlocks_.end()) {
                 reply = it->second;
             } else {
@@ -314,7 +370,25 @@ bool CameraServer::AnswerConfig(Connection& connection, const CameraMsgHeader& r
             const IpcConfigSize* entry = FindIpcConfig(id);
             if (entry == nullptr || !IsIpcWriteOnly(id) || body.size() != entry->bytes) {
                 result = kResultBadParameter;
+            } else if (id == IPC_CFG_SET_USER_AUTH) {
+                const int slot = UserAuthSlotOf(body);
+                if (slot < 0 || slot >= kUserAuthSlots) {
+                    result = kResultBadParameter;
+                } else {
+                    Bytes stored = body;
+                    if (stored[kUserAuthPassword] == 0) {  // an empty password keeps it
+                        const Bytes old = StoredUserAuthSlot(slot);
+                        std::memcpy(stored.data() + kUserAuthPassword,
+                                    old.data() + kUserAuthPassword, 32);
+                    }
+                    userAuthSlots_[slot] = std::move(stored);
+                    configWrites_.push_back({id, body});
+                }
             } else {
+                if (id == IPC_CFG_FACTORY_RESET) {
+                    configBlocks_.clear();
+                    userAuthSlots_.clear();
+                }
                 if (std::uint32_t readId = IpcConfigReadIdOf(id); readId != 0) {
                     configBlocks_[readId] = body;
                 }
@@ -360,6 +434,11 @@ Bytes CameraServer::WifiScanReply() {
 Bytes CameraServer::ConfigBlock(std::uint32_t id) {
     std::uint32_t getId = IpcConfigReadIdOf(id) != 0 ? IpcConfigReadIdOf(id) : id;
     std::lock_guard<std::mutex> guard(lock_);
+    if (getId == IPC_CFG_GET_USER_AUTH) {  // as a read of slot 0 hands it
+        Bytes slot = StoredUserAuthSlot(0);
+        std::memset(slot.data() + kUserAuthPassword, 0, 32);
+        return slot;
+    }
     auto it = configBlocks_.find(getId);
     return it != configBlocks_.end() ? it->second : DefaultConfigBlock(getId);
 }

@@ -228,6 +228,10 @@ public:
     // takes before its answer; the IPC_PARAM_WIFI blocks written (joins), oldest first.
     void SetWifiScan(std::vector<WifiAccessPoint> accessPoints, int delayMs = 0);
     std::vector<std::vector<std::uint8_t>> WifiJoins();
+    // User rights slots 0-9 of IPC_CFG_GET_USER_AUTH as stored, passwords included (a get
+    // hands the slot its request names with the password withheld; a set with an empty
+    // password keeps the stored one). A factory reset restores every default.
+    std::vector<std::uint8_t> UserAuthSlot(int slot);
 
     // Live streams: H.264 of the channel's clip in packets of at most 1400 bytes, over a
     // data connection (TCP), datagrams from the camera's port to a probe's source (UDP) or
@@ -286,7 +290,8 @@ private:
     std::vector<std::uint8_t> DefaultConfigBlock(std::uint32_t getId);
     // Folds an image item write into the image block where the item is one the block holds.
     void FoldImageItem(std::uint32_t id, const std::vector<std::uint8_t>& body);
-    std::vector<std::uint8_t> WifiScanReply();  // under lock_
+    std::vector<std::uint8_t> StoredUserAuthSlot(int slot);  // under lock_
+    std::vector<std::uint8_t> WifiScanReply();               // under lock_
     // Defaults of the parameter blocks the network pages edit.
     static void FillPageParameter(std::uint32_t id, std::vector<std::uint8_t>& block);
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -344,6 +349,7 @@ private:
     std::vector<WifiAccessPoint> wifiScan_ = {{"devsim-ap-1", 80, 1}, {"devsim-ap-2", 70, 0}};
     int wifiScanDelayMs_ = 0;
     std::vector<std::vector<std::uint8_t>> wifiJoins_;
+    std::map<int, std::vector<std::uint8_t>> userAuthSlots_;
 
     struct UdpStream {
         int channel = 0;

@@ -1,6 +1,7 @@
 // The configuration-block road of the recorder SDK stand-in: the two exports outside the
 // kx_net_ family against a devsim camera.
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -33,9 +34,14 @@ TEST_F(CameraFixture, EveryConfigurationBlockIsReadWithItsSizeAndWrittenBackThro
             EXPECT_EQ(block[0], 0xEE);
             continue;
         }
+        if (entry.id == IPC_CFG_GET_USER_AUTH) {
+            std::fill(block.begin(), block.end(), 0);  // the request names slot 0
+        }
         ASSERT_EQ(halvo_getIpcConfig(handle, entry.id, block.data(), length), length);
         EXPECT_EQ(block, camera.ConfigBlock(entry.id));
-        EXPECT_EQ(le::LoadU32(block.data()), entry.bytes) << "first word: the block's size";
+        if (entry.id != IPC_CFG_GET_VERSION) {  // two texts, no size word
+            EXPECT_EQ(le::LoadU32(block.data()), entry.bytes) << "first word: the block's size";
+        }
     }
     // 0x5200 writes what 0x5190 reads; every write is recorded as sent.
     Bytes loss(192);
