@@ -1,8 +1,10 @@
 #include "ipcpages/IpcPages.h"
 
+#include "ipcpages/FtpPage.h"
 #include "ipcpages/MailPage.h"
 #include "ipcpages/NetworkPage.h"
 #include "ipcpages/PppoePage.h"
+#include "ipcpages/PtzPage.h"
 #include "ipcpages/UpnpPage.h"
 
 std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
@@ -15,6 +17,10 @@ std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
             return std::make_unique<CIPCMailDlg>();
         case IpcPageKind::Upnp:
             return std::make_unique<CIPCUpnpCfgDlg>();
+        case IpcPageKind::Ptz:
+            return std::make_unique<CIPCPTZCfgDlg>();
+        case IpcPageKind::Ftp:
+            return std::make_unique<CIPCFtpDlg>();
         default:
             return nullptr;
     }
