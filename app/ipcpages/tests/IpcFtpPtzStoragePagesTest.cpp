@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "byteorder/LittleEndian.h"
+#include "ipcpages/CruiseDialogs.h"
 #include "ipcpages/FtpPage.h"
 #include "ipcpages/IpcPageHelpers.h"
+#include "ipcpages/PtzPage.h"
 #include "ipcpages/testing/IpcPageFixture.h"
+#include "winui/ListCtrl.h"
 
 using ipcpages_test::IpcPageFixture;
 using namespace ipcpages;
@@ -153,4 +156,286 @@ TEST_F(IpcCameraTabs, FtpDirectoryButtonsComposeFromTheCamerasNames) {
     const std::string directory = TextOf(page, 1977);
     EXPECT_EQ(directory, "/大门摄像机/通道一") << "26 bytes; the next character would pass 27";
     EXPECT_LE(directory.size(), 27u);
+}
+
+namespace {
+
+Bytes PtzBlock(std::int32_t parity, std::int32_t address, const char* protocol, std::int32_t baud,
+               std::int32_t dataBits, std::int32_t stopBits) {
+    Bytes block(kCfgPtzBytes, 0);
+    for (std::size_t i = 0; i < 8; ++i) {
+        block[i] = static_cast<std::uint8_t>(0xA0 + i);
+    }
+    for (std::size_t i = 24; i < 44; ++i) {
+        block[i] = static_cast<std::uint8_t>(i);
+    }
+    le::StoreU32(block.data() + 8, static_cast<std::uint32_t>(baud));
+    le::StoreU32(block.data() + 12, static_cast<std::uint32_t>(dataBits));
+    le::StoreU32(block.data() + 16, static_cast<std::uint32_t>(stopBits));
+    le::StoreU32(block.data() + 20, static_cast<std::uint32_t>(parity));
+    le::StoreU32(block.data() + 44, static_cast<std::uint32_t>(address));
+    WriteTextField(block.data() + 48, 36, protocol);
+    return block;
+}
+
+std::int32_t Word(const Bytes& block, std::size_t offset) {
+    return static_cast<std::int32_t>(le::LoadU32(block.data() + offset));
+}
+
+}  // namespace
+
+TEST_F(IpcCameraTabs, PtzShowsAndSavesByExactTextAndKeepsHiddenBytes) {
+    auto& page = Open<CIPCPTZCfgDlg>(3, IpcPageKind::Ptz);
+    EXPECT_EQ(TextOf(page, 1734), "pelco-d");
+    EXPECT_EQ(TextOf(page, 1252), "9600");
+    EXPECT_FALSE(Shown(*page.GetDlgItem(1726))) << "the query stays hidden";
+    struct Case {
+        std::int32_t parity;
+        const char* protocol;
+        std::int32_t baud;
+        std::int32_t dataBits;
+        int paritySelection;  // −1: left as it was
+        const char* protocolShown;
+        std::int32_t savedParity;
+        std::int32_t savedBaud;
+        std::int32_t savedDataBits;
+    };
+    const Case cases[] = {
+        {-1, "PELCO-D_AB", 2400, 5, 0, "PELCO-D_AB", -1, 2400, 5},
+        {255, "Sony EVI-D100", 115200, 8, 0, "Sony EVI-D100", -1, 115200, 8},
+        {1, "pelco-p", 600, 7, 1, "pelco-p", 1, 600, 7},
+        {0, "SAMSUNG-641", 1200, 6, 2, "SAMSUNG-641", 0, 1200, 6},
+        // Not in the lists (case counts): no selection, saved as empty text and 0.
+        {0, "PELCO-P", 14400, 9, 2, "", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        const Bytes stored = PtzBlock(c.parity, 17, c.protocol, c.baud, c.dataBits, 2);
+        Camera().SetConfigBlock(IPC_CFG_GET_PTZ, stored);
+        ChooseTab(3);
+        EXPECT_EQ(TextOf(page, 1250), "17");
+        EXPECT_EQ(Selection(page, 1251), c.paritySelection);
+        EXPECT_EQ(TextOf(page, 1734), c.protocolShown);
+        EXPECT_EQ(Selection(page, 1253), 2);
+        ClearWrites();
+        ExpectBox(548);
+        Press(page, 1685);
+        const auto writes = WritesOf(IPC_CFG_SET_PTZ);
+        ASSERT_EQ(writes.size(), 1u);
+        const Bytes& sent = writes[0];
+        EXPECT_EQ(Word(sent, 20), c.savedParity);
+        EXPECT_EQ(Word(sent, 8), c.savedBaud);
+        EXPECT_EQ(Word(sent, 12), c.savedDataBits);
+        EXPECT_EQ(ReadTextField(sent.data() + 48, 36), c.protocolShown);
+        EXPECT_EQ(Word(sent, 44), 17);
+        EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 8), Bytes(stored.begin(), stored.begin() + 8));
+        EXPECT_EQ(Bytes(sent.begin() + 24, sent.begin() + 44),
+                  Bytes(stored.begin() + 24, stored.begin() + 44));
+    }
+    Select(page, 1250, 200);
+    ClearWrites();
+    ExpectBox(548);
+    Press(page, 1685);
+    ASSERT_EQ(WritesOf(IPC_CFG_SET_PTZ).size(), 1u);
+    EXPECT_EQ(Word(WritesOf(IPC_CFG_SET_PTZ)[0], 44), 200);
+    EXPECT_EQ(Word(Bytes(page.Block().begin(), page.Block().end()), 44), 17)
+        << "a save leaves the page's copy";
+
+    // A parity outside the table leaves the list as it was.
+    Camera().SetConfigBlock(IPC_CFG_GET_PTZ, PtzBlock(7, 1, "pelco-d", 9600, 8, 0));
+    Select(page, 1251, 1);
+    ChooseTab(3);
+    EXPECT_EQ(Selection(page, 1251), 1);
+}
+
+TEST_F(IpcCameraTabs, PtzQueryFromThePanelFailsAndKeepsTheBlock) {
+    auto& page = Open<CIPCPTZCfgDlg>(3, IpcPageKind::Ptz);
+    const auto before = page.Block();
+    ExpectBox(181);
+    page.OnBtnQuery();
+    EXPECT_EQ(page.Block(), before);
+    EXPECT_TRUE(IsEnabled(page, 1685));
+}
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows ListRows(HWND dialog, int id) {
+    Rows rows;
+    auto* list = dynamic_cast<CListCtrl*>(CWnd::FromHandle(::GetDlgItem(dialog, id)));
+    if (list == nullptr) {
+        ADD_FAILURE() << "no list " << id;
+        return rows;
+    }
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        std::vector<std::string> texts;
+        for (int column = 0; column < 4; ++column) {
+            texts.push_back(list->GetItemText(row, column).Str());
+        }
+        rows.push_back(texts);
+    }
+    return rows;
+}
+
+void SelectRow(HWND dialog, int id, int row) {
+    auto* list = dynamic_cast<CListCtrl*>(CWnd::FromHandle(::GetDlgItem(dialog, id)));
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+        list->SetItemState(i, i == row ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
+}
+
+// A cruise block with the given (preset, time, speed) points on one line and a count byte.
+Bytes CruiseBlockWith(int line, std::uint8_t count,
+                      std::vector<std::array<std::uint8_t, 3>> points) {
+    Bytes block(kCfgCruiseBytes, 0);
+    block[12 + 132 * line] = count;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        std::uint8_t* point = block.data() + 12 + 132 * line + 4 + 4 * i;
+        point[0] = static_cast<std::uint8_t>(i + 1);
+        point[1] = points[i][0];
+        point[2] = points[i][1];
+        point[3] = points[i][2];
+    }
+    return block;
+}
+
+}  // namespace
+
+class IpcCruise : public IpcCameraTabs {
+protected:
+    CIPCPTZCfgDlg& OpenPtz() { return Open<CIPCPTZCfgDlg>(3, IpcPageKind::Ptz); }
+    void DoubleClick(CIPCPTZCfgDlg& page, int row) {
+        CWnd* list = page.GetDlgItem(CIPCPTZCfgDlg::kCruiseList);
+        ASSERT_NE(list, nullptr);
+        NMITEMACTIVATE activate{};
+        activate.hdr = {list->m_hWnd, static_cast<UINT_PTR>(CIPCPTZCfgDlg::kCruiseList), NM_DBLCLK};
+        activate.iItem = row;
+        page.SendMessage(WM_NOTIFY, CIPCPTZCfgDlg::kCruiseList,
+                         reinterpret_cast<LPARAM>(&activate));
+        winui::test::Pump();
+    }
+    // Opens the route dialog from row `row` and runs `steps` in it.
+    void InRoute(CIPCPTZCfgDlg& page, int row, std::function<void(CIPCCruiseOptDlg&)> steps) {
+        modal.OnDialog(CIPCCruiseOptDlg::IDD, [&](HWND dialog) {
+            auto* route = dynamic_cast<CIPCCruiseOptDlg*>(CWnd::FromHandle(dialog));
+            ASSERT_NE(route, nullptr);
+            steps(*route);
+            Press(*route, CIPCCruiseOptDlg::kCloseButton);
+        });
+        DoubleClick(page, row);
+        EXPECT_EQ(modal.Pending(), 0u);
+        EXPECT_TRUE(modal.Problems().empty()) << modal.Problems().front();
+    }
+    std::vector<Bytes> PointRequests() { return WritesOf(IPC_CFG_SET_CRUISE_POINT); }
+};
+
+TEST_F(IpcCruise, CruiseListOpensTheLineDoubleClicked) {
+    auto& page = OpenPtz();
+    const Rows rows = ListRows(page.m_hWnd, CIPCPTZCfgDlg::kCruiseList);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[2][1], " 2");
+    EXPECT_EQ(rows[2][2], "Cruise point:2");
+    Camera().SetConfigBlock(IPC_CFG_GET_CRUISE, CruiseBlockWith(2, 2, {{{4, 9, 3}}, {{6, 8, 2}}}));
+    InRoute(page, 2, [](CIPCCruiseOptDlg& route) {
+        EXPECT_EQ(route.Line(), 2);
+        EXPECT_EQ(TextOf(route, CIPCCruiseOptDlg::kLineList), "Cruise point:2");
+        const Rows points = ListRows(route.m_hWnd, CIPCCruiseOptDlg::kPointList);
+        ASSERT_EQ(points.size(), 2u);
+        // Row number, preset, dwell time, speed.
+        EXPECT_EQ(points[1], (std::vector<std::string>{"1", "6", "8", "2"}));
+    });
+    // Below the last row, or when the read fails: nothing opens.
+    DoubleClick(page, -1);
+    Camera().RefuseNext(IPC_CFG_GET_CRUISE);
+    DoubleClick(page, 1);
+    EXPECT_TRUE(modal.History().size() == 1u) << "only the one route dialog came up";
+}
+
+TEST_F(IpcCruise, PointListSkipsEmptyPlacesAndEmptyLines) {
+    auto& page = OpenPtz();
+    // Count 0 hides standing points; preset-0 places are skipped in list and numbering.
+    Bytes block = CruiseBlockWith(0, 0, {{1, 1, 1}});
+    Bytes other = CruiseBlockWith(1, 3, {{5, 1, 1}, {0, 0, 0}, {7, 2, 2}});
+    std::copy(other.begin() + 12 + 132, other.begin() + 12 + 264, block.begin() + 12 + 132);
+    Camera().SetConfigBlock(IPC_CFG_GET_CRUISE, block);
+    InRoute(page, 0, [](CIPCCruiseOptDlg& route) {
+        EXPECT_TRUE(ListRows(route.m_hWnd, CIPCCruiseOptDlg::kPointList).empty());
+        Select(route, CIPCCruiseOptDlg::kLineList, 1);
+        const Rows points = ListRows(route.m_hWnd, CIPCCruiseOptDlg::kPointList);
+        ASSERT_EQ(points.size(), 2u);
+        EXPECT_EQ(points[0][0], "0");
+        EXPECT_EQ(points[1], (std::vector<std::string>{"1", "7", "2", "2"}));
+    });
+}
+
+TEST_F(IpcCruise, AddAndDeleteWriteThePointAndReadTheLinesBack) {
+    auto& page = OpenPtz();  // devsim: line 0 holds presets 1-3
+    InRoute(page, 0, [&](CIPCCruiseOptDlg& route) {
+        modal.OnDialog(CIPCAddCruisePointDlg::IDD, [](HWND dialog) {
+            CWnd& add = *CWnd::FromHandle(dialog);
+            Select(add, CIPCAddCruisePointDlg::kPresetList, 8);
+            Type(add, CIPCAddCruisePointDlg::kTimeBox, "300");
+            EXPECT_EQ(TextOf(add, CIPCAddCruisePointDlg::kTimeBox), "300");
+            Select(add, CIPCAddCruisePointDlg::kSpeedList, 63);
+            Press(add, CIPCAddCruisePointDlg::kOkButton);
+        });
+        ExpectBox(548);
+        Press(route, CIPCCruiseOptDlg::kAddButton);
+        auto requests = PointRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(Word(requests[0], 8), 24);
+        EXPECT_EQ(Word(requests[0], 12), 0);
+        // Index = the count + 1; preset 9; 300 keeps its low byte 44; speed 64.
+        EXPECT_EQ(Bytes(requests[0].begin() + 16, requests[0].begin() + 20), (Bytes{4, 9, 44, 64}));
+        Rows points = ListRows(route.m_hWnd, CIPCCruiseOptDlg::kPointList);
+        ASSERT_EQ(points.size(), 4u) << "the camera's line, read back";
+        EXPECT_EQ(points[3], (std::vector<std::string>{"3", "9", "44", "64"}));
+
+        // Deleting the first listed point sends its row number 0.
+        ClearWrites();
+        SelectRow(route.m_hWnd, CIPCCruiseOptDlg::kPointList, 0);
+        ExpectBox(548);
+        Press(route, CIPCCruiseOptDlg::kDeleteButton);
+        requests = PointRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(Word(requests[0], 8), 25);
+        EXPECT_EQ(Bytes(requests[0].begin() + 16, requests[0].begin() + 20), (Bytes{0, 1, 10, 5}));
+        points = ListRows(route.m_hWnd, CIPCCruiseOptDlg::kPointList);
+        ASSERT_EQ(points.size(), 3u);
+        EXPECT_EQ(points[0][1], "2");
+
+        // A refused write keeps the list; a failed read-back keeps it too but reports the save.
+        Camera().RefuseNext(IPC_CFG_SET_CRUISE_POINT);
+        ExpectBox(183);
+        Press(route, CIPCCruiseOptDlg::kDeleteButton);
+        EXPECT_EQ(ListRows(route.m_hWnd, CIPCCruiseOptDlg::kPointList), points);
+        Camera().RefuseNext(IPC_CFG_GET_CRUISE);
+        SelectRow(route.m_hWnd, CIPCCruiseOptDlg::kPointList, 0);
+        ExpectBox(548);
+        Press(route, CIPCCruiseOptDlg::kDeleteButton);
+        EXPECT_EQ(ListRows(route.m_hWnd, CIPCCruiseOptDlg::kPointList), points);
+    });
+}
+
+TEST_F(IpcCruise, AddWithNothingChosenAndCancelSendNoPresetOrNothing) {
+    auto& page = OpenPtz();
+    InRoute(page, 1, [&](CIPCCruiseOptDlg& route) {
+        modal.OnDialog(CIPCAddCruisePointDlg::IDD, [](HWND dialog) {
+            Press(*CWnd::FromHandle(dialog), CIPCAddCruisePointDlg::kCloseButton);
+        });
+        Press(route, CIPCCruiseOptDlg::kAddButton);
+        EXPECT_TRUE(PointRequests().empty());
+        // Nothing chosen: preset and speed are the lists' −1 + 1.
+        modal.OnDialog(CIPCAddCruisePointDlg::IDD, [](HWND dialog) {
+            Press(*CWnd::FromHandle(dialog), CIPCAddCruisePointDlg::kOkButton);
+        });
+        ExpectBox(548);
+        Press(route, CIPCCruiseOptDlg::kAddButton);
+        const auto requests = PointRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(Word(requests[0], 12), 1);
+        EXPECT_EQ(Bytes(requests[0].begin() + 16, requests[0].begin() + 20), (Bytes{1, 0, 0, 0}));
+    });
 }
