@@ -5,6 +5,7 @@
 #include "ipcpages/NetworkPage.h"
 #include "ipcpages/PppoePage.h"
 #include "ipcpages/PtzPage.h"
+#include "ipcpages/StoragePage.h"
 #include "ipcpages/UpnpPage.h"
 
 std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
@@ -19,6 +20,8 @@ std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
             return std::make_unique<CIPCUpnpCfgDlg>();
         case IpcPageKind::Ptz:
             return std::make_unique<CIPCPTZCfgDlg>();
+        case IpcPageKind::MobileDisk:
+            return std::make_unique<CIPCMobileDiskDlg>();
         case IpcPageKind::Ftp:
             return std::make_unique<CIPCFtpDlg>();
         default:

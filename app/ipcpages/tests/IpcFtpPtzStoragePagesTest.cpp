@@ -1,4 +1,5 @@
-// The FTP, PTZ and on-camera storage tabs of the panel against a simulated camera.
+// The FTP, PTZ (with its cruise route dialogs) and on-camera storage tabs of the panel against a
+// simulated camera.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include "ipcpages/FtpPage.h"
 #include "ipcpages/IpcPageHelpers.h"
 #include "ipcpages/PtzPage.h"
+#include "ipcpages/StoragePage.h"
 #include "ipcpages/testing/IpcPageFixture.h"
 #include "winui/ListCtrl.h"
 
@@ -438,4 +440,194 @@ TEST_F(IpcCruise, AddWithNothingChosenAndCancelSendNoPresetOrNothing) {
         EXPECT_EQ(Word(requests[0], 12), 1);
         EXPECT_EQ(Bytes(requests[0].begin() + 16, requests[0].begin() + 20), (Bytes{1, 0, 0, 0}));
     });
+}
+
+namespace {
+
+struct Disk {
+    std::int32_t id;
+    std::int32_t type;
+    std::int32_t state;
+    bool recording;
+};
+
+Bytes DiskList(std::int32_t reported, const std::vector<Disk>& disks) {
+    Bytes block(kDiskListBytes, 0);
+    le::StoreU32(block.data(), static_cast<std::uint32_t>(block.size()));
+    le::StoreU32(block.data() + 4, static_cast<std::uint32_t>(reported));
+    for (std::size_t i = 0; i < disks.size() && i < kDiskSlots; ++i) {
+        std::uint8_t* entry = block.data() + 8 + kDiskEntryBytes * i;
+        le::StoreU32(entry + 4, static_cast<std::uint32_t>(disks[i].id));
+        le::StoreU32(entry + 8, static_cast<std::uint32_t>(disks[i].type));
+        le::StoreU32(entry + 12, static_cast<std::uint32_t>(1000 * (i + 1)));
+        le::StoreU32(entry + 16, static_cast<std::uint32_t>(100 * (i + 1)));
+        le::StoreU32(entry + 20, static_cast<std::uint32_t>(disks[i].state));
+        entry[25] = disks[i].recording ? 1 : 0;
+    }
+    return block;
+}
+
+}  // namespace
+
+class IpcStorage : public IpcCameraTabs {
+protected:
+    CIPCMobileDiskDlg& OpenStorage() { return Open<CIPCMobileDiskDlg>(8, IpcPageKind::MobileDisk); }
+    void Reselect(CIPCMobileDiskDlg&) {
+        ChooseTab(8);
+        ClearWrites();
+    }
+};
+
+TEST_F(IpcStorage, TabShowsTheBlocksAndOneRowPerDisk) {
+    auto& page = OpenStorage();
+    EXPECT_EQ(Selection(page, 2353), 1);
+    EXPECT_EQ(Selection(page, 2354), 0);
+    EXPECT_TRUE(IsChecked(page, 2402));
+    EXPECT_EQ(TextOf(page, 1802), "30");
+    EXPECT_EQ(ListRows(page.m_hWnd, 2346).size(), 1u);
+    EXPECT_EQ(TextOf(page, 2345), "开始录像");
+
+    Camera().SetConfigBlock(IPC_CFG_GET_DISK_LIST,
+                            DiskList(2, {{3, 0, 0, false}, {12, 1, 1, false}}));
+    Reselect(page);
+    Rows rows = ListRows(page.m_hWnd, 2346);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"", " 3", "SD卡", "1000"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"", "12", "U盘", "2000"}));
+
+    struct Case {
+        std::int32_t type;
+        std::int32_t state;
+        bool recording;
+        const char* typeText;
+        const char* stateText;
+        const char* recordText;
+    };
+    const Case cases[] = {
+        {2, 2, true, "硬盘", "错误", "正在录像"}, {7, 3, false, "硬盘", "S.M.A.R.T状态", "空闲"},
+        {-1, 4, false, "硬盘", "不匹配", "空闲"}, {0, 5, false, "SD卡", "休眠", "空闲"},
+        {0, -1, false, "SD卡", "休眠", "空闲"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stateText);
+        Camera().SetConfigBlock(IPC_CFG_GET_DISK_LIST,
+                                DiskList(1, {{1, c.type, c.state, c.recording}}));
+        Reselect(page);
+        auto* list = dynamic_cast<CListCtrl*>(page.GetDlgItem(2346));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->GetItemCount(), 1);
+        EXPECT_EQ(std::string(list->GetItemText(0, 2).Str()), c.typeText);
+        EXPECT_EQ(std::string(list->GetItemText(0, 5).Str()), c.stateText);
+        EXPECT_EQ(std::string(list->GetItemText(0, 6).Str()), c.recordText);
+    }
+
+    // More disks reported than the block holds: 16 rows.
+    Camera().SetConfigBlock(IPC_CFG_GET_DISK_LIST,
+                            DiskList(40, std::vector<Disk>(16, {1, 0, 0, false})));
+    Reselect(page);
+    EXPECT_EQ(ListRows(page.m_hWnd, 2346).size(), 16u);
+}
+
+TEST_F(IpcStorage, NoDiskSaysSoOnEverySelection) {
+    EnterNewCamera();
+    Camera().SetConfigBlock(IPC_CFG_GET_DISK_LIST, DiskList(0, {}));
+    for (int i = 0; i < 2; ++i) {
+        ExpectBox(1104);
+        ChooseTab(8);
+        EXPECT_EQ(modal.Pending(), 0u) << i;
+    }
+    auto& page = PanelPage<CIPCMobileDiskDlg>(IpcPageKind::MobileDisk);
+    EXPECT_TRUE(ListRows(page.m_hWnd, 2346).empty());
+    // Negative counts are no disks either.
+    Camera().SetConfigBlock(IPC_CFG_GET_DISK_LIST, DiskList(-3, {}));
+    ExpectBox(1104);
+    ChooseTab(8);
+    EXPECT_EQ(modal.Pending(), 0u);
+}
+
+TEST_F(IpcStorage, SaveSendsTheThreeBlocksFromZero) {
+    auto& page = OpenStorage();
+    Select(page, 2353, 3);
+    Select(page, 2354, 1);
+    SetCheck(page, 2402, false);
+    Type(page, 1802, "");
+    ExpectBox(548);
+    Press(page, 2344);
+    Bytes param(20, 0), policy(12, 0), stream(24, 0);
+    le::StoreU32(param.data(), 20);
+    le::StoreU32(policy.data(), 12);
+    le::StoreU32(policy.data() + 4, 3);
+    le::StoreU32(stream.data(), 24);
+    le::StoreU32(stream.data() + 4, 1);
+    const auto writes = Camera().ConfigWrites();
+    ASSERT_GE(writes.size(), 3u);
+    const std::size_t first = writes.size() - 3;
+    EXPECT_EQ(writes[first].id, IPC_CFG_SET_STORAGE_PARAM);
+    EXPECT_EQ(writes[first].data, param);
+    EXPECT_EQ(writes[first + 1].id, IPC_CFG_SET_STORAGE_POLICY);
+    EXPECT_EQ(writes[first + 1].data, policy);
+    EXPECT_EQ(writes[first + 2].id, IPC_CFG_SET_STORAGE_STREAM);
+    EXPECT_EQ(writes[first + 2].data, stream);
+
+    ClearWrites();
+    Type(page, 1802, "45");
+    Camera().RefuseNext(IPC_CFG_SET_STORAGE_POLICY);
+    ExpectBox(183);
+    Press(page, 2344);
+    ASSERT_EQ(WritesOf(IPC_CFG_SET_STORAGE_PARAM).size(), 1u) << "all three are tried";
+    EXPECT_EQ(Word(WritesOf(IPC_CFG_SET_STORAGE_PARAM)[0], 12), 45);
+    EXPECT_EQ(WritesOf(IPC_CFG_SET_STORAGE_STREAM).size(), 1u);
+}
+
+TEST_F(IpcStorage, RecordButtonFollowsTheCameraAndFlipsOnlyOnSuccess) {
+    // A camera already recording: the first press stops.
+    EnterNewCamera();
+    Camera().SetConfigBlock(IPC_CFG_GET_DISK_LIST,
+                            DiskList(2, {{1, 0, 0, false}, {2, 2, 0, true}}));
+    auto& page = OpenStorage();
+    EXPECT_EQ(TextOf(page, 2345), "停止录像");
+    Camera().RefuseNext(IPC_CFG_STOP_RECORD);
+    ExpectBox(183);
+    Press(page, 2345);
+    EXPECT_EQ(TextOf(page, 2345), "停止录像") << "a failed stop offers stop again";
+    ExpectBox(548);
+    Press(page, 2345);
+    EXPECT_EQ(WritesOf(IPC_CFG_STOP_RECORD).size(), 1u);
+    EXPECT_EQ(TextOf(page, 2345), "开始录像");
+    ExpectBox(548);
+    Press(page, 2345);
+    EXPECT_EQ(WritesOf(IPC_CFG_START_RECORD).size(), 1u);
+    EXPECT_EQ(TextOf(page, 2345), "停止录像");
+    // The camera's disks now record; the tab shows it.
+    Reselect(page);
+    EXPECT_EQ(ListRows(page.m_hWnd, 2346)[0].size(), 4u);
+    auto* list = dynamic_cast<CListCtrl*>(page.GetDlgItem(2346));
+    EXPECT_EQ(std::string(list->GetItemText(0, 6).Str()), "正在录像");
+    EXPECT_FALSE(page.RecordStarts());
+}
+
+TEST_F(IpcStorage, FormatTakesTheSelectedDiskAndUnmountSendsTheCommand) {
+    EnterNewCamera();
+    Camera().SetConfigBlock(IPC_CFG_GET_DISK_LIST,
+                            DiskList(2, {{3, 0, 0, false}, {11, 0, 0, false}}));
+    auto& page = OpenStorage();
+    SelectRow(page.m_hWnd, 2346, -1);
+    Press(page, 2348);
+    EXPECT_TRUE(WritesOf(IPC_CFG_FORMAT_DISK).empty()) << "no row, nothing sent";
+    SelectRow(page.m_hWnd, 2346, 0);
+    ExpectBox(548);
+    Press(page, 2348);
+    const auto formats = WritesOf(IPC_CFG_FORMAT_DISK);
+    ASSERT_EQ(formats.size(), 1u);
+    Bytes expected(20, 0);
+    le::StoreU32(expected.data(), 40);
+    le::StoreU32(expected.data() + 4, 3);
+    EXPECT_EQ(formats[0], expected);
+
+    ExpectBox(548);
+    Press(page, 2347);
+    EXPECT_EQ(WritesOf(IPC_CFG_UNMOUNT_DISK).size(), 1u);
+    Reselect(page);
+    auto* list = dynamic_cast<CListCtrl*>(page.GetDlgItem(2346));
+    EXPECT_EQ(std::string(list->GetItemText(0, 5).Str()), "休眠");
 }
