@@ -44,6 +44,7 @@ constexpr OpenEntry kOpenEntries[] = {
     {WM_IPC_OPEN_ENCODE, CameraPage::None, 970, 966, Place::Page},
     {WM_IPC_OPEN_NETWORK, CameraPage::Network, 967, 967, Place::Page},
     {WM_IPC_OPEN_OSD, CameraPage::None, 346, 995, Place::Page},
+    {WM_IPC_OPEN_PTZ_ADVANCE, CameraPage::PtzAdvance, 969, 441, Place::Page},
 };
 constexpr UINT kInertOpens[] = {WM_IPC_OPEN_PTZ,  WM_IPC_OPEN_PPPOE, WM_IPC_OPEN_DDNS,
                                 WM_IPC_OPEN_MAIL, WM_IPC_OPEN_FTP,   WM_IPC_OPEN_WIFI};
@@ -177,6 +178,8 @@ CDialog* CRemoteConfigTitle::CameraPageWindow(CameraPage page) {
             return &ipcMail_;
         case CameraPage::Wifi:
             return &ipcWifi_;
+        case CameraPage::PtzAdvance:
+            return &ipcPtzAdvance_;
         case CameraPage::None:
             break;
     }
@@ -201,7 +204,7 @@ void CRemoteConfigTitle::ShowCameraCrumbs(bool show) {
 
 void CRemoteConfigTitle::HideCameraPages() {
     for (CameraPage page : {CameraPage::Network, CameraPage::Pppoe, CameraPage::Ddns,
-                            CameraPage::Mail, CameraPage::Wifi}) {
+                            CameraPage::Mail, CameraPage::Wifi, CameraPage::PtzAdvance}) {
         HideWindow(*CameraPageWindow(page));
     }
 }
@@ -243,6 +246,9 @@ bool CRemoteConfigTitle::ShowCameraPage(CameraPage page, int placeKind) {
             case CameraPage::Wifi:
                 templateId = CIPCWifiDlg::IDD;
                 break;
+            case CameraPage::PtzAdvance:
+                templateId = CIPCPTZAdvanceDlg::IDD;
+                break;
             case CameraPage::None:
                 return false;
         }
@@ -268,6 +274,17 @@ LRESULT CRemoteConfigTitle::OnOpenCameraPage(UINT message) {
     HideWindow(ipcMenu_);
     if (message == WM_IPC_OPEN_OSD) {
         frameOsd_->SetDeviceType(cameraModelCode_);
+    }
+    if (entry->page == CameraPage::PtzAdvance) {
+        // The cached block; read once when this session has none yet.
+        if (!cameraCache_.Has(IPC_PARAM_PTZ_ADVANCE)) {
+            std::uint8_t record[kParamPtzAdvanceBytes + 4] = {};
+            OnCameraPageMessage(WM_IPC_GET_PTZ_ADVANCE, 0, reinterpret_cast<LPARAM>(record));
+        }
+        const std::vector<std::uint8_t>* cached = cameraCache_.Find(IPC_PARAM_PTZ_ADVANCE);
+        const std::uint8_t empty[kParamPtzAdvanceBytes] = {};
+        ipcPtzAdvance_.SetParamBlock(cached != nullptr ? cached->data() : empty,
+                                     cached != nullptr ? cached->size() : sizeof empty);
     }
     if (entry->page != CameraPage::None) {
         ShowCameraPage(entry->page, static_cast<int>(entry->place));

@@ -17,6 +17,7 @@
 #include "ipcpages/MailPage.h"
 #include "ipcpages/NetworkPage.h"
 #include "ipcpages/PppoePage.h"
+#include "ipcpages/PtzAdvancePage.h"
 #include "ipcpages/WifiPage.h"
 #include "rcframe/IRemoteConfigFrame.h"
 #include "rcframe/RecorderPage.h"
@@ -40,7 +41,7 @@ class CDeviceManager;
 bool SystemTimeToCameraSeconds(const std::uint8_t* systemTime, std::int64_t* seconds);
 
 // The camera pages the frame itself holds and opens.
-enum class CameraPage { None, Network, Pppoe, Ddns, Mail, Wifi };
+enum class CameraPage { None, Network, Pppoe, Ddns, Mail, Wifi, PtzAdvance };
 
 class CRemoteConfigTitle : public CDialog,
                            public IRemoteConfigFrame,
@@ -138,6 +139,7 @@ public:
     CIPCDdnsDlg& FrameDdnsPage() { return ipcDdns_; }
     CIPCMailDlg& FrameMailPage() { return ipcMail_; }
     CIPCWifiDlg& FrameWifiPage() { return ipcWifi_; }
+    CIPCPTZAdvanceDlg& FramePtzAdvancePage() { return ipcPtzAdvance_; }
     IIpcPage& FrameOsdPage() { return *frameOsd_; }
     // Replaces the frame's own OSD page object; before the frame is created.
     void InstallFrameOsdPage(std::unique_ptr<IIpcPage> page);
@@ -264,6 +266,7 @@ private:
     CIPCDdnsDlg ipcDdns_;
     CIPCMailDlg ipcMail_;
     CIPCWifiDlg ipcWifi_;
+    CIPCPTZAdvanceDlg ipcPtzAdvance_;
     std::unique_ptr<IIpcPage> frameOsd_;
     CameraBlockCache cameraCache_;
 };

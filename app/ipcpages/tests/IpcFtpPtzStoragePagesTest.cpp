@@ -7,9 +7,11 @@
 #include "ipcpages/CruiseDialogs.h"
 #include "ipcpages/FtpPage.h"
 #include "ipcpages/IpcPageHelpers.h"
+#include "ipcpages/PtzAdvancePage.h"
 #include "ipcpages/PtzPage.h"
 #include "ipcpages/StoragePage.h"
 #include "ipcpages/testing/IpcPageFixture.h"
+#include "remotecfg/RemoteConfigTitle.h"
 #include "winui/ListCtrl.h"
 
 using ipcpages_test::IpcPageFixture;
@@ -630,4 +632,75 @@ TEST_F(IpcStorage, FormatTakesTheSelectedDiskAndUnmountSendsTheCommand) {
     Reselect(page);
     auto* list = dynamic_cast<CListCtrl*>(page.GetDlgItem(2346));
     EXPECT_EQ(std::string(list->GetItemText(0, 5).Str()), "休眠");
+}
+
+class IpcPtzAdvance : public IpcCameraTabs {
+protected:
+    CIPCPTZAdvanceDlg& OpenAdvance(const Bytes& block) {
+        EnterNewCamera();
+        Camera().SetParameter(IPC_PARAM_PTZ_ADVANCE, block);
+        frame_->SendMessage(WM_IPC_OPEN_PTZ_ADVANCE, 0, 0);
+        winui::test::Pump();
+        CIPCPTZAdvanceDlg& page = frame_->FramePtzAdvancePage();
+        EXPECT_TRUE(Shown(page));
+        EXPECT_EQ(TextOf(*frame_, 1766), Lang(441));
+        return page;
+    }
+    static Bytes Advance(std::uint8_t freeze, std::uint8_t park, std::uint8_t type,
+                         std::uint8_t number, std::int32_t time) {
+        Bytes block(kParamPtzAdvanceBytes, 0);
+        block[0] = freeze;
+        block[1] = park;
+        block[2] = type;
+        block[3] = number;
+        le::StoreU32(block.data() + 4, static_cast<std::uint32_t>(time));
+        return block;
+    }
+    static std::string Lang(int id) { return CIpcPage::Lang(id); }
+};
+
+TEST_F(IpcPtzAdvance, OpensWithTheCamerasBlockAndSavesOnlyTimesFrom1To999) {
+    auto& page = OpenAdvance(Advance(1, 0, 1, 7, 0));
+    EXPECT_TRUE(IsChecked(page, 2174));
+    EXPECT_FALSE(IsChecked(page, 2172));
+    EXPECT_EQ(TextOf(page, 2177), Lang(359));
+    EXPECT_EQ(TextOf(page, 1250), "8");
+    EXPECT_FALSE(IsEnabled(page, 2177)) << "park off";
+    // Time 0 is refused even with park off.
+    ExpectBox(11);
+    Press(page, 1656);
+    struct Case {
+        const char* time;
+        int box;
+    };
+    for (const Case& c : {Case{"1000", 11}, Case{"-5", 11}, Case{"abc", 11}, Case{"999", 548}}) {
+        SCOPED_TRACE(c.time);
+        Type(page, 1802, c.time);
+        ExpectBox(c.box);
+        Press(page, 1656);
+        EXPECT_TRUE(IsEnabled(page, 1656));
+    }
+    EXPECT_EQ(Camera().Parameter(IPC_PARAM_PTZ_ADVANCE), Advance(1, 0, 1, 7, 999));
+}
+
+TEST_F(IpcPtzAdvance, TypeRebuildsTheTargetsAndAMissingTargetSaves255) {
+    auto& page = OpenAdvance(Advance(0, 1, 1, 7, 30));
+    // A pattern target beyond its four entries: no selection, saved as 255.
+    Camera().SetParameter(IPC_PARAM_PTZ_ADVANCE, Advance(0, 1, 2, 6, 30));
+    Press(page, 1684);
+    EXPECT_EQ(Selection(page, 1250), -1);
+    ExpectBox(548);
+    Press(page, 1656);
+    EXPECT_EQ(Camera().Parameter(IPC_PARAM_PTZ_ADVANCE)[3], 255);
+    // Changing the type starts its list at "1".
+    Select(page, 2177, 0);
+    EXPECT_EQ(TextOf(page, 1250), "1");
+    SetCheck(page, 2172, false);
+    EXPECT_FALSE(IsEnabled(page, 1250));
+    // A failed query keeps the block.
+    const auto before = page.Block();
+    Camera().RefuseNext(IPC_PARAM_PTZ_ADVANCE);
+    ExpectBox(181);
+    Press(page, 1684);
+    EXPECT_EQ(page.Block(), before);
 }
