@@ -79,6 +79,25 @@ if(TARGET tamok_program_fixture)
                  LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
 endif()
 if(TARGET tamok_program_fixture)
+  tamok_add_test(program_encoding_page_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramEncodingPageTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
+endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_motion_page_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramMotionPageTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
+endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_cover_editor_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramCoverEditorTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
+endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_upgrade_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramUpgradeTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
+endif()
+if(TARGET tamok_program_fixture)
   tamok_add_test(program_camera_pages_test
                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramCameraPagesTest.cpp
                  LIBS tamok_program_fixture devsim LABELS "e2e" TIMEOUT 300)

@@ -22,6 +22,7 @@
 #include "mainwnd/ProgramBoxes.h"
 #include "mainwnd/ProgramFolder.h"
 #include "recorderpages/RecorderPages.h"
+#include "remotecfg/RemoteConfigPages.h"
 #include "tessel/Layout.h"
 #include "winui/DC.h"
 #include "winui/DataExchange.h"
@@ -145,6 +146,7 @@ END_MESSAGE_MAP()
 CDornaUIDlg::CDornaUIDlg(CWnd* parent) : CDialog(IDD, parent) {
     m_hIcon = AfxGetApp() != nullptr ? AfxGetApp()->LoadIcon(128) : nullptr;
     InstallRecorderPages(m_dlgRemoteConfig);
+    InstallRemoteConfigPages(m_dlgRemoteConfig);
     m_dlgRemoteConfig.InstallCameraPages();
 }
 

@@ -183,6 +183,7 @@ public:
     CTimePanel& ClockPanel() { return m_dlgClock; }
     CVideoAreaPresenter& VideoArea() { return m_videoArea; }
     CRemoteConfigTitle& RemoteConfig() { return m_dlgRemoteConfig; }
+    CToolsManageDlg& ToolsPage() { return m_dlgTools; }
     CDeviceManageDlg& DeviceManage() { return m_dlgDeviceManage; }
     CTvWallConfig& TvWall() { return m_dlgTvWall; }
     CUserManageDlg& UserManage() { return m_dlgUserManage; }

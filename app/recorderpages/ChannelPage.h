@@ -39,6 +39,8 @@ protected:
     // After a load: the item count, button 0 selected, and the strip page shown before (or
     // the last one, when there are fewer now) shown again; nothing is stored.
     void SetItemCount(int count);
+    // For pages that always start again at channels 1-16: call before SetItemCount.
+    void ReturnToFirstStripPage() { stripPage_ = 0; }
     // The copy targets: "All", then every channel number but the shown one.
     void FillCopyTargetList();
 

@@ -1,5 +1,7 @@
 #include "recorderpages/RecorderPage.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "controls/MessageBoxes.h"
@@ -26,6 +28,22 @@ constexpr int kSaveFailedText = 549;
 
 std::string PageText(int index) {
     return GetLangTable().GetLangText(index);
+}
+
+CString BlockText(const std::uint8_t* block, int size, int offset, int bytes) {
+    if (block == nullptr || offset >= size) {
+        return CString();
+    }
+    const char* text = reinterpret_cast<const char*>(block + offset);
+    return CString(
+        std::string(text, strnlen(text, static_cast<std::size_t>(std::min(bytes, size - offset))))
+            .c_str());
+}
+
+void PutBlockText(std::vector<std::uint8_t>& block, int offset, int bytes, const CString& text) {
+    const std::string value = text.Str();
+    std::memcpy(block.data() + offset, value.data(),
+                std::min(value.size(), static_cast<std::size_t>(bytes - 1)));
 }
 
 BEGIN_MESSAGE_MAP(CRecorderPage, CDialog)

@@ -100,3 +100,9 @@ protected:
 
 // The text of UI string `index` of the loaded table.
 std::string PageText(int index);
+
+// The zero-terminated text of a block's field of `bytes` bytes; what lies past the block's
+// `size` is not read.
+CString BlockText(const std::uint8_t* block, int size, int offset, int bytes);
+// A text into a block's field, cut to leave the field's terminating zero.
+void PutBlockText(std::vector<std::uint8_t>& block, int offset, int bytes, const CString& text);

@@ -40,23 +40,6 @@ constexpr int kPasswordBytes = 132;
 constexpr int kTestMessages[] = {742, 744, 743, 744, 741};
 constexpr int kSendError = 744;
 
-CString TextAt(const std::uint8_t* block, int size, int offset, int bytes) {
-    if (offset >= size) {
-        return CString();
-    }
-    const char* text = reinterpret_cast<const char*>(block + offset);
-    return CString(
-        std::string(text, strnlen(text, static_cast<std::size_t>(std::min(bytes, size - offset))))
-            .c_str());
-}
-
-// A text into its field, cut to leave the field's terminating zero.
-void PutText(std::vector<std::uint8_t>& block, int offset, int bytes, const CString& text) {
-    const std::string value = text.Str();
-    std::memcpy(block.data() + offset, value.data(),
-                std::min(value.size(), static_cast<std::size_t>(bytes - 1)));
-}
-
 std::string Trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) {
@@ -138,14 +121,14 @@ void CSmtpConfig::TakeFields(const std::uint8_t* block, int size) {
     // A short block gives only the fields it holds.
     auto u16 = [&](int offset) { return offset + 2 <= size ? le::LoadU16(block + offset) : 0; };
     ssl_ = u16(kSslField) != 0 ? 1 : 0;
-    password_ = TextAt(block, size, kPasswordField, kPasswordBytes);
-    sender_ = TextAt(block, size, kSenderField, kAddressBytes);
+    password_ = BlockText(block, size, kPasswordField, kPasswordBytes);
+    sender_ = BlockText(block, size, kSenderField, kAddressBytes);
     port_ = u16(kPortField);
     count_ = kCountField + 4 <= size ? static_cast<int>(le::LoadU32(block + kCountField)) : 0;
-    server_ = TextAt(block, size, kServerField, kAddressBytes);
+    server_ = BlockText(block, size, kServerField, kAddressBytes);
     for (int i = 0; i < 3; ++i) {
         receivers_[static_cast<std::size_t>(i)] =
-            i < count_ ? TextAt(block, size, kReceiverFields[i], kAddressBytes) : CString();
+            i < count_ ? BlockText(block, size, kReceiverFields[i], kAddressBytes) : CString();
     }
 }
 
@@ -183,11 +166,12 @@ std::vector<std::uint8_t> CSmtpConfig::BuildBlock() const {
     le::StoreU32(block.data() + kCountField, static_cast<std::uint32_t>(count_));
     le::StoreU16(block.data() + kSslField, static_cast<std::uint16_t>(ssl_));
     le::StoreU16(block.data() + kPortField, static_cast<std::uint16_t>(port_));
-    PutText(block, kPasswordField, kPasswordBytes, password_);
-    PutText(block, kSenderField, kAddressBytes, sender_);
-    PutText(block, kServerField, kAddressBytes, server_);
+    PutBlockText(block, kPasswordField, kPasswordBytes, password_);
+    PutBlockText(block, kSenderField, kAddressBytes, sender_);
+    PutBlockText(block, kServerField, kAddressBytes, server_);
     for (int i = 0; i < std::min(count_, 3); ++i) {
-        PutText(block, kReceiverFields[i], kAddressBytes, receivers_[static_cast<std::size_t>(i)]);
+        PutBlockText(block, kReceiverFields[i], kAddressBytes,
+                     receivers_[static_cast<std::size_t>(i)]);
     }
     return block;
 }

@@ -207,12 +207,7 @@ bool CRemoteConfigTitle::OpenAreaEditor(int kind) {
                                       static_cast<std::uint32_t>(item.size()), 0);
     if (read > 0) {
         if (kind == 0) {
-            std::array<std::uint32_t, CMotionDlg::kAreaRows> rows{};
-            for (int k = 0; k < CMotionDlg::kAreaRows; ++k) {
-                const std::uint8_t* bytes = item.data() + 16 + 3 * k;
-                rows[k] = bytes[0] + bytes[1] * 256u + (bytes[2] & 0x3Fu) * 65536u;
-            }
-            motion_.LoadMotionItem(rows, item.data());
+            motion_.LoadMotionItem(motion_item::UnpackRows(item.data()), item.data());
         } else if (cover_.m_hWnd != nullptr) {
             cover_.SetAreas(item.data(), item.size());
         }

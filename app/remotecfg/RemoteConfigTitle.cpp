@@ -126,6 +126,8 @@ void CRemoteConfigTitle::SetDeviceManager(CDeviceManager* manager) {
     manager_ = manager;
     picker_.SetDeviceManager(manager);
     ipcWindow_.SetDeviceManager(manager);
+    motion_.SetPreviewServices(nullptr, manager);
+    cover_.SetDeviceManager(manager);
 }
 
 BOOL CRemoteConfigTitle::OnInitDialog() {
@@ -136,7 +138,7 @@ BOOL CRemoteConfigTitle::OnInitDialog() {
     CRect client;
     GetClientRect(&client);
 
-    picker_.CreatePane(this);
+    picker_.Create(CSelectDeviceDlg::IDD, this);
     picker_.SetWindowPos(&CWnd::wndTop, 0, 0, kPickerWidth, client.Height(), SWP_SHOWWINDOW);
     picker_.LayoutTree();
 

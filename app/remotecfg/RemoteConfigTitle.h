@@ -22,8 +22,8 @@
 #include "rcframe/IRemoteConfigFrame.h"
 #include "rcframe/RecorderPage.h"
 #include "recorderpages/CoverDlg.h"
+#include "recorderpages/SelectDeviceDlg.h"
 #include "remotecfg/CameraBlockCache.h"
-#include "remotecfg/DevicePickerStub.h"
 #include "remotecfg/DvrConfigCache.h"
 #include "remotecfg/IpcRemoteCfgDlg.h"
 #include "remotecfg/MenuStatic.h"
@@ -175,7 +175,7 @@ public:
     CIpcRemoteCfgDlg& CameraWindow() { return ipcWindow_; }
     // The camera's model code read at the last camera session entry (0 when unknown).
     std::int32_t CameraModelCode() const { return cameraModelCode_; }
-    CDevicePickerStub& Picker() { return picker_; }
+    CSelectDeviceDlg& Picker() { return picker_; }
     CMotionDlg& MotionPage() { return motion_; }
     CCoverDlg& CoverPage() { return cover_; }
     int DeviceTreeRefreshes() const { return deviceTreeRefreshes_; }
@@ -237,7 +237,7 @@ private:
     DvrConfigCache cache_;
     CBrush brush_;
     CRemoteConfigMenu menu_;
-    CDevicePickerStub picker_;
+    CSelectDeviceDlg picker_;
     CButtonST categoryButton_;
     CButtonST pageButton_;
     CMenuStatic crumbRoot_;

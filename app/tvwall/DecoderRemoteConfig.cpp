@@ -201,8 +201,9 @@ CDialog* CDecoderRemoteConfig::Page(int code) {
             return &network_;
         case 11:
             return &accounts_;
+        case 12:
+            return &upgrade_;
         default:
-            // 12, the firmware upgrade, comes with the recorder pages' upgrade page.
             return code >= 4 && code <= 10 ? layoutPages_[static_cast<std::size_t>(code - 4)].get()
                                            : nullptr;
     }
@@ -243,12 +244,13 @@ BOOL CDecoderRemoteConfig::OnInitDialog() {
         place->GetWindowRect(&frame);
         ScreenToClient(&frame);
     }
-    for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}) {
+    for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
         CDialog* page = Page(code);
         const UINT id = code == 1    ? CDeviceInfo::IDD
                         : code == 2  ? CVersionDlg::IDD
                         : code == 3  ? CNetSetting::IDD
                         : code == 11 ? CTVAccountManage::IDD
+                        : code == 12 ? CUpgradeDecoder::IDD
                                      : static_cast<UINT>(515 + code);
         page->Create(id, this);
         page->MoveWindow(&frame);
@@ -278,6 +280,7 @@ BOOL CDecoderRemoteConfig::OnInitDialog() {
         accounts_.ShowUsers(reinterpret_cast<const CORVANE::_dec_ncfg_info_user*>(users.data()),
                             static_cast<int>(bytes / corvane::kDecUserBytes));
     }
+    upgrade_.SetDecoderTarget(handle_);
     return TRUE;
 }
 

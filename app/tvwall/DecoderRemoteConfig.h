@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controls/MyDialog.h"
+#include "recorderpages/UpgradeDecoder.h"
 #include "tvwall/DecoderAccounts.h"
 #include "winui/TreeCtrl.h"
 
@@ -116,6 +117,7 @@ public:
     CTreeCtrl& Tree() { return tree_; }
     CNetSetting& Network() { return network_; }
     CTVAccountManage& Accounts() { return accounts_; }
+    CUpgradeDecoder& Upgrade() { return upgrade_; }
 
     BOOL OnInitDialog() override;
 
@@ -142,4 +144,5 @@ private:
     CNetSetting network_;
     std::vector<std::unique_ptr<CDecoderPage>> layoutPages_;  // 519-525
     CTVAccountManage accounts_;
+    CUpgradeDecoder upgrade_;
 };

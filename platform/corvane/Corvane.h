@@ -347,6 +347,21 @@ int CORVANE_GetDownLoadStatus(int deviceHandle);
 // the handle. 1 stopped, 0 unknown handle.
 int CORVANE_StopGetFile(int deviceHandle, int downloadHandle);
 
+// ---- firmware upgrade ------------------------------------------------------------------
+
+// Sends the firmware file at `path` to the login's recorder on a data connection of its own
+// and a thread of its own; the recorder updates itself once it holds the whole file. Needs
+// the configuration right. Upgrade handle (1 or more); -1 failed (CORVANE_ERR_FILE for a file
+// that cannot be read, is empty or above 256 MiB; CORVANE_ERR_REFUSED, _NO_RIGHT or _BUSY as
+// the recorder answered; CORVANE_ERR_UNSUPPORTED for an IP camera's login).
+int CORVANE_Upgrade(int deviceHandle, int loginId, const char* path);
+// Percent of the file the recorder holds, 0-100 (100 only once it holds all of it); -1 once
+// the upload failed, and for an unknown handle.
+int CORVANE_GetUpgradeProgress(int deviceHandle, int upgradeHandle);
+// Ends the upload (a running one stops; the recorder drops what it got) and frees the
+// handle. 1 closed, 0 unknown handle.
+int CORVANE_CloseUpgradeHandle(int deviceHandle, int upgradeHandle);
+
 // ---- talk and audio codecs -------------------------------------------------------------
 
 // mode 1: two-way talk with the recorder, one per login. The recorder's audio reaches

@@ -6,9 +6,9 @@ namespace corvane {
 
 class RecorderSession;
 
-enum class DataTaskKind { Playback, Download, Talk };
+enum class DataTaskKind { Playback, Download, Talk, Upgrade };
 
-// A playback, download or talk: a data connection of one login with the thread that serves
+// A playback, download, talk or upgrade: a data connection of one login with the thread that serves
 // it. The registry keeps them by handle and stops them with their login.
 class DataTask {
 public:

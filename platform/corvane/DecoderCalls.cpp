@@ -1,14 +1,12 @@
 // The SDK's decoder calls: one control connection per login, requests answered in turn on the
 // calling thread; firmware uploads on a data connection and a thread of their own.
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "corvane/ByteOrder.h"
@@ -16,6 +14,7 @@
 #include "corvane/CorvaneDecoder.h"
 #include "corvane/CorvaneRegistry.h"
 #include "corvane/CorvaneSettings.h"
+#include "corvane/FirmwareUpload.h"
 #include "corvane/MessageChannel.h"
 #include "corvane/RecorderSession.h"
 
@@ -34,17 +33,9 @@ struct DecoderLogin {
     std::uint32_t sequence = 0;
 };
 
-struct Upload {
-    std::atomic<int> percent{0};
-    std::atomic<bool> failed{false};
-    std::atomic<bool> stop{false};
-    std::shared_ptr<MessageChannel> channel;
-    std::thread thread;
-};
-
 std::mutex tableLock;  // logins, uploads
 std::map<long, std::shared_ptr<DecoderLogin>> logins;
-std::map<long, std::shared_ptr<Upload>> uploads;
+std::map<long, std::shared_ptr<FirmwareUpload>> uploads;
 
 std::shared_ptr<DecoderLogin> FindDecoder(long handle) {
     std::lock_guard<std::mutex> guard(tableLock);
@@ -106,31 +97,6 @@ void PutText(Bytes& out, const char* text, std::size_t size) {
     out.insert(out.end(), size - length, 0);
 }
 
-void RunUpload(const std::shared_ptr<Upload>& upload, Bytes file) {
-    std::size_t sent = 0;
-    std::uint32_t sequence = 1;
-    while (sent < file.size() && !upload->stop.load()) {
-        std::size_t size = std::min(kDecUpgradeChunkBytes, file.size() - sent);
-        Bytes chunk(file.begin() + static_cast<std::ptrdiff_t>(sent),
-                    file.begin() + static_cast<std::ptrdiff_t>(sent + size));
-        RecMessage answer;
-        if (Exchange(*upload->channel, ++sequence, DEC_DATA_UPGRADE_CHUNK, chunk, &answer) !=
-                CORVANE::CORVANE_ERR_NONE ||
-            answer.payload.size() != 4) {
-            upload->failed = !upload->stop.load();
-            return;
-        }
-        std::uint32_t stored = LoadU32(answer.payload.data());
-        if (stored != sent + size) {
-            upload->failed = true;
-            return;
-        }
-        sent += size;
-        upload->percent = static_cast<int>(sent * 100 / file.size());
-    }
-    upload->channel->Shutdown();
-}
-
 }  // namespace
 
 bool IsDecoderHandle(long handle) {
@@ -173,18 +139,14 @@ int DecoderSetUsers(long handle, const void* records, int count) {
 
 void CleanupDecoders() {
     std::map<long, std::shared_ptr<DecoderLogin>> ended;
-    std::map<long, std::shared_ptr<Upload>> stopped;
+    std::map<long, std::shared_ptr<FirmwareUpload>> stopped;
     {
         std::lock_guard<std::mutex> guard(tableLock);
         ended.swap(logins);
         stopped.swap(uploads);
     }
     for (auto& [handle, upload] : stopped) {
-        upload->stop = true;
-        upload->channel->Shutdown();
-        if (upload->thread.joinable()) {
-            upload->thread.join();
-        }
+        upload->Stop();
     }
     for (auto& [handle, login] : ended) {
         std::lock_guard<std::mutex> guard(login->lock);
@@ -360,16 +322,7 @@ long CORVANE_DecoderUpgrade(long handle, const char* path) {
         return 0;
     }
     Bytes file;
-    if (FILE* in = std::fopen(path, "rb")) {
-        std::uint8_t block[65536];
-        std::size_t got = 0;
-        while ((got = std::fread(block, 1, sizeof(block), in)) > 0 &&
-               file.size() <= corvane::kDecMaxFirmwareBytes) {
-            file.insert(file.end(), block, block + got);
-        }
-        std::fclose(in);
-    }
-    if (file.empty() || file.size() > corvane::kDecMaxFirmwareBytes) {
+    if (!corvane::ReadFirmwareFile(path, corvane::kDecMaxFirmwareBytes, &file)) {
         corvane::SetLastError(CORVANE_ERR_FILE);
         return 0;
     }
@@ -379,27 +332,23 @@ long CORVANE_DecoderUpgrade(long handle, const char* path) {
         corvane::SetLastError(CORVANE_ERR_CONNECT_FAILED);
         return 0;
     }
-    auto upload = std::make_shared<corvane::Upload>();
-    upload->channel = std::make_shared<corvane::MessageChannel>(fd);
+    auto channel = std::make_shared<corvane::MessageChannel>(fd);
     Bytes request;
     corvane::WireWriter writer(request);
     writer.U32(login->linkId);
     writer.U32(static_cast<std::uint32_t>(file.size()));
-    std::string name = path;
-    if (auto slash = name.find_last_of('/'); slash != std::string::npos) {
-        name = name.substr(slash + 1);
-    }
-    writer.Text(name, 64);
+    writer.Text(corvane::FirmwareName(path), 64);
     RecMessage answer;
-    int result =
-        corvane::Exchange(*upload->channel, 1, corvane::DEC_DATA_UPGRADE, request, &answer);
+    int result = corvane::Exchange(*channel, 1, corvane::DEC_DATA_UPGRADE, request, &answer);
     if (result != CORVANE_ERR_NONE) {
-        upload->channel->Shutdown();
+        channel->Shutdown();
         corvane::SetLastError(result);
         return 0;
     }
     long upgradeHandle = corvane::CorvaneRegistry::Instance().ReserveId();
-    upload->thread = std::thread(corvane::RunUpload, upload, std::move(file));
+    auto upload = std::make_shared<corvane::FirmwareUpload>(
+        channel, corvane::DEC_DATA_UPGRADE_CHUNK, corvane::kDecUpgradeChunkBytes, std::move(file));
+    upload->Start(1);
     {
         std::lock_guard<std::mutex> guard(corvane::tableLock);
         corvane::uploads[upgradeHandle] = upload;
@@ -415,11 +364,11 @@ int CORVANE_GetDecoderUpgradeProgress(long upgradeHandle) {
         corvane::SetLastError(CORVANE_ERR_INVALID_HANDLE);
         return -1;
     }
-    return found->second->failed.load() ? -1 : found->second->percent.load();
+    return found->second->Percent();
 }
 
 int CORVANE_CloseDecoderUpgradeHandle(long upgradeHandle) {
-    std::shared_ptr<corvane::Upload> upload;
+    std::shared_ptr<corvane::FirmwareUpload> upload;
     {
         std::lock_guard<std::mutex> guard(corvane::tableLock);
         auto found = corvane::uploads.find(upgradeHandle);
@@ -430,11 +379,7 @@ int CORVANE_CloseDecoderUpgradeHandle(long upgradeHandle) {
         upload = found->second;
         corvane::uploads.erase(found);
     }
-    upload->stop = true;
-    upload->channel->Shutdown();
-    if (upload->thread.joinable()) {
-        upload->thread.join();
-    }
+    upload->Stop();
     return 1;
 }
 

@@ -82,6 +82,7 @@ enum class ConfigCount : std::uint8_t {
     AlarmOutputs,   // O
     AudioChannels,  // A
     Users,          // kDvrUserSlots
+    DdnsProviders,  // kDvrDdnsProviderSlots
 };
 
 struct DvrConfigGeometry {
@@ -93,6 +94,8 @@ struct DvrConfigGeometry {
 
 inline constexpr std::uint32_t kDvrUserSlots = 64;
 inline constexpr std::uint32_t kDvrUserItemBytes = 472;
+// The DDNS providers a recorder lists (DVR_CFG_DDNS_SERVERS), 68 bytes each.
+inline constexpr std::uint32_t kDvrDdnsProviderSlots = 4;
 
 // The ids a recorder serves, in the order a configuration session reads them.
 inline constexpr DvrConfigGeometry kDvrConfigTable[] = {
@@ -121,7 +124,7 @@ inline constexpr DvrConfigGeometry kDvrConfigTable[] = {
     {DVR_CFG_NETWORK, ConfigCount::One, 296, ConfigCount::One},
     {DVR_CFG_NETWORK_PORTS, ConfigCount::One, 32, ConfigCount::One},
     {DVR_CFG_DDNS, ConfigCount::One, 540, ConfigCount::One},
-    {DVR_CFG_DDNS_SERVERS, ConfigCount::One, 68, ConfigCount::One},
+    {DVR_CFG_DDNS_SERVERS, ConfigCount::DdnsProviders, 68, ConfigCount::One},
     {DVR_CFG_SMTP, ConfigCount::One, 1444, ConfigCount::One},
     {DVR_CFG_USERS, ConfigCount::Users, kDvrUserItemBytes, ConfigCount::One},
     {DVR_CFG_SENSOR, ConfigCount::AlarmInputs, 140, ConfigCount::One},

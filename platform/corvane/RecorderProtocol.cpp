@@ -305,6 +305,8 @@ const char* CommandName(std::uint16_t command) {
             return "DATA_DOWNLOAD";
         case REC_DATA_TALK:
             return "DATA_TALK";
+        case REC_DATA_UPGRADE:
+            return "DATA_UPGRADE";
         case REC_DATA_FRAME:
             return "DATA_FRAME";
         case REC_DATA_PLAYBACK_CONTROL:
@@ -315,6 +317,8 @@ const char* CommandName(std::uint16_t command) {
             return "DATA_END";
         case REC_DATA_TALK_AUDIO:
             return "DATA_TALK_AUDIO";
+        case REC_DATA_UPGRADE_CHUNK:
+            return "DATA_UPGRADE_CHUNK";
         default:
             return "unknown";
     }

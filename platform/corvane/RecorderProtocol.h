@@ -102,12 +102,14 @@ enum RecCommand : std::uint16_t {
     REC_DATA_PLAYBACK = 0xE002,
     REC_DATA_DOWNLOAD = 0xE003,
     REC_DATA_TALK = 0xE004,
+    REC_DATA_UPGRADE = 0xE005,
     // Traffic of an open data connection.
     REC_DATA_FRAME = 0xE080,             // recorder -> client: live, playback, download, talk
     REC_DATA_PLAYBACK_CONTROL = 0xE081,  // client -> recorder on a playback connection; answered
     REC_DATA_IDLE = 0xE082,              // recorder -> client: nothing was sent for a second
     REC_DATA_END = 0xE083,               // recorder -> client: playback or download at its end
     REC_DATA_TALK_AUDIO = 0xE084,        // client -> recorder on a talk connection
+    REC_DATA_UPGRADE_CHUNK = 0xE085,     // client -> recorder on an upgrade connection; answered
 };
 
 // Data connection kinds after REC_DATA_OPEN.
@@ -321,6 +323,14 @@ inline constexpr std::uint32_t kRecSpeedStepNormal = 6;
 // Talk: the recorder's audio frames hold at most this many samples (200 ms at 8 kHz).
 inline constexpr std::uint32_t kRecTalkFrameMaxSamples = 1600;
 inline constexpr std::uint32_t kRecTalkModeTwoWay = 1;
+
+// Firmware upgrade: REC_DATA_UPGRADE carries u32 file bytes and char name[64]; the file
+// follows in REC_DATA_UPGRADE_CHUNK messages of 1 to kRecUpgradeChunkBytes, one at a time,
+// each answered with u32 bytes stored so far.
+inline constexpr std::size_t kRecUpgradeRequestBytes = 4 + 64;
+inline constexpr std::size_t kRecUpgradeNameBytes = 64;
+inline constexpr std::size_t kRecUpgradeChunkBytes = 65536;
+inline constexpr std::uint32_t kRecMaxFirmwareBytes = 256u * 1024u * 1024u;
 
 // ---- other fixed records ---------------------------------------------------------------
 

@@ -1,9 +1,11 @@
 #include "devsim/ConfigDefaults.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "corvane/ByteOrder.h"
+#include "corvane/DdnsProviders.h"
 
 namespace devsim {
 
@@ -29,6 +31,8 @@ std::uint32_t CountOf(ConfigCount count, const RecorderOptions& options) {
             return static_cast<std::uint32_t>(options.audioChannels);
         case ConfigCount::Users:
             return corvane::kDvrUserSlots;
+        case ConfigCount::DdnsProviders:
+            return corvane::kDvrDdnsProviderSlots;
     }
     return 0;
 }
@@ -133,25 +137,84 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                         }
                     }
                     break;
+                case corvane::DVR_CFG_SPOT_OUTPUT:
+                    // 2 x 2 pages of ten seconds, channels in order.
+                    StoreU16(item, 10);
+                    StoreU16(item + 2, static_cast<std::uint16_t>(all));
+                    StoreU32(item + 4, 0x20000);
+                    for (std::uint32_t k = 0; k < 128; ++k) {
+                        item[8 + k] =
+                            k < all && k / 4 == j ? static_cast<std::uint8_t>(k % 4) : 255;
+                    }
+                    break;
+                case corvane::DVR_CFG_LIVE_DISPLAY:
+                    // The channels of the local display, each showing its record state.
+                    StoreU32(item + 32, all);
+                    std::memset(item + 164, 1, std::min<std::size_t>(all, 128));
+                    break;
                 case corvane::DVR_CFG_CHANNEL:
                     StoreU32(item, size);
                     std::snprintf(name, sizeof(name), "CAMERA %02u", j + 1);
                     Text(item + 8, 64, name);
+                    break;
+                case corvane::DVR_CFG_OSD:
+                    // Name top left, time stamp top right.
+                    StoreU32(item, size);
+                    item[4] = 1;
+                    item[5] = 1;
+                    item[6] = 1;
+                    StoreU16(item + 8, 5);
+                    StoreU16(item + 10, 5);
+                    StoreU16(item + 12, 60);
+                    StoreU16(item + 14, 5);
                     break;
                 case corvane::DVR_CFG_VIDEO_COLOR:
                     StoreU32(item, size);
                     StoreU32(item + 4, 1);
                     std::memset(item + 12, 128, 4);
                     break;
+                // QCIF, CIF and D1 recorded, QCIF and CIF sent; VBR and CBR both.
+                case corvane::DVR_CFG_ENCODE_CAPS:
+                case corvane::DVR_CFG_NET_ENCODE_CAPS:
+                    StoreU32(item, 16);
+                    StoreU16(item + 4, geometry.id == corvane::DVR_CFG_ENCODE_CAPS ? 0x0B : 0x03);
+                    StoreU16(item + 6, 25);
+                    StoreU16(item + 8, 3);
+                    StoreU16(item + 10, 6);
+                    StoreU16(item + 12, 32);
+                    StoreU16(item + 14, 2048);
+                    break;
+                // Values the encoding page offers: the network stream stays within what a
+                // recorder of this type sends (at most 6 fps under PAL, 768 kbps).
                 case corvane::DVR_CFG_ENCODE_SCHEDULE:
-                case corvane::DVR_CFG_ENCODE_NETWORK:
+                case corvane::DVR_CFG_ENCODE_ALARM:
+                case corvane::DVR_CFG_ENCODE_NETWORK: {
+                    const bool net = geometry.id == corvane::DVR_CFG_ENCODE_NETWORK;
                     StoreU32(item, 16);
                     StoreU16(item + 4, 2);
-                    StoreU16(item + 6, 25);
+                    StoreU16(item + 6, net ? 6 : 25);
                     StoreU16(item + 8, 2);
                     StoreU16(item + 10, 4);
-                    StoreU16(item + 12, 128);
-                    StoreU16(item + 14, 1024);
+                    StoreU16(item + 12, net ? 64 : 128);
+                    StoreU16(item + 14, net ? 512 : 1024);
+                    break;
+                }
+                case corvane::DVR_CFG_PRIVACY_MASK:
+                    StoreU32(item, 68);
+                    break;
+                // Pre-alarm, post-alarm and expiry limits.
+                case corvane::DVR_CFG_RECORD:
+                    StoreU32(item, 20);
+                    StoreU16(item + 8, 5);
+                    StoreU16(item + 10, 30);
+                    StoreU16(item + 12, 10);
+                    StoreU16(item + 14, 300);
+                    StoreU16(item + 16, 1);
+                    StoreU16(item + 18, 60);
+                    break;
+                case corvane::DVR_CFG_BUZZER:
+                    item[0] = 1;
+                    StoreU16(item + 2, 10);
                     break;
                 case corvane::DVR_CFG_RECORD_CHANNEL:
                     StoreU32(item, 16);
@@ -176,6 +239,24 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     WeekMinutes(item, 0, 7 * 60);
                     WeekMinutes(item, 20 * 60, 24 * 60);
                     break;
+                case corvane::DVR_CFG_DDNS:
+                    StoreU16(item + 4, 1);
+                    StoreU16(item + 6, 60);
+                    StoreU32(item + 8, 3);
+                    StoreU32(item + 12, 1);
+                    Text(item + 16, 132, "devsim");
+                    Text(item + 148, 132, "devsim-ddns");
+                    Text(item + 280, 260, "dvr.dyn.ddns.example");
+                    break;
+                case corvane::DVR_CFG_DDNS_SERVERS: {
+                    // Type ids from 1, the two the pages know first.
+                    const char* names[] = {
+                        corvane::kDdnsMailAccountProvider, corvane::kDdnsNoDomainProvider,
+                        corvane::kDdnsOtherProviders[0], corvane::kDdnsOtherProviders[1]};
+                    item[0] = static_cast<std::uint8_t>(j + 1);
+                    Text(item + 4, 64, names[j % 4]);
+                    break;
+                }
                 case corvane::DVR_CFG_NETWORK:
                     StoreU32(item, 296);
                     StoreU32(item + 4, 1);
@@ -204,6 +285,19 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     Text(item + 8, 64, name);
                     break;
                 case corvane::DVR_CFG_MOTION:
+                    // The whole picture in 22 x 15 cells, three bytes a row.
+                    StoreU32(item, size);
+                    item[4] = 1;
+                    StoreU16(item + 6, 10);
+                    StoreU32(item + 8, 6);
+                    StoreU16(item + 12, 22);
+                    StoreU16(item + 14, 15);
+                    for (int row = 0; row < 15; ++row) {
+                        item[16 + 3 * row] = 0xFF;
+                        item[17 + 3 * row] = 0xFF;
+                        item[18 + 3 * row] = 0x3F;
+                    }
+                    break;
                 case corvane::DVR_CFG_AREA_ALARM:
                     StoreU32(item, size);
                     item[4] = 1;
@@ -220,7 +314,9 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     break;
                 case corvane::DVR_CFG_PTZ_SERIAL:
                     StoreU32(item, size);
-                    StoreU32(item + 12, 9600);
+                    item[5] = static_cast<std::uint8_t>(j + 1);  // address
+                    StoreU32(item + 8, j % 3);                   // protocol id
+                    StoreU32(item + 12, 6);                      // 9600 baud
                     break;
                 case corvane::DVR_CFG_PTZ_PRESETS:
                 case corvane::DVR_CFG_PTZ_CRUISES:
@@ -229,6 +325,8 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     break;
                 case corvane::DVR_CFG_PTZ_PROTOCOLS:
                     StoreU32(item, j);
+                    std::snprintf(name, sizeof(name), "PROTOCOL %02u", j + 1);
+                    Text(item + 8, 64, name);
                     break;
                 case corvane::DVR_CFG_SNAPSHOT_CAPS:
                     StoreU32(item, 2);

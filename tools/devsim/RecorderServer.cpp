@@ -270,6 +270,14 @@ void RecorderServer::Serve(Connection& connection) {
                 connection.kind = static_cast<int>(ConnectionKind::Talk);
                 ServeTalk(connection, request);
                 return;
+            case REC_DATA_UPGRADE:
+                connection.kind = static_cast<int>(ConnectionKind::Upgrade);
+                if (upgrades_.Serve(*connection.channel, request, link, running_)) {
+                    Log("firmware upload stored");
+                } else {
+                    Log("firmware upload refused or incomplete");
+                }
+                return;
             default:
                 break;
         }
@@ -332,6 +340,7 @@ void RecorderServer::ServeControl(Connection& connection, const RecMessage& logi
         links_.insert(context.linkId);
     }
     connection.linkId = context.linkId;
+    upgrades_.NoteLogin(context.linkId, context.account.mayConfigure);
     std::vector<std::uint8_t> reply;
     WireWriter w(reply);
     w.U32(context.linkId);
@@ -411,6 +420,7 @@ void RecorderServer::ServeControl(Connection& connection, const RecMessage& logi
         }
     }
     model_.ForgetLogin(context.linkId);
+    upgrades_.ForgetLogin(context.linkId);
     EndLinkData(context.linkId);
 }
 

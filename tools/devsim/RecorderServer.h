@@ -12,10 +12,11 @@
 
 #include "corvane/MessageChannel.h"
 #include "devsim/RecorderModel.h"
+#include "devsim/UpgradeReceiver.h"
 
 namespace devsim {
 
-enum class ConnectionKind { Control, Live, Playback, Download, Talk, Any };
+enum class ConnectionKind { Control, Live, Playback, Download, Talk, Upgrade, Any };
 
 enum class Fault {
     Drop,       // orderly close
@@ -42,6 +43,8 @@ public:
     void Stop();
     std::uint16_t Port() const { return port_; }
     RecorderModel& Model() { return model_; }
+    // Firmware uploads: what arrived, and the refusal, stall and failure controls.
+    UpgradeReceiver& Upgrades() { return upgrades_; }
     void SetVerbose(bool verbose) { verbose_ = verbose; }
 
     // Alarms: replaces the active alarms (or record status) and pushes the list to every
@@ -130,6 +133,7 @@ private:
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     RecorderModel model_;
+    UpgradeReceiver upgrades_;
     std::atomic<bool> verbose_{false};
     std::atomic<bool> running_{false};
     std::atomic<bool> refuseLogins_{false};

@@ -416,3 +416,33 @@ TEST_F(IpcFramePages, WifiAddressesAreSavedAsTheParameterBlock) {
     Press(page, 1049);
     EXPECT_TRUE(IsEnabled(page, 1049));
 }
+
+TEST_F(IpcFramePages, TheTimeRequestCarriesBlockAndClock) {
+    EnterNewCamera();
+    Camera().SetParameter(IPC_PARAM_TIME, Pattern(kParamTimeBytes, 9));
+    IpcTimeRequest request{};
+    Send(WM_IPC_GET_TIME, &request);
+    EXPECT_EQ(request.Flag(), 1);
+    EXPECT_EQ(Bytes(request.block, request.block + kParamTimeBytes), Pattern(kParamTimeBytes, 9));
+    EXPECT_EQ(LoadI32(request.clock), 2024);
+    EXPECT_TRUE(frame_->CameraCache().Has(CameraBlockCache::kCameraClockKey));
+
+    IpcTimeRequest save{};
+    const Bytes block = Pattern(kParamTimeBytes, 21);
+    std::memcpy(save.block, block.data(), block.size());
+    const std::int32_t clock[6] = {2030, 1, 2, 3, 4, 5};
+    for (int i = 0; i < 6; ++i) {
+        StoreI32(save.clock + 4 * i, clock[i]);
+    }
+    ExpectBox(548);
+    Send(WM_IPC_SET_TIME, &save);
+    EXPECT_EQ(Camera().Parameter(IPC_PARAM_TIME), block);
+    IpcTimeRequest again{};
+    Send(WM_IPC_GET_TIME, &again);
+    EXPECT_EQ(LoadI32(again.clock), 2030);
+    EXPECT_EQ(LoadI32(again.clock + 20), 5);
+
+    Camera().RefuseNext(IPC_PARAM_TIME, devsim::ConfigRequest::Set);
+    ExpectBox(183);
+    Send(WM_IPC_SET_TIME, &save);
+}

@@ -33,8 +33,9 @@ bool IsOneLine(const std::string& text) {
     return text.find_first_of("\r\n") == std::string::npos;
 }
 
-// The reply is whole when it ends a line and that last line is "ddd" or "ddd <text>".
-bool IsWholeReply(const std::string& reply, std::string* lastLine) {
+}  // namespace
+
+bool CSmtp::IsWholeReply(const std::string& reply, std::string* lastLine) {
     if (reply.size() < 2 || reply.compare(reply.size() - 2, 2, "\r\n") != 0) {
         return false;
     }
@@ -48,8 +49,6 @@ bool IsWholeReply(const std::string& reply, std::string* lastLine) {
     *lastLine = std::move(line);
     return true;
 }
-
-}  // namespace
 
 CSmtp::~CSmtp() {
     Close();

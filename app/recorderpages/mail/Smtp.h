@@ -44,6 +44,9 @@ public:
     // The mail text after DATA: headers, an empty line, the body with every line that
     // starts with "." doubled, and the end-of-data line.
     static std::string MailText(const MailMessage& message);
+    // Whether the bytes received so far are a whole reply: they end a line, and that last
+    // line is "ddd" or "ddd <text>" (the line, without its CRLF, into lastLine).
+    static bool IsWholeReply(const std::string& reply, std::string* lastLine);
 
 private:
     bool Connect();

@@ -18,9 +18,11 @@ struct MenuLabel {
     UINT label;
 };
 constexpr MenuLabel kMenuLabels[] = {
-    {RecorderPageKind::System, 1130},   {RecorderPageKind::DateTime, 1131},
-    {RecorderPageKind::Dst, 1132},      {RecorderPageKind::ChannelBasic, 1127},
-    {RecorderPageKind::Schedule, 1141}, {RecorderPageKind::RecordSnap, 1784},
+    {RecorderPageKind::System, 1130},     {RecorderPageKind::DateTime, 1131},
+    {RecorderPageKind::Dst, 1132},        {RecorderPageKind::ChannelBasic, 1127},
+    {RecorderPageKind::Schedule, 1141},   {RecorderPageKind::RecordSnap, 1784},
+    {RecorderPageKind::CoverSetup, 1151}, {RecorderPageKind::RecordBasic, 1140},
+    {RecorderPageKind::AlarmOut, 1153},   {RecorderPageKind::PtzSerial, 1161},
 };
 
 }  // namespace

@@ -11,8 +11,10 @@
 
 #include "core/AutoLogin.h"
 #include "core/LangTable.h"
+#include "core/MessageBus.h"
 #include "core/Utilities.h"
 #include "corvane/Corvane.h"
+#include "decode/Decode.h"
 #include "winui/testkit/Input.h"
 
 namespace remotecfg_test {
@@ -59,6 +61,11 @@ void FrameFixture::SetUp() {
     ASSERT_TRUE(manager_->Load());
     region_ = manager_->AddRegion(0, "site");
     ASSERT_NE(region_, 0);
+    ASSERT_EQ(DECODE_Initial(), 1);
+    ASSERT_EQ(DECODE_Start(), 1);
+    live_ = std::make_unique<CLiveWorker>();
+    ASSERT_TRUE(live_->Init(&GetMessageBus(), manager_.get()));
+    ASSERT_TRUE(live_->Start());
 
     hostTemplate_.style = WS_POPUP | WS_VISIBLE;
     hostTemplate_.cx = 1280;
@@ -91,6 +98,9 @@ void FrameFixture::TearDown() {
     if (host_.m_hWnd != nullptr) {
         host_.DestroyWindow();
     }
+    StopLiveWorker();
+    DECODE_Stop();
+    DECODE_Quit();
     if (manager_) {
         manager_->StopAutoLogin();
         manager_.reset();
@@ -204,6 +214,23 @@ int OtherClient::EnterConfig() {
 
 void OtherClient::ExitConfig() {
     CORVANE::CORVANE_ExitDVRConfig(handle_, login_);
+}
+
+void FrameFixture::StopLiveWorker() {
+    if (!live_) {
+        return;
+    }
+    // What a test left open goes with its recorder; the worker's thread ends first.
+    for (const LiveStream& stream : live_->GetStreams()) {
+        LiveOpenRequest close{stream.channelKey, 0, 0, {}};
+        BusMessage answer;
+        GetMessageBus().SendAndWait(MAILBOX_UI, MAILBOX_LIVE, 0, 0, BUS_LIVE_CLOSE, &close,
+                                    sizeof(close), answer);
+        GetMessageBus().FreeMessage(answer);
+    }
+    live_->Stop();
+    live_->Release();
+    live_.reset();
 }
 
 }  // namespace remotecfg_test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/DeviceManager.h"
+#include "core/LiveWorker.h"
 #include "devsim/CameraServer.h"
 #include "devsim/RecorderServer.h"
 #include "remotecfg/RemoteConfigTitle.h"
@@ -49,6 +50,9 @@ protected:
     // The text of a frame control (the breadcrumb labels 1122, 1123, 1133).
     std::string CrumbText(int id);
     static std::string Lang(int index);
+    // Ends the live worker (what it opened is closed), for tests that serve its mailbox with
+    // a fake of their own or that need no worker at all.
+    void StopLiveWorker();
 
     // Whether the logged-in user holds the remote configuration right, and the refusals
     // the frame showed.
@@ -56,6 +60,9 @@ protected:
     std::vector<int> refusals_;
 
     std::unique_ptr<CDeviceManager> manager_;
+    // The live worker on the process-wide bus, with the decode library: the area editors'
+    // previews open their streams through it.
+    std::unique_ptr<CLiveWorker> live_;
     std::int32_t region_ = 0;
     CDialog host_;
     std::unique_ptr<CRemoteConfigTitle> frame_;

@@ -189,19 +189,19 @@ TEST_F(FrameRequests, AnEditorWhosePreviewFailsGoesBackToItsPage) {
     Session();
     Command(1151);  // Video Blind
     Command(1130);  // System, so that the crumbs must change back
-    frame_->CoverPage().SetPreviewAnswer(false);
-    frame_->SendMessage(WM_RC_SHOW_COVER_EDITOR, 2, 0);
+    // A channel the recorder's channel list does not have.
+    frame_->SendMessage(WM_RC_SHOW_COVER_EDITOR, 40, 0);
     EXPECT_TRUE(Visible(K::CoverSetup));
     EXPECT_FALSE(frame_->CoverPage().IsWindowVisible());
     EXPECT_EQ(CrumbText(1123), Lang(346));
     EXPECT_EQ(CrumbText(1133), Lang(577));
 
-    frame_->CoverPage().SetPreviewAnswer(true);
+    // A channel it has, with no live worker to open it (the recorder pages' tests open it).
+    StopLiveWorker();
     frame_->SendMessage(WM_RC_SHOW_COVER_EDITOR, 2, 0);
-    EXPECT_TRUE(frame_->CoverPage().IsWindowVisible());
-    EXPECT_FALSE(Visible(K::CoverSetup));
-    EXPECT_EQ(frame_->CoverPage().PreviewChannel(), 2);
-    EXPECT_EQ(frame_->CoverPage().Areas().size(), 68u);
+    EXPECT_TRUE(Visible(K::CoverSetup));
+    EXPECT_FALSE(frame_->CoverPage().IsWindowVisible());
+    EXPECT_FALSE(frame_->CoverPage().TimerRunning());
 }
 
 TEST_F(FrameRequests, ScheduleAndLinkagePopupsReturnToTheirAlarmPage) {

@@ -169,11 +169,9 @@ TEST_F(FrameSession, ACameraSessionIsHeldAndLeftLikeARecorders) {
     EXPECT_EQ(probeCamera.EnterConfig(), 1) << "hiding the frame left the camera's session";
 }
 
-TEST_F(FrameSession, ADoubleClickOnARegionAsksForADevice) {
+TEST_F(FrameSession, ADoubleClickOnARegionEntersNothing) {
     std::int32_t dvr = AddRecorder("dvr");
-    AnswerWarning(modal, IDOK, Lang(834));
     DoubleClickDevice(region_);
-    EXPECT_EQ(modal.Pending(), 0u);
     EXPECT_EQ(frame_->SessionDeviceId(), 0);
     EXPECT_NE(frame_->Picker().FindItem(dvr), nullptr);
     EXPECT_NE(frame_->Picker().FindItem(region_), nullptr);

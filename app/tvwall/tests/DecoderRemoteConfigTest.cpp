@@ -2,7 +2,11 @@
 
 #include <arpa/inet.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +16,7 @@
 #include "corvane/ByteOrder.h"
 #include "corvane/Corvane.h"
 #include "devsim/DecoderServer.h"
+#include "recorderpages/UpgradeDecoder.h"
 #include "tvwall/DecoderRemoteConfig.h"
 #include "tvwall/TvWallMessages.h"
 #include "winui/IPAddressCtrl.h"
@@ -187,6 +192,60 @@ TEST_F(RemoteConfigTest, SectionsAndTheUpgradeLock) {
         EXPECT_TRUE(dialog.GetCloseTracking());
         Click(hwnd, IDCANCEL);
     });
+}
+
+// The "Update Remotely" page upgrades the decoder; every start locks the dialog and its end,
+// after completion or Stop, unlocks it again.
+TEST_F(RemoteConfigTest, TheUpgradePageLocksTheDialogFromStartToEnd) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("decoder-page-" + std::to_string(::getpid()) + ".tar");
+    std::string firmware(3 * corvane::kDecUpgradeChunkBytes + 5, '\0');
+    for (std::size_t i = 0; i < firmware.size(); ++i) {
+        firmware[i] = static_cast<char>(i * 3 + 1);
+    }
+    std::ofstream(path, std::ios::binary).write(firmware.data(), firmware.size());
+    decoder_->SetUpgradeChunkDelayMs(300);
+    Run([&](CDecoderRemoteConfig& dialog, HWND hwnd) {
+        auto& tree = dialog.Tree();
+        HTREEITEM update = tree.GetRootItem();
+        while (tree.GetNextSiblingItem(update) != nullptr) {
+            update = tree.GetNextSiblingItem(update);
+        }
+        CRect rect;
+        ASSERT_TRUE(tree.GetItemRect(update, &rect, TRUE));
+        ClickAt(tree.m_hWnd, rect.CenterPoint());
+        ASSERT_EQ(dialog.ShownPage(), 12);
+        CUpgradeDecoder& page = dialog.Upgrade();
+        EXPECT_TRUE(page.IsWindowVisible());
+        EXPECT_EQ(Text(hwnd, CDecoderRemoteConfig::kLabelId), "  Update Remotely");
+        SetText(page.m_hWnd, CUpgradeDecoder::kPathId, path.string());
+        const auto locked = [&] { return !::IsWindowEnabled(::GetDlgItem(hwnd, IDCANCEL)); };
+
+        // Completed: the box, then the end.
+        ExpectBox("Upload OK,Updating,Do Not Cut Power!");
+        Click(page.m_hWnd, CUpgradeDecoder::kUpgradeId);
+        ASSERT_TRUE(page.IsRunning());
+        ASSERT_TRUE(PumpUntil(locked));
+        EXPECT_FALSE(dialog.GetCloseTracking());
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(hwnd, CDecoderRemoteConfig::kTreeId)));
+        ASSERT_TRUE(PumpUntil([&] { return !page.IsRunning(); }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return !locked(); }));
+        EXPECT_TRUE(dialog.GetCloseTracking());
+
+        // Stopped halfway: the end all the same.
+        Click(page.m_hWnd, CUpgradeDecoder::kUpgradeId);
+        ASSERT_TRUE(PumpUntil(locked));
+        Click(page.m_hWnd, CUpgradeDecoder::kUpgradeId);
+        EXPECT_FALSE(page.IsRunning());
+        ASSERT_TRUE(PumpUntil([&] { return !locked(); }));
+        Click(hwnd, IDCANCEL);
+    });
+    auto uploads = decoder_->Uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_TRUE(uploads[0].complete);
+    EXPECT_EQ(std::string(uploads[0].bytes.begin(), uploads[0].bytes.end()), firmware);
+    EXPECT_FALSE(uploads[1].complete);
+    std::filesystem::remove(path);
 }
 
 }  // namespace

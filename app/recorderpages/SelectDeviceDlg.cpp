@@ -1,0 +1,286 @@
+#include "recorderpages/SelectDeviceDlg.h"
+
+#include <map>
+#include <vector>
+
+#include "controls/SkinBitmaps.h"
+#include "core/DeviceManager.h"
+#include "mainwnd/services/MainWndServices.h"
+#include "rcframe/RemoteConfigMessages.h"
+#include "recorderpages/RecorderPage.h"
+#include "winui/DC.h"
+#include "winui/DataExchange.h"
+#include "winui/MessageBox.h"
+#include "winui/SkinScrollWnd.h"
+#include "winui/User32.h"
+
+namespace {
+
+constexpr COLORREF kPaneBackground = RGB(50, 58, 81);
+constexpr int kTreeWidth = 290;
+constexpr UINT kScrollSkin = 535;
+constexpr UINT kIcons[] = {154, 401, 665, 694};
+constexpr int kSelectDeviceText = 834;
+
+void AskForDevice() {
+    AfxMessageBox(PageText(kSelectDeviceText).c_str());
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CSelectDeviceDlg, CDialog)
+ON_NOTIFY(NM_CLICK, CSelectDeviceDlg::kTreeId, &CSelectDeviceDlg::OnClickTree)
+ON_NOTIFY(NM_DBLCLK, CSelectDeviceDlg::kTreeId, &CSelectDeviceDlg::OnDblClickTree)
+ON_NOTIFY(TVN_SELCHANGED, CSelectDeviceDlg::kTreeId, &CSelectDeviceDlg::OnSelChangedTree)
+ON_WM_TIMER()
+ON_WM_CTLCOLOR()
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CSelectDeviceDlg::CSelectDeviceDlg(CWnd* parent) : CDialog(IDD, parent) {}
+
+CSelectDeviceDlg::~CSelectDeviceDlg() = default;
+
+CDeviceManager& CSelectDeviceDlg::Manager() const {
+    return manager_ != nullptr ? *manager_ : GetDeviceManager();
+}
+
+void CSelectDeviceDlg::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, kTreeId, tree_);
+    DDX_Control(dx, IDOK, okButton_);
+    DDX_Control(dx, IDCANCEL, cancelButton_);
+}
+
+BOOL CSelectDeviceDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    scrollSkin_ = SkinBitmap(kScrollSkin);
+    brush_.CreateSolidBrush(kPaneBackground);
+    images_.Create(20, 20, ILC_COLOR24, 3, 3);
+    images_.SetBkColor(kPaneBackground);
+    for (UINT id : kIcons) {
+        images_.Add(::LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(id)));
+    }
+    tree_.SetImageList(&images_, TVSIL_NORMAL);
+    tree_.SetBkColor(kPaneBackground);
+    tree_.SetTextColor(RGB(255, 255, 255));
+    tree_.ModifyStyle(0, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT);
+    BuildTree();
+    for (auto [button, caption] : {std::pair{&okButton_, 288}, std::pair{&cancelButton_, 289}}) {
+        button->SetBitmaps(316, 0, 315, 0);
+        button->SetShowText(TRUE);
+        button->SetWindowText(PageText(caption).c_str());
+        button->ShowWindow(SW_HIDE);
+    }
+    SetWindowText(PageText(881).c_str());
+    SetTimer(kStateTimer, kStateTimerMs, nullptr);
+    return TRUE;
+}
+
+void CSelectDeviceDlg::BuildTree() {
+    std::vector<DeviceTreeEntry> entries;
+    Manager().EnumDeviceTree(entries);
+    CDeviceManager& manager = Manager();
+    std::map<std::int32_t, HTREEITEM> items;  // regions by node id
+    for (const DeviceTreeEntry& entry : entries) {
+        const DWORD_PTR data = static_cast<DWORD_PTR>(static_cast<std::uint32_t>(entry.id));
+        if (entry.nodeType == TREE_NODE_REGION && entry.parentId == 0) {
+            HTREEITEM item = tree_.InsertItem(entry.name, kImageRegion, kImageRegion, TVI_ROOT);
+            tree_.SetItemData(item, data);
+            items[entry.id] = item;
+            continue;
+        }
+        auto parent = items.find(entry.parentId);
+        if (parent == items.end()) {
+            continue;  // the list is depth-first: a parent always comes first
+        }
+        if (entry.nodeType == TREE_NODE_REGION) {
+            HTREEITEM item =
+                tree_.InsertItem(entry.name, kImageRegion, kImageRegion, parent->second);
+            tree_.SetItemData(item, data);
+            items[entry.id] = item;
+        } else {
+            DeviceRecord record{};
+            const char* name = manager.GetDeviceRecord(entry.id, record) ? record.name : entry.name;
+            HTREEITEM item = tree_.InsertItem(name, kImageOffline, kImageOffline, parent->second);
+            tree_.SetItemData(item, data);
+        }
+        tree_.Expand(parent->second, TVE_EXPAND);
+    }
+}
+
+void CSelectDeviceDlg::RefreshDeviceTree() {
+    if (tree_.m_hWnd == nullptr) {
+        return;
+    }
+    tree_.DeleteAllItems();
+    BuildTree();
+    if (HTREEITEM first = tree_.GetRootItem()) {
+        tree_.EnsureVisible(first);
+    }
+}
+
+void CSelectDeviceDlg::LayoutTree() {
+    if (tree_.m_hWnd == nullptr) {
+        return;
+    }
+    CRect client;
+    GetClientRect(&client);
+    tree_.SetWindowPos(nullptr, 0, 0, kTreeWidth, client.Height(), SWP_NOMOVE | SWP_NOZORDER);
+    AttachSkinScroll(&tree_, scrollSkin_);
+}
+
+void CSelectDeviceDlg::RefreshState() {
+    if (tree_.m_hWnd == nullptr) {
+        return;
+    }
+    std::vector<DeviceTreeEntry> entries;
+    CDeviceManager& manager = Manager();
+    manager.EnumDeviceTree(entries);
+    for (const DeviceTreeEntry& entry : entries) {
+        if (entry.nodeType != TREE_NODE_DEVICE) {
+            continue;
+        }
+        HTREEITEM item = FindItem(entry.id);
+        if (item == nullptr) {
+            return;  // a device added after the tree was built: the rest waits for a rebuild
+        }
+        int image = kImageOffline;
+        if (manager.GetDeviceStatus(entry.id) != 0) {
+            image = entry.id == chosenDevice_ ? kImageChosen : kImageOnline;
+        }
+        tree_.SetItemImage(item, image, image);
+    }
+}
+
+HTREEITEM CSelectDeviceDlg::FindItem(std::int32_t nodeId) const {
+    return FindItem(tree_.m_hWnd != nullptr ? tree_.GetRootItem() : nullptr, nodeId);
+}
+
+HTREEITEM CSelectDeviceDlg::FindItem(HTREEITEM from, std::int32_t nodeId) const {
+    for (HTREEITEM item = from; item != nullptr; item = tree_.GetNextSiblingItem(item)) {
+        if (static_cast<std::int32_t>(tree_.GetItemData(item)) == nodeId) {
+            return item;
+        }
+        if (HTREEITEM found = FindItem(tree_.GetChildItem(item), nodeId)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+int CSelectDeviceDlg::ItemImage(HTREEITEM item) const {
+    int image = -1;
+    int selected = -1;
+    if (item == nullptr || !tree_.GetItemImage(item, image, selected)) {
+        return -1;
+    }
+    return image;
+}
+
+void CSelectDeviceDlg::EnterItem(HTREEITEM item) {
+    if (item == nullptr) {
+        AskForDevice();
+        return;
+    }
+    if (!IsDeviceImage(ItemImage(item))) {
+        return;  // a region: the tree expands or collapses it
+    }
+    const auto id = static_cast<std::int32_t>(tree_.GetItemData(item));
+    chosenDevice_ = id;
+    Manager().SetCurrentDeviceId(id);
+    if (CWnd* parent = GetParent(); parent != nullptr) {
+        parent->SendMessage(WM_RC_ENTER_DEVICE, static_cast<WPARAM>(id), 0);
+    }
+}
+
+void CSelectDeviceDlg::ActivateNode(std::int32_t nodeId) {
+    HTREEITEM item = FindItem(nodeId);
+    if (item != nullptr) {
+        tree_.SelectItem(item);
+    }
+    if (selectionMode_ == 0) {
+        EnterItem(item);
+    }
+}
+
+void CSelectDeviceDlg::OnDblClickTree(NMHDR*, LRESULT* result) {
+    *result = 0;
+    if (selectionMode_ == 0) {
+        EnterItem(tree_.GetSelectedItem());
+    }
+}
+
+void CSelectDeviceDlg::OnSelChangedTree(NMHDR* header, LRESULT* result) {
+    *result = 0;
+    if (selectionMode_ != 1) {
+        return;
+    }
+    HTREEITEM item = reinterpret_cast<NMTREEVIEW*>(header)->itemNew.hItem;
+    if (item == nullptr) {
+        AskForDevice();
+        return;
+    }
+    if (!IsDeviceImage(ItemImage(item))) {
+        return;
+    }
+    const auto id = static_cast<std::int32_t>(tree_.GetItemData(item));
+    chosenDevice_ = id;
+    Manager().SetCurrentDeviceId(id);
+    RefreshState();
+}
+
+void CSelectDeviceDlg::OnClickTree(NMHDR*, LRESULT* result) {
+    *result = 0;
+    CPoint point;
+    ::GetCursorPos(&point);
+    tree_.ScreenToClient(&point);
+    UINT flags = 0;
+    HTREEITEM item = tree_.HitTest(point, &flags);
+    if (item == nullptr || (flags & TVHT_ONITEM) == 0) {
+        return;
+    }
+    tree_.SelectItem(item);
+    if (!IsDeviceImage(ItemImage(item))) {
+        return;
+    }
+    const auto id = static_cast<std::int32_t>(tree_.GetItemData(item));
+    // A device whose information cannot be read (not logged in) has no type to tell.
+    CORVANE::_corvane_deviceinfo info{};
+    if (Manager().GetDeviceInfo(id, &info) == 0) {
+        return;
+    }
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main != this) {
+        main->PostMessage(WM_MAIN_DEVICE_TYPE, info.deviceTypeCode, static_cast<LPARAM>(id));
+    }
+}
+
+void CSelectDeviceDlg::OnOK() {
+    HTREEITEM item = tree_.GetSelectedItem();
+    if (item == nullptr || !IsDeviceImage(ItemImage(item))) {
+        AskForDevice();
+        return;
+    }
+    chosenDevice_ = static_cast<std::int32_t>(tree_.GetItemData(item));
+}
+
+void CSelectDeviceDlg::OnTimer(UINT_PTR id) {
+    if (id == kStateTimer) {
+        RefreshState();
+        return;
+    }
+    CDialog::OnTimer(id);
+}
+
+HBRUSH CSelectDeviceDlg::OnCtlColor(CDC* dc, CWnd*, UINT nCtlColor) {
+    if (nCtlColor == CTLCOLOR_STATIC) {
+        dc->SetBkMode(TRANSPARENT);
+    }
+    return static_cast<HBRUSH>(brush_.GetSafeHandle());
+}
+
+void CSelectDeviceDlg::OnDestroy() {
+    KillTimer(kStateTimer);
+    images_.DeleteImageList();
+    CDialog::OnDestroy();
+}
