@@ -46,6 +46,14 @@ void PutBlockText(std::vector<std::uint8_t>& block, int offset, int bytes, const
                 std::min(value.size(), static_cast<std::size_t>(bytes - 1)));
 }
 
+std::string PageTextWithNumber(int index, int value) {
+    std::string text = PageText(index);
+    if (const std::size_t at = text.find("%d"); at != std::string::npos) {
+        text.replace(at, 2, std::to_string(value));
+    }
+    return text;
+}
+
 BEGIN_MESSAGE_MAP(CRecorderPage, CDialog)
 ON_WM_SHOWWINDOW()
 ON_WM_CTLCOLOR()
@@ -194,33 +202,37 @@ std::string& CRecorderPage::LastAcceptedText(const std::string& guardKey) {
 }
 
 void CRecorderPage::RunTextGuard(TextGuard& guard, CString& member) {
+    RunTextGuard(*this, guard, member);
+}
+
+void CRecorderPage::RunTextGuard(CDialog& dialog, TextGuard& guard, CString& member) {
     if (guard.busy) {
         return;
     }
     guard.busy = true;
     CString text;
-    GetDlgItemText(guard.editId, text);
-    auto* edit = static_cast<CEdit*>(GetDlgItem(guard.editId));
+    dialog.GetDlgItemText(guard.editId, text);
+    auto* edit = static_cast<CEdit*>(dialog.GetDlgItem(guard.editId));
     std::string& lastAccepted = LastAcceptedText(guard.key);
     if (IMainWindowServices::IsPrintableAscii(text.Str())) {
         std::string accepted = text.Str();
         if (static_cast<int>(accepted.size()) > guard.limit) {
             accepted.resize(static_cast<std::size_t>(guard.limit));
-            SetDlgItemText(guard.editId, accepted.c_str());
+            dialog.SetDlgItemText(guard.editId, accepted.c_str());
         }
         if (edit != nullptr) {
             edit->SetSel(static_cast<int>(accepted.size()), static_cast<int>(accepted.size()));
         }
         lastAccepted = accepted;
         guard.busy = false;
-        UpdateData(TRUE);
+        dialog.UpdateData(TRUE);
         return;
     }
     CWarringDlg box(PageText(kPromptTitle).c_str(), PageText(guard.messageIndex).c_str(), FALSE);
     box.DoModal();
     member = lastAccepted.c_str();
     guard.busy = false;
-    UpdateData(FALSE);
+    dialog.UpdateData(FALSE);
     if (edit != nullptr) {
         const int end = static_cast<int>(lastAccepted.size());
         edit->SetSel(end, end);

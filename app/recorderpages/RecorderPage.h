@@ -50,7 +50,6 @@ public:
     // The last text a guarded edit accepted, kept for the whole program run; one per key.
     static std::string& LastAcceptedText(const std::string& guardKey);
 
-protected:
     // One guarded edit: printable ASCII only, at most `limit` characters.
     struct TextGuard {
         int editId = 0;
@@ -59,7 +58,11 @@ protected:
         std::string key;       // names the last accepted text
         bool busy = false;
     };
+    // Runs a guarded edit's change notification in any dialog; `member` is the edit's
+    // exchanged text.
+    static void RunTextGuard(CDialog& dialog, TextGuard& guard, CString& member);
 
+protected:
     // The page look: brush, font and the Default and Apply buttons (ids 0 for none).
     BOOL OnInitDialog() override;
     void OnCancel() override {}
@@ -106,3 +109,6 @@ std::string PageText(int index);
 CString BlockText(const std::uint8_t* block, int size, int offset, int bytes);
 // A text into a block's field, cut to leave the field's terminating zero.
 void PutBlockText(std::vector<std::uint8_t>& block, int offset, int bytes, const CString& text);
+// UI string `index` with `value` in place of its first "%d"; the table's text is never used
+// as a format.
+std::string PageTextWithNumber(int index, int value);

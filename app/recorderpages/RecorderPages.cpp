@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "recorderpages/AccountConfig.h"
 #include "recorderpages/AlarmOutDlg.h"
 #include "recorderpages/ChannelBasic.h"
 #include "recorderpages/CodeConfig.h"
@@ -9,6 +10,9 @@
 #include "recorderpages/DSTDlg.h"
 #include "recorderpages/DateTimeDlg.h"
 #include "recorderpages/DdnsConfig.h"
+#include "recorderpages/EditAccount.h"
+#include "recorderpages/EditAccountDlg.h"
+#include "recorderpages/NetworkPages.h"
 #include "recorderpages/OSDPage.h"
 #include "recorderpages/PtzSerialConfig.h"
 #include "recorderpages/RecBasicNew.h"
@@ -17,6 +21,10 @@
 #include "recorderpages/Spot.h"
 #include "recorderpages/SystemConfigDlg.h"
 #include "recorderpages/UpgradeDecoder.h"
+#include "recorderpages/alarm/DealAlarmDlg.h"
+#include "recorderpages/alarm/OtherAlarm.h"
+#include "recorderpages/alarm/SensorAlarm.h"
+#include "recorderpages/alarm/VideoLoss.h"
 #include "recorderpages/schedule/AlarmOutPlanDlg.h"
 #include "recorderpages/schedule/RecPlan.h"
 
@@ -38,4 +46,14 @@ void InstallRecorderPages(IRecorderPageHost& host) {
     host.InstallPage(RecorderPageKind::AlarmOut, std::make_unique<CAlarmOutDlg>());
     host.InstallPage(RecorderPageKind::PtzSerial, std::make_unique<CPtzSerialConfig>());
     host.InstallPage(RecorderPageKind::Upgrade, std::make_unique<CUpgradeDecoder>());
+    host.InstallPage(RecorderPageKind::DealAlarm, std::make_unique<CDealAlarmDlg>());
+    host.InstallPage(RecorderPageKind::VideoLoss, std::make_unique<CVideoLoss>());
+    host.InstallPage(RecorderPageKind::SensorAlarm, std::make_unique<CSensorAlarm>());
+    host.InstallPage(RecorderPageKind::OtherAlarm, std::make_unique<COtherAlarm>());
+    host.InstallPage(RecorderPageKind::EditAccount, std::make_unique<CEditAccount>());
+    host.InstallPage(RecorderPageKind::EditAccountForm, std::make_unique<CEditAccountDlg>());
+    host.InstallPage(RecorderPageKind::AccountConfig, std::make_unique<CAccountConfig>());
+    host.InstallPage(RecorderPageKind::NetworkBasic, std::make_unique<CNetworkBasic>());
+    host.InstallPage(RecorderPageKind::NetworkAdvance, std::make_unique<CNetworkAdvance>());
+    host.InstallPage(RecorderPageKind::NetworkStatus, std::make_unique<CNetworkStatus>());
 }

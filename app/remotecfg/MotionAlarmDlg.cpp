@@ -10,6 +10,7 @@
 #include "core/LittleEndian.h"
 #include "corvane/DvrConfig.h"
 #include "rcframe/RemoteConfigMessages.h"
+#include "recorderpages/alarm/DealAlarmDlg.h"
 #include "winui/DataExchange.h"
 
 namespace {
@@ -117,6 +118,12 @@ void CMotionAlarmDlg::FillControls() {
     const std::uint8_t* item = motion_.data() + static_cast<std::size_t>(channel) * kItemBytes;
     ShowDelay(le::LoadU16(item + 6));
     enableCheck_.SetCheck(item[4] != 0 ? BST_CHECKED : BST_UNCHECKED);
+    if (CDealAlarmDlg* popup = FindAlarmPopup(this); popup != nullptr) {
+        // The padded copies hold a record for every channel.
+        popup->SetLinkage({trigger_.data(), trigger_.size(), channels_.data(), channels_.size(),
+                           ptz_.empty() ? nullptr : ptz_.data(), ptz_.size()},
+                          channel, 1);
+    }
     FillCopyTargetList();
 }
 
@@ -128,6 +135,9 @@ void CMotionAlarmDlg::StoreControls(int button) {
     std::uint8_t* item = motion_.data() + static_cast<std::size_t>(channel) * kItemBytes;
     item[4] = enableCheck_.GetCheck() == BST_CHECKED ? 1 : 0;
     le::StoreU16(item + 6, DelayOfText(le::LoadU16(item + 6)));
+    if (CDealAlarmDlg* popup = FindAlarmPopup(this); popup != nullptr) {
+        popup->StoreLinkage();
+    }
 }
 
 void CMotionAlarmDlg::CopyChannel(int from, int to) {
@@ -199,6 +209,15 @@ void CMotionAlarmDlg::OnBtnDefault() {
     const std::uint8_t* item = block + static_cast<std::size_t>(channel) * kItemBytes;
     ShowDelay(le::LoadU16(item + 6));
     enableCheck_.SetCheck(item[4] != 0 ? BST_CHECKED : BST_UNCHECKED);
+    int triggerBytes = 0;
+    int channelBytes = 0;
+    int ptzBytes = 0;
+    const std::uint8_t* triggers = DefaultBlock(corvane::DVR_CFG_MOTION_TRIGGER, &triggerBytes);
+    const std::uint8_t* channels = DefaultBlock(corvane::DVR_CFG_MOTION_CHANNELS, &channelBytes);
+    const std::uint8_t* ptz = DefaultBlock(corvane::DVR_CFG_MOTION_PTZ, &ptzBytes);
+    if (CDealAlarmDlg* popup = FindAlarmPopup(this); popup != nullptr) {
+        popup->ShowDefaultLinkage(triggers, triggerBytes, channels, channelBytes, ptz, ptzBytes);
+    }
 }
 
 void CMotionAlarmDlg::OnBtnApply() {

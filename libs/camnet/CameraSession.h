@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "camnet/Halvo.h"
+#include "camnet/media/Talk.h"
 #include "camproto/CameraProtocol.h"
 
 namespace halvo {
@@ -59,6 +61,19 @@ std::int64_t PayloadToRead(const camproto::CameraMsgHeader& header);
 int CopyList(const Message& reply, std::size_t entryBytes, void* out, std::size_t capacity);
 
 // ---- session ---------------------------------------------------------------------------
+
+// The session's recording download (one at a time) as a stop from another thread sees it.
+// The socket is the download's to close; a stop shuts it down, which wakes the download's
+// waits. Files are written and closed under the lock, so no write reaches a closed file.
+struct DownloadRecord {
+    std::mutex lock;
+    int socket = -1;
+    std::FILE* file = nullptr;
+    void* writer = nullptr;  // AVI writer of mode 1
+    std::atomic<std::int32_t> remaining{0};
+    std::atomic<std::int32_t> mode{0};
+    std::atomic<bool> stopped{false};
+};
 
 inline constexpr std::size_t kSlotMaxMessages = 256;
 inline constexpr int kChannelCount = 89;
@@ -126,6 +141,9 @@ public:
 
     std::mutex transparentLock;
     std::uint32_t transparentBlock[4] = {};
+
+    DownloadRecord download;
+    TalkLink talk;
 
     // Routes one received message (the receive thread; tests).
     void Route(Message message);

@@ -16,6 +16,7 @@
 #include "camnet/Halvo.h"
 #include "camnet/HalvoSettings.h"
 #include "camnet/media/ChannelStream.h"
+#include "camnet/media/DataConnection.h"
 
 using namespace halvo;
 using namespace camproto;
@@ -783,26 +784,15 @@ int32_t kx_net_get3GModuleInfo(HalvoHandle handle, Camera3GModuleInfo* info) {
         return -1;
     }
     RequestScope scope(session);
-    const Settings& s = GetSettings();
-    int fd = ConnectTcp(session->address.c_str(), session->port, s.dataConnectWaitMs.load(),
-                        s.dataReadWaitMs.load());
+    int fd = OpenDataConnection(*session, static_cast<int>(kMaxPayloadBytes));
     if (fd < 0) {
         return -1;
     }
-    int rcvbuf = static_cast<int>(kMaxPayloadBytes);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof(rcvbuf));
-    std::uint8_t link[4];
-    le::StoreU32(link, session->linkId);
     std::uint8_t raw[kHeaderBytes];
     auto done = [&](int rc) {
         ::close(fd);
         return rc;
     };
-    if (SendCameraMessage(fd, CAM_CMD_SESSION_ID, 0, link, sizeof(link)) != 0 ||
-        ReceiveAll(fd, raw, sizeof(raw)) != static_cast<int>(sizeof(raw)) ||
-        DecodeHeader(raw).result != 0) {
-        return done(-1);
-    }
     CameraMsgHeader request;
     request.command = CAM_DATA_3G_INFO;
     EncodeHeader(request, raw);

@@ -85,6 +85,25 @@ struct CameraFileEntry {
 struct CameraTimeSegment {
     uint8_t bytes[116];
 };
+// LAN search and settings records, in the devices' own layouts (camproto's
+// DeviceSearchRecord describes the search record's fields).
+struct DeviceSearchRecord {
+    uint8_t bytes[276];
+};
+struct CameraSetIpRecord {
+    uint8_t bytes[348];
+};
+struct CameraResetRecord {
+    uint8_t bytes[172];
+};
+
+// A recording download's progress, written while it runs.
+struct CameraDownloadStatus {
+    uint32_t socket;   // the download's first data connection
+    int32_t total;     // bytes the camera announced
+    int32_t received;  // payload bytes received so far
+};
+static_assert(sizeof(CameraDownloadStatus) == 12);
 struct CameraDiskInfo {
     uint8_t bytes[968];
 };
@@ -132,9 +151,17 @@ typedef void (*CameraAlarmCallback)(CameraAlarmInfo info, void* user);
 typedef void (*CameraTransparentCallback)(int32_t zero, CameraTransparentBlock block, void* user);
 typedef void (*CameraStreamCallback)(const uint8_t* data, int32_t length, int32_t channel,
                                      void* user);
-typedef void (*CameraTalkCallback)(const uint8_t* data, int32_t length, void* user);
+// Talk: `zero` is always 0; the audio bytes of one packet from the camera.
+typedef void (*CameraTalkCallback)(int32_t zero, const uint8_t* data, int32_t length, void* user);
 typedef int32_t (*CameraUpgradeStatusCallback)(int32_t percent, void* user);
 typedef void (*CameraGenericCallback)(void* user);
+// Playback: a frame (CameraFrameHeader first, `size` bytes with it), or no bytes and size 0
+// once when the connection ended by an error. The status callback runs after every 100 ms
+// without data; 1 asks the camera for more.
+typedef void (*CameraPlaybackDataCallback)(const uint8_t* data, int32_t size, void* user);
+typedef int32_t (*CameraPlaybackStatusCallback)(void* user);
+// A play object of the playback exports; 0 and -1 are none.
+typedef int32_t CameraPlayObject;
 
 // ---- library and handles ---------------------------------------------------------------
 HALVO_API int32_t kx_net_initPravik();
@@ -262,10 +289,75 @@ HALVO_API int32_t kx_net_stopChannelStream(HalvoHandle handle, int32_t first, in
                                            int32_t third);
 HALVO_API int32_t kx_net_forceKeyFrame(HalvoHandle handle, int32_t channel);
 // Records an open channel's frames from its next key frame to `path`: mode 0 the frames back
-// to back as delivered. A file already open stays in use. Stop before logging out.
+// to back as delivered, mode 1 an AVI file of the video (25 frames a second). A file already
+// open stays in use. Stop before logging out.
 HALVO_API int32_t kx_net_startRecord(HalvoHandle handle, int32_t channel, const char* path,
                                      int32_t mode);
 HALVO_API int32_t kx_net_stopRecord(HalvoHandle handle, int32_t channel);
+
+// ---- firmware --------------------------------------------------------------------------
+// Sends the file in blocks of up to 1400 bytes, then hands each progress report to the
+// upgrade-status callback on the calling thread. 0 at a report of 100; 6 when the session
+// is gone (logout ends a running upgrade) or 5 s pass without a report; -1 otherwise.
+HALVO_API int32_t kx_net_upgradeSystem(HalvoHandle handle, const char* path);
+
+// ---- downloads -------------------------------------------------------------------------
+// A picture of 1 to 1048576 bytes into `path`: 0 when it was written whole, else -1.
+HALVO_API int32_t kx_net_downloadPicture(HalvoHandle handle, int32_t first, int32_t second,
+                                         const char* path);
+// A recording into `path`: mode 1 as AVI, any other raw as the camera stores it. One
+// download per session at a time; kx_net_stopDownloadFile ends it from another thread.
+HALVO_API int32_t kx_net_downloadFile(HalvoHandle handle, CameraFileRecord file, const char* path,
+                                      CameraDownloadStatus* status, int32_t mode);
+HALVO_API int32_t kx_net_downloadFileByTime(HalvoHandle handle, CameraTimeSegment segment,
+                                            const char* path, CameraDownloadStatus* status,
+                                            int32_t mode);
+HALVO_API int32_t kx_net_stopDownloadFile(HalvoHandle handle);
+HALVO_API int32_t kx_net_stopDownloadFileByTime(HalvoHandle handle);
+
+// ---- two-way talk ---------------------------------------------------------------------
+// 0 talk runs; -1 no connection or talk runs already; -2 request not sent; -3 no reply;
+// -5 refused; -4 another refusal. Register the talk callback after the start (the start
+// clears it). Talk ends with an empty packet, the camera closing, or the stop.
+HALVO_API int32_t kx_net_startDualTalk(HalvoHandle handle);
+HALVO_API int32_t kx_net_stopDualTalk(HalvoHandle handle);
+// The audio bytes as they are, unframed; the count sent (0 without talk).
+HALVO_API int32_t kx_net_sendAudioData(HalvoHandle handle, const uint8_t* data, int32_t length);
+
+// ---- LAN search ------------------------------------------------------------------------
+// Broadcasts from local port 18153 to port 18152 (library settings; tests point them at
+// loopback). The search stores one record per answer, up to `capacity`, until the devices
+// have been silent for 3 s or a malformed datagram comes: the count, or -1 when the local
+// port is taken. The others: 0 when the device acknowledged within 200 ms, else -1.
+HALVO_API int32_t kx_net_searchDevice(DeviceSearchRecord* records, int32_t capacity);
+HALVO_API int32_t kx_net_broadcastSetIp(CameraSetIpRecord record);
+HALVO_API int32_t kx_net_broadcastDefaultSetting(CameraResetRecord record);
+HALVO_API int32_t kx_net_broadcastFactorySetting(CameraResetRecord record);
+
+// ---- remote playback -------------------------------------------------------------------
+// Start by file (its name up to the zero byte; a record without one is refused) or by time
+// segment: the new play object, or -1. `values` receives the camera's three start values.
+// Register the callbacks on the object after the start.
+HALVO_API CameraPlayObject kx_net_startRemotePlay(HalvoHandle handle, CameraFileRecord file,
+                                                  int32_t* values);
+HALVO_API CameraPlayObject kx_net_startRemotePlayByTime(HalvoHandle handle,
+                                                        CameraTimeSegment segment, int32_t* values);
+HALVO_API int32_t kx_net_stopRemotePlay(CameraPlayObject object);
+HALVO_API int32_t kx_net_stopRemotePlayByTime(CameraPlayObject object);
+// Play-control packets: code `code` with `value`; the position is code 1.
+HALVO_API int32_t kx_net_RemotePlayMode(CameraPlayObject object, int32_t value, int32_t code);
+HALVO_API int32_t kx_net_RemotePlayPosition(CameraPlayObject object, int32_t position);
+HALVO_API int32_t kx_net_RemotePlayPositionByTime(CameraPlayObject object, int32_t time);
+// Play objects without a connection.
+HALVO_API CameraPlayObject kx_net_openRemotePlay(HalvoHandle handle, CameraFileRecord file);
+HALVO_API int32_t kx_net_closeRemotePlay(CameraPlayObject object);
+HALVO_API int32_t kx_net_startPlayStream(CameraPlayObject object);
+HALVO_API int32_t kx_net_stopPlayStream(CameraPlayObject object);
+HALVO_API int32_t kx_net_registerServerPlayrecordDecodeCallback(CameraPlayObject object,
+                                                                CameraPlaybackDataCallback callback,
+                                                                void* user);
+HALVO_API int32_t kx_net_registerServerPlayrecordStatusCallback(
+    CameraPlayObject object, CameraPlaybackStatusCallback callback, void* user);
 
 }  // extern "C"
 

@@ -85,12 +85,24 @@ bool ApplySettings(const std::string& text, std::string* bad) {
             s.streamSilenceTcpMs = ms;
         } else if (name == "streamSilenceUdpMs") {
             s.streamSilenceUdpMs = ms;
+        } else if (name == "upgradeReportWaitMs") {
+            s.upgradeReportWaitMs = ms;
+        } else if (name == "downloadWaitMs") {
+            s.downloadWaitMs = ms;
+        } else if (name == "searchReplyWaitMs") {
+            s.searchReplyWaitMs = ms;
+        } else if (name == "searchAckWaitMs") {
+            s.searchAckWaitMs = ms;
+        } else if (name == "aviDownloadSilenceMs") {
+            s.aviDownloadSilenceMs = ms;
         } else if (name == "familyFirst") {
             s.familyFirst = static_cast<std::uint32_t>(value);
         } else if (name == "familySecond") {
             s.familySecond = static_cast<std::uint32_t>(value);
         } else if (name == "broadcastAddress") {
             s.broadcastAddress = static_cast<std::uint32_t>(value);
+        } else if (name == "multicastInterface") {
+            s.multicastInterface = static_cast<std::uint32_t>(value);
         } else if (name == "searchLocalPort") {
             s.searchLocalPort = static_cast<int>(value & 0xFFFF);
         } else if (name == "searchPort") {
@@ -124,11 +136,17 @@ void ResetSettings() {
     s.broadcastAddress = defaults.broadcastAddress.load();
     s.searchLocalPort = defaults.searchLocalPort.load();
     s.searchPort = defaults.searchPort.load();
+    s.searchReplyWaitMs = defaults.searchReplyWaitMs.load();
+    s.searchAckWaitMs = defaults.searchAckWaitMs.load();
     s.udpBasePort = defaults.udpBasePort.load();
+    s.multicastInterface = 0;
     s.streamReplyWaitMs = defaults.streamReplyWaitMs.load();
     s.streamAnswerWaitMs = defaults.streamAnswerWaitMs.load();
     s.streamSilenceTcpMs = defaults.streamSilenceTcpMs.load();
     s.streamSilenceUdpMs = defaults.streamSilenceUdpMs.load();
+    s.upgradeReportWaitMs = defaults.upgradeReportWaitMs.load();
+    s.downloadWaitMs = defaults.downloadWaitMs.load();
+    s.aviDownloadSilenceMs = defaults.aviDownloadSilenceMs.load();
 }
 
 }  // namespace halvo

@@ -28,11 +28,18 @@ struct Settings {
     std::atomic<std::uint32_t> broadcastAddress{0xFFFFFFFFu};  // host order
     std::atomic<int> searchLocalPort{18153};
     std::atomic<int> searchPort{18152};
+    std::atomic<int> searchReplyWaitMs{3000};  // LAN search: silence that ends it
+    std::atomic<int> searchAckWaitMs{200};     // set-IP, default and factory acknowledgements
     std::atomic<int> udpBasePort{9880};
+    // The interface of multicast group memberships (host order); 0: the any-address.
+    std::atomic<std::uint32_t> multicastInterface{0};
     std::atomic<int> streamReplyWaitMs{5000};    // the camera's answer to a stream open
     std::atomic<int> streamAnswerWaitMs{1500};   // session-id answer, UDP probe echo
     std::atomic<int> streamSilenceTcpMs{15000};  // a live stream silent this long ends
     std::atomic<int> streamSilenceUdpMs{5000};
+    std::atomic<int> upgradeReportWaitMs{5000};    // between firmware progress reports
+    std::atomic<int> downloadWaitMs{5000};         // a picture's or raw download's next block
+    std::atomic<int> aviDownloadSilenceMs{15000};  // an AVI download without data ends
 };
 
 // The settings, with HALVO_SETTINGS applied at first use.

@@ -1,5 +1,6 @@
 #include "camproto/CameraProtocol.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "byteorder/LittleEndian.h"
@@ -320,6 +321,62 @@ CameraFrameHeader DecodeFrameHeader(const std::uint8_t in[kFrameHeaderBytes]) {
     header.audioRate = r.U16();
     header.audioChannels = r.U16();
     return header;
+}
+
+void EncodeTimeSegment(const TimeSegmentSpan& span, std::uint8_t out[kTimeSegmentBytes]) {
+    std::memset(out, 0, kTimeSegmentBytes);
+    le::Writer w(out, kTimeSegmentBytes);
+    w.U32(span.channel);
+    w.U32(span.start);
+    w.U32(span.end);
+}
+
+TimeSegmentSpan DecodeTimeSegment(const std::uint8_t in[kTimeSegmentBytes]) {
+    TimeSegmentSpan span;
+    le::Reader r(in, kTimeSegmentBytes);
+    span.channel = r.U32();
+    span.start = r.U32();
+    span.end = r.U32();
+    return span;
+}
+
+bool MulticastGroup(const std::uint8_t network[92], const char* cameraAddress, std::uint32_t stream,
+                    std::uint32_t channel, std::uint32_t* group) {
+    std::uint32_t a, b, c, d, base;
+    if (network[kNetworkFlagOffset] != 0) {
+        a = network[kNetworkAddressOffset];
+        b = network[kNetworkAddressOffset + 1];
+        c = network[kNetworkAddressOffset + 2];
+        d = network[kNetworkAddressOffset + 3];
+        base = 223;
+    } else {
+        unsigned parts[4];
+        char tail;
+        if (!cameraAddress ||
+            std::sscanf(cameraAddress, "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3],
+                        &tail) != 4 ||
+            parts[0] > 255 || parts[1] > 255 || parts[2] > 255 || parts[3] > 255) {
+            return false;
+        }
+        a = parts[0];
+        b = parts[1];
+        c = parts[2];
+        d = parts[3];
+        base = 224;
+    }
+    const std::uint64_t last = 16ull * stream + channel;
+    const std::uint32_t first = base + (a + b + c + d) % 16;
+    if (last > 255 || first < 224 || first > 239) {
+        return false;
+    }
+    *group = first << 24 | ((a + b + c) % 256) << 16 | ((a + b + d) % 256) << 8 |
+             static_cast<std::uint32_t>(last);
+    return true;
+}
+
+std::uint16_t MulticastPort(int cameraPort, std::uint32_t stream, std::uint32_t channel) {
+    const std::int64_t port = static_cast<std::int64_t>(cameraPort) - 16ll * stream - channel - 1;
+    return port > 0 && port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
 }
 
 }  // namespace camproto

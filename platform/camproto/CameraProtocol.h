@@ -351,6 +351,36 @@ inline constexpr std::uint32_t STREAM_TRANSPORT_TCP = 1;
 inline constexpr std::uint32_t STREAM_TRANSPORT_UDP = 2;
 inline constexpr std::uint32_t STREAM_TRANSPORT_MULTICAST = 3;
 
+// The group of a multicast stream (host order) from the camera's IPC_PARAM_NETWORK block
+// (its first 92 bytes) and the camera's dotted address: false when the rule gives no
+// multicast address (a first octet outside 224..239, a last octet above 255).
+bool MulticastGroup(const std::uint8_t network[92], const char* cameraAddress, std::uint32_t stream,
+                    std::uint32_t channel, std::uint32_t* group);
+// The local port of a multicast stream: camera port - 16 x stream - channel - 1; 0 when
+// that is no port.
+std::uint16_t MulticastPort(int cameraPort, std::uint32_t stream, std::uint32_t channel);
+
+// Play-control codes of a playback connection: continue and position are the camera's, the
+// play modes after them ours.
+inline constexpr std::int32_t PLAY_CODE_CONTINUE = 0;  // value 0: the next frames
+inline constexpr std::int32_t PLAY_CODE_POSITION = 1;  // value: frame index or time
+inline constexpr std::int32_t PLAY_CODE_PAUSE = 2;
+inline constexpr std::int32_t PLAY_CODE_RESUME = 3;
+inline constexpr std::int32_t PLAY_CODE_FORWARD = 4;   // value: speed step
+inline constexpr std::int32_t PLAY_CODE_BACKWARD = 5;  // value: speed step
+inline constexpr std::int32_t PLAY_CODE_STEP = 6;      // paused: one frame on
+
+// The fields of a CameraTimeSegment that the SDK stand-in fills and devsim reads (our
+// layout): u32 channel at 0, u32 start and u32 end at 4 and 8 in the camera's seconds since
+// 1970 (its wall clock read as UTC), the rest zero.
+struct TimeSegmentSpan {
+    std::uint32_t channel = 0;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+};
+void EncodeTimeSegment(const TimeSegmentSpan& span, std::uint8_t out[kTimeSegmentBytes]);
+TimeSegmentSpan DecodeTimeSegment(const std::uint8_t in[kTimeSegmentBytes]);
+
 const char* CommandName(std::uint16_t command);
 
 }  // namespace camproto

@@ -87,11 +87,11 @@ void CameraLive::Convert(const std::uint8_t* data, std::size_t size) {
                                      in.audioChannels ? in.audioChannels : 1);
             out.frameType = REC_FRAME_AUDIO_FORMAT;
             out.dataLength = static_cast<std::uint32_t>(format.size());
-            sink_(out, format.data());
+            Emit(out, format.data());
         }
         out.frameType = REC_FRAME_AUDIO;
         out.dataLength = static_cast<std::uint32_t>(size - camproto::kFrameHeaderBytes);
-        sink_(out, body);
+        Emit(out, body);
         return;
     }
     const bool key = in.frameType == camproto::FRAME_TYPE_KEY ||
@@ -111,13 +111,28 @@ void CameraLive::Convert(const std::uint8_t* data, std::size_t size) {
         auto format = BitmapInfo(in.width, in.height);
         out.frameType = REC_FRAME_VIDEO_FORMAT;
         out.dataLength = static_cast<std::uint32_t>(format.size());
-        sink_(out, format.data());
+        Emit(out, format.data());
         videoFormatSent_ = true;
     }
     out.frameType = REC_FRAME_VIDEO;
     out.keyFrame = key ? 1 : 0;
     out.dataLength = static_cast<std::uint32_t>(size - camproto::kFrameHeaderBytes);
-    sink_(out, body);
+    Emit(out, body);
+}
+
+void CameraLive::Emit(const RecFrameHeader& frame, const std::uint8_t* data) {
+    if (sink_) {
+        sink_(frame, data);
+    }
+    std::lock_guard<std::mutex> hold(tapLock_);
+    if (tap_) {
+        tap_(frame, data);
+    }
+}
+
+void CameraLive::SetTap(FrameSink tap) {
+    std::lock_guard<std::mutex> hold(tapLock_);
+    tap_ = std::move(tap);
 }
 
 int CameraLive::Open() {
@@ -194,6 +209,16 @@ bool CameraChannelPlaying(int loginId, int channel) {
         }
     }
     return false;
+}
+
+std::shared_ptr<CameraLive> FindCameraLive(int loginId, int channel) {
+    std::lock_guard<std::mutex> hold(playsLock);
+    for (const auto& [handle, play] : Plays()) {
+        if (play.live->LoginId() == loginId && play.live->Channel() == channel) {
+            return play.live;
+        }
+    }
+    return nullptr;
 }
 
 bool AddCameraLive(int playHandle, int deviceHandle, std::shared_ptr<CameraLive> live) {

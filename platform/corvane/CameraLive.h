@@ -37,6 +37,9 @@ public:
 
     // Turns one library frame (CameraFrameHeader first) into SDK frames (tests).
     void Convert(const std::uint8_t* data, std::size_t size);
+    // A second sink beside the play's, for a local recording; empty removes it. It sees
+    // the frames from the next one on.
+    void SetTap(FrameSink tap);
 
 private:
     static void OnFrame(const std::uint8_t* data, std::int32_t length, std::int32_t channel,
@@ -47,7 +50,11 @@ private:
     const int loginId_;
     const int channel_;
     const int streamKind_;
+    void Emit(const RecFrameHeader& frame, const std::uint8_t* data);
+
     FrameSink sink_;
+    std::mutex tapLock_;
+    FrameSink tap_;
     std::atomic<bool> videoFormatSent_{false};
     std::atomic<bool> audioFormatSent_{false};
     std::uint32_t width_ = 0;
@@ -64,6 +71,8 @@ private:
 // library serves one stream a channel).
 bool AddCameraLive(int playHandle, int deviceHandle, std::shared_ptr<CameraLive> live);
 bool CameraChannelPlaying(int loginId, int channel);
+// The play of a login's channel, if one runs.
+std::shared_ptr<CameraLive> FindCameraLive(int loginId, int channel);
 std::shared_ptr<CameraLive> RemoveCameraLive(int deviceHandle, int playHandle);
 // Stops every camera play (cleanup, before the logins go).
 void StopCameraLives();

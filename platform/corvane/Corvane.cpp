@@ -16,6 +16,9 @@
 #include "corvane/CameraCalls.h"
 #include "corvane/CameraLive.h"
 #include "corvane/CameraLogins.h"
+#include "corvane/CameraPlayback.h"
+#include "corvane/CameraTalk.h"
+#include "corvane/CameraUpgrade.h"
 #include "corvane/CorvaneCalls.h"
 #include "corvane/CorvaneDecoder.h"
 #include "corvane/CorvaneRegistry.h"
@@ -141,8 +144,11 @@ int CORVANE_Init() {
 
 void CORVANE_Cleanup() {
     corvane::StopCameraLives();
+    corvane::StopCameraPlaybacks();
+    corvane::StopCameraTalks();
     corvane::CleanupDecoders();
     corvane::CameraLogins::Instance().Cleanup();
+    corvane::StopCameraUpgrades();  // the logins' end ends their uploads
     Registry().Cleanup();
 }
 
@@ -827,6 +833,25 @@ int CORVANE_StartLiveRecord(int deviceHandle, int loginId, int channel, unsigned
                             unsigned int reserved, unsigned int packSeconds, const char* folder,
                             const char* name) {
     (void)reserved;
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        if (!folder || !*folder || channel < 0 || channel >= 89 || streamKind > 1) {
+            return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
+        }
+        corvane::LiveRecorder::CameraSource camera{deviceHandle, loginId, Registry().ReserveId()};
+        auto recorder = std::make_shared<corvane::LiveRecorder>(
+            camera, channel, static_cast<int>(streamKind), packSeconds, folder, name ? name : "");
+        if (!Registry().AddRecording(loginId, channel, recorder)) {
+            return Fail(CORVANE_ERR_BUSY, -1);  // already recording this channel
+        }
+        int error = recorder->Start();
+        if (error != CORVANE_ERR_NONE) {
+            Registry().RemoveRecording(loginId, channel);
+            recorder->Stop();
+            return Fail(error, -1);
+        }
+        lastError = CORVANE_ERR_NONE;
+        return 1;
+    }
     auto session = FindSession(deviceHandle, loginId);
     if (!session) {
         return -1;
@@ -850,7 +875,8 @@ int CORVANE_StartLiveRecord(int deviceHandle, int loginId, int channel, unsigned
 
 int CORVANE_StopLiveRecord(int deviceHandle, int deviceRef, int channel, int loginId) {
     (void)deviceRef;
-    if (!FindSession(deviceHandle, loginId)) {
+    if (!FindSession(deviceHandle, loginId) &&
+        !corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
         return 0;
     }
     auto recorder = Registry().RemoveRecording(loginId, channel);

@@ -247,7 +247,10 @@ int CORVANE_LivePlay(int deviceHandle, int loginId, _corvane_clientinfo info,
 // 0 stopped; -1 unknown handle. No callback of the stream runs after it returns.
 int CORVANE_StopLivePlay(int deviceHandle, int playHandle);
 // Records the channel's live stream (streamKind 0 main, 1 sub) to AVI files in `folder`,
-// starting a new file every packSeconds (0: one file). 1 started, -1 failed.
+// starting a new file every packSeconds (0: one file). 1 started, -1 failed. On an IP
+// camera the recording takes the frames of the channel's play when one runs; otherwise it
+// opens the channel itself, and a play of it finds no free stream until the recording
+// stops.
 int CORVANE_StartLiveRecord(int deviceHandle, int loginId, int channel, unsigned int streamKind,
                             unsigned int reserved, unsigned int packSeconds, const char* folder,
                             const char* name);
@@ -353,13 +356,16 @@ int CORVANE_StopGetFile(int deviceHandle, int downloadHandle);
 // and a thread of its own; the recorder updates itself once it holds the whole file. Needs
 // the configuration right. Upgrade handle (1 or more); -1 failed (CORVANE_ERR_FILE for a file
 // that cannot be read, is empty or above 256 MiB; CORVANE_ERR_REFUSED, _NO_RIGHT or _BUSY as
-// the recorder answered; CORVANE_ERR_UNSUPPORTED for an IP camera's login).
+// the recorder answered). An IP camera's login upgrades through the camera library
+// (CORVANE_ERR_BUSY while one runs on the login).
 int CORVANE_Upgrade(int deviceHandle, int loginId, const char* path);
-// Percent of the file the recorder holds, 0-100 (100 only once it holds all of it); -1 once
+// Percent of the file the recorder holds, 0-100 (100 only once it holds all of it); an IP
+// camera's progress in blocks of 25600 bytes (every block once it reported 100); -1 once
 // the upload failed, and for an unknown handle.
 int CORVANE_GetUpgradeProgress(int deviceHandle, int upgradeHandle);
 // Ends the upload (a running one stops; the recorder drops what it got) and frees the
-// handle. 1 closed, 0 unknown handle.
+// handle. An IP camera's upload is not cut short: it ends with the camera or the login.
+// 1 closed, 0 unknown handle.
 int CORVANE_CloseUpgradeHandle(int deviceHandle, int upgradeHandle);
 
 // ---- talk and audio codecs -------------------------------------------------------------

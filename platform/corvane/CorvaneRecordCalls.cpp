@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "corvane/ByteOrder.h"
+#include "corvane/CameraLogins.h"
+#include "corvane/CameraPlayback.h"
+#include "corvane/CameraTalk.h"
 #include "corvane/Corvane.h"
 #include "corvane/CorvaneCalls.h"
 #include "corvane/CorvaneRegistry.h"
@@ -357,11 +360,40 @@ std::shared_ptr<corvane::PlaybackStream> FindPlayback(int deviceHandle, int play
         Registry().FindTask(deviceHandle, playHandle, corvane::DataTaskKind::Playback));
 }
 
+// A camera plays one channel of its own recordings.
+int CameraPlayBackByTime(int deviceHandle, int loginId, const int* channels, int count,
+                         const _qv_time_* start, const _qv_time_* end) {
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    if (!channels || count != 1 || channels[0] < 0 || channels[0] >= 89 || !start ||
+        !corvane::QvTimeToSeconds(*start, &from) || (end && !corvane::QvTimeToSeconds(*end, &to))) {
+        return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
+    }
+    if (!end) {
+        to = from > 0xFFFFFFFFu - kDefaultPlaySeconds ? 0xFFFFFFFFu : from + kDefaultPlaySeconds;
+    }
+    if (to <= from) {
+        return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
+    }
+    auto playback = std::make_shared<corvane::CameraPlayback>(loginId, channels[0], from, to);
+    int error = playback->Start();
+    if (error != CORVANE_ERR_NONE) {
+        return Fail(error, -1);
+    }
+    int playHandle = Registry().ReserveId();
+    corvane::AddCameraPlayback(playHandle, deviceHandle, playback);
+    corvane::SetLastError(CORVANE_ERR_NONE);
+    return playHandle;
+}
+
 }  // namespace
 
 int CORVANE_PlayBackByTime(int deviceHandle, int loginId, const int* channels, int count,
                            const _qv_time_* start, const _qv_time_* end, void* reserved) {
     (void)reserved;
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return CameraPlayBackByTime(deviceHandle, loginId, channels, count, start, end);
+    }
     auto session = corvane::FindLogin(deviceHandle, loginId);
     if (!session) {
         return -1;
@@ -405,6 +437,18 @@ int CORVANE_PlayBackByTime(int deviceHandle, int loginId, const int* channels, i
 
 int CORVANE_SetPlayDataCallBack(int deviceHandle, int playHandle, PlayDataCallBack callback,
                                 void* user) {
+    if (auto camera = corvane::FindCameraPlayback(deviceHandle, playHandle)) {
+        if (!callback) {
+            camera->SetSink(nullptr);
+            return 1;
+        }
+        camera->SetSink([playHandle, callback, user](const corvane::RecFrameHeader& frame,
+                                                     const std::uint8_t* data) {
+            callback(playHandle, corvane::FrameInfoFrom(frame), reinterpret_cast<const char*>(data),
+                     user);
+        });
+        return 1;
+    }
     auto playback = FindPlayback(deviceHandle, playHandle);
     if (!playback) {
         return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
@@ -426,6 +470,11 @@ int CORVANE_PlayBackControl(int deviceHandle, int playHandle, unsigned int comma
     if (outValue) {
         *outValue = 0;
     }
+    if (auto camera = corvane::FindCameraPlayback(deviceHandle, playHandle)) {
+        int error = camera->Control(command, value);
+        corvane::SetLastError(error);
+        return error == CORVANE_ERR_NONE ? 1 : 0;
+    }
     auto playback = FindPlayback(deviceHandle, playHandle);
     if (!playback) {
         return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
@@ -437,14 +486,15 @@ int CORVANE_PlayBackControl(int deviceHandle, int playHandle, unsigned int comma
 
 int CORVANE_GetPlayBackOsdTime(int deviceHandle, int playHandle, _qv_time_* time) {
     auto playback = FindPlayback(deviceHandle, playHandle);
-    if (!playback) {
+    auto camera = playback ? nullptr : corvane::FindCameraPlayback(deviceHandle, playHandle);
+    if (!playback && !camera) {
         return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
     }
     std::uint32_t seconds = 0;
     if (!time) {
         return Fail(CORVANE_ERR_INVALID_PARAMETER, 0);
     }
-    if (!playback->OsdTime(&seconds)) {
+    if (camera ? !camera->OsdTime(&seconds) : !playback->OsdTime(&seconds)) {
         return Fail(CORVANE_ERR_NOT_FOUND, 0);
     }
     *time = corvane::QvTimeFromSeconds(seconds);
@@ -452,6 +502,10 @@ int CORVANE_GetPlayBackOsdTime(int deviceHandle, int playHandle, _qv_time_* time
 }
 
 int CORVANE_StopPlayBack(int deviceHandle, int playHandle) {
+    if (auto camera = corvane::RemoveCameraPlayback(deviceHandle, playHandle)) {
+        camera->Stop();
+        return 1;
+    }
     auto playback =
         Registry().RemoveTask(deviceHandle, playHandle, corvane::DataTaskKind::Playback);
     if (!playback) {
@@ -519,8 +573,41 @@ int CORVANE_StopGetFile(int deviceHandle, int downloadHandle) {
 
 // ---- talk ------------------------------------------------------------------------------
 
+namespace {
+
+int CameraStartVoiceCom(int loginId, int mode, VoiceDataCallBack callback, void* user) {
+    if (mode != static_cast<int>(corvane::kRecTalkModeTwoWay)) {
+        return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
+    }
+    if (corvane::FindCameraTalk(loginId)) {
+        return Fail(CORVANE_ERR_BUSY, -1);
+    }
+    corvane::CameraTalk::FrameSink sink;
+    if (callback) {
+        sink = [callback, user](const corvane::RecFrameHeader& frame, const std::uint8_t* data) {
+            callback(corvane::FrameInfoFrom(frame), reinterpret_cast<const char*>(data), user);
+        };
+    }
+    auto talk = std::make_shared<corvane::CameraTalk>(loginId, std::move(sink));
+    int error = talk->Start();
+    if (error != CORVANE_ERR_NONE) {
+        return Fail(error, -1);
+    }
+    if (!corvane::AddCameraTalk(talk)) {
+        talk->Stop();
+        return Fail(CORVANE_ERR_BUSY, -1);
+    }
+    corvane::SetLastError(CORVANE_ERR_NONE);
+    return Registry().ReserveId();
+}
+
+}  // namespace
+
 int CORVANE_StartVoiceCom(int deviceHandle, int loginId, int mode, VoiceDataCallBack callback,
                           void* user) {
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return CameraStartVoiceCom(loginId, mode, callback, user);
+    }
     auto session = corvane::FindLogin(deviceHandle, loginId);
     if (!session) {
         return -1;
@@ -553,6 +640,18 @@ int CORVANE_StartVoiceCom(int deviceHandle, int loginId, int mode, VoiceDataCall
 }
 
 int CORVANE_VoiceComSendData(int deviceHandle, int loginId, const char* data, unsigned int length) {
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        auto talk = corvane::FindCameraTalk(loginId);
+        if (!talk) {
+            return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
+        }
+        if (!data || length == 0 || length > corvane::kRecMaxPayloadBytes) {
+            return Fail(CORVANE_ERR_INVALID_PARAMETER, 0);
+        }
+        int error = talk->Send(reinterpret_cast<const std::uint8_t*>(data), length);
+        corvane::SetLastError(error);
+        return error == CORVANE_ERR_NONE ? 1 : 0;
+    }
     int talkHandle = Registry().TalkHandle(loginId);
     auto talk = std::static_pointer_cast<corvane::TalkSession>(
         Registry().FindTask(deviceHandle, talkHandle, corvane::DataTaskKind::Talk));
@@ -568,6 +667,14 @@ int CORVANE_VoiceComSendData(int deviceHandle, int loginId, const char* data, un
 }
 
 int CORVANE_StopVoiceCom(int deviceHandle, int loginId) {
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        auto talk = corvane::RemoveCameraTalk(loginId);
+        if (!talk) {
+            return Fail(CORVANE_ERR_INVALID_HANDLE, 0);
+        }
+        talk->Stop();
+        return 1;
+    }
     int talkHandle = Registry().TalkHandle(loginId);
     auto talk = Registry().RemoveTask(deviceHandle, talkHandle, corvane::DataTaskKind::Talk);
     if (!talk) {

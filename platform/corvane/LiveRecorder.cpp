@@ -36,6 +36,15 @@ LiveRecorder::LiveRecorder(std::shared_ptr<RecorderSession> session, int channel
       folder_(std::move(folder)),
       name_(SafeFileName(name)) {}
 
+LiveRecorder::LiveRecorder(CameraSource camera, int channel, int streamKind,
+                           unsigned int packSeconds, std::string folder, std::string name)
+    : channel_(channel),
+      streamKind_(streamKind),
+      packSeconds_(packSeconds),
+      folder_(std::move(folder)),
+      name_(SafeFileName(name)),
+      camera_(camera) {}
+
 LiveRecorder::~LiveRecorder() {
     Stop();
 }
@@ -47,9 +56,30 @@ int LiveRecorder::Start() {
         CorvaneLog("local recording: no folder %s", folder_.c_str());
         return CORVANE::CORVANE_ERR_FILE;
     }
-    stream_ = std::make_shared<LiveStream>(
-        session_, channel_, streamKind_,
-        [this](const RecFrameHeader& frame, const std::uint8_t* data) { OnFrame(frame, data); });
+    auto sink = [this](const RecFrameHeader& frame, const std::uint8_t* data) {
+        OnFrame(frame, data);
+    };
+    if (camera_.loginId != 0) {
+        cameraLive_ = FindCameraLive(camera_.loginId, channel_);
+        if (cameraLive_) {
+            cameraLive_->SetTap(sink);
+            return CORVANE::CORVANE_ERR_NONE;
+        }
+        auto own = std::make_shared<CameraLive>(camera_.loginId, channel_, streamKind_, sink);
+        if (!AddCameraLive(camera_.playHandle, camera_.deviceHandle, own)) {
+            return CORVANE::CORVANE_ERR_BUSY;
+        }
+        int error = own->Start();
+        if (error != CORVANE::CORVANE_ERR_NONE) {
+            RemoveCameraLive(camera_.deviceHandle, camera_.playHandle);
+            own->Stop();
+            return error;
+        }
+        cameraLive_ = std::move(own);
+        ownCameraLive_ = true;
+        return CORVANE::CORVANE_ERR_NONE;
+    }
+    stream_ = std::make_shared<LiveStream>(session_, channel_, streamKind_, sink);
     int error = stream_->Start();
     if (error != CORVANE::CORVANE_ERR_NONE) {
         stream_->Stop();
@@ -59,6 +89,15 @@ int LiveRecorder::Start() {
 }
 
 void LiveRecorder::Stop() {
+    if (cameraLive_) {
+        if (ownCameraLive_) {
+            RemoveCameraLive(camera_.deviceHandle, camera_.playHandle);
+            cameraLive_->Stop();  // no frame after it
+        } else {
+            cameraLive_->SetTap(nullptr);  // waits for a frame under way
+        }
+        cameraLive_.reset();
+    }
     if (stream_) {
         stream_->Stop();
         stream_.reset();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "avi/AviWriter.h"
+#include "corvane/CameraLive.h"
 #include "corvane/LiveStream.h"
 #include "corvane/RecorderSession.h"
 
@@ -20,6 +21,15 @@ class LiveRecorder {
 public:
     LiveRecorder(std::shared_ptr<RecorderSession> session, int channel, int streamKind,
                  unsigned int packSeconds, std::string folder, std::string name);
+    // An IP camera's channel: the frames of the channel's play when one runs, else of a
+    // play of the recording's own under `playHandle` (which holds the channel meanwhile).
+    struct CameraSource {
+        int deviceHandle = 0;
+        int loginId = 0;
+        int playHandle = 0;
+    };
+    LiveRecorder(CameraSource camera, int channel, int streamKind, unsigned int packSeconds,
+                 std::string folder, std::string name);
     ~LiveRecorder();
     LiveRecorder(const LiveRecorder&) = delete;
     LiveRecorder& operator=(const LiveRecorder&) = delete;
@@ -43,6 +53,9 @@ private:
     const std::string folder_;
     const std::string name_;
     std::shared_ptr<LiveStream> stream_;
+    const CameraSource camera_{};
+    std::shared_ptr<CameraLive> cameraLive_;
+    bool ownCameraLive_ = false;
 
     mutable std::mutex lock_;  // everything below
     avi::AviWriter writer_;

@@ -7,6 +7,7 @@
 
 #include "corvane/ByteOrder.h"
 #include "corvane/CameraLogins.h"
+#include "corvane/CameraUpgrade.h"
 #include "corvane/Corvane.h"
 #include "corvane/CorvaneCalls.h"
 #include "corvane/CorvaneRegistry.h"
@@ -52,8 +53,21 @@ namespace CORVANE {
 
 int CORVANE_Upgrade(int deviceHandle, int loginId, const char* path) {
     if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
-        // IP cameras upgrade through the camera library's own upload, not served here yet.
-        return corvane::Fail(CORVANE_ERR_UNSUPPORTED, -1);
+        std::vector<std::uint8_t> file;
+        if (!corvane::ReadFirmwareFile(path, corvane::kRecMaxFirmwareBytes, &file)) {
+            return corvane::Fail(CORVANE_ERR_FILE, -1);
+        }
+        if (corvane::CameraUpgradeRunning(loginId)) {
+            return corvane::Fail(CORVANE_ERR_BUSY, -1);
+        }
+        auto upgrade = std::make_shared<corvane::CameraUpgrade>(loginId, path, file.size());
+        const int upgradeHandle = corvane::CorvaneRegistry::Instance().ReserveId();
+        if (!corvane::AddCameraUpgrade(upgradeHandle, deviceHandle, upgrade)) {
+            return corvane::Fail(CORVANE_ERR_NOT_INITIALISED, -1);
+        }
+        upgrade->Start();
+        corvane::SetLastError(CORVANE_ERR_NONE);
+        return upgradeHandle;
     }
     auto session = corvane::FindLogin(deviceHandle, loginId);
     if (!session) {
@@ -88,6 +102,9 @@ int CORVANE_Upgrade(int deviceHandle, int loginId, const char* path) {
 }
 
 int CORVANE_GetUpgradeProgress(int deviceHandle, int upgradeHandle) {
+    if (auto camera = corvane::FindCameraUpgrade(deviceHandle, upgradeHandle)) {
+        return camera->Progress();
+    }
     auto upgrade = std::static_pointer_cast<corvane::RecorderUpgrade>(
         corvane::CorvaneRegistry::Instance().FindTask(deviceHandle, upgradeHandle,
                                                       corvane::DataTaskKind::Upgrade));
@@ -98,6 +115,9 @@ int CORVANE_GetUpgradeProgress(int deviceHandle, int upgradeHandle) {
 }
 
 int CORVANE_CloseUpgradeHandle(int deviceHandle, int upgradeHandle) {
+    if (corvane::CloseCameraUpgrade(deviceHandle, upgradeHandle)) {
+        return 1;
+    }
     auto upgrade = corvane::CorvaneRegistry::Instance().RemoveTask(deviceHandle, upgradeHandle,
                                                                    corvane::DataTaskKind::Upgrade);
     if (!upgrade) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ChannelTint.h"
 #include "FakeAudioBackend.h"
@@ -18,6 +19,7 @@
 #include "core/DeviceManager.h"
 #include "core/MessageBus.h"
 #include "core/SelectedWindow.h"
+#include "devsim/CameraServer.h"
 #include "tessel/Layout.h"
 #include "winui/User32.h"
 #include "winui/testkit/UiTest.h"
@@ -151,6 +153,48 @@ TEST_F(ProgramLiveTest, ADoubleClickedCameraSwitchesToTheMainStreamFromItsTreeMe
         controls::test::AnswerMessageBox(modal, IDOK, "Are you sure you want to close it?");
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(1017, BN_CLICKED), 0);
     });
+}
+
+TEST_F(ProgramLiveTest, ASimulatedCameraPlaysInTheVideoArea) {
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    AddRecorder("hall", options);  // the region the camera joins
+    devsim::CameraServer camera;
+    ASSERT_TRUE(camera.Start("127.0.0.1", 0));
+    CDeviceManager& manager = GetDeviceManager();
+    ASSERT_TRUE(manager.Load());
+    std::vector<DeviceTreeEntry> entries;
+    manager.EnumDeviceTree(entries);
+    std::int32_t region = 0;
+    for (const DeviceTreeEntry& entry : entries) {
+        if (entry.nodeType == TREE_NODE_REGION && region == 0) {
+            region = entry.id;
+        }
+    }
+    const std::int32_t porch =
+        manager.AddDevice(region, "porch", "127.0.0.1", camera.Port(), "admin", "admin", 1,
+                          CORVANE::CORVANE_DEVICE_IPCAMERA);
+    ASSERT_NE(porch, 0);
+    manager.Clear();
+
+    RunProgram([&](CDornaUIDlg& dialog) {
+        ASSERT_TRUE(Click(dialog.HomePanel().m_hWnd, 1616));
+        ASSERT_TRUE(PumpUntil([&] { return dialog.ActiveTool() == dialog.Tool(1); }));
+        ASSERT_TRUE(PumpUntil([&] { return GetDeviceManager().GetLoginId(porch) > 0; }, 30000));
+        ChannelRecord channels[1] = {};
+        ASSERT_EQ(GetDeviceManager().GetDeviceChannels(porch, channels, 1), 1);
+        GetSelectedWindow().SetIndex(0);
+        DoubleClickChannel(dialog, channels[0].key);
+        // The camera's H.264 came through the camera library and the SDK to the window.
+        ASSERT_TRUE(PumpUntil([&] { return ViewOfWindow(dialog, 0).Shows(ChannelTint(0)); }, 60000))
+            << ViewOfWindow(dialog, 0).Describe();
+        EXPECT_EQ(camera.RunningStreams(), 1);
+
+        controls::test::AnswerMessageBox(modal, IDOK, "Are you sure you want to close it?");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(1017, BN_CLICKED), 0);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return camera.RunningStreams() == 0; }, 10000));
+    camera.Stop();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "byteorder/LittleEndian.h"
 #include "corvane/MessageChannel.h"
+#include "devsim/CameraWire.h"
 
 namespace devsim {
 
@@ -28,66 +29,6 @@ enum : std::uint8_t {
     kResultBadParameter = 5,
     kResultUnknownLink = 7,
 };
-
-bool ReadExactly(int fd, void* data, std::size_t length) {
-    auto* bytes = static_cast<std::uint8_t*>(data);
-    std::size_t got = 0;
-    while (got < length) {
-        ssize_t n = ::recv(fd, bytes + got, length - got, 0);
-        if (n > 0) {
-            got += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t length) {
-    std::size_t sent = 0;
-    while (sent < length) {
-        ssize_t n = ::send(fd, data + sent, length - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-Bytes Frame(std::uint16_t command, std::uint16_t subId, std::uint8_t result, const Bytes& payload) {
-    Bytes out(kHeaderBytes + payload.size());
-    CameraMsgHeader header;
-    header.command = command;
-    header.subId = subId;
-    header.payloadLength = static_cast<std::uint32_t>(payload.size());
-    header.result = result;
-    EncodeHeader(header, out.data());
-    if (!payload.empty()) {
-        std::memcpy(out.data() + kHeaderBytes, payload.data(), payload.size());
-    }
-    return out;
-}
-
-// A message's header and payload; false when the connection ended or broke the framing.
-bool ReadMessage(int fd, CameraMsgHeader* header, Bytes* payload) {
-    std::uint8_t raw[kHeaderBytes];
-    if (!ReadExactly(fd, raw, sizeof(raw))) {
-        return false;
-    }
-    *header = DecodeHeader(raw);
-    std::int32_t length = SignedLength(*header);
-    if (length < 0 || length > static_cast<std::int32_t>(kMaxPayloadBytes)) {
-        return false;
-    }
-    payload->assign(static_cast<std::size_t>(length), 0);
-    return length == 0 || ReadExactly(fd, payload->data(), payload->size());
-}
 
 std::string TextAt(const Bytes& data, std::size_t offset, std::size_t size) {
     if (offset >= data.size()) {
@@ -149,6 +90,7 @@ bool CameraServer::Start(const std::string& address, std::uint16_t port, std::st
     if (running_) {
         return true;
     }
+    address_ = address;
     listenFd_ = corvane::ListenTcp(address, port, &port_, error);
     if (listenFd_ < 0) {
         return false;
@@ -259,6 +201,8 @@ void CameraServer::Serve(Connection& connection) {
         if (known) {
             ServeData(connection);
         }
+    } else if (header.command == CAM_DATA_TALK) {
+        ServeTalk(connection);
     } else {
         Trace("camera: connection opened with 0x%04X, closed", header.command);
     }
@@ -340,6 +284,14 @@ void CameraServer::ServeData(Connection& connection) {
             return ::poll(&waiter, 1, ms) == 0 && running_.load();
         };
         StreamLive(static_cast<int>(le::LoadU32(body.data())), body[4], send, wait, false);
+    } else if (request.command == CAM_DATA_UPGRADE) {
+        ServeUpgrade(connection, body);
+    } else if (request.command == CAM_DATA_PICTURE) {
+        ServePicture(connection);
+    } else if (request.command == CAM_DATA_DOWNLOAD) {
+        ServeDownload(connection);
+    } else if (request.command == CAM_DATA_PLAY_CONTROL) {
+        ServePlayback(connection, body);
     }
 }
 
@@ -598,6 +550,11 @@ bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request
     if (command == CAM_CMD_OPEN_STREAM && result == kResultOk && body.size() >= 8 &&
         le::LoadU32(body.data() + 4) == STREAM_TRANSPORT_UDP) {
         StartUdpStream(body);
+    }
+    if (command == CAM_CMD_OPEN_STREAM && result == kResultOk &&
+        body.size() >= kOpenStreamRequestBytes &&
+        le::LoadU32(body.data() + 4) == STREAM_TRANSPORT_MULTICAST) {
+        StartMulticastStream(body);
     }
     if (Fault(CameraFault::WrongSubId) &&
         (command == CAM_CMD_GET_PARAM || command == CAM_CMD_SET_PARAM)) {

@@ -72,6 +72,65 @@ struct SentFrame {
     std::vector<std::uint8_t> bytes;
 };
 
+// Firmware upgrades: the camera checks the blocks, then sends `reports` as progress reports,
+// one every `reportIntervalMs`. After a script that ends below 100 it stays silent until
+// the client closes the connection.
+struct UpgradeOptions {
+    std::vector<std::int32_t> reports = {10, 50, 100};
+    int reportIntervalMs = 0;
+    bool refuse = false;        // the request is refused (result 3)
+    bool wrongCommand = false;  // reports name the upgrade request's command instead
+};
+
+// One upgrade as the camera received it.
+struct ReceivedUpgrade {
+    std::uint32_t announced = 0;            // the file length of the request
+    std::vector<std::uint32_t> blockSizes;  // in arrival order
+    std::vector<std::uint8_t> bytes;        // the blocks' payloads back to back
+    bool valid = false;  // every block in order from 0, none over 1400, the length reached
+};
+
+// Pictures: the channel's pattern as JPEG, in blocks of up to 1400 bytes.
+struct PictureOptions {
+    bool refuse = false;
+    std::int64_t announced = -1;  // the length the reply names; -1 the picture's own
+    std::size_t extraBytes = 0;   // bytes sent past the named length
+    int width = 352;
+    int height = 288;
+};
+
+// Recordings the camera serves for downloads: the frames of channel 0's main clip, back to
+// back, each behind its CameraFrameHeader.
+struct CameraRecordingOptions {
+    bool refuse = false;
+    std::int64_t total = -1;      // the length the download reply names; -1 the recording's
+    int stallAfterBlocks = -1;    // then nothing more is sent (the connection stays)
+    int oversizeEveryBlocks = 0;  // every Nth block goes first as one of 1401 bytes
+};
+
+// Playback of the recording over a playback connection: each continue packet (code 0)
+// brings the next `framesPerContinue` frames, a position packet (code 1) moves to that
+// frame, or for a playback by time to that second of the recording; pause holds the frames
+// back until resume, step sends one; the other codes are kept only. After the last frame
+// the camera closes.
+struct PlaybackOptions {
+    bool refuse = false;
+    std::int32_t startValues[3] = {1, 0, 0};  // the start reply's values
+    int framesPerContinue = 10;
+};
+
+// Talk: a connection whose first message is CAM_DATA_TALK belongs to the camera's logged-in
+// client (refused with 1 while none is logged in). The camera answers with `result`, then
+// sends `packets` A-law packets of 320 bytes (-1: until the client closes), one every
+// `intervalMs`, and ends as `end` says; what the client sends is kept.
+struct TalkOptions {
+    enum class End { Stay, EmptyPacket, Close };
+    std::uint8_t result = 0;
+    int packets = -1;
+    int intervalMs = 40;
+    End end = End::Stay;
+};
+
 // Which requests naming an id a configuration fault takes.
 enum class ConfigRequest {
     Get,  // CAM_CMD_GET_CONFIG, CAM_CMD_GET_PARAM
@@ -171,12 +230,32 @@ public:
     std::vector<std::vector<std::uint8_t>> WifiJoins();
 
     // Live streams: H.264 of the channel's clip in packets of at most 1400 bytes, over a
-    // data connection (TCP) or datagrams from the camera's port to a probe's source (UDP).
+    // data connection (TCP), datagrams from the camera's port to a probe's source (UDP) or
+    // to the stream's group on the loopback interface (multicast).
     void SetLiveOptions(const LiveOptions& options);
     void SetStreamFault(StreamFault fault, int everyNth);  // 0: off
     // The newest 512 frames sent, oldest first.
     std::vector<SentFrame> SentFrames();
     int RunningStreams() const { return runningStreams_.load(); }
+
+    void SetUpgradeOptions(const UpgradeOptions& options);
+    std::vector<ReceivedUpgrade> Upgrades();
+    void SetPictureOptions(const PictureOptions& options);
+    // The picture the camera sends (before the options' padding).
+    std::vector<std::uint8_t> Picture();
+    void SetRecordingOptions(const CameraRecordingOptions& options);
+    // The recording's frames, each with its CameraFrameHeader, timed from `startSeconds`
+    // (0: 2024-05-06 07:08:09); a playback by time starts at its segment's start.
+    std::vector<std::vector<std::uint8_t>> RecordingFrames(std::uint32_t startSeconds = 0);
+    void SetPlaybackOptions(const PlaybackOptions& options);
+    // Play-control packets received after a start, as (code, value), and start requests.
+    std::vector<std::pair<std::int32_t, std::int32_t>> PlayControls();
+    std::vector<std::vector<std::uint8_t>> PlayStarts();
+    void SetTalkOptions(const TalkOptions& options);
+    // The bytes the talk clients sent, and the audio packets sent to them.
+    std::vector<std::uint8_t> TalkHeard();
+    int TalkPacketsSent() const { return talkPacketsSent_.load(); }
+    int RunningTalks() const { return runningTalks_.load(); }
 
 private:
     struct Connection {
@@ -216,6 +295,16 @@ private:
     void UdpLoop();
     void StartUdpStream(const std::vector<std::uint8_t>& request);
     void StopUdpStreams(int channel);
+    void ServeUpgrade(Connection& connection, const std::vector<std::uint8_t>& request);
+    void ServePicture(Connection& connection);
+    void ServeDownload(Connection& connection);
+    void ServePlayback(Connection& connection, const std::vector<std::uint8_t>& request);
+    void ServeTalk(Connection& connection);
+    // A multicast stream to the group and port the open names (camproto::MulticastGroup),
+    // sent on the loopback interface only (IP_MULTICAST_IF 127.0.0.1, TTL 0).
+    void StartMulticastStream(const std::vector<std::uint8_t>& request);
+    // Waits `ms` unless the client closes `fd` or the camera stops; false then.
+    bool Pause(int fd, int ms);
 
     CameraOptions options_;
     std::atomic<bool> verbose_{false};
@@ -227,6 +316,7 @@ private:
     std::atomic<int> logins_{0};
     std::atomic<std::uint32_t> nextLink_{0x100};
     int listenFd_ = -1;
+    std::string address_;
     std::uint16_t port_ = 0;
     std::thread acceptThread_;
 
@@ -264,6 +354,19 @@ private:
     std::condition_variable udpWake_;
     std::list<std::unique_ptr<UdpStream>> udpStreams_;
     std::atomic<int> runningStreams_{0};
+
+    std::mutex mediaLock_;  // the media side's options and logs below
+    UpgradeOptions upgrade_;
+    std::vector<ReceivedUpgrade> upgrades_;
+    PictureOptions picture_;
+    CameraRecordingOptions recording_;
+    PlaybackOptions playback_;
+    std::vector<std::pair<std::int32_t, std::int32_t>> playControls_;
+    std::vector<std::vector<std::uint8_t>> playStarts_;
+    TalkOptions talk_;
+    std::vector<std::uint8_t> talkHeard_;
+    std::atomic<int> talkPacketsSent_{0};
+    std::atomic<int> runningTalks_{0};
 };
 
 }  // namespace devsim

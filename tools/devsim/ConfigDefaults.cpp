@@ -257,17 +257,27 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     Text(item + 4, 64, names[j % 4]);
                     break;
                 }
-                case corvane::DVR_CFG_NETWORK:
+                // Addresses in network byte order: the first octet in the lowest byte.
+                case corvane::DVR_CFG_NETWORK: {
                     StoreU32(item, 296);
                     StoreU32(item + 4, 1);
-                    StoreU32(item + 8, 0x7F000001);
-                    StoreU32(item + 12, 0xFF000000);
+                    const std::uint8_t address[] = {127, 0, 0, 1, 255, 0, 0, 0};
+                    std::memcpy(item + 8, address, sizeof address);
                     break;
-                case corvane::DVR_CFG_NETWORK_PORTS:
+                }
+                case corvane::DVR_CFG_NETWORK_PORTS: {
                     StoreU32(item, 32);
                     StoreU16(item + 8, 80);
                     StoreU16(item + 10, 6036);
+                    StoreU16(item + 12, 6037);
+                    StoreU16(item + 14, 6038);
+                    StoreU16(item + 18, 32);  // the most users online
+                    StoreU16(item + 20, 10);  // users allowed online
+                    const std::uint8_t multicast[] = {239, 0, 0, 11};
+                    std::memcpy(item + 24, multicast, sizeof multicast);
+                    StoreU32(item + 28, 1500);
                     break;
+                }
                 case corvane::DVR_CFG_USERS:
                     StoreU32(item, size);
                     if (j < options.accounts.size()) {
@@ -306,6 +316,25 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     StoreU16(item + 12, 44);
                     StoreU16(item + 14, 30);
                     std::memset(item + 16, 0xFF, size - 16);
+                    break;
+                // Alarm linkage as the client's local defaults: the buzzer, no channel full
+                // screen.
+                case corvane::DVR_CFG_SENSOR_TRIGGER:
+                case corvane::DVR_CFG_MOTION_TRIGGER:
+                case corvane::DVR_CFG_VIDEO_LOSS_TRIGGER:
+                case corvane::DVR_CFG_AREA_ALARM_TRIGGER:
+                    item[0] = 1;
+                    item[1] = 255;
+                    break;
+                // Exceptions: a voice alarm; a full disk below 256 MB also drives output 1.
+                case corvane::DVR_CFG_EXCEPTION_DISK_FULL:
+                    StoreU32(item, 256);
+                    StoreU32(item + 4, 1);
+                    StoreU32(item + 8, 1);
+                    break;
+                case corvane::DVR_CFG_EXCEPTION_IP_CONFLICT:
+                case corvane::DVR_CFG_EXCEPTION_NET_DOWN:
+                    StoreU32(item + 4, 1);
                     break;
                 case corvane::DVR_CFG_ALARM_OUT:
                     StoreU16(item + 2, 10);

@@ -3,6 +3,7 @@
 #include "corvane/IpcConfig.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -92,6 +93,7 @@ RecorderModel::RecorderModel(RecorderOptions options)
       accounts_(options_.accounts) {
     defaults_ = BuildDefaultBlocks(options_);
     current_ = defaults_;
+    SyncUsersBlock();
     effects_.assign(static_cast<std::size_t>(TotalChannels()), kDefaultEffect);
     savedEffects_ = effects_;
     logs_.push_back({1, static_cast<std::uint32_t>(std::time(nullptr)), "power on"});
@@ -132,6 +134,63 @@ bool RecorderModel::CheckLogin(const std::string& user, const std::string& passw
 void RecorderModel::AddAccount(const Account& account) {
     std::lock_guard<std::mutex> guard(lock_);
     accounts_.push_back(account);
+    SyncUsersBlock();
+}
+
+void RecorderModel::SyncUsersBlock() {
+    auto found = current_.find(DVR_CFG_USERS);
+    if (found == current_.end()) {
+        return;
+    }
+    std::vector<std::uint8_t>& block = found->second;
+    const std::size_t records = block.size() / kDvrUserItemBytes;
+    for (std::size_t i = 0; i < records; ++i) {
+        std::uint8_t* record = block.data() + i * kDvrUserItemBytes;
+        if (i >= accounts_.size()) {
+            std::memset(record, 0, kDvrUserItemBytes);
+            StoreU32(record, kDvrUserItemBytes);
+            continue;
+        }
+        const Account& account = accounts_[i];
+        if (std::string(reinterpret_cast<const char*>(record + 24),
+                        strnlen(reinterpret_cast<const char*>(record + 24), 132)) != account.user) {
+            std::memset(record, 0, kDvrUserItemBytes);
+            StoreU32(record, kDvrUserItemBytes);
+            StoreU32(record + 4, 1);
+            std::snprintf(reinterpret_cast<char*>(record + 24), 33, "%s", account.user.c_str());
+        }
+        StoreU32(record + 12, account.level);
+        // Passwords are never handed out.
+        std::memset(record + 156, 0, 132);
+    }
+}
+
+std::vector<Account> RecorderModel::AccountsOfUsersTable(const std::uint8_t* data,
+                                                         std::size_t length) const {
+    std::vector<Account> accounts;
+    for (std::size_t offset = 0; offset + kDvrUserItemBytes <= length;
+         offset += kDvrUserItemBytes) {
+        const char* name = reinterpret_cast<const char*>(data + offset + 24);
+        const char* password = reinterpret_cast<const char*>(data + offset + 156);
+        Account account;
+        account.user.assign(name, strnlen(name, 132));
+        if (account.user.empty()) {
+            break;
+        }
+        account.password.assign(password, strnlen(password, 132));
+        account.level = LoadU32(data + offset + 12);
+        for (const Account& old : accounts_) {
+            if (old.user == account.user) {
+                if (account.password.empty()) {
+                    account.password = old.password;
+                }
+                account.rights = old.rights;
+                account.mayConfigure = old.mayConfigure;
+            }
+        }
+        accounts.push_back(account);
+    }
+    return accounts;
 }
 
 void RecorderModel::ForgetLogin(std::uint32_t linkId) {
@@ -587,8 +646,19 @@ Reply RecorderModel::SetConfig(const LoginContext& login, const RecMessage& requ
     if (Listed(options_.readOnlyConfigIds, id) || refusedWrites_.count(id) != 0) {
         return Result(REC_ERR_NO_RIGHT);
     }
+    std::vector<Account> accounts;
+    if (id == DVR_CFG_USERS) {
+        accounts = AccountsOfUsersTable(r.current(), channel < 0 ? length : 0);
+        if (accounts.empty()) {
+            return Result(REC_ERR_BAD_PARAMETER);
+        }
+    }
     if (!StoreBlock(id, channel, r.current(), length)) {
         return Result(REC_ERR_BAD_PARAMETER);
+    }
+    if (id == DVR_CFG_USERS) {
+        accounts_ = std::move(accounts);
+        SyncUsersBlock();
     }
     configWrites_.back().accepted = true;
     return Result(REC_OK);
@@ -821,6 +891,7 @@ Reply RecorderModel::SetUsers(const RecMessage& request) {
         return Result(REC_ERR_BAD_PARAMETER);
     }
     accounts_ = std::move(accounts);
+    SyncUsersBlock();
     return Result(REC_OK);
 }
 

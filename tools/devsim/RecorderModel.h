@@ -128,6 +128,12 @@ private:
     Reply SetUsers(const corvane::RecMessage& request);
     Reply FindRecords(const corvane::RecMessage& request);
     Reply FileOperation(const LoginContext& login, const corvane::RecMessage& request);
+    // The DVR_CFG_USERS block follows the accounts: names and levels from them, passwords
+    // never in it. Called with the lock held.
+    void SyncUsersBlock();
+    // The accounts a written DVR_CFG_USERS table names; an empty password keeps the
+    // account's. Empty when the table names nobody. Called with the lock held.
+    std::vector<Account> AccountsOfUsersTable(const std::uint8_t* data, std::size_t length) const;
     bool StoreBlock(std::uint32_t id, std::int32_t channel, const std::uint8_t* data,
                     std::size_t size);
 

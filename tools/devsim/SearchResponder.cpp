@@ -93,6 +93,16 @@ std::vector<std::uint8_t> SearchResponder::Answer(const camproto::DeviceSearchRe
     return datagram;
 }
 
+void SearchResponder::SetAckOptions(const AckOptions& options) {
+    std::lock_guard<std::mutex> hold(lock_);
+    ack_ = options;
+}
+
+std::vector<std::vector<std::uint8_t>> SearchResponder::SettingRequests() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return settingRequests_;
+}
+
 void SearchResponder::Serve() {
     std::uint8_t request[2048];
     auto lastAnswer = std::chrono::steady_clock::time_point{};
@@ -107,8 +117,28 @@ void SearchResponder::Serve() {
             }
             continue;
         }
+        const std::uint16_t command = camproto::DecodeHeader(request).command;
+        if (command == camproto::CAM_CMD_SET_IP || command == camproto::CAM_CMD_DEFAULT_SETTING ||
+            command == camproto::CAM_CMD_FACTORY_SETTING) {
+            AckOptions ack;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                ack = ack_;
+                settingRequests_.emplace_back(request, request + length);
+            }
+            if (!ack.silent) {
+                std::uint8_t reply[camproto::kHeaderBytes];
+                camproto::CameraMsgHeader header;
+                header.command = ack.command != 0 ? ack.command : command;
+                header.result = ack.result;
+                camproto::EncodeHeader(header, reply);
+                ::sendto(socket_, reply, sizeof(reply), 0, reinterpret_cast<const sockaddr*>(&from),
+                         fromLength);
+            }
+            continue;
+        }
         if (static_cast<std::size_t>(length) != camproto::kHeaderBytes ||
-            camproto::DecodeHeader(request).command != camproto::CAM_CMD_SEARCH) {
+            command != camproto::CAM_CMD_SEARCH) {
             continue;
         }
         ++requests_;

@@ -41,6 +41,17 @@ public:
     void SetAnswerOncePerBurst(bool once) { oncePerBurst_ = once; }
     int Requests() const { return requests_.load(); }
 
+    // Set-IP, default and factory requests are acknowledged with their command and this
+    // result byte (another command when `command` is not 0; none while `silent`).
+    struct AckOptions {
+        std::uint8_t result = 0;
+        std::uint16_t command = 0;
+        bool silent = false;
+    };
+    void SetAckOptions(const AckOptions& options);
+    // Those requests as received, whole datagrams.
+    std::vector<std::vector<std::uint8_t>> SettingRequests();
+
     // A record of a simulated recorder or camera.
     static camproto::DeviceSearchRecord Record(std::uint32_t kind, const std::string& name,
                                                const std::string& ip, std::uint32_t dataPort,
@@ -64,6 +75,8 @@ private:
     std::atomic<bool> silent_{false};
     std::atomic<bool> oncePerBurst_{false};
     std::atomic<int> requests_{0};
+    AckOptions ack_;  // under lock_
+    std::vector<std::vector<std::uint8_t>> settingRequests_;
 };
 
 }  // namespace devsim

@@ -523,4 +523,43 @@ const std::vector<std::uint8_t>& AudioToneFrame() {
     return frame;
 }
 
+std::vector<std::uint8_t> PatternPicture(int width, int height, int channel, std::string* error) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    if (!codec) {
+        *error = "MJPEG encoder not available in libavcodec";
+        return {};
+    }
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    context->width = width;
+    context->height = height;
+    context->time_base = AVRational{1, 25};
+    context->pix_fmt = AV_PIX_FMT_YUVJ420P;
+    context->thread_count = 1;
+    bool ok = avcodec_open2(context, codec, nullptr) == 0;
+    frame->format = AV_PIX_FMT_YUVJ420P;
+    frame->width = width;
+    frame->height = height;
+    ok = ok && av_frame_get_buffer(frame, 0) == 0;
+    std::vector<std::uint8_t> picture;
+    if (ok) {
+        Paint(frame, channel, 0, 25);
+        frame->pts = 0;
+        ok = avcodec_send_frame(context, frame) == 0 && avcodec_send_frame(context, nullptr) == 0 &&
+             avcodec_receive_packet(context, packet) == 0;
+    }
+    if (ok) {
+        picture.assign(packet->data, packet->data + packet->size);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&context);
+    if (picture.empty()) {
+        *error = "JPEG encoding failed";
+    }
+    return picture;
+}
+
 }  // namespace devsim

@@ -92,6 +92,10 @@ BurntInStamp ReadKeyFrameStamp(const std::vector<std::uint8_t>& unit);
 std::vector<std::uint8_t> VideoFormatPacket(int width, int height);
 std::vector<std::uint8_t> AudioFormatPacket();
 
+// A JPEG picture of the channel's pattern (the loop clip's first picture), made with
+// libavcodec's MJPEG encoder; empty with `error` set when it fails.
+std::vector<std::uint8_t> PatternPicture(int width, int height, int channel, std::string* error);
+
 // One 320-byte A-law frame (40 ms at 8000 Hz) of a tone.
 const std::vector<std::uint8_t>& AudioToneFrame();
 

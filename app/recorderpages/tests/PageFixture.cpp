@@ -18,11 +18,24 @@ struct MenuLabel {
     UINT label;
 };
 constexpr MenuLabel kMenuLabels[] = {
-    {RecorderPageKind::System, 1130},     {RecorderPageKind::DateTime, 1131},
-    {RecorderPageKind::Dst, 1132},        {RecorderPageKind::ChannelBasic, 1127},
-    {RecorderPageKind::Schedule, 1141},   {RecorderPageKind::RecordSnap, 1784},
-    {RecorderPageKind::CoverSetup, 1151}, {RecorderPageKind::RecordBasic, 1140},
-    {RecorderPageKind::AlarmOut, 1153},   {RecorderPageKind::PtzSerial, 1161},
+    {RecorderPageKind::System, 1130},
+    {RecorderPageKind::DateTime, 1131},
+    {RecorderPageKind::Dst, 1132},
+    {RecorderPageKind::ChannelBasic, 1127},
+    {RecorderPageKind::Schedule, 1141},
+    {RecorderPageKind::RecordSnap, 1784},
+    {RecorderPageKind::CoverSetup, 1151},
+    {RecorderPageKind::RecordBasic, 1140},
+    {RecorderPageKind::AlarmOut, 1153},
+    {RecorderPageKind::PtzSerial, 1161},
+    {RecorderPageKind::VideoLoss, 1150},
+    {RecorderPageKind::SensorAlarm, 1148},
+    {RecorderPageKind::OtherAlarm, 1152},
+    {RecorderPageKind::EditAccount, 1164},
+    {RecorderPageKind::AccountConfig, 1163},
+    {RecorderPageKind::NetworkBasic, 1155},
+    {RecorderPageKind::NetworkAdvance, 1156},
+    {RecorderPageKind::NetworkStatus, 1159},
 };
 
 }  // namespace
@@ -106,8 +119,11 @@ HWND PageFixture::Page() {
             return frame_->PageWindow(entry.kind).m_hWnd;
         }
     }
-    if (Visible(RecorderPageKind::AlarmSchedule)) {
-        return frame_->PageWindow(RecorderPageKind::AlarmSchedule).m_hWnd;
+    for (RecorderPageKind kind : {RecorderPageKind::AlarmSchedule, RecorderPageKind::DealAlarm,
+                                  RecorderPageKind::EditAccountForm}) {
+        if (Visible(kind)) {
+            return frame_->PageWindow(kind).m_hWnd;
+        }
     }
     return nullptr;
 }

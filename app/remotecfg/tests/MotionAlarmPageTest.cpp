@@ -6,6 +6,7 @@
 #include "core/LittleEndian.h"
 #include "corvane/DvrConfig.h"
 #include "rcframe/RemoteConfigMessages.h"
+#include "recorderpages/alarm/DealAlarmDlg.h"
 #include "remotecfg/MotionAlarmDlg.h"
 #include "remotecfg/RemoteConfigPages.h"
 #include "winui/User32.h"
@@ -219,7 +220,10 @@ TEST_F(MotionAlarmPage, NoMotionBlockDisablesThePageAndShortLinkageBlocksArePadd
     EXPECT_TRUE(ShownButtons().empty());
 
     devsim::RecorderServer& recorder = OpenSession({}, "short");
-    recorder.Model().SetBlock(corvane::DVR_CFG_MOTION_TRIGGER, std::vector<std::uint8_t>(8, 7));
+    // One trigger item, as the linkage form shows it: buzzer, full screen on channel 3, mail,
+    // outputs 1-3.
+    const std::vector<std::uint8_t> trigger = {1, 2, 1, 0, 7, 0, 0, 0};
+    recorder.Model().SetBlock(corvane::DVR_CFG_MOTION_TRIGGER, trigger);
     ReloadSession();
     Command(1149);
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(Motion().m_hWnd, 1189)));
@@ -229,12 +233,41 @@ TEST_F(MotionAlarmPage, NoMotionBlockDisablesThePageAndShortLinkageBlocksArePadd
     ClickPage(1231);
     Settle();
     ASSERT_GE(Motion().TriggerCopy().size(), 4 * 8u);
-    EXPECT_EQ(Motion().TriggerCopy()[3 * 8], 7) << "copied into the padding";
+    EXPECT_EQ(std::vector<std::uint8_t>(Motion().TriggerCopy().begin() + 3 * 8,
+                                        Motion().TriggerCopy().begin() + 4 * 8),
+              trigger)
+        << "copied into the padding";
     ExpectBox(548);
     ClickPage(1189);
     Settle();
-    EXPECT_EQ(Stored(corvane::DVR_CFG_MOTION_TRIGGER), std::vector<std::uint8_t>(8, 7))
-        << "sent with the cached size";
+    EXPECT_EQ(Stored(corvane::DVR_CFG_MOTION_TRIGGER), trigger) << "sent with the cached size";
+}
+
+TEST_F(MotionAlarmPage, TheLinkagePopupEditsTheShownChannelAndApplyWritesIt) {
+    Open(20);
+    ClickPage(1276);  // channels 17-20
+    ClickPage(1254);  // channel 18
+    ClickPage(1418);
+    Settle();
+    ASSERT_TRUE(Visible(RecorderPageKind::DealAlarm));
+    CDealAlarmDlg& popup = PageOf<CDealAlarmDlg>(RecorderPageKind::DealAlarm);
+    EXPECT_EQ(popup.Kind(), 1);
+    EXPECT_EQ(Text(popup.m_hWnd, 1120), "Channel 18");
+    const std::vector<std::uint8_t> before = Stored(corvane::DVR_CFG_MOTION_TRIGGER);
+    const bool mail = before[17 * 8 + 2] != 0;
+    ::SendMessage(::GetDlgItem(popup.Form().m_hWnd, 1424), BM_SETCHECK,
+                  mail ? BST_UNCHECKED : BST_CHECKED, 0);
+    ASSERT_TRUE(Click(popup.m_hWnd, 1216));  // Back
+    Settle();
+    ASSERT_TRUE(Visible(RecorderPageKind::MotionAlarm));
+    EXPECT_EQ(Motion().TriggerCopy()[17 * 8 + 2], mail ? 0 : 1);
+
+    ExpectBox(548);
+    ClickPage(1189);
+    Settle();
+    std::vector<std::uint8_t> expected = before;
+    expected[17 * 8 + 2] = mail ? 0 : 1;
+    EXPECT_EQ(Stored(corvane::DVR_CFG_MOTION_TRIGGER), expected) << "only channel 18 changed";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "byteorder/LittleEndian.h"
 #include "camnet/CameraSession.h"
@@ -21,6 +22,8 @@ namespace {
 
 constexpr int kTcpReceiveBuffer = 307200;
 constexpr int kUdpReceiveBuffer = 819200;
+constexpr int kMulticastReceiveBuffer = 622080;
+constexpr std::size_t kMulticastNetworkBytes = 92;
 
 void OpenRequest(std::uint8_t out[kOpenStreamRequestBytes], std::uint32_t channel,
                  std::uint32_t transport, std::uint32_t stream, std::uint32_t option) {
@@ -103,7 +106,7 @@ int ChannelStream::Open(ServerRecord* record, std::uint32_t transport, std::uint
     } else if (transport == STREAM_TRANSPORT_UDP) {
         result = OpenUdp(record, session, stream, option);
     } else if (transport == STREAM_TRANSPORT_MULTICAST) {
-        result = -1;  // not served: no multicast interface is configured
+        result = OpenMulticast(record, session, stream, option);
     } else {
         session_.reset();
         return 0;  // an unknown transport opens nothing
@@ -220,6 +223,52 @@ int ChannelStream::OpenUdp(ServerRecord* record, const std::shared_ptr<CameraSes
     return 0;
 }
 
+int ChannelStream::OpenMulticast(ServerRecord* record,
+                                 const std::shared_ptr<CameraSession>& session,
+                                 std::uint32_t stream, std::uint32_t option) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) {
+        return -1;
+    }
+    int size = kMulticastReceiveBuffer;
+    int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port =
+        htons(MulticastPort(session->port, stream, static_cast<std::uint32_t>(channel_)));
+    if (local.sin_port == 0 || ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0 ||
+        ::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
+        return -1;
+    }
+    // A network block that cannot be read counts as all zero.
+    std::uint8_t network[kMulticastNetworkBytes] = {};
+    int slot = ParameterSlot(IPC_PARAM_NETWORK, true);
+    if (RequestData(record, slot, CAM_CMD_GET_PARAM, IPC_PARAM_NETWORK, network, sizeof(network),
+                    static_cast<int>(IPC_PARAM_NETWORK)) != 0) {
+        std::memset(network, 0, sizeof(network));
+    }
+    std::uint32_t group = 0;
+    if (!MulticastGroup(network, session->address.c_str(), stream,
+                        static_cast<std::uint32_t>(channel_), &group)) {
+        return -1;
+    }
+    // The interface is a setting; the host name's first address may be no interface at all.
+    ip_mreq membership{};
+    membership.imr_multiaddr.s_addr = htonl(group);
+    membership.imr_interface.s_addr = htonl(GetSettings().multicastInterface.load());
+    if (::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof(membership)) != 0) {
+        return -1;
+    }
+    std::uint8_t request[kOpenStreamRequestBytes];
+    OpenRequest(request, static_cast<std::uint32_t>(channel_), STREAM_TRANSPORT_MULTICAST, stream,
+                option);
+    session->Send(CAM_CMD_OPEN_STREAM, 0, request, sizeof(request));
+    Start(false);
+    return 0;
+}
+
 void ChannelStream::Start(bool tcp) {
     wake_ = ::eventfd(0, EFD_CLOEXEC);
     running_ = true;
@@ -227,6 +276,8 @@ void ChannelStream::Start(bool tcp) {
     thread_ = std::thread([this, tcp] {
         if (tcp) {
             RunTcp();
+        } else if (multicast_) {
+            RunMulticast();
         } else {
             RunUdp();
         }
@@ -256,12 +307,20 @@ void ChannelStream::CountBits(std::size_t bytes) {
 
 int ChannelStream::StartRecord(const char* path, int mode) {
     std::lock_guard<std::mutex> hold(recordLock_);
-    if (!recordFile_) {
-        if (mode != 0 || !path || !*path) {
-            return -1;  // AVI recording is not served
+    if (!recordFile_ && !recordWriter_) {
+        if ((mode != 0 && mode != 1) || !path || !*path) {
+            return -1;
         }
-        recordFile_ = std::fopen(path, "w+b");
-        if (!recordFile_) {
+        if (mode == 0) {
+            recordFile_ = std::fopen(path, "w+b");
+        } else {
+            auto writer = std::make_unique<avi::AviWriter>();
+            std::string error;
+            if (writer->Open(path, 25, nullptr, &error, avi::AviWriter::OpenMode::Overwrite)) {
+                recordWriter_ = std::move(writer);
+            }
+        }
+        if (!recordFile_ && !recordWriter_) {
             return -1;
         }
     }
@@ -276,19 +335,33 @@ void ChannelStream::StopRecord() {
         std::fclose(recordFile_);
         recordFile_ = nullptr;
     }
+    if (recordWriter_) {
+        recordWriter_->Close();
+        recordWriter_.reset();
+    }
 }
 
 void ChannelStream::Record() {
     std::lock_guard<std::mutex> hold(recordLock_);
-    if (!recording_ || !recordFile_) {
+    if (!recording_ || (!recordFile_ && !recordWriter_)) {
         return;
     }
     const std::uint8_t type = assembler_.FrameType();
-    if (type == FRAME_TYPE_KEY || (type == FRAME_TYPE_KEY_REFRESH && !multicast_)) {
+    const bool key = type == FRAME_TYPE_KEY || (type == FRAME_TYPE_KEY_REFRESH && !multicast_);
+    if (key) {
         keySeen_ = true;
     }
-    if (keySeen_) {
+    if (!keySeen_) {
+        return;
+    }
+    if (recordFile_) {
         std::fwrite(assembler_.Frame(), 1, assembler_.FrameSize(), recordFile_);
+    } else if (type == FRAME_TYPE_KEY || type == FRAME_TYPE_KEY_REFRESH ||
+               type == FRAME_TYPE_DELTA) {
+        // The file holds the video; audio frames are not part of it.
+        recordWriter_->WriteVideo(assembler_.Frame() + kFrameHeaderBytes,
+                                  assembler_.FrameSize() - kFrameHeaderBytes,
+                                  type != FRAME_TYPE_DELTA);
     }
 }
 
@@ -390,6 +463,30 @@ void ChannelStream::RunUdp() {
             }
         }
     }
+}
+
+void ChannelStream::RunMulticast() {
+    std::uint8_t datagram[kMaxDatagramBytes];
+    const int silence = GetSettings().streamSilenceUdpMs.load();
+    // One assembly for the whole stream: a datagram of another frame starts the next.
+    while (running_ && WaitReadable(silence)) {
+        ssize_t size = ::recv(fd_, datagram, sizeof(datagram), MSG_DONTWAIT | MSG_TRUNC);
+        if (size < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        CountBits(static_cast<std::size_t>(size));
+        if (static_cast<std::size_t>(size) > sizeof(datagram)) {
+            continue;
+        }
+        if (assembler_.AddDatagram(datagram, static_cast<std::size_t>(size)) ==
+            FrameAssembler::Outcome::Complete) {
+            Deliver();
+        }
+    }
+    running_ = false;
 }
 
 std::shared_ptr<ChannelStream> ServerRecord::Stream(int channel) {

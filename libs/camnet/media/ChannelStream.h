@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "avi/AviWriter.h"
 #include "camnet/media/FrameAssembler.h"
 
 namespace halvo {
@@ -34,7 +35,8 @@ public:
     void Stop();
     std::int32_t BitRate() const { return bitRate_.load(); }
     // Local recording of the complete frames from the next key frame on: mode 0 a raw file of
-    // the frames back to back. A file already open stays in use. 0 armed, -1 no file.
+    // the frames back to back, mode 1 an AVI file of the video. A file already open stays in
+    // use. 0 armed, -1 no file.
     int StartRecord(const char* path, int mode);
     void StopRecord();
 
@@ -45,9 +47,12 @@ private:
                 std::uint32_t stream, std::uint32_t option);
     int OpenUdp(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
                 std::uint32_t stream, std::uint32_t option);
+    int OpenMulticast(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
+                      std::uint32_t stream, std::uint32_t option);
     void Start(bool tcp);
     void RunTcp();
     void RunUdp();
+    void RunMulticast();
     // Waits for the socket; false on silence, error or a stop.
     bool WaitReadable(int waitMs);
     void Deliver();
@@ -68,6 +73,7 @@ private:
     // Written and closed under one lock: no write can reach a closed file.
     std::mutex recordLock_;
     std::FILE* recordFile_ = nullptr;
+    std::unique_ptr<avi::AviWriter> recordWriter_;
     bool recording_ = false;
     bool keySeen_ = false;
     bool multicast_ = false;

@@ -1,3 +1,4 @@
+#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "CameraFixture.h"
+#include "avi/tests/AviProbe.h"
 #include "camproto/CameraProtocol.h"
 
 using devsim::StreamFault;
@@ -235,7 +237,7 @@ TEST_F(StreamControl, RawRecordingHoldsTheDeliveredFramesFromAKeyFrameOn) {
     Received received;
     kx_net_registerChannelStreamCallback(handle, 0, Collect, &received);
     EXPECT_EQ(kx_net_stopRecord(handle, 0), 0) << "nothing to stop";
-    EXPECT_EQ(kx_net_startRecord(handle, 0, path.c_str(), 1), -1) << "no AVI writer";
+    EXPECT_EQ(kx_net_startRecord(handle, 0, path.c_str(), 2), -1) << "no such mode";
     EXPECT_EQ(kx_net_startRecord(0, 0, path.c_str(), 0), -1);
     ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), 0);
     // Start in the middle of a group of pictures.
@@ -274,4 +276,107 @@ TEST_F(StreamControl, RawRecordingHoldsTheDeliveredFramesFromAKeyFrameOn) {
     }
     EXPECT_EQ(at, file.size());
     EXPECT_GT(frames, 20u);
+}
+
+TEST_F(StreamControl, AviRecordingOpensInFfprobe) {
+    camera.SetLiveOptions({.frameIntervalMs = 5});
+    Login();
+    const std::string path =
+        ::testing::TempDir() + "/camnet_avi_" + std::to_string(::getpid()) + ".avi";
+    std::remove(path.c_str());
+    Received received;
+    kx_net_registerChannelStreamCallback(handle, 0, Collect, &received);
+    ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), 0);
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= 7; }));
+    const std::size_t from = received.Count();
+    ASSERT_EQ(kx_net_startRecord(handle, 0, path.c_str(), 1), 0);
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= from + 80; }));
+    EXPECT_EQ(kx_net_closeChannelStream(handle, 0, 0, 0), 0);
+    const std::size_t to = received.Count();
+    EXPECT_EQ(kx_net_stopRecord(handle, 0), 0);
+    ProbedAvi probed = ProbeAvi(path);
+    std::remove(path.c_str());
+    EXPECT_TRUE(probed.ok) << probed.errors;
+    EXPECT_EQ(probed.videoCodec, "h264");
+    EXPECT_EQ(probed.width, 352);
+    EXPECT_EQ(probed.height, 288);
+    // From the first key frame after the start to the close.
+    EXPECT_GT(probed.videoFrames, 30);
+    EXPECT_LE(probed.videoFrames, static_cast<int>(to - from));
+}
+
+TEST(MulticastGroup, FromTheNetworkBlockOrTheCamerasAddress) {
+    struct Case {
+        std::uint8_t flag;
+        std::uint8_t a, b, c, d;
+        const char* address;
+        std::uint32_t stream, channel;
+        bool ok;
+        const char* group;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, "192.168.1.20", 0, 2, true, "237.105.124.2"},
+        {0, 0, 0, 0, 0, "192.168.1.20", 1, 3, true, "237.105.124.19"},
+        {0, 0, 0, 0, 0, "192.168.1.20", 15, 16, false, ""},  // last octet 256
+        {1, 10, 20, 30, 41, nullptr, 0, 0, true, "228.60.71.0"},
+        {1, 10, 20, 30, 36, nullptr, 0, 0, false, ""},  // 223: no multicast address
+        {0, 0, 0, 0, 0, "camera.local", 0, 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        std::uint8_t network[92] = {};
+        network[camproto::kNetworkFlagOffset] = c.flag;
+        network[4] = c.a;
+        network[5] = c.b;
+        network[6] = c.c;
+        network[7] = c.d;
+        std::uint32_t group = 0;
+        ASSERT_EQ(camproto::MulticastGroup(network, c.address, c.stream, c.channel, &group), c.ok);
+        if (c.ok) {
+            in_addr address{htonl(group)};
+            EXPECT_STREQ(inet_ntoa(address), c.group);
+        }
+    }
+    EXPECT_EQ(camproto::MulticastPort(9000, 0, 2), 8997);
+    EXPECT_EQ(camproto::MulticastPort(9000, 1, 3), 8980);
+    EXPECT_EQ(camproto::MulticastPort(10, 1, 0), 0);
+}
+
+TEST_F(StreamControl, MulticastOnTheLoopbackInterface) {
+    camera.SetLiveOptions({.frameIntervalMs = 10});
+    halvo::GetSettings().multicastInterface = INADDR_LOOPBACK;
+    // A group of this test's own: 224 + ..., from the process id.
+    std::vector<std::uint8_t> network(92, 0);
+    network[camproto::kNetworkFlagOffset] = 1;
+    const unsigned pid = static_cast<unsigned>(::getpid());
+    network[4] = static_cast<std::uint8_t>(pid);
+    network[5] = static_cast<std::uint8_t>(pid >> 8);
+    network[6] = static_cast<std::uint8_t>(pid >> 16);
+    network[7] = static_cast<std::uint8_t>((16 - (network[4] + network[5] + network[6]) % 16 + 3) %
+                                           16);  // first octet 226
+    camera.SetParameter(camproto::IPC_PARAM_NETWORK, network);
+    Login();
+    Received received;
+    kx_net_registerChannelStreamCallback(handle, 1, Collect, &received);
+    ASSERT_EQ(kx_net_openChannelStream(handle, 1, 3, 0, 0), 0);
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= 10; }));
+    EXPECT_EQ(kx_net_getChannelStatus(handle, 1), 1);
+    {
+        std::map<std::uint32_t, std::vector<std::uint8_t>> sent;
+        for (auto& frame : camera.SentFrames()) {
+            sent[Sequence(frame.bytes)] = frame.bytes;
+        }
+        std::lock_guard<std::mutex> hold(received.lock);
+        for (const auto& frame : received.frames) {
+            ASSERT_EQ(frame, sent[Sequence(frame)]);
+        }
+    }
+    EXPECT_EQ(kx_net_closeChannelStream(handle, 1, 0, 0), 0);
+    EXPECT_TRUE(Eventually([&] { return camera.RunningStreams() == 0; }));
+
+    // A block that gives first octet 223 opens nothing.
+    network[7] = static_cast<std::uint8_t>((16 - (network[4] + network[5] + network[6]) % 16) % 16);
+    camera.SetParameter(camproto::IPC_PARAM_NETWORK, network);
+    EXPECT_EQ(kx_net_openChannelStream(handle, 1, 3, 0, 0), -1);
+    EXPECT_EQ(kx_net_getChannelStatus(handle, 1), 0);
 }
