@@ -98,12 +98,12 @@ if(TARGET tamok_program_fixture)
                  LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
 endif()
 if(TARGET tamok_program_fixture)
-  tamok_add_test(program_camera_pages_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramCameraPagesTest.cpp
-                 LIBS tamok_program_fixture devsim LABELS "e2e" TIMEOUT 300)
-endif()
-if(TARGET tamok_program_fixture)
   tamok_add_test(program_account_page_test
                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramAccountPageTest.cpp
                  LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
+endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_camera_pages_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramCameraPagesTest.cpp
+                 LIBS tamok_program_fixture devsim LABELS "e2e" TIMEOUT 300)
 endif()
