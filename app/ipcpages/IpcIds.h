@@ -76,5 +76,10 @@ inline constexpr std::size_t kCfgPppoeBytes = FindIpcConfig(IPC_CFG_GET_PPPOE)->
 inline constexpr std::size_t kCfgDdnsBytes = FindIpcConfig(IPC_CFG_GET_DDNS)->bytes;
 inline constexpr std::size_t kCfgSmtpBytes = FindIpcConfig(IPC_CFG_GET_SMTP)->bytes;
 inline constexpr std::size_t kCfgUpnpBytes = FindIpcConfig(IPC_CFG_GET_UPNP)->bytes;
+inline constexpr std::size_t kCfgFtpBytes = FindIpcConfig(IPC_CFG_GET_FTP)->bytes;
+inline constexpr std::size_t kCfgDeviceInfoBytes = FindIpcConfig(IPC_CFG_GET_DEVICE_INFO)->bytes;
+inline constexpr std::size_t kCfgPtzBytes = FindIpcConfig(IPC_CFG_GET_PTZ)->bytes;
+inline constexpr std::size_t kCfgCruiseBytes = FindIpcConfig(IPC_CFG_GET_CRUISE)->bytes;
+inline constexpr std::size_t kCfgCruisePointBytes = FindIpcConfig(IPC_CFG_SET_CRUISE_POINT)->bytes;
 
 }  // namespace ipcpages

@@ -3,11 +3,14 @@
 #include "ipcpages/AlarmOutputPage.h"
 #include "ipcpages/DayNightPage.h"
 #include "ipcpages/EncodePage.h"
+#include "ipcpages/FtpPage.h"
 #include "ipcpages/InfoPages.h"
 #include "ipcpages/MailPage.h"
 #include "ipcpages/NetworkPage.h"
 #include "ipcpages/PppoePage.h"
+#include "ipcpages/PtzPage.h"
 #include "ipcpages/SensorAlarmPage.h"
+#include "ipcpages/StoragePage.h"
 #include "ipcpages/SystemPage.h"
 #include "ipcpages/UpnpPage.h"
 #include "ipcpages/UserAuthPage.h"
@@ -40,6 +43,12 @@ std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
             return std::make_unique<CIPCAlarmInfoDlg>();
         case IpcPageKind::CenterPlatform:
             return std::make_unique<CIPCCenterPlatformDlg>();
+        case IpcPageKind::Ptz:
+            return std::make_unique<CIPCPTZCfgDlg>();
+        case IpcPageKind::MobileDisk:
+            return std::make_unique<CIPCMobileDiskDlg>();
+        case IpcPageKind::Ftp:
+            return std::make_unique<CIPCFtpDlg>();
         default:
             return nullptr;
     }

@@ -14,7 +14,6 @@ namespace ipcpages {
 inline constexpr std::size_t kCfgTimeZoneBytes = FindIpcConfig(IPC_CFG_GET_TIME_ZONE)->bytes;
 inline constexpr std::size_t kCfgNtpBytes = FindIpcConfig(IPC_CFG_GET_NTP)->bytes;
 inline constexpr std::size_t kCfgVersionBytes = FindIpcConfig(IPC_CFG_GET_VERSION)->bytes;
-inline constexpr std::size_t kCfgDeviceInfoBytes = FindIpcConfig(IPC_CFG_GET_DEVICE_INFO)->bytes;
 }  // namespace ipcpages
 
 // The System tab's four blocks, end to end as the panel hands them.

@@ -61,6 +61,7 @@ constexpr OpenEntry kOpenEntries[] = {
     {WM_IPC_OPEN_RESTART, CameraPage::Restart, 419, 136, Place::Page},
     {WM_IPC_OPEN_RUN_STATE, CameraPage::RunState, 419, 126, Place::Page},
     {WM_IPC_OPEN_VERSION, CameraPage::Version, 419, 116, Place::Page},
+    {WM_IPC_OPEN_PTZ_ADVANCE, CameraPage::PtzAdvance, 969, 441, Place::Page},
 };
 // The frame's copies of the last successful version and run-state queries of the session.
 constexpr std::uint32_t kVersionKey = 0xFFFF0101;
@@ -245,6 +246,8 @@ CDialog* CRemoteConfigTitle::CameraPageWindow(CameraPage page) {
             return &ipcRunState_;
         case CameraPage::Version:
             return &ipcVersion_;
+        case CameraPage::PtzAdvance:
+            return &ipcPtzAdvance_;
         case CameraPage::None:
         case CameraPage::Hosted:
             break;
@@ -288,7 +291,7 @@ void CRemoteConfigTitle::HideCameraPages() {
          {CameraPage::Network, CameraPage::Pppoe, CameraPage::Ddns, CameraPage::Mail,
           CameraPage::Wifi, CameraPage::Audio, CameraPage::Isp, CameraPage::DomeIsp,
           CameraPage::IrLight, CameraPage::DeviceInfo, CameraPage::Default, CameraPage::Restart,
-          CameraPage::RunState, CameraPage::Version}) {
+          CameraPage::RunState, CameraPage::Version, CameraPage::PtzAdvance}) {
         HideWindow(*CameraPageWindow(page));
     }
     for (auto& [message, hosted] : hostedPages_) {
@@ -346,6 +349,9 @@ bool CRemoteConfigTitle::ShowCameraPage(CameraPage page, int placeKind) {
             case CameraPage::Version:
                 templateId = static_cast<CIpcPage*>(window)->TemplateId();
                 break;
+            case CameraPage::PtzAdvance:
+                templateId = CIPCPTZAdvanceDlg::IDD;
+                break;
             case CameraPage::None:
             case CameraPage::Hosted:
                 return false;
@@ -387,6 +393,17 @@ LRESULT CRemoteConfigTitle::OnOpenCameraPage(UINT message) {
         hand(ipcRunState_, kRunStateKey, kRunStateBytes);
     } else if (entry->page == CameraPage::Version) {
         hand(ipcVersion_, kVersionKey, kVersionInfoBytes);
+    }
+    if (entry->page == CameraPage::PtzAdvance) {
+        // The cached block; read once when this session has none yet.
+        if (!cameraCache_.Has(IPC_PARAM_PTZ_ADVANCE)) {
+            std::uint8_t record[kParamPtzAdvanceBytes + 4] = {};
+            OnCameraPageMessage(WM_IPC_GET_PTZ_ADVANCE, 0, reinterpret_cast<LPARAM>(record));
+        }
+        const std::vector<std::uint8_t>* cached = cameraCache_.Find(IPC_PARAM_PTZ_ADVANCE);
+        const std::uint8_t empty[kParamPtzAdvanceBytes] = {};
+        ipcPtzAdvance_.SetParamBlock(cached != nullptr ? cached->data() : empty,
+                                     cached != nullptr ? cached->size() : sizeof empty);
     }
     if (entry->page == CameraPage::Hosted) {
         ShowHostedPage(message, static_cast<int>(entry->place));

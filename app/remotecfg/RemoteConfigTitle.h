@@ -24,6 +24,7 @@
 #include "ipcpages/MailPage.h"
 #include "ipcpages/NetworkPage.h"
 #include "ipcpages/PppoePage.h"
+#include "ipcpages/PtzAdvancePage.h"
 #include "ipcpages/WifiPage.h"
 #include "rcframe/IRemoteConfigFrame.h"
 #include "rcframe/RecorderPage.h"
@@ -65,6 +66,7 @@ enum class CameraPage {
     Restart,
     RunState,
     Version,
+    PtzAdvance,
     Hosted
 };
 
@@ -171,6 +173,7 @@ public:
     CIPC_RestartDlg& FrameRestartPage() { return ipcRestart_; }
     CIPCDevRunStateDlg& FrameRunStatePage() { return ipcRunState_; }
     CIPCVersionInfoDlg& FrameVersionPage() { return ipcVersion_; }
+    CIPCPTZAdvanceDlg& FramePtzAdvancePage() { return ipcPtzAdvance_; }
     IIpcPage& FrameOsdPage() { return *frameOsd_; }
     // Replaces the frame's own OSD page object; before the frame is created.
     void InstallFrameOsdPage(std::unique_ptr<IIpcPage> page);
@@ -311,6 +314,7 @@ private:
     CIPC_RestartDlg ipcRestart_;
     CIPCDevRunStateDlg ipcRunState_;
     CIPCVersionInfoDlg ipcVersion_;
+    CIPCPTZAdvanceDlg ipcPtzAdvance_;
     std::unique_ptr<IIpcPage> frameOsd_;
     CameraBlockCache cameraCache_;
     std::map<UINT, std::unique_ptr<CIpcPage>> hostedPages_;

@@ -52,6 +52,8 @@ enum IpcConfigId : std::uint32_t {
     IPC_CFG_FORMAT_DISK = 0x522C,
     IPC_CFG_GET_PTZ = 0x5250,
     IPC_CFG_SET_PTZ = 0x5251,
+    IPC_CFG_GET_CRUISE = 0x5256,
+    IPC_CFG_SET_CRUISE_POINT = 0x5258,
     IPC_CFG_GET_ALARM_OUTPUT = 0x5263,
     IPC_CFG_SET_ALARM_OUTPUT = 0x5264,
     IPC_CFG_GET_RELAY_STATE = 0x5266,
@@ -121,6 +123,8 @@ inline constexpr IpcConfigSize kIpcConfigSizes[] = {
     {IPC_CFG_FORMAT_DISK, 20},
     {IPC_CFG_GET_PTZ, 84},
     {IPC_CFG_SET_PTZ, 84},
+    {IPC_CFG_GET_CRUISE, 672},
+    {IPC_CFG_SET_CRUISE_POINT, 80},
     {IPC_CFG_GET_ALARM_OUTPUT, 148},
     {IPC_CFG_SET_ALARM_OUTPUT, 148},
     {IPC_CFG_GET_RELAY_STATE, 12},
@@ -193,7 +197,8 @@ constexpr std::uint32_t IpcConfigReadIdOf(std::uint32_t setId) {
 // Whether an id only writes (a write with or without data that no read gives back).
 constexpr bool IsIpcWriteOnly(std::uint32_t id) {
     return IpcConfigReadIdOf(id) != 0 || id == IPC_CFG_SET_CLOCK || id == IPC_CFG_FORMAT_DISK ||
-           id == IPC_CFG_SET_IMAGE_ITEM || IsIpcCommandWithoutData(id);
+           id == IPC_CFG_SET_IMAGE_ITEM || id == IPC_CFG_SET_CRUISE_POINT ||
+           IsIpcCommandWithoutData(id);
 }
 
 }  // namespace corvane

@@ -1,5 +1,5 @@
-// The camera pages of the running program: an IP camera's network tab saved against a
-// simulated camera, reached as the operator reaches it.
+// The camera pages of the running program: an IP camera's network and FTP tabs saved against
+// a simulated camera, reached as the operator reaches it.
 
 #include <gtest/gtest.h>
 
@@ -75,6 +75,39 @@ TEST_F(ProgramCameraPagesTest, TheNetworkTabSavesANewHttpPort) {
         EXPECT_EQ(le::LoadU16(writes.back().data.data() + 1400), 8080);
         EXPECT_EQ(le::LoadU16(camera_.ConfigBlock(corvane::IPC_CFG_GET_NETWORK).data() + 1400),
                   8080);
+    });
+}
+
+TEST_F(ProgramCameraPagesTest, TheFtpTabSavesANewAccount) {
+    const std::int32_t camera = AddCamera("yard camera");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
+        Pump();
+        CRemoteConfigTitle& frame = dialog.RemoteConfig();
+        ASSERT_TRUE(OpenConfigSession(dialog, camera));
+        CIpcRemoteCfgDlg& panel = frame.CameraWindow();
+        ASSERT_TRUE(panel.IsWindowVisible());
+
+        // The operator clicks the FTP tab.
+        CRect tab;
+        ASSERT_TRUE(panel.Tabs().GetItemRect(9, &tab));
+        ClickAt(panel.Tabs().m_hWnd, tab.CenterPoint());
+        Pump();
+        HWND page = panel.Page(IpcPageKind::Ftp).PageWindow().m_hWnd;
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(::IsWindowVisible(page));
+        EXPECT_EQ(Text(page, 1521), "ftp-user");
+        ASSERT_TRUE(SetText(page, 1521, "uploader"));
+        controls::test::AnswerWarning(modal, IDOK, "Save Successfully!");
+        ASSERT_TRUE(Click(page, 1049));
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+
+        const auto writes = camera_.ConfigWrites();
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.back().id, corvane::IPC_CFG_SET_FTP);
+        ASSERT_EQ(writes.back().data.size(), 172u);
+        const auto stored = camera_.ConfigBlock(corvane::IPC_CFG_GET_FTP);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.data() + 76)), "uploader");
     });
 }
 

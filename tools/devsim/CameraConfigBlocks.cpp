@@ -2,6 +2,7 @@
 // over the camera protocol's own CAM_CMD_GET_CONFIG/CAM_CMD_SET_CONFIG), the Wi-Fi scan and
 // join, and the faults tests put on single configuration requests.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,77 @@ void PutAddress(Bytes& block, std::size_t offset, std::uint8_t a, std::uint8_t b
                 std::uint8_t d) {
     const std::uint8_t bytes[4] = {a, b, c, d};
     std::memcpy(block.data() + offset, bytes, 4);
+}
+
+// Cruise lines start at 12, 132 bytes each: count byte, 3 spare, 32 points of 4 bytes.
+constexpr std::size_t kCruiseLines = 12;
+constexpr std::size_t kCruiseLineBytes = 132;
+constexpr std::size_t kCruisePoints = 32;
+// Disk list: size, count, then 16 entries of 152 bytes.
+constexpr std::size_t kDiskEntries = 8;
+constexpr std::size_t kDiskEntryBytes = 152;
+constexpr std::size_t kDiskSlots = 16;
+
+// A cruise point request (operation 24 add, 25 delete; line; point) applied to the lines.
+// An add appends the point and counts the line up; a delete removes the line's point of the
+// request's 0-based row among its non-empty points. False refuses it.
+bool ApplyCruisePoint(Bytes& cruise, const Bytes& request) {
+    const std::uint32_t operation = le::LoadU32(request.data() + 8);
+    const std::uint32_t line = le::LoadU32(request.data() + 12);
+    if (line >= 5 || cruise.size() < kCruiseLines + 5 * kCruiseLineBytes) {
+        return false;
+    }
+    std::uint8_t* base = cruise.data() + kCruiseLines + kCruiseLineBytes * line;
+    std::uint8_t* points = base + 4;
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < kCruisePoints; ++i) {
+        used += points[4 * i + 1] != 0 ? 1 : 0;
+    }
+    if (operation == 24) {
+        if (used >= kCruisePoints) {
+            return false;
+        }
+        std::size_t free = 0;
+        while (points[4 * free + 1] != 0) {
+            ++free;
+        }
+        std::memcpy(points + 4 * free, request.data() + 16, 4);
+        base[0] = static_cast<std::uint8_t>(used + 1);
+        return true;
+    }
+    if (operation == 25) {
+        std::size_t row = 0;
+        for (std::size_t i = 0; i < kCruisePoints; ++i) {
+            if (points[4 * i + 1] == 0) {
+                continue;
+            }
+            if (row++ == request[16]) {
+                std::memmove(points + 4 * i, points + 4 * (i + 1), 4 * (kCruisePoints - 1 - i));
+                std::memset(points + 4 * (kCruisePoints - 1), 0, 4);
+                base[0] = static_cast<std::uint8_t>(used - 1);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Start and stop recording mark every listed disk's recording byte; unmount marks the disks
+// sleeping.
+void ApplyStorageCommand(Bytes& disks, std::uint32_t id) {
+    if (disks.size() < kDiskEntries + kDiskSlots * kDiskEntryBytes) {
+        return;
+    }
+    const std::size_t count = std::min<std::size_t>(le::LoadU32(disks.data() + 4), kDiskSlots);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* disk = disks.data() + kDiskEntries + kDiskEntryBytes * i;
+        if (id == IPC_CFG_START_RECORD || id == IPC_CFG_STOP_RECORD) {
+            disk[25] = id == IPC_CFG_START_RECORD ? 1 : 0;
+        } else if (id == IPC_CFG_UNMOUNT_DISK) {
+            le::StoreU32(disk + 20, 5);
+            disk[25] = 0;
+        }
+    }
 }
 
 Bytes WifiRecord(const WifiAccessPoint& ap) {
@@ -120,6 +192,52 @@ Bytes CameraServer::DefaultConfigBlock(std::uint32_t getId) {
             le::StoreU16(block.data() + 64, 6000);
             le::StoreU16(block.data() + 66, 1);  // mapping state: mapped
             break;
+        case IPC_CFG_GET_FTP:
+            le::StoreU32(block.data() + 4, 1);  // upload on
+            PutText(block, 8, 64, "127.0.0.1");
+            le::StoreU32(block.data() + 72, 21);
+            PutText(block, 76, 32, "ftp-user");
+            PutText(block, 108, 36, "ftp-pass");
+            PutText(block, 144, 28, "/devsim");
+            break;
+        case IPC_CFG_GET_PTZ:
+            le::StoreU32(block.data() + 8, 9600);
+            le::StoreU32(block.data() + 12, 8);                               // data bits
+            le::StoreU32(block.data() + 16, 1);                               // stop bits index
+            le::StoreU32(block.data() + 20, static_cast<std::uint32_t>(-1));  // no parity
+            le::StoreU32(block.data() + 44, 1);                               // head address
+            PutText(block, 48, 36, "pelco-d");
+            break;
+        case IPC_CFG_GET_CRUISE:  // line 0 holds presets 1-3; the other lines are empty
+            for (std::uint8_t i = 0; i < 3; ++i) {
+                std::uint8_t* point = block.data() + kCruiseLines + 4 + 4 * i;
+                point[0] = static_cast<std::uint8_t>(i + 1);
+                point[1] = static_cast<std::uint8_t>(i + 1);
+                point[2] = 10;  // dwell seconds
+                point[3] = 5;   // speed
+            }
+            block[kCruiseLines] = 3;
+            break;
+        case IPC_CFG_GET_STORAGE_POLICY:
+            le::StoreU32(block.data() + 4, 1);  // full real-time recording
+            le::StoreU32(block.data() + 8, 1);  // overwrite when full
+            break;
+        case IPC_CFG_GET_STORAGE_PARAM:
+            le::StoreU32(block.data() + 12, 30);  // packing minutes
+            break;
+        case IPC_CFG_GET_STORAGE_STREAM:
+            le::StoreU32(block.data() + 4, 0);  // main stream
+            break;
+        case IPC_CFG_GET_DISK_LIST: {  // one SD card, idle
+            le::StoreU32(block.data() + 4, 1);
+            std::uint8_t* disk = block.data() + kDiskEntries;
+            le::StoreU32(disk + 4, 1);      // disk id
+            le::StoreU32(disk + 8, 0);      // SD card
+            le::StoreU32(disk + 12, 7600);  // capacity
+            le::StoreU32(disk + 16, 5200);  // free
+            le::StoreU32(disk + 20, 0);     // normal
+            break;
+        }
         case IPC_CFG_GET_IMAGE_RANGE:  // minimum and maximum pairs
             le::StoreU32(block.data() + 8, 0);
             le::StoreU32(block.data() + 12, 255);  // noise reduction
@@ -393,7 +511,28 @@ bool CameraServer::AnswerConfig(Connection& connection, const CameraMsgHeader& r
                     configBlocks_[readId] = body;
                 }
                 FoldImageItem(id, body);
-                configWrites_.push_back({id, body});
+                bool accepted = true;
+                if (id == IPC_CFG_SET_CRUISE_POINT) {
+                    Bytes cruise = configBlocks_.count(IPC_CFG_GET_CRUISE) != 0
+                                       ? configBlocks_[IPC_CFG_GET_CRUISE]
+                                       : DefaultConfigBlock(IPC_CFG_GET_CRUISE);
+                    accepted = ApplyCruisePoint(cruise, body);
+                    if (accepted) {
+                        configBlocks_[IPC_CFG_GET_CRUISE] = std::move(cruise);
+                    }
+                } else if (id == IPC_CFG_START_RECORD || id == IPC_CFG_STOP_RECORD ||
+                           id == IPC_CFG_UNMOUNT_DISK) {
+                    Bytes disks = configBlocks_.count(IPC_CFG_GET_DISK_LIST) != 0
+                                      ? configBlocks_[IPC_CFG_GET_DISK_LIST]
+                                      : DefaultConfigBlock(IPC_CFG_GET_DISK_LIST);
+                    ApplyStorageCommand(disks, id);
+                    configBlocks_[IPC_CFG_GET_DISK_LIST] = std::move(disks);
+                }
+                if (accepted) {
+                    configWrites_.push_back({id, body});
+                } else {
+                    result = kResultRefused;
+                }
             }
         }
         if (auto it = nextResult_.find(command); it != nextResult_.end()) {
