@@ -547,10 +547,13 @@ TEST_F(IpcSystemPage, ARefusedUpgradeReportsItAndStaysIdle) {
         file << std::string(39 * 25600 + 1, 'x');
     }
     Type(page, 1805, path);
-    // The camera road of the recorder SDK refuses the upload; the page says so.
+    // The camera refuses the upload; the page's next poll reads the failure and says so.
+    devsim::UpgradeOptions refusing;
+    refusing.refuse = true;
+    Camera().SetUpgradeOptions(refusing);
     ExpectBox(128);
     Press(page, 2347);
-    EXPECT_EQ(modal.Pending(), 0u);
+    EXPECT_TRUE(winui::test::PumpUntil([&] { return modal.Pending() == 0u; }, 15000));
     auto* progress = static_cast<CProgressCtrl*>(page.GetDlgItem(2413));
     ASSERT_NE(progress, nullptr);
     int lower = -1;
