@@ -22,7 +22,6 @@ namespace {
 constexpr int kReceiveBuffer = 307200;
 constexpr int kCycleMs = 100;
 constexpr std::int32_t kCodeContinue = PLAY_CODE_CONTINUE;
-constexpr std::int32_t kCodePosition = PLAY_CODE_POSITION;
 
 }  // namespace
 
