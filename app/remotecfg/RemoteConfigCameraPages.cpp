@@ -733,7 +733,7 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
             ShowPromptMsg(kx_net_defOutPutSetting(manager.GetLoginId(camera)) < 0 ? 138 : 137);
             return 0;
         default:
-            // The motion area pages come with their issue.
+            // No frame page serves the motion area requests yet.
             return 0;
     }
 }
