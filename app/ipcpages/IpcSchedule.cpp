@@ -108,7 +108,7 @@ void CIpcScheduleEditor::Create(CWnd& page) const {
             }
             list->ResetContent();
             for (int value = 0; value < EntriesOf(field); ++value) {
-                char text[8];
+                char text[12];
                 std::snprintf(text, sizeof text, "%02d", value);
                 list->AddString(text);
             }
