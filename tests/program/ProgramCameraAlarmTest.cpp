@@ -21,25 +21,8 @@ namespace {
 
 using namespace winui::test;
 
-class ProgramCameraAlarmTest : public ProgramFixture {
+class ProgramCameraAlarmTest : public ProgramCameraFixture {
 protected:
-    std::int32_t AddCamera(const std::string& name) {
-        std::string error;
-        EXPECT_TRUE(camera_.Start("127.0.0.1", 0, &error)) << error;
-        CDeviceManager& manager = GetDeviceManager();
-        EXPECT_TRUE(manager.Load());
-        const std::int32_t region = manager.AddRegion(0, "cameras");
-        const std::int32_t id =
-            manager.AddDevice(region, name.c_str(), "127.0.0.1", camera_.Port(), "admin", "admin",
-                              1, CORVANE::CORVANE_DEVICE_IPCAMERA);
-        EXPECT_NE(id, 0) << name;
-        manager.Clear();
-        return id;
-    }
-    void TearDown() override {
-        ProgramFixture::TearDown();
-        camera_.Stop();
-    }
     HWND ClickTab(CIpcRemoteCfgDlg& panel, int tab, IpcPageKind kind) {
         CRect rect;
         EXPECT_TRUE(panel.Tabs().GetItemRect(tab, &rect));
@@ -49,7 +32,6 @@ protected:
         EXPECT_TRUE(page != nullptr && ::IsWindowVisible(page));
         return page;
     }
-    devsim::CameraServer camera_;
 };
 
 }  // namespace

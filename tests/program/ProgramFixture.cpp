@@ -16,6 +16,7 @@
 #include "core/MessageBus.h"
 #include "core/SelectedWindow.h"
 #include "core/Utilities.h"
+#include "corvane/Corvane.h"
 #include "winui/ComboBox.h"
 #include "winui/User32.h"
 #include "winui/detail/MessageQueue.h"
@@ -265,6 +266,25 @@ std::int32_t ProgramFixture::SendLive(std::int32_t type, const void* data, std::
     }
     GetMessageBus().FreeMessage(answer);
     return result;
+}
+
+void ProgramCameraFixture::TearDown() {
+    ProgramFixture::TearDown();
+    camera_.Stop();
+}
+
+std::int32_t ProgramCameraFixture::AddCamera(const std::string& name) {
+    std::string error;
+    EXPECT_TRUE(camera_.Start("127.0.0.1", 0, &error)) << error;
+    CDeviceManager& manager = GetDeviceManager();
+    EXPECT_TRUE(manager.Load());
+    const std::int32_t region = manager.AddRegion(0, "cameras");
+    const std::int32_t id =
+        manager.AddDevice(region, name.c_str(), "127.0.0.1", camera_.Port(), "admin", "admin", 1,
+                          CORVANE::CORVANE_DEVICE_IPCAMERA);
+    EXPECT_NE(id, 0) << name;
+    manager.Clear();
+    return id;
 }
 
 }  // namespace program_test

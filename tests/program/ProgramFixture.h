@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "devsim/CameraServer.h"
 #include "devsim/RecorderServer.h"
 #include "mainwnd/DornaUIApp.h"
 #include "mainwnd/DornaUIDlg.h"
@@ -77,6 +78,16 @@ private:
     std::unique_ptr<CDornaUIApp> app_;
     std::vector<std::unique_ptr<devsim::RecorderServer>> recorders_;
     std::int32_t region_ = 0;
+};
+
+// The program with one simulated IP camera on 127.0.0.1, registered by AddCamera.
+class ProgramCameraFixture : public ProgramFixture {
+protected:
+    void TearDown() override;
+    // Starts the camera and registers it in a region of its own; its device id.
+    std::int32_t AddCamera(const std::string& name);
+
+    devsim::CameraServer camera_;
 };
 
 }  // namespace program_test
