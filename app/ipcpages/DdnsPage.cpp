@@ -94,24 +94,11 @@ void CIPCDdnsDlg::OnBtnSave() {
     std::array<std::uint8_t, kParamDdnsBytes> record{};
     StoreI32(record.data() + kDdnsOn, Checked(kDdnsCheck) ? 1 : 0);
     StoreI32(record.data() + kUpnpOn, Checked(kUpnpCheck) ? 1 : 0);
-    const std::string domain = ItemText(kDomainEdit);
-    if (domain.empty()) {
-        Box(1069);
+    if (!WriteRequiredTexts(record.data(), {{kDomainEdit, kDomain, kDomainBytes, 1069},
+                                            {kAccountEdit, kAccount, kTextBytes, 723},
+                                            {kPasswordEdit, kPassword, kTextBytes, 808}})) {
         return;
     }
-    WriteTextField(record.data() + kDomain, kDomainBytes, domain);
-    const std::string account = ItemText(kAccountEdit);
-    if (account.empty()) {
-        Box(723);
-        return;
-    }
-    WriteTextField(record.data() + kAccount, kTextBytes, account);
-    const std::string password = ItemText(kPasswordEdit);
-    if (password.empty()) {
-        Box(808);
-        return;
-    }
-    WriteTextField(record.data() + kPassword, kTextBytes, password);
     StoreI32(record.data() + kProvider, ComboSelection(kProviderList) + 1);
     // The parameter block goes to the camera as what it is: the frame's DDNS request would
     // write it as the 728-byte configuration block.

@@ -4,6 +4,7 @@
 #include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
 #include "core/LangTable.h"
+#include "ipcpages/IpcPageHelpers.h"
 #include "winui/ComboBox.h"
 #include "winui/DC.h"
 #include "winui/Edit.h"
@@ -121,6 +122,19 @@ std::string CIpcPage::ItemText(int id) const {
     CString text;
     GetDlgItemText(id, text);
     return text.Str();
+}
+
+bool CIpcPage::WriteRequiredTexts(std::uint8_t* record,
+                                  std::initializer_list<RequiredText> fields) {
+    for (const RequiredText& field : fields) {
+        const std::string text = ItemText(field.editId);
+        if (text.empty()) {
+            Box(field.emptyText);
+            return false;
+        }
+        ipcpages::WriteTextField(record + field.offset, field.bytes, text);
+    }
+    return true;
 }
 
 void CIpcPage::SetItemText(int id, const std::string& text) {

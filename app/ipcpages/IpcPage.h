@@ -6,6 +6,7 @@
 // the camera network library with the camera's login id, or the device manager's camera
 // configuration calls.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -88,6 +89,15 @@ protected:
     // Control helpers.
     std::string ItemText(int id) const;
     void SetItemText(int id, const std::string& text);
+    // A text a save must not leave empty: edit `editId` into the record's field.
+    struct RequiredText {
+        int editId;
+        std::size_t offset;
+        std::size_t bytes;
+        int emptyText;  // the box shown when the edit is empty
+    };
+    // Writes each field in order; false after the box of the first empty edit.
+    bool WriteRequiredTexts(std::uint8_t* record, std::initializer_list<RequiredText> fields);
     bool Checked(int id) const;
     void SetChecked(int id, bool checked);
     void EnableItems(std::initializer_list<int> ids, bool enable);

@@ -259,24 +259,12 @@ void CIPCPppoeDlg::OnBtnSaveDdns() {
         ButtonGuard guard(*this, {kSaveDdnsButton});
         std::memcpy(record.data(), blocks_.data() + kCfgPppoeBytes, record.size());
         StoreI32(record.data() + kDdnsOn, Checked(kDdnsCheck) ? 1 : 0);
-        const std::string domain = ItemText(kDomainEdit);
-        if (domain.empty()) {
-            Box(1069);
+        if (!WriteRequiredTexts(record.data(),
+                                {{kDomainEdit, kDomain, kDomainBytes, 1069},
+                                 {kDdnsAccountEdit, kDdnsAccount, kTextBytes, 723},
+                                 {kDdnsPasswordEdit, kDdnsPassword, kTextBytes, 808}})) {
             return;
         }
-        WriteTextField(record.data() + kDomain, kDomainBytes, domain);
-        const std::string account = ItemText(kDdnsAccountEdit);
-        if (account.empty()) {
-            Box(723);
-            return;
-        }
-        WriteTextField(record.data() + kDdnsAccount, kTextBytes, account);
-        const std::string password = ItemText(kDdnsPasswordEdit);
-        if (password.empty()) {
-            Box(808);
-            return;
-        }
-        WriteTextField(record.data() + kDdnsPassword, kTextBytes, password);
         StoreI32(record.data() + kPort, static_cast<std::int32_t>(TextToInt(ItemText(kPortEdit))));
         StoreI32(record.data() + kPeriod,
                  static_cast<std::int32_t>(TextToInt(ItemText(kPeriodEdit))));
