@@ -272,6 +272,8 @@ void CSnapshotAreaPage::EnableEditControls(bool on) {
 
 int CSnapshotAreaPage::LoadPictureFile(const std::string& file, CWnd& window, int width,
                                        int height) {
+    // A picture that does not decode leaves nothing to draw, not the previous one.
+    snapshot_.reset();
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         return -1;

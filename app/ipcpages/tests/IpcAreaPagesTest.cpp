@@ -14,6 +14,7 @@
 #include "ipcpages/AreaPages.h"
 #include "ipcpages/IpcIds.h"
 #include "ipcpages/testing/IpcPageFixture.h"
+#include "winui/testkit/Input.h"
 #include "winui/testkit/UiTest.h"
 
 using ipcpages_test::IpcPageFixture;
@@ -96,28 +97,27 @@ protected:
     static bool TimerRuns(CSnapshotAreaPage& page) {
         return winui::test::TimerInterval(page.m_hWnd, CSnapshotAreaPage::kLoadTimer).has_value();
     }
-    // A press at the band's first corner, a move to its second and the release there (the
-    // picture control's pixels).
-    static void Drag(CSnapshotAreaPage& page, const PixelRect& band, bool release = true) {
+    // The page's client point of a picture control point.
+    static POINT PagePoint(CSnapshotAreaPage& page, int x, int y) {
         CRect picture;
         page.GetDlgItem(CSnapshotAreaPage::kPicture)->GetWindowRect(&picture);
         page.ScreenToClient(&picture);
-        auto at = [&](int x, int y) { return MAKELPARAM(picture.left + x, picture.top + y); };
-        page.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(band.left, band.top));
-        page.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, at(band.right, band.bottom));
+        return POINT{picture.left + x, picture.top + y};
+    }
+    // The operator's mouse: a press at the band's first corner, a move to its second and
+    // the release there (the picture control's pixels).
+    static void Drag(CSnapshotAreaPage& page, const PixelRect& band, bool release = true) {
+        winui::test::MouseDown(page.m_hWnd, PagePoint(page, band.left, band.top));
+        winui::test::MouseMove(page.m_hWnd, PagePoint(page, band.right, band.bottom),
+                               Qt::LeftButton);
         if (release) {
-            page.SendMessage(WM_LBUTTONUP, 0, at(band.right, band.bottom));
+            winui::test::MouseUp(page.m_hWnd, PagePoint(page, band.right, band.bottom));
         }
         winui::test::Pump();
     }
     // Press and release without a move.
     static void ClickAt(CSnapshotAreaPage& page, int x, int y) {
-        CRect picture;
-        page.GetDlgItem(CSnapshotAreaPage::kPicture)->GetWindowRect(&picture);
-        page.ScreenToClient(&picture);
-        const LPARAM at = MAKELPARAM(picture.left + x, picture.top + y);
-        page.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
-        page.SendMessage(WM_LBUTTONUP, 0, at);
+        winui::test::ClickAt(page.m_hWnd, PagePoint(page, x, y));
         winui::test::Pump();
     }
     // A colour radio button as the operator clicks it: it alone of the three is checked.
@@ -242,10 +242,25 @@ TEST_F(IpcAreaPages, MotionAreaIsBlendedRedAndAClickTogglesItsFrame) {
     const PixelRect area = page.Areas().At(0).rect;
     const QImage shown = PictureImage(page);
     ASSERT_FALSE(shown.isNull());
-    // Inside: the snapshot with red blended over it; outside: the snapshot alone, so the
-    // inside is redder than the same picture's pixel outside would make it.
-    const QColor inside = shown.pixelColor(area.left + 5, area.top + 5);
-    EXPECT_GT(inside.red(), inside.blue());
+    // The same snapshot without the area: inside, red lies over it at alpha 100 of 255.
+    const Bytes stored = Camera().Parameter(IPC_PARAM_MOTION);
+    Camera().SetParameter(IPC_PARAM_MOTION, MotionBlock(0, {}));
+    Press(page, CSnapshotAreaPage::kQueryButton);
+    ASSERT_EQ(page.Areas().Count(), 0);
+    const QImage bare = PictureImage(page);
+    for (QPoint at : {QPoint(area.left + 5, area.top + 5), QPoint(area.right - 3, area.top + 9)}) {
+        const QColor under = bare.pixelColor(at);
+        const QColor over = shown.pixelColor(at);
+        EXPECT_NEAR(over.red(), (255 * 100 + under.red() * 155) / 255, 2);
+        EXPECT_NEAR(over.green(), under.green() * 155 / 255, 2);
+        EXPECT_NEAR(over.blue(), under.blue() * 155 / 255, 2);
+    }
+    // Outside: the snapshot alone.
+    EXPECT_EQ(shown.pixelColor(area.right + 8, area.bottom + 8),
+              bare.pixelColor(area.right + 8, area.bottom + 8));
+    Camera().SetParameter(IPC_PARAM_MOTION, stored);
+    Press(page, CSnapshotAreaPage::kQueryButton);
+    ASSERT_EQ(page.Areas().Count(), 1);
 
     ClickAt(page, area.left + 3, area.top + 3);
     EXPECT_TRUE(page.Areas().At(0).selected);
@@ -304,6 +319,13 @@ TEST_F(IpcAreaPages, MotionClearSelectedSavesEvenWithNothingSelected) {
 
 TEST_F(IpcAreaPages, MotionBackShowsTheMotionPageAndReopeningLoadsAgain) {
     auto& page = OpenMotionArea(MotionBlock(0, {}));
+    // Over the motion page's place, 10 px higher.
+    CRect area;
+    CRect motion;
+    page.GetWindowRect(&area);
+    MotionPage().GetWindowRect(&motion);
+    EXPECT_EQ(area.left, motion.left);
+    EXPECT_EQ(area.top, motion.top - 10);
     Press(page, CIPCSetMotionDlg::kBackButton);  // a load still pending
     EXPECT_FALSE(Shown(page));
     EXPECT_TRUE(Shown(MotionPage()));
