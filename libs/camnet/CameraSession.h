@@ -190,6 +190,11 @@ struct ServerRecord {
     std::atomic<int> connected{0};
     std::array<std::atomic<int>, kChannelCount> streamOpen{};
     std::atomic<int> connectionCount{0};
+    // A running firmware upgrade's connection, shut down by a cancel; the cancel holds
+    // until it is cleared, so an upgrade starting meanwhile ends at once.
+    std::mutex upgradeLock;
+    int upgradeSocket = -1;
+    std::atomic<bool> upgradeCancelled{false};
     std::mutex streamsLock;
     // Declared after the flags their threads write, so they end first.
     std::array<std::shared_ptr<ChannelStream>, kChannelCount> streams;

@@ -97,6 +97,17 @@ void CameraServer::ServeUpgrade(Connection& connection, const Bytes& request) {
     std::uint8_t header[kPacketHeaderBytes];
     std::uint8_t block[kMaxPacketPayloadBytes];
     while (received.bytes.size() < received.announced) {
+        if (options.stallAfterBlocks >= 0 &&
+            received.blockSizes.size() == static_cast<std::size_t>(options.stallAfterBlocks)) {
+            keep();
+            // Unread blocks keep the socket readable: only the client's close ends the wait.
+            for (;;) {
+                pollfd waiter{connection.fd, POLLRDHUP, 0};
+                if (::poll(&waiter, 1, 100) != 0 || !running_.load()) {
+                    return;
+                }
+            }
+        }
         if (!ReadExactly(connection.fd, header, sizeof(header))) {
             keep();
             return;

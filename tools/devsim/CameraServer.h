@@ -80,6 +80,7 @@ struct UpgradeOptions {
     int reportIntervalMs = 0;
     bool refuse = false;        // the request is refused (result 3)
     bool wrongCommand = false;  // reports name the upgrade request's command instead
+    int stallAfterBlocks = -1;  // then no more is read until the client closes
 };
 
 // One upgrade as the camera received it.
