@@ -69,7 +69,7 @@ struct DownloadRecord {
     std::mutex lock;
     int socket = -1;
     std::FILE* file = nullptr;
-    void* writer = nullptr;  // AVI writer of mode 1
+    void* writer = nullptr;  // CameraAviFile of mode 1
     std::atomic<std::int32_t> remaining{0};
     std::atomic<std::int32_t> mode{0};
     std::atomic<bool> stopped{false};

@@ -205,6 +205,11 @@ std::vector<Bytes> CameraServer::RecordingFrames(std::uint32_t startSeconds) {
         std::lock_guard<std::mutex> guard(lock_);
         live = live_;
     }
+    bool audio = false;
+    {
+        std::lock_guard<std::mutex> guard(mediaLock_);
+        audio = recording_.audio;
+    }
     std::string error;
     auto clip = GetVideoClip(live.mainWidth, live.mainHeight, 0, &error);
     std::vector<Bytes> frames;
@@ -226,6 +231,9 @@ std::vector<Bytes> CameraServer::RecordingFrames(std::uint32_t startSeconds) {
         EncodeFrameHeader(header, frame.data());
         std::memcpy(frame.data() + kFrameHeaderBytes, encoded.data.data(), encoded.data.size());
         frames.push_back(std::move(frame));
+        if (audio) {
+            frames.push_back(AudioMediaFrame(0, 0, header.timeUs, header.sequence));
+        }
     }
     return frames;
 }
