@@ -80,6 +80,9 @@ struct UpgradeOptions {
     int reportIntervalMs = 0;
     bool refuse = false;        // the request is refused (result 3)
     bool wrongCommand = false;  // reports name the upgrade request's command instead
+    // Runs on the connection's thread before report `index` goes out: a test holds the camera
+    // there to watch each report arrive.
+    std::function<void(std::size_t index)> beforeReport;
 };
 
 // One upgrade as the camera received it.
