@@ -4,6 +4,7 @@
 #include "ipcpages/AreaPages.h"
 #include "ipcpages/IpcRecords.h"
 #include "ipcpages/SchedulePages.h"
+#include "ipcpages/UpgradePage.h"
 
 using namespace ipcpages;
 
@@ -42,6 +43,7 @@ const IpcHostedPage kHostedPages[] = {
     // The snapshot pages read the camera themselves: nothing handed over.
     {WM_IPC_OPEN_PRIVACY_MASK, CIPCOverlayDlg::IDD, 0, {{}, {}}, 0},
     {WM_IPC_OPEN_MOTION_AREA, CIPCSetMotionDlg::IDD, 0, {{}, {}}, 0},
+    {WM_IPC_OPEN_UPGRADE, CIPCUpgradeDlg::IDD, 0, {{}, {}}, 0},
 };
 
 }  // namespace
@@ -82,6 +84,8 @@ std::unique_ptr<CIpcPage> MakeIpcHostedPage(UINT openMessage) {
             return std::make_unique<CIPCOverlayDlg>();
         case WM_IPC_OPEN_MOTION_AREA:
             return std::make_unique<CIPCSetMotionDlg>();
+        case WM_IPC_OPEN_UPGRADE:
+            return std::make_unique<CIPCUpgradeDlg>();
         default:
             return nullptr;
     }

@@ -59,6 +59,7 @@ constexpr OpenEntry kOpenEntries[] = {
     {WM_IPC_OPEN_DEVICE_INFO, CameraPage::DeviceInfo, 419, 143, Place::Page},
     {WM_IPC_OPEN_DEFAULT, CameraPage::Default, 419, 142, Place::Page},
     {WM_IPC_OPEN_RESTART, CameraPage::Restart, 419, 136, Place::Page},
+    {WM_IPC_OPEN_UPGRADE, CameraPage::Hosted, 419, 133, Place::Page},
     {WM_IPC_OPEN_RUN_STATE, CameraPage::RunState, 419, 126, Place::Page},
     {WM_IPC_OPEN_VERSION, CameraPage::Version, 419, 116, Place::Page},
     {WM_IPC_OPEN_PTZ_ADVANCE, CameraPage::PtzAdvance, 969, 441, Place::Page},

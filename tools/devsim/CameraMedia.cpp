@@ -128,7 +128,11 @@ void CameraServer::ServeUpgrade(Connection& connection, const Bytes& request) {
     received.valid = true;
     keep();
     const std::uint16_t command = options.wrongCommand ? CAM_DATA_UPGRADE : CAM_DATA_UPGRADE_STATUS;
-    for (std::int32_t percent : options.reports) {
+    for (std::size_t index = 0; index < options.reports.size(); ++index) {
+        const std::int32_t percent = options.reports[index];
+        if (options.beforeReport) {
+            options.beforeReport(index);
+        }
         if (options.reportIntervalMs > 0 && !Pause(connection.fd, options.reportIntervalMs)) {
             return;
         }

@@ -83,6 +83,9 @@ struct UpgradeOptions {
     bool refuse = false;        // the request is refused (result 3)
     bool wrongCommand = false;  // reports name the upgrade request's command instead
     int stallAfterBlocks = -1;  // then no more is read until the client closes
+    // Runs on the connection's thread before report `index` goes out: a test holds the camera
+    // there to watch each report arrive.
+    std::function<void(std::size_t index)> beforeReport;
 };
 
 // One upgrade as the camera received it.
