@@ -3,6 +3,8 @@
 #include "ipcpages/AlarmParamPage.h"
 #include "ipcpages/IpcRecords.h"
 #include "ipcpages/SchedulePages.h"
+#include "ipcpages/TimePage.h"
+#include "ipcpages/UserListPage.h"
 
 using namespace ipcpages;
 
@@ -38,6 +40,14 @@ const IpcHostedPage kHostedPages[] = {
       {IPC_PARAM_COLOR_TO_BLACK_LEVEL, kParamColorToBlackLevelBytes,
        offsetof(IpcColorToBlackRequest, level)}},
      WM_IPC_SET_COLOR_TO_BLACK},
+    {WM_IPC_OPEN_TIME,
+     CIPCTimeCfgDlg::IDD,
+     sizeof(IpcTimeRequest),
+     {{IPC_PARAM_TIME, kParamTimeBytes, offsetof(IpcTimeRequest, block)},
+      {kIpcCameraClockKey, sizeof(IpcTimeRequest::clock), offsetof(IpcTimeRequest, clock)}},
+     WM_IPC_SET_TIME},
+    // The user list comes through HandIpcUserList, not as a record.
+    {WM_IPC_OPEN_USER, CIPCUserManageDlg::IDD, 0, {{}, {}}, 0},
 };
 
 }  // namespace
@@ -74,6 +84,10 @@ std::unique_ptr<CIpcPage> MakeIpcHostedPage(UINT openMessage) {
             return std::make_unique<CIPCCaptrueSettingDlg>();
         case WM_IPC_OPEN_COLOR_TO_BLACK:
             return std::make_unique<CIPCColorToBlackDlg>();
+        case WM_IPC_OPEN_TIME:
+            return std::make_unique<CIPCTimeCfgDlg>();
+        case WM_IPC_OPEN_USER:
+            return std::make_unique<CIPCUserManageDlg>();
         default:
             return nullptr;
     }
@@ -82,5 +96,12 @@ std::unique_ptr<CIpcPage> MakeIpcHostedPage(UINT openMessage) {
 void ShowIpcHostedPageFor(CIpcPage& page, std::int32_t modelCode) {
     if (auto* alarm = dynamic_cast<CIpcAlarmParamPage*>(&page); alarm != nullptr) {
         alarm->ShowPtzLinkControls(modelCode);
+    }
+}
+
+void HandIpcUserList(CIpcPage& page, const std::uint8_t* records, int count) {
+    if (auto* users = dynamic_cast<CIPCUserManageDlg*>(&page); users != nullptr) {
+        users->ClearUsers();
+        users->AddUsers(count, records);
     }
 }
