@@ -406,6 +406,11 @@ void CameraServer::FillPageParameter(std::uint32_t id, Bytes& block) {
         // WDR off, colour, manual gains, BLC on, iris priority at F8.8, noise reduction on.
         const std::uint8_t dome[] = {0, 1, 1, 128, 120, 1, 50, 2, 5, 0, 1, 8};
         std::memcpy(block.data(), dome, sizeof dome);
+    } else if (id == IPC_PARAM_TIME && block.size() >= 44) {
+        le::StoreU32(block.data(), 1);       // NTP on
+        le::StoreU32(block.data() + 4, 25);  // GMT+08:00
+        le::StoreU32(block.data() + 8, 123);
+        PutText(block, 12, 32, "127.0.0.1");
     } else if (id == IPC_PARAM_IR_LIGHT && block.size() >= 12) {
         // Automatic, thresholds 5 and 10, brightness 16, standby on, power 11, 60 s, light 42.
         const std::uint8_t ir[] = {0, 4, 9, 15, 1, 10, 60, 0, 42, 0xA9, 0xAA, 0xAB};
@@ -506,6 +511,9 @@ bool CameraServer::AnswerConfig(Connection& connection, const CameraMsgHeader& r
                 if (id == IPC_CFG_FACTORY_RESET) {
                     configBlocks_.clear();
                     userAuthSlots_.clear();
+                } else if (id == IPC_CFG_SET_CLOCK) {
+                    // Seconds of UTC-8: the wall clock is eight hours on.
+                    SetClockSeconds(static_cast<std::int64_t>(le::LoadU64(body.data())) + 28800);
                 }
                 if (std::uint32_t readId = IpcConfigReadIdOf(id); readId != 0) {
                     configBlocks_[readId] = body;

@@ -375,6 +375,7 @@ TEST_F(IpcSystemPage, SaveWritesZoneAndNtpAsTheBoxSays) {
 
 TEST_F(IpcSystemPage, TheClockIsSentAsSecondsOfUtcPlusEight) {
     CIPCSysCfgDlg& page = Open();
+    Camera().SetClockSource([] { return std::int64_t{0}; });
     struct Case {
         WORD year, month, day, hour, minute, second;
         std::int64_t seconds;
@@ -394,6 +395,10 @@ TEST_F(IpcSystemPage, TheClockIsSentAsSecondsOfUtcPlusEight) {
         ASSERT_EQ(writes.size(), 1u);
         ASSERT_EQ(writes[0].size(), 8u);
         EXPECT_EQ(ClockSeconds(writes[0]), c.seconds);
+        // The camera's wall clock is the picked time again.
+        const std::array<std::int32_t, 6> picked = {c.year, c.month,  c.day,
+                                                    c.hour, c.minute, c.second};
+        EXPECT_EQ(Camera().Clock(), picked);
     }
 }
 
