@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "byteorder/LittleEndian.h"
@@ -349,6 +350,28 @@ TEST_F(IpcLivePreviews, AStreamOpenedForAnEditorIsClosedOnceWhenItGoes) {
         ChooseTab(kOsdTab);
         EXPECT_EQ(live_.Take(), (std::vector<LiveMailbox::Request>{shown, open, close}));
     }
+}
+
+TEST_F(IpcLivePreviews, ASessionOfAnotherCameraClosesTheStreamsOfTheLast) {
+    live_.Answer(0, 0);
+    EnterNewCamera();
+    const std::int32_t first = frame_->SessionDeviceId();
+    const std::int32_t key = KeyOfChannel0();
+    ChooseTab(5);
+    auto& page = Open();
+    OpenCover(page);
+    ChooseTab(5);
+    live_.Take();
+
+    EnterNewCamera();
+    ASSERT_NE(frame_->SessionDeviceId(), first);
+    const auto requests = live_.Take();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(),
+                         LiveMailbox::Request{BUS_LIVE_CLOSE, key, 0, 0}),
+              1);
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const auto& r) { return r.type == BUS_LIVE_OPEN; }),
+              0);
 }
 
 }  // namespace
