@@ -7,6 +7,7 @@
 #include "ipcpages/InfoPages.h"
 #include "ipcpages/MailPage.h"
 #include "ipcpages/NetworkPage.h"
+#include "ipcpages/OsdPage.h"
 #include "ipcpages/PppoePage.h"
 #include "ipcpages/PtzPage.h"
 #include "ipcpages/SensorAlarmPage.h"
@@ -14,6 +15,7 @@
 #include "ipcpages/SystemPage.h"
 #include "ipcpages/UpnpPage.h"
 #include "ipcpages/UserAuthPage.h"
+#include "ipcpages/VideoAlarmPage.h"
 
 std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
     switch (kind) {
@@ -49,7 +51,15 @@ std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
             return std::make_unique<CIPCMobileDiskDlg>();
         case IpcPageKind::Ftp:
             return std::make_unique<CIPCFtpDlg>();
+        case IpcPageKind::Osd:
+            return std::make_unique<CIPCOsdCfgDlg>();
+        case IpcPageKind::VideoAlarm:
+            return std::make_unique<CIPCVidAlmCfgDlg>();
         default:
             return nullptr;
     }
+}
+
+std::unique_ptr<IIpcPage> MakeIpcFrameOsdPage() {
+    return std::make_unique<CIPCOsdCfgDlg>();
 }

@@ -221,6 +221,7 @@ void CRemoteConfigTitle::InstallCameraPages() {
             ipcWindow_.InstallPage(kind, std::move(page));
         }
     }
+    InstallFrameOsdPage(MakeIpcFrameOsdPage());
 }
 
 CDialog* CRemoteConfigTitle::CameraPageWindow(CameraPage page) {

@@ -262,6 +262,21 @@ Bytes CameraServer::DefaultConfigBlock(std::uint32_t getId) {
             le::StoreU32(block.data() + 80, 0);  // manual iris
             le::StoreU32(block.data() + 56, 0);  // day/night switching: automatic
             break;
+        case IPC_CFG_GET_MOTION_ALARM:            // no cell in the area; grid 44 x 36 from 200
+            le::StoreU32(block.data() + 12, 10);  // clear time, seconds
+            le::StoreU32(block.data() + 36, 50);  // sensitivity
+            std::fill(block.begin() + 200, block.end(), 1);
+            break;
+        case IPC_CFG_GET_VIDEO_LOSS:
+            le::StoreU32(block.data() + 12, 5);  // clear time, seconds
+            break;
+        case IPC_CFG_GET_OSD:  // time on in format 0, the text at 16, 16
+            le::StoreU32(block.data() + 8, 1);
+            block[27] = 1;
+            le::StoreU32(block.data() + 28, 16);
+            le::StoreU32(block.data() + 32, 16);
+            PutText(block, 36, 41, "devsim camera");
+            break;
         case IPC_CFG_GET_SENSOR_ALARM:
             le::StoreU32(block.data() + 4, 1);  // probe 1, normally closed
             PutText(block, 12, 36, "sensor-1");
