@@ -1,71 +1,56 @@
 #include "ipcpages/UpgradePage.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
-#include <string>
 
+#include "camnet/Halvo.h"
+#include "camnet/HalvoUpgrade.h"
 #include "core/DeviceManager.h"
-#include "corvane/Corvane.h"
 #include "winui/FileDialog.h"
 #include "winui/ProgressCtrl.h"
 #include "winui/WinApp.h"
 
 namespace {
 
-constexpr std::uint64_t kBlockBytes = 25600;
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
-
 constexpr int kQuestionText = 9;
 constexpr int kBadPathText = 3;
 constexpr int kSentText = 127;
 constexpr int kFailedText = 128;
 
-}  // namespace
-
-int IpcUpgradePercent(int blocks, std::uint64_t fileBytes) {
-    if (blocks < 0) {
-        return 0;
+void Release(IpcUpgradeJob& job) {
+    {
+        std::lock_guard<std::mutex> hold(job.lock);
+        job.released = true;
     }
-    const std::uint64_t sent = static_cast<std::uint64_t>(blocks) * kBlockBytes;
-    if (sent >= fileBytes) {
-        return 100;
-    }
-    return static_cast<int>(sent * 100 / fileBytes);
+    job.changed.notify_all();
 }
 
-void IpcUpgradeWorker(std::stop_token stop, const IpcUpgradeJob& job) {
-    std::mutex lock;
-    std::condition_variable_any wake;
-    int shown = -1;
-    for (;;) {
-        const int blocks = CORVANE::CORVANE_GetUpgradeProgress(job.deviceHandle, job.upgradeHandle);
-        if (stop.stop_requested()) {
-            return;
-        }
-        if (blocks < 0) {
-            ::PostMessage(job.page, WM_IPC_UPGRADE_FINISHED,
-                          static_cast<WPARAM>(IpcUpgradeEnd::Failed), 0);
-            return;
-        }
-        const int percent = IpcUpgradePercent(blocks, job.fileBytes);
-        if (percent != shown) {
-            shown = percent;
-            ::PostMessage(job.page, CIPCUpgradeDlg::WM_IPC_UPGRADE_STATUS,
-                          static_cast<WPARAM>(percent), 0);
-        }
-        if (percent >= 100) {
-            ::PostMessage(job.page, WM_IPC_UPGRADE_FINISHED,
-                          static_cast<WPARAM>(IpcUpgradeEnd::Sent), 0);
-            return;
-        }
-        std::unique_lock<std::mutex> hold(lock);
-        if (wake.wait_for(hold, stop, kPollInterval, [] { return false; }) ||
-            stop.stop_requested()) {
-            return;
-        }
+}  // namespace
+
+void IpcUpgradeWorker(IpcUpgradeJob* job) {
+    const std::int32_t result = kx_net_upgradeSystem(job->loginId, job->path.c_str());
+    if (job->cancelled.load() || job->sentPosted.load()) {
+        return;
     }
+    ::PostMessage(job->page, WM_IPC_UPGRADE_FINISHED,
+                  static_cast<WPARAM>(result == 0 ? IpcUpgradeEnd::Sent : IpcUpgradeEnd::Failed),
+                  0);
+}
+
+std::int32_t CIPCUpgradeDlg::OnStatus(std::int32_t percent, void* user) {
+    auto* job = static_cast<IpcUpgradeJob*>(user);
+    if (job == nullptr || job->cancelled.load()) {
+        return 0;
+    }
+    ::PostMessage(job->page, WM_IPC_UPGRADE_STATUS, static_cast<WPARAM>(percent), 0);
+    if (percent != 100) {
+        return 0;
+    }
+    // The library's call lasts until the operator has read the success box.
+    job->sentPosted = true;
+    ::PostMessage(job->page, WM_IPC_UPGRADE_FINISHED, static_cast<WPARAM>(IpcUpgradeEnd::Sent), 0);
+    std::unique_lock<std::mutex> hold(job->lock);
+    job->changed.wait(hold, [&] { return job->released; });
+    return 0;
 }
 
 BEGIN_MESSAGE_MAP(CIPCUpgradeDlg, CIpcPage)
@@ -117,30 +102,21 @@ void CIPCUpgradeDlg::OnBtnUpgrade() {
         Box(kBadPathText);
         return;
     }
-    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
     CDeviceManager& manager = Manager();
-    const std::int32_t device = manager.GetCurrentDeviceId();
-    IpcUpgradeJob job;
-    job.page = m_hWnd;
-    job.loginId = manager.GetLoginId(device);
-    job.deviceHandle = manager.GetDeviceHandle(device);
-    job.fileBytes = error ? 0 : static_cast<std::uint64_t>(bytes);
-    job.upgradeHandle =
-        job.loginId > 0 ? CORVANE::CORVANE_Upgrade(job.deviceHandle, job.loginId, path.c_str()) : 0;
-    if (job.upgradeHandle <= 0) {
-        // Refused before anything was sent: the page stays as it was.
-        Box(kFailedText);
-        return;
-    }
+    auto job = std::make_unique<IpcUpgradeJob>();
+    job->page = m_hWnd;
+    job->loginId = manager.GetLoginId(manager.GetCurrentDeviceId());
+    job->path = path;
     if (worker_.joinable()) {
         worker_.join();
     }
-    job_ = job;
+    kx_net_registerUpdateStatusCallback(job->loginId, &CIPCUpgradeDlg::OnStatus, job.get());
+    job_ = std::move(job);
     uploading_ = true;
     EnableMainWindow(false);
     SetProgress(0);
     EnableItems({kUpgradeButton}, false);
-    worker_ = std::jthread(IpcUpgradeWorker, std::cref(job_));
+    worker_ = std::thread(IpcUpgradeWorker, job_.get());
 }
 
 LRESULT CIPCUpgradeDlg::OnUpgradeStatus(WPARAM percent, LPARAM) {
@@ -154,16 +130,16 @@ LRESULT CIPCUpgradeDlg::OnUpgradeFinished(WPARAM end, LPARAM) {
     if (!uploading_) {
         return 0;
     }
-    // The worker's last act was this message.
-    if (worker_.joinable()) {
-        worker_.join();
+    const bool sent = static_cast<IpcUpgradeEnd>(end) == IpcUpgradeEnd::Sent;
+    if (!sent) {
+        EndUpload();  // the library's call has returned
     }
-    // The upload's handle stays open until the operator has read the box.
-    Box(static_cast<IpcUpgradeEnd>(end) == IpcUpgradeEnd::Sent ? kSentText : kFailedText);
+    // After a 100 report the library's call waits in the callback until the box is closed.
+    Box(sent ? kSentText : kFailedText);
     if (!uploading_) {
         return 0;  // the page went while the box was up
     }
-    CloseUpload();
+    EndUpload();
     uploading_ = false;
     EnableItems({kUpgradeButton}, true);
     SetProgress(0);
@@ -190,23 +166,32 @@ void CIPCUpgradeDlg::OnDestroy() {
 }
 
 void CIPCUpgradeDlg::CancelUpload() {
-    if (worker_.joinable()) {
-        worker_.request_stop();
-        worker_.join();
+    if (job_) {
+        // The library shuts the upload's connection, which wakes a blocked send or wait.
+        job_->cancelled = true;
+        halvo_setUpgradeCancelled(job_->loginId, 1);
+        EndUpload();
     }
     if (!uploading_) {
         return;
     }
-    CloseUpload();
     uploading_ = false;
     EnableMainWindow(true);
 }
 
-void CIPCUpgradeDlg::CloseUpload() {
-    if (job_.upgradeHandle > 0) {
-        CORVANE::CORVANE_CloseUpgradeHandle(job_.deviceHandle, job_.upgradeHandle);
+void CIPCUpgradeDlg::EndUpload() {
+    if (!job_) {
+        return;
     }
-    job_ = IpcUpgradeJob{};
+    Release(*job_);
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+    kx_net_registerUpdateStatusCallback(job_->loginId, nullptr, nullptr);
+    if (job_->cancelled.load()) {
+        halvo_setUpgradeCancelled(job_->loginId, 0);
+    }
+    job_.reset();
 }
 
 void CIPCUpgradeDlg::SetProgress(int percent) {

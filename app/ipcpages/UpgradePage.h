@@ -1,37 +1,44 @@
 #pragma once
 
 // CIPCUpgradeDlg: sends a firmware file to the camera of the configuration session and shows
-// how far the camera got. The recorder SDK runs the upload; a worker thread of the page
-// follows it and tells the page through its window, so every control and box is served on
-// the GUI thread. The main window takes no input while an upload runs. The page owns the
-// worker: destroying the page stops and joins it and closes the upload's handle, the SDK's
-// way of stopping a send.
+// how far the camera got. A worker thread of the page runs the camera library's upload, whose
+// status callback reports the camera's percentages on that thread; worker and callback tell
+// the page only through its window, so every control and box is served on the GUI thread.
+// The main window takes no input while an upload runs, and the library's call lasts until
+// the success box is closed. The page owns the worker: destroying the page cancels the
+// library's send and joins the worker.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
-#include <stop_token>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "ipcpages/IpcPage.h"
 
-// What the worker reads; written by the GUI thread before each start and only read afterwards.
+// What the worker and the status callback share with the page. Written by the GUI thread
+// before the start; afterwards only `released` and `cancelled` change.
 struct IpcUpgradeJob {
-    HWND page = nullptr;  // where progress and the end are posted
-    std::int32_t loginId = 0;
-    std::int32_t deviceHandle = 0;
-    int upgradeHandle = 0;
-    std::uint64_t fileBytes = 0;
+    HWND page = nullptr;       // where progress and the end are posted
+    std::int32_t loginId = 0;  // the camera library's session: the SDK's login of the camera
+    std::string path;
+
+    // The success box is closed (or the page goes): the callback of the 100 report returns.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> sentPosted{false};
 };
 
 // How an upload ended, as the worker posts it (wParam of WM_IPC_UPGRADE_FINISHED).
 enum class IpcUpgradeEnd : WPARAM { Sent = 1, Failed = 2 };
 
-// The camera's percentage of the SDK's progress in 25600-byte blocks; 100 once the blocks
-// cover the file.
-int IpcUpgradePercent(int blocks, std::uint64_t fileBytes);
-
-// The worker: polls the SDK's progress, posts each change of the percentage and then the end
-// to the page. A stop request ends it within one poll and posts nothing more.
-void IpcUpgradeWorker(std::stop_token stop, const IpcUpgradeJob& job);
+// The worker: the library's upload of the job's file, then its end posted to the page unless
+// the page cancelled it.
+void IpcUpgradeWorker(IpcUpgradeJob* job);
 
 class CIPCUpgradeDlg : public CIpcPage {
 public:
@@ -51,7 +58,8 @@ public:
     void OnBtnUpgrade();
     bool Uploading() const { return uploading_; }
     bool WorkerRunning() const { return worker_.joinable(); }
-    const IpcUpgradeJob& Job() const { return job_; }
+    // The camera library's session of the running upload; 0 when idle.
+    std::int32_t UploadSession() const { return job_ ? job_->loginId : 0; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -62,15 +70,18 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // Stops and joins the worker, closes the upload's handle and gives the main window its
-    // input back; nothing when idle.
+    // The camera's report, on the worker thread inside the library's call (user: the job).
+    static std::int32_t OnStatus(std::int32_t percent, void* user);
+    // Cancels the library's send, joins the worker and gives the main window its input back;
+    // nothing when idle.
     void CancelUpload();
-    void CloseUpload();
+    // Lets the worker end, joins it and forgets the job.
+    void EndUpload();
     void SetProgress(int percent);
     static void EnableMainWindow(bool enable);
 
-    IpcUpgradeJob job_;
-    std::jthread worker_;
+    std::unique_ptr<IpcUpgradeJob> job_;
+    std::thread worker_;
     bool uploading_ = false;
     CButtonST browseButton_;
     CButtonST upgradeButton_;

@@ -1,7 +1,7 @@
 #pragma once
-// An export of libHalvo.so outside the kx_net_ family, for the recorder SDK stand-in alone:
-// closing the SDK's upgrade handle stops the camera library's upload it started, which no
-// kx_net_ call can cut short.
+// An export of libHalvo.so outside the kx_net_ family, for the program's own callers of
+// kx_net_upgradeSystem (the recorder SDK stand-in's upgrade handle, the camera upgrade page):
+// it stops an upload that is running, which no kx_net_ call can cut short.
 
 #include <cstdint>
 

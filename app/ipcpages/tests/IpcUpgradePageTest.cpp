@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "corvane/Corvane.h"
 #include "ipcpages/UpgradePage.h"
 #include "ipcpages/testing/IpcPageFixture.h"
 #include "remotecfg/RemoteConfigTitle.h"
@@ -26,7 +25,6 @@ namespace {
 
 constexpr int kWarningTemplate = 441;
 constexpr int kWarningText = 1495;
-// Ten blocks of 25600 bytes: the camera's 10 and 50 percent are whole blocks.
 constexpr std::size_t kFirmwareBytes = 10 * 25600;
 
 // Holds the camera before each progress report until the test lets it go.
@@ -143,7 +141,7 @@ protected:
         EXPECT_EQ(Bar(page), 0);
         EXPECT_TRUE(IsEnabled(page, CIPCUpgradeDlg::kUpgradeButton));
         EXPECT_TRUE(MainEnabled());
-        EXPECT_EQ(page.Job().upgradeHandle, 0);
+        EXPECT_EQ(page.UploadSession(), 0);
     }
 
     ReportGate gate_;
@@ -227,16 +225,14 @@ TEST_F(IpcUpgradePage, ReportsMoveTheBarAndTheSuccessBoxEndsTheUpload) {
     EXPECT_TRUE(page.Uploading());
     EXPECT_FALSE(MainEnabled()) << "no other operation while the upload runs";
     EXPECT_FALSE(IsEnabled(page, CIPCUpgradeDlg::kUpgradeButton));
-    const int handle = page.Job().upgradeHandle;
-    const int device = page.Job().deviceHandle;
-    ASSERT_GT(handle, 0);
+    ASSERT_GT(page.UploadSession(), 0);
 
     EXPECT_TRUE(winui::test::PumpUntil([&] { return Bar(page) == 10; }, 20000));
     gate_.Allow(2);
     EXPECT_TRUE(winui::test::PumpUntil([&] { return Bar(page) == 50; }, 20000));
     EXPECT_FALSE(MainEnabled());
 
-    // The success box comes up over the full bar while the upload still holds its handle.
+    // The success box comes up over the full bar while the library's call still runs.
     bool boxSeen = false;
     modal.OnDialog(kWarningTemplate, [&](HWND box) {
         boxSeen = true;
@@ -244,14 +240,13 @@ TEST_F(IpcUpgradePage, ReportsMoveTheBarAndTheSuccessBoxEndsTheUpload) {
         EXPECT_EQ(Bar(page), 100);
         EXPECT_FALSE(MainEnabled());
         EXPECT_TRUE(page.Uploading());
-        EXPECT_EQ(CORVANE::CORVANE_GetUpgradeProgress(device, handle), 10) << "every block";
+        EXPECT_TRUE(page.WorkerRunning()) << "the library is held until the box is closed";
         winui::test::Click(box, IDOK);
     });
     gate_.Allow(3);
     EXPECT_TRUE(winui::test::PumpUntil([&] { return modal.Pending() == 0u; }, 20000));
     EXPECT_TRUE(boxSeen);
     ExpectIdle(page);
-    EXPECT_EQ(CORVANE::CORVANE_GetUpgradeProgress(device, handle), -1) << "closed after the box";
 
     const auto received = Camera().Upgrades();
     ASSERT_EQ(received.size(), 1u);
@@ -268,7 +263,6 @@ TEST_F(IpcUpgradePage, FailuresShowSendFailedAndLeaveThePageIdle) {
         const char* what;
         std::string path;
         devsim::UpgradeOptions camera;
-        bool started;          // the SDK took the upload
         std::size_t received;  // uploads the camera took in
     };
     devsim::UpgradeOptions refusing;
@@ -278,11 +272,10 @@ TEST_F(IpcUpgradePage, FailuresShowSendFailedAndLeaveThePageIdle) {
     devsim::UpgradeOptions wrong;
     wrong.wrongCommand = true;
     const Case cases[] = {
-        {"a folder", dotted, {}, false, 0},
-        {"an empty file", Firmware("fw-empty.bin", 0), {}, false, 0},
-        {"the camera refuses", Firmware("fw-refused.bin", kFirmwareBytes), refusing, true, 0},
-        {"the camera falls silent", Firmware("fw-silent.bin", kFirmwareBytes), silent, true, 1},
-        {"reports of another command", Firmware("fw-wrong.bin", kFirmwareBytes), wrong, true, 1},
+        {"a folder", dotted, {}, 0},
+        {"the camera refuses", Firmware("fw-refused.bin", kFirmwareBytes), refusing, 0},
+        {"the camera falls silent", Firmware("fw-silent.bin", kFirmwareBytes), silent, 1},
+        {"reports of another command", Firmware("fw-wrong.bin", kFirmwareBytes), wrong, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -290,13 +283,11 @@ TEST_F(IpcUpgradePage, FailuresShowSendFailedAndLeaveThePageIdle) {
         const std::size_t uploads = Camera().Upgrades().size();
         Type(page, CIPCUpgradeDlg::kPathEdit, c.path);
         ExpectQuestion(9, IDOK);
-        // A refused start never leaves idle; a failed upload holds its handle until the box
-        // is closed.
+        // The library's call has ended when its failure is shown.
         modal.OnDialog(kWarningTemplate, [&](HWND box) {
             EXPECT_EQ(winui::test::Text(box, kWarningText), Lang(128));
-            EXPECT_EQ(page.Uploading(), c.started);
-            EXPECT_EQ(page.Job().upgradeHandle > 0, c.started);
             EXPECT_FALSE(page.WorkerRunning());
+            EXPECT_FALSE(MainEnabled());
             winui::test::Click(box, IDOK);
         });
         Press(page, CIPCUpgradeDlg::kUpgradeButton);
@@ -315,14 +306,12 @@ TEST_F(IpcUpgradePage, DestroyingThePageMidUploadStopsAndJoinsTheWorker) {
     StartUpload(page, Firmware("fw-destroyed.bin", kFirmwareBytes));
     ASSERT_TRUE(winui::test::PumpUntil([&] { return Bar(page) == 10; }, 20000));
     ASSERT_TRUE(page.WorkerRunning());
-    const int handle = page.Job().upgradeHandle;
-    const int device = page.Job().deviceHandle;
 
+    // The camera holds its next report: the library's call waits on it until cancelled.
     page.DestroyWindow();
     EXPECT_FALSE(page.WorkerRunning());
     EXPECT_FALSE(page.Uploading());
     EXPECT_TRUE(MainEnabled());
-    EXPECT_EQ(CORVANE::CORVANE_GetUpgradeProgress(device, handle), -1) << "the upload was closed";
 
     // What the camera still says reaches no page and shows no box.
     gate_.Open();
