@@ -2,6 +2,7 @@
 
 #include "ipcpages/AlarmParamPage.h"
 #include "ipcpages/IpcRecords.h"
+#include "ipcpages/LogPage.h"
 #include "ipcpages/SchedulePages.h"
 
 using namespace ipcpages;
@@ -38,6 +39,8 @@ const IpcHostedPage kHostedPages[] = {
       {IPC_PARAM_COLOR_TO_BLACK_LEVEL, kParamColorToBlackLevelBytes,
        offsetof(IpcColorToBlackRequest, level)}},
      WM_IPC_SET_COLOR_TO_BLACK},
+    // The log page is handed nothing; it searches on its own.
+    {WM_IPC_OPEN_LOG, CIPCLogCfgDlg::IDD, 0, {{}, {}}, 0},
 };
 
 }  // namespace
@@ -74,6 +77,8 @@ std::unique_ptr<CIpcPage> MakeIpcHostedPage(UINT openMessage) {
             return std::make_unique<CIPCCaptrueSettingDlg>();
         case WM_IPC_OPEN_COLOR_TO_BLACK:
             return std::make_unique<CIPCColorToBlackDlg>();
+        case WM_IPC_OPEN_LOG:
+            return std::make_unique<CIPCLogCfgDlg>();
         default:
             return nullptr;
     }
