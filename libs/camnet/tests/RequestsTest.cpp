@@ -261,6 +261,9 @@ TEST_F(CameraFixture, ListQueriesCopyWhatTheReplyHolds) {
     }
     camera.SetNextListCount(CAM_CMD_QUERY_LOG, 10);
     EXPECT_EQ(kx_net_queryLog(handle, day, logs.data()), 3);
+    // A refused log query is a failure, not an empty log.
+    camera.SetNextResult(CAM_CMD_QUERY_LOG, 3);
+    EXPECT_EQ(kx_net_queryLog(handle, day, logs.data()), -1);
     EXPECT_EQ(kx_net_queryLog(0, CameraLogQuery{}, logs.data()), -3);
 
     // The program's array of 100 access points is never overrun.
