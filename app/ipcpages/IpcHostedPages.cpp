@@ -1,9 +1,11 @@
 #include "ipcpages/IpcHostedPages.h"
 
 #include "ipcpages/AlarmParamPage.h"
+#include "ipcpages/AreaPages.h"
 #include "ipcpages/IpcRecords.h"
 #include "ipcpages/LogPage.h"
 #include "ipcpages/SchedulePages.h"
+#include "ipcpages/UpgradePage.h"
 
 using namespace ipcpages;
 
@@ -39,6 +41,10 @@ const IpcHostedPage kHostedPages[] = {
       {IPC_PARAM_COLOR_TO_BLACK_LEVEL, kParamColorToBlackLevelBytes,
        offsetof(IpcColorToBlackRequest, level)}},
      WM_IPC_SET_COLOR_TO_BLACK},
+    // The snapshot pages read the camera themselves: nothing handed over.
+    {WM_IPC_OPEN_PRIVACY_MASK, CIPCOverlayDlg::IDD, 0, {{}, {}}, 0},
+    {WM_IPC_OPEN_MOTION_AREA, CIPCSetMotionDlg::IDD, 0, {{}, {}}, 0},
+    {WM_IPC_OPEN_UPGRADE, CIPCUpgradeDlg::IDD, 0, {{}, {}}, 0},
     // The log page is handed nothing; it searches on its own.
     {WM_IPC_OPEN_LOG, CIPCLogCfgDlg::IDD, 0, {{}, {}}, 0},
 };
@@ -77,6 +83,12 @@ std::unique_ptr<CIpcPage> MakeIpcHostedPage(UINT openMessage) {
             return std::make_unique<CIPCCaptrueSettingDlg>();
         case WM_IPC_OPEN_COLOR_TO_BLACK:
             return std::make_unique<CIPCColorToBlackDlg>();
+        case WM_IPC_OPEN_PRIVACY_MASK:
+            return std::make_unique<CIPCOverlayDlg>();
+        case WM_IPC_OPEN_MOTION_AREA:
+            return std::make_unique<CIPCSetMotionDlg>();
+        case WM_IPC_OPEN_UPGRADE:
+            return std::make_unique<CIPCUpgradeDlg>();
         case WM_IPC_OPEN_LOG:
             return std::make_unique<CIPCLogCfgDlg>();
         default:

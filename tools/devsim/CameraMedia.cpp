@@ -15,6 +15,7 @@
 #include "devsim/CameraServer.h"
 #include "devsim/CameraWire.h"
 #include "devsim/VideoClip.h"
+#include "net/UdpSocket.h"
 
 namespace devsim {
 
@@ -97,6 +98,17 @@ void CameraServer::ServeUpgrade(Connection& connection, const Bytes& request) {
     std::uint8_t header[kPacketHeaderBytes];
     std::uint8_t block[kMaxPacketPayloadBytes];
     while (received.bytes.size() < received.announced) {
+        if (options.stallAfterBlocks >= 0 &&
+            received.blockSizes.size() == static_cast<std::size_t>(options.stallAfterBlocks)) {
+            keep();
+            // Unread blocks keep the socket readable: only the client's close ends the wait.
+            for (;;) {
+                pollfd waiter{connection.fd, POLLRDHUP, 0};
+                if (::poll(&waiter, 1, 100) != 0 || !running_.load()) {
+                    return;
+                }
+            }
+        }
         if (!ReadExactly(connection.fd, header, sizeof(header))) {
             keep();
             return;
@@ -117,7 +129,11 @@ void CameraServer::ServeUpgrade(Connection& connection, const Bytes& request) {
     received.valid = true;
     keep();
     const std::uint16_t command = options.wrongCommand ? CAM_DATA_UPGRADE : CAM_DATA_UPGRADE_STATUS;
-    for (std::int32_t percent : options.reports) {
+    for (std::size_t index = 0; index < options.reports.size(); ++index) {
+        const std::int32_t percent = options.reports[index];
+        if (options.beforeReport) {
+            options.beforeReport(index);
+        }
         if (options.reportIntervalMs > 0 && !Pause(connection.fd, options.reportIntervalMs)) {
             return;
         }
@@ -194,6 +210,11 @@ std::vector<Bytes> CameraServer::RecordingFrames(std::uint32_t startSeconds) {
         std::lock_guard<std::mutex> guard(lock_);
         live = live_;
     }
+    bool audio = false;
+    {
+        std::lock_guard<std::mutex> guard(mediaLock_);
+        audio = recording_.audio;
+    }
     std::string error;
     auto clip = GetVideoClip(live.mainWidth, live.mainHeight, 0, &error);
     std::vector<Bytes> frames;
@@ -215,6 +236,9 @@ std::vector<Bytes> CameraServer::RecordingFrames(std::uint32_t startSeconds) {
         EncodeFrameHeader(header, frame.data());
         std::memcpy(frame.data() + kFrameHeaderBytes, encoded.data.data(), encoded.data.size());
         frames.push_back(std::move(frame));
+        if (audio) {
+            frames.push_back(AudioMediaFrame(0, 0, header.timeUs, header.sequence));
+        }
     }
     return frames;
 }
@@ -457,31 +481,20 @@ void CameraServer::StartMulticastStream(const Bytes& request) {
         Trace("camera: no multicast group for channel %d", channel);
         return;
     }
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    in_addr loopback{htonl(INADDR_LOOPBACK)};
-    unsigned char ttl = 0;
-    unsigned char loop = 1;
-    if (fd < 0 || ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof(loopback)) != 0 ||
-        ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof(ttl)) != 0 ||
-        ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof(loop)) != 0) {
+    net::UdpSocket socket;
+    if (!socket.Open() || !net::SetMulticastInterface(socket.Fd(), net::kLoopbackAddress) ||
+        !net::SetMulticastTtl(socket.Fd(), 0) || !net::SetMulticastLoopback(socket.Fd(), true)) {
         Trace("camera: multicast socket refused");
-        if (fd >= 0) {
-            ::close(fd);
-        }
         return;
     }
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_addr.s_addr = htonl(group);
-    target.sin_port = htons(port);
+    const net::Endpoint target{group, port};
     auto udp = std::make_unique<UdpStream>();
     UdpStream* raw = udp.get();
     raw->channel = channel;
     std::lock_guard<std::mutex> guard(udpLock_);
-    raw->thread = std::thread([this, raw, channel, stream, target, fd] {
-        auto send = [fd, target](const Bytes& packet) {
-            ::sendto(fd, packet.data(), packet.size(), 0,
-                     reinterpret_cast<const sockaddr*>(&target), sizeof(target));
+    raw->thread = std::thread([this, raw, channel, stream, target, socket = std::move(socket)] {
+        auto send = [&socket, target](const Bytes& packet) {
+            net::SendTo(socket.Fd(), packet.data(), packet.size(), target);
             return true;
         };
         auto wait = [this, raw](int ms) {
@@ -491,7 +504,6 @@ void CameraServer::StartMulticastStream(const Bytes& request) {
             return !raw->stop.load() && running_.load();
         };
         StreamLive(channel, stream, send, wait, true);
-        ::close(fd);
     });
     udpStreams_.push_back(std::move(udp));
 }

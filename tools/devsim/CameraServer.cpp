@@ -15,6 +15,7 @@
 #include "corvane/MessageChannel.h"
 #include "devsim/AcceptLoop.h"
 #include "devsim/CameraWire.h"
+#include "net/UdpSocket.h"
 
 namespace devsim {
 
@@ -98,14 +99,10 @@ bool CameraServer::Start(const std::string& address, std::uint16_t port, std::st
     }
     running_ = true;
     // Datagram streams leave from the camera's own port.
-    udpFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port_);
-    if (udpFd_ >= 0 && (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1 ||
-                        ::bind(udpFd_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0)) {
-        ::close(udpFd_);
-        udpFd_ = -1;
+    net::UdpSocket udp;
+    const auto local = net::ParseIpv4(address);
+    if (local && udp.Open() && net::Bind(udp.Fd(), {*local, port_})) {
+        udpFd_ = udp.Release();
     }
     if (udpFd_ >= 0) {
         udpThread_ = std::thread([this] { UdpLoop(); });
