@@ -3,6 +3,7 @@
 #include "ipcpages/AlarmParamPage.h"
 #include "ipcpages/AreaPages.h"
 #include "ipcpages/IpcRecords.h"
+#include "ipcpages/LogPage.h"
 #include "ipcpages/SchedulePages.h"
 #include "ipcpages/TimePage.h"
 #include "ipcpages/UpgradePage.h"
@@ -54,6 +55,8 @@ const IpcHostedPage kHostedPages[] = {
      WM_IPC_SET_TIME},
     // The user list comes through HandIpcUserList, not as a record.
     {WM_IPC_OPEN_USER, CIPCUserManageDlg::IDD, 0, {{}, {}}, 0},
+    // The log page is handed nothing; it searches on its own.
+    {WM_IPC_OPEN_LOG, CIPCLogCfgDlg::IDD, 0, {{}, {}}, 0},
 };
 
 }  // namespace
@@ -100,6 +103,8 @@ std::unique_ptr<CIpcPage> MakeIpcHostedPage(UINT openMessage) {
             return std::make_unique<CIPCTimeCfgDlg>();
         case WM_IPC_OPEN_USER:
             return std::make_unique<CIPCUserManageDlg>();
+        case WM_IPC_OPEN_LOG:
+            return std::make_unique<CIPCLogCfgDlg>();
         default:
             return nullptr;
     }

@@ -52,6 +52,7 @@ constexpr OpenEntry kOpenEntries[] = {
     {WM_IPC_OPEN_RECORD, CameraPage::Hosted, 970, 970, Place::Page},
     {WM_IPC_OPEN_CAPTURE, CameraPage::Hosted, 970, 997, Place::Page},
     {WM_IPC_OPEN_COLOR_TO_BLACK, CameraPage::Hosted, 90, 1020, Place::Page},
+    {WM_IPC_OPEN_LOG, CameraPage::Hosted, 90, 353, Place::Page},
     {WM_IPC_OPEN_AUDIO, CameraPage::Audio, 346, 317, Place::Page},
     {WM_IPC_OPEN_ISP, CameraPage::Isp, 346, 996, Place::Page},
     {WM_IPC_OPEN_DOME_ISP, CameraPage::DomeIsp, 346, 996, Place::Page},

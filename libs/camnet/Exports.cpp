@@ -85,6 +85,10 @@ int QueryList(HalvoHandle handle, int slot, std::uint16_t command, const void* q
     int rc = Exchange(record.get(), slot, command, 0, query, queryBytes, waitMs, &reply);
     switch (rc) {
         case 0:
+            // A refused or countless log reply is a failure, not an empty log.
+            if (logCodes && (reply.header.result != 0 || reply.payload.size() < 4)) {
+                return -1;
+            }
             return CopyList(reply, entryBytes, out, capacity);
         case -4:
             return 0;

@@ -258,7 +258,8 @@ HALVO_API int32_t kx_net_stopBidiTransparentCmd(HalvoHandle handle);
 HALVO_API int32_t kx_net_fdiskStatus(HalvoHandle handle, CameraBlock8 block);
 HALVO_API int32_t kx_net_harddiskFormatStatus(HalvoHandle handle, CameraBlock12 block);
 // List queries: the count of entries copied, 0 when the slot was signalled without a
-// message, -1 on failure (queryLog: -1 send failed, -2 no reply, -3 bad handle). Users are
+// message, -1 on failure (queryLog: -1 send failed or a reply refused or without its count,
+// -2 no reply, -3 bad handle). Users are
 // copied up to kHalvoMaxUsers and access points up to kHalvoMaxAccessPoints (the arrays the
 // program passes); the other lists copy a whole reply, so their arrays must hold one.
 HALVO_API int32_t kx_net_queryLog(HalvoHandle handle, CameraLogQuery query, CameraLogEntry* out);

@@ -1,5 +1,9 @@
 #include "corvane/CameraCalls.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "byteorder/LittleEndian.h"
 #include "camnet/Halvo.h"
 #include "camnet/HalvoConfig.h"
@@ -12,6 +16,10 @@
 namespace corvane {
 
 namespace {
+
+// The most log entries one camera reply carries.
+constexpr std::size_t kMaxLogReplyEntries =
+    (camproto::kMaxPayloadBytes - 4) / camproto::kLogEntryBytes;
 
 int Failed(int error) {
     SetLastError(error);
@@ -64,6 +72,24 @@ int CameraSetIpcConfig(int loginId, unsigned int configId, const void* buffer, u
         default:
             return Failed(CORVANE::CORVANE_ERR_REFUSED);
     }
+}
+
+int CameraFindLog(int loginId, const char* condition, char* results) {
+    CameraLogQuery query{};
+    std::memcpy(query.bytes, condition, sizeof query.bytes);
+    // The library copies a whole reply, which can hold more entries than the caller's room.
+    std::vector<CameraLogEntry> entries(kMaxLogReplyEntries);
+    const int rc = kx_net_queryLog(loginId, query, entries.data());
+    if (rc < 0) {
+        SetLastError(rc == -2   ? CORVANE::CORVANE_ERR_TIMEOUT
+                     : rc == -3 ? CORVANE::CORVANE_ERR_INVALID_HANDLE
+                                : CORVANE::CORVANE_ERR_REFUSED);
+        return -1;
+    }
+    const std::size_t count = std::min(static_cast<std::size_t>(rc), kMaxLogEntries);
+    std::memcpy(results, entries.data(), count * kLogEntryBytes);
+    SetLastError(CORVANE::CORVANE_ERR_NONE);
+    return static_cast<int>(count);
 }
 
 int CameraPtz(int loginId, int channel, int code, std::uint32_t value) {

@@ -551,6 +551,9 @@ int CORVANE_FindDVRLog(int deviceHandle, int loginId, const char* condition, cha
     if (!condition || !results) {
         return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
     }
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return corvane::CameraFindLog(loginId, condition, results);
+    }
     RecMessage reply;
     Bytes request(condition, condition + corvane::kLogConditionBytes);
     if (Call(deviceHandle, loginId, corvane::REC_CMD_FIND_LOG, request, &reply) !=

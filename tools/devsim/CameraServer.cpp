@@ -500,7 +500,7 @@ bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request
                 break;
             }
             case CAM_CMD_QUERY_LOG:
-                reply = CountedList(3, kLogEntryBytes, 0x4C);
+                reply = EventLogReply(body);
                 break;
             case CAM_CMD_SEARCH_WIFI:
                 reply = WifiScanReply();

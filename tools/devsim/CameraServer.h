@@ -170,6 +170,19 @@ struct CameraLogEntry {
     std::vector<std::uint8_t> payload;
 };
 
+// One entry of the camera's own event log (a 76-byte CameraLogEntry on the wire): type 1
+// system, 2 alarm, 3 operation, 4 network; year, month, day, hour, minute, second; the
+// detail code as decimal text (up to 47 bytes).
+struct CameraEvent {
+    std::int32_t type = 1;
+    std::int32_t time[6] = {};
+    std::string detail;
+};
+
+// The log a camera starts with: one entry of each detail code "0" to "45" on 2024-05-06,
+// types 1 to 4 in turn, then one of type 7 with the code "46".
+std::vector<CameraEvent> DefaultCameraEventLog();
+
 class CameraServer {
 public:
     explicit CameraServer(CameraOptions options = {});
@@ -206,6 +219,10 @@ public:
     void SetParameter(std::uint32_t id, std::vector<std::uint8_t> block);
     std::vector<CameraLogEntry> Log();
     void ClearLog();
+    // The event log log queries search: type 0 or the entry's type, start <= time <= end;
+    // a reply carries as many of the matches as one payload holds.
+    std::vector<CameraEvent> EventLog();
+    void SetEventLog(std::vector<CameraEvent> events);
     int CountReceived(std::uint16_t command, int subId = -1);
     int LoginCount() const { return logins_.load(); }
     int ControlConnections();
@@ -306,8 +323,9 @@ private:
     std::vector<std::uint8_t> DefaultConfigBlock(std::uint32_t getId);
     // Folds an image item write into the image block where the item is one the block holds.
     void FoldImageItem(std::uint32_t id, const std::vector<std::uint8_t>& body);
-    std::vector<std::uint8_t> StoredUserAuthSlot(int slot);  // under lock_
-    std::vector<std::uint8_t> WifiScanReply();               // under lock_
+    std::vector<std::uint8_t> StoredUserAuthSlot(int slot);                           // under lock_
+    std::vector<std::uint8_t> WifiScanReply();                                        // under lock_
+    std::vector<std::uint8_t> EventLogReply(const std::vector<std::uint8_t>& query);  // under lock_
     // Defaults of the parameter blocks the network pages edit.
     static void FillPageParameter(std::uint32_t id, std::vector<std::uint8_t>& block);
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -350,6 +368,7 @@ private:
     std::map<std::uint16_t, std::uint32_t> nextListCount_;
     std::map<std::uint16_t, std::vector<std::uint8_t>> nextPayload_;
     std::vector<CameraLogEntry> log_;
+    std::vector<CameraEvent> events_ = DefaultCameraEventLog();
     std::vector<User> users_;
     std::int64_t clockSeconds_ = 0;  // the wall clock at clockAnchorMs_, as seconds of UTC
     std::int64_t clockAnchorMs_ = 0;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "CameraFixture.h"
+#include "byteorder/LittleEndian.h"
 
 using devsim::CameraFault;
 using namespace camproto;
@@ -252,8 +253,18 @@ TEST_F(CameraFixture, ListQueriesCopyWhatTheReplyHolds) {
 
     // A count above what the payload carries copies only what is there.
     std::vector<CameraLogEntry> logs(2000);
+    camera.SetEventLog(std::vector<devsim::CameraEvent>(3, {1, {2024, 5, 6, 7, 8, 9}, "0"}));
+    CameraLogQuery day{};  // all types, 2024-05-06 00:00:00 to 23:59:59
+    const std::int32_t bounds[13] = {0, 2024, 5, 6, 0, 0, 0, 2024, 5, 6, 23, 59, 59};
+    le::Writer w(day.bytes, sizeof day.bytes);
+    for (std::int32_t field : bounds) {
+        w.I32(field);
+    }
     camera.SetNextListCount(CAM_CMD_QUERY_LOG, 10);
-    EXPECT_EQ(kx_net_queryLog(handle, CameraLogQuery{}, logs.data()), 3);
+    EXPECT_EQ(kx_net_queryLog(handle, day, logs.data()), 3);
+    // A refused log query is a failure, not an empty log.
+    camera.SetNextResult(CAM_CMD_QUERY_LOG, 3);
+    EXPECT_EQ(kx_net_queryLog(handle, day, logs.data()), -1);
     EXPECT_EQ(kx_net_queryLog(0, CameraLogQuery{}, logs.data()), -3);
 
     // The program's array of 100 access points is never overrun.
