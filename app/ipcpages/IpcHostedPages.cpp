@@ -1,6 +1,7 @@
 #include "ipcpages/IpcHostedPages.h"
 
 #include "ipcpages/AlarmParamPage.h"
+#include "ipcpages/DiskInfoPage.h"
 #include "ipcpages/IpcRecords.h"
 #include "ipcpages/SchedulePages.h"
 
@@ -38,6 +39,7 @@ const IpcHostedPage kHostedPages[] = {
       {IPC_PARAM_COLOR_TO_BLACK_LEVEL, kParamColorToBlackLevelBytes,
        offsetof(IpcColorToBlackRequest, level)}},
      WM_IPC_SET_COLOR_TO_BLACK},
+    {WM_IPC_OPEN_DISK, CIPCDiskInfoDlg::IDD, 0, {{}, {}}, 0},  // nothing handed over
 };
 
 }  // namespace
@@ -74,6 +76,8 @@ std::unique_ptr<CIpcPage> MakeIpcHostedPage(UINT openMessage) {
             return std::make_unique<CIPCCaptrueSettingDlg>();
         case WM_IPC_OPEN_COLOR_TO_BLACK:
             return std::make_unique<CIPCColorToBlackDlg>();
+        case WM_IPC_OPEN_DISK:
+            return std::make_unique<CIPCDiskInfoDlg>();
         default:
             return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "ipcpages/AlarmOutputPage.h"
 #include "ipcpages/DayNightPage.h"
+#include "ipcpages/DiskInfoPage.h"
 #include "ipcpages/EncodePage.h"
 #include "ipcpages/FtpPage.h"
 #include "ipcpages/InfoPages.h"
@@ -49,6 +50,8 @@ std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
             return std::make_unique<CIPCMobileDiskDlg>();
         case IpcPageKind::Ftp:
             return std::make_unique<CIPCFtpDlg>();
+        case IpcPageKind::DiskInfo:
+            return std::make_unique<CIPCDiskInfoDlg>();
         default:
             return nullptr;
     }

@@ -62,6 +62,7 @@ constexpr OpenEntry kOpenEntries[] = {
     {WM_IPC_OPEN_RUN_STATE, CameraPage::RunState, 419, 126, Place::Page},
     {WM_IPC_OPEN_VERSION, CameraPage::Version, 419, 116, Place::Page},
     {WM_IPC_OPEN_PTZ_ADVANCE, CameraPage::PtzAdvance, 969, 441, Place::Page},
+    {WM_IPC_OPEN_DISK, CameraPage::Hosted, 90, 154, Place::Page},
 };
 // The frame's copies of the last successful version and run-state queries of the session.
 constexpr std::uint32_t kVersionKey = 0xFFFF0101;
@@ -705,14 +706,20 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
             }
             return 0;
         case WM_IPC_FORMAT_DISK:
+            // Without a session the device manager answers 0, which reads as "started".
             if (data != nullptr) {
-                StoreI32(data, manager.FormatHardDisk(camera, reinterpret_cast<char*>(data + 4)));
+                StoreI32(data,
+                         manager.GetLoginId(camera) > 0
+                             ? manager.FormatHardDisk(camera, reinterpret_cast<char*>(data + 4))
+                             : -1);
             }
             return 0;
         case WM_IPC_GET_FORMAT_STATUS:
             if (data != nullptr) {
-                StoreI32(data, manager.GetHardDiskFormatStatus(camera,
-                                                               reinterpret_cast<char*>(data + 4)));
+                StoreI32(data, manager.GetLoginId(camera) > 0
+                                   ? manager.GetHardDiskFormatStatus(
+                                         camera, reinterpret_cast<char*>(data + 4))
+                                   : -1);
             }
             return 0;
         case WM_IPC_FIND_LOG: {
