@@ -283,3 +283,14 @@ TEST_F(IpcDiskInfoPage, ARefusedStartLeavesThePageIdle) {
     EXPECT_TRUE(Idle(page));
     EXPECT_FALSE(Tick(page));
 }
+
+TEST_F(IpcDiskInfoPage, AFormatWithoutASessionFails) {
+    Page& page = QueryCard(Formatting({100}));
+    // The device being configured lost its session: the format did not start.
+    manager_->SetCurrentDeviceId(AddOfflineRecorder("offline"));
+    ExpectQuestion(170, IDOK);
+    ExpectBox(157);
+    Press(page, Page::kFormatButton);
+    EXPECT_TRUE(Idle(page));
+    EXPECT_TRUE(Camera().SdFormats().empty());
+}
