@@ -26,6 +26,9 @@ namespace {
 constexpr int kFirstTabX = 2;
 constexpr int kTabTop = 2;
 constexpr int kMinTabWidth = 54;
+// The pair of scroll arrows a single row shows at its right end when its tabs are wider than
+// the control.
+constexpr int kArrowWidth = 16;
 
 struct TabItem {
     std::string text;
@@ -42,6 +45,7 @@ struct TabData {
     SIZE padding{6, 3};
     int minWidth = kMinTabWidth;
     HIMAGELIST images = nullptr;
+    int first = 0;  // the first tab shown in a row scrolled by its arrows
 };
 
 std::map<HWND, std::unique_ptr<TabData>>& Tabs() {
@@ -87,16 +91,84 @@ int TabWidth(HWND hwnd, const TabData& data, int item) {
     return std::max(width, data.minWidth);
 }
 
+int RowWidth(HWND hwnd, const TabData& data, int from) {
+    int width = 0;
+    for (int item = from; item < static_cast<int>(data.items.size()); ++item) {
+        width += TabWidth(hwnd, data, item);
+    }
+    return width;
+}
+
+// A single row wider than the control scrolls by a pair of arrows at its right end.
+bool HasArrows(HWND hwnd, const TabData& data) {
+    if (ControlStyle(hwnd) & TCS_MULTILINE) {
+        return false;
+    }
+    return kFirstTabX + RowWidth(hwnd, data, 0) > ClientRectOf(hwnd).right;
+}
+
+// Where the arrows lie: left arrow, then right arrow, at the top right of the control.
+RECT ArrowsRect(HWND hwnd, const TabData& data) {
+    const RECT client = ClientRectOf(hwnd);
+    const int height = std::min(TabHeight(hwnd, data), kArrowWidth + 2);
+    return RECT{client.right - 2 * kArrowWidth, kTabTop, client.right, kTabTop + height};
+}
+
+// The first tab a scrolled row may start with: the row then ends within the arrows' left.
+int LastFirst(HWND hwnd, const TabData& data) {
+    if (!HasArrows(hwnd, data)) {
+        return 0;
+    }
+    const int room = ArrowsRect(hwnd, data).left - kFirstTabX;
+    int first = static_cast<int>(data.items.size()) - 1;
+    while (first > 0 && RowWidth(hwnd, data, first - 1) <= room) {
+        --first;
+    }
+    return std::max(first, 0);
+}
+
+int FirstShown(HWND hwnd, const TabData& data) {
+    return std::clamp(data.first, 0, LastFirst(hwnd, data));
+}
+
 RECT TabRect(HWND hwnd, const TabData& data, int item) {
     int left = kFirstTabX;
-    for (int index = 0; index < item; ++index) {
+    const int first = FirstShown(hwnd, data);
+    for (int index = first; index < item; ++index) {
         left += TabWidth(hwnd, data, index);
+    }
+    for (int index = item; index < first; ++index) {
+        left -= TabWidth(hwnd, data, index);
     }
     return RECT{left, kTabTop, left + TabWidth(hwnd, data, item), kTabTop + TabHeight(hwnd, data)};
 }
 
+// Scrolls a row with arrows so that the tab lies wholly left of them (or is the first shown).
+void EnsureShown(HWND hwnd, TabData& data, int item) {
+    if (!HasArrows(hwnd, data) || !Valid(data, item)) {
+        return;
+    }
+    data.first = FirstShown(hwnd, data);
+    if (item < data.first) {
+        data.first = item;
+        return;
+    }
+    const int arrows = ArrowsRect(hwnd, data).left;
+    while (data.first < item && TabRect(hwnd, data, item).right > arrows) {
+        ++data.first;
+    }
+}
+
 int HitTest(HWND hwnd, const TabData& data, POINT point, UINT* flags) {
-    for (int item = 0; item < static_cast<int>(data.items.size()); ++item) {
+    const bool arrows = HasArrows(hwnd, data);
+    if (arrows && PointInRect(ArrowsRect(hwnd, data), point.x, point.y)) {
+        if (flags) {
+            *flags = TCHT_NOWHERE;
+        }
+        return -1;
+    }
+    for (int item = arrows ? FirstShown(hwnd, data) : 0; item < static_cast<int>(data.items.size());
+         ++item) {
         RECT rect = TabRect(hwnd, data, item);
         if (PointInRect(rect, point.x, point.y)) {
             if (flags) {
@@ -134,6 +206,7 @@ bool SelectByUser(HWND hwnd, int item) {
     }
     data->selected = item;
     data->focused = item;
+    EnsureShown(hwnd, *data, item);
     ::InvalidateRect(hwnd, nullptr, TRUE);
     NotifySimple(hwnd, TCN_SELCHANGE);
     return true;
@@ -199,7 +272,14 @@ void Paint(HWND hwnd, WPARAM wParam) {
     }
     const int count = static_cast<int>(data->items.size());
     const int selected = data->selected;
-    for (int item = 0; item < count; ++item) {
+    const bool arrows = HasArrows(hwnd, *data);
+    const RECT arrowsRect = ArrowsRect(hwnd, *data);
+    if (arrows) {
+        // Tabs scrolled under the arrows are cut there.
+        ::IntersectClipRect(dc, 0, 0, arrowsRect.left, client.bottom);
+    }
+    const int first = arrows ? FirstShown(hwnd, *data) : 0;
+    for (int item = first; item < count; ++item) {
         if (item != selected) {
             PaintTab(hwnd, dc, *data, item, false);
             if ((data = DataOf(hwnd)) == nullptr) {
@@ -207,10 +287,21 @@ void Paint(HWND hwnd, WPARAM wParam) {
             }
         }
     }
-    if (Valid(*data, selected)) {
+    if (Valid(*data, selected) && selected >= first) {
         PaintTab(hwnd, dc, *data, selected, true);
     }
     ::RestoreDC(dc, saved);
+    if (arrows) {
+        const int shown = FirstShown(hwnd, *data);
+        RECT left{arrowsRect.left, arrowsRect.top, arrowsRect.left + kArrowWidth,
+                  arrowsRect.bottom};
+        RECT right{left.right, arrowsRect.top, arrowsRect.right, arrowsRect.bottom};
+        ::DrawFrameControl(dc, &left, DFC_SCROLL,
+                           DFCS_SCROLLLEFT | (shown == 0 ? DFCS_INACTIVE : 0));
+        ::DrawFrameControl(
+            dc, &right, DFC_SCROLL,
+            DFCS_SCROLLRIGHT | (shown >= LastFirst(hwnd, *data) ? DFCS_INACTIVE : 0));
+    }
 }
 
 void CopyText(const std::string& text, char* buffer, int capacity) {
@@ -262,8 +353,16 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             if (!(ControlStyle(hwnd) & TCS_FOCUSNEVER)) {
                 ::SetFocus(hwnd);
             }
-            int item =
-                HitTest(hwnd, *data, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, nullptr);
+            const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            if (HasArrows(hwnd, *data) && PointInRect(ArrowsRect(hwnd, *data), point.x, point.y)) {
+                // An arrow scrolls the row by one tab; the selection stays.
+                const int shown = FirstShown(hwnd, *data);
+                const bool back = point.x < ArrowsRect(hwnd, *data).left + kArrowWidth;
+                data->first = std::clamp(shown + (back ? -1 : 1), 0, LastFirst(hwnd, *data));
+                ::InvalidateRect(hwnd, nullptr, TRUE);
+                return 0;
+            }
+            int item = HitTest(hwnd, *data, point, nullptr);
             if (item >= 0) {
                 SelectByUser(hwnd, item);
             }
@@ -390,6 +489,7 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             int old = data->selected;
             data->selected = index;
             data->focused = index;
+            EnsureShown(hwnd, *data, index);
             ::InvalidateRect(hwnd, nullptr, TRUE);
             return old;
         }

@@ -104,6 +104,29 @@ void ArmHover(WindowState& state, QPoint client, UINT keys) {
     });
 }
 
+// The window a hit-transparent one (a group box, a static without SS_NOTIFY) hands the mouse
+// to: the topmost visible sibling beneath it at that point, or none (then its parent has it).
+// Dialogs stack their first controls on top, so a group box covers the controls listed after
+// it and must let their clicks through.
+QWidget* WidgetBeneath(QWidget* widget, QPoint screen) {
+    QWidget* parent = widget->parentWidget();
+    if (parent == nullptr || widget->isWindow()) {
+        return nullptr;
+    }
+    const QObjectList& siblings = parent->children();  // bottom first
+    const QPoint point = parent->mapFromGlobal(screen);
+    for (qsizetype index = siblings.indexOf(widget) - 1; index >= 0; --index) {
+        auto* sibling = qobject_cast<QWidget*>(siblings[index]);
+        if (sibling == nullptr || sibling->isWindow() || !sibling->isVisible() ||
+            !sibling->geometry().contains(point)) {
+            continue;
+        }
+        QWidget* inner = sibling->childAt(sibling->mapFromGlobal(screen));
+        return inner != nullptr ? inner : sibling;
+    }
+    return nullptr;
+}
+
 bool MouseEvent(WidgetHost& host, WindowState& state, QMouseEvent* event) {
     HWND hwnd = state.hwnd;
     event->accept();
@@ -129,8 +152,17 @@ bool MouseEvent(WidgetHost& host, WindowState& state, QMouseEvent* event) {
     if (!captured) {
         hit = static_cast<int>(CallWindow(hwnd, WM_NCHITTEST, 0, PointParam(screen)));
         if (hit == HTTRANSPARENT) {
-            event->ignore();  // Qt hands it to the parent widget, the window below
-            return false;
+            QWidget* beneath = state.widget ? WidgetBeneath(state.widget, screen) : nullptr;
+            if (beneath == nullptr) {
+                event->ignore();  // Qt hands it to the parent widget, the window below
+                return false;
+            }
+            QMouseEvent passed(event->type(), beneath->mapFromGlobal(QPointF(screen)),
+                               beneath->window()->mapFromGlobal(QPointF(screen)), QPointF(screen),
+                               event->button(), event->buttons(), event->modifiers());
+            QCoreApplication::sendEvent(beneath, &passed);
+            event->setAccepted(passed.isAccepted());
+            return passed.isAccepted();
         }
     }
     WindowState* live = FindWindowState(hwnd);

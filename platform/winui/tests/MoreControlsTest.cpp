@@ -1,10 +1,12 @@
 // The tab control, date-time picker, IP address control and grid, headless.
 
+#include "winui/Button.h"
 #include "winui/DC.h"
 #include "winui/DataExchange.h"
 #include "winui/DateTimeCtrl.h"
 #include "winui/GridCtrl.h"
 #include "winui/IPAddressCtrl.h"
+#include "winui/Static.h"
 #include "winui/TabCtrl.h"
 #include "winui/User32.h"
 #include "winui/detail/WindowState.h"
@@ -177,6 +179,112 @@ TEST_F(MoreControlsTest, OwnerDrawnTabsHaveOneSizeAndDrawThemselves) {
     EXPECT_FALSE(tabs.drawn.empty()) << "the parent's default reflects WM_DRAWITEM to the tabs";
     EXPECT_EQ(winui::test::PixelAt(tabs.m_hWnd, 100, 10), QColor(33, 33, 41));
     EXPECT_EQ(winui::test::PixelAt(tabs.m_hWnd, 40, 10), QColor(200, 0, 0));
+}
+
+// Tabs wider than the control scroll by the arrows at its right end; every tab can be reached
+// with the mouse, and a selection by key brings its tab into view.
+TEST_F(MoreControlsTest, ARowWiderThanTheControlScrollsByItsArrows) {
+    DarkTabs tabs;
+    ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE | TCS_OWNERDRAWFIXED, CRect(0, 0, 300, 200),
+                            &parent, 2208));
+    for (int item = 0; item < 6; ++item) {
+        tabs.InsertItem(item, ("tab " + std::to_string(item)).c_str());
+    }
+    tabs.SetItemSize(CSize(90, 20));
+    winui::test::Pump();
+    const CPoint leftArrow(300 - 24, 10);
+    const CPoint rightArrow(300 - 8, 10);
+    CRect rect;
+
+    // Nothing scrolls back from the first tab; the arrows themselves select nothing.
+    winui::test::ClickAt(tabs.m_hWnd, leftArrow);
+    winui::test::Pump();
+    tabs.GetItemRect(0, &rect);
+    EXPECT_EQ(rect.left, 2);
+    EXPECT_EQ(tabs.GetCurSel(), 0);
+
+    // 268 pixels left of the arrows hold two whole tabs: the row scrolls until the last two.
+    for (int press = 0; press < 6; ++press) {
+        winui::test::ClickAt(tabs.m_hWnd, rightArrow);
+        winui::test::Pump();
+    }
+    tabs.GetItemRect(4, &rect);
+    EXPECT_EQ(rect, CRect(2, 2, 92, 22));
+    EXPECT_EQ(tabs.GetCurSel(), 0) << "scrolling keeps the selection";
+    parent.notes.clear();
+    tabs.GetItemRect(5, &rect);
+    winui::test::ClickAt(tabs.m_hWnd, rect.CenterPoint());
+    winui::test::Pump();
+    EXPECT_EQ(tabs.GetCurSel(), 5);
+    EXPECT_EQ(parent.Codes(WM_NOTIFY),
+              (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE, static_cast<UINT>(NM_CLICK)}));
+    TCHITTESTINFO hit{{10, 10}, 0};
+    EXPECT_EQ(tabs.HitTest(&hit), 4) << "tabs scrolled out are not hit";
+
+    // A selection out of view scrolls to it, by program or by key.
+    tabs.SetCurSel(1);
+    tabs.GetItemRect(1, &rect);
+    EXPECT_EQ(rect.left, 2);
+    tabs.SetCurSel(3);
+    tabs.GetItemRect(3, &rect);
+    EXPECT_LE(rect.right, 300 - 32);
+    EXPECT_GE(rect.left, 2);
+    tabs.SetFocus();
+    winui::test::PressKey(tabs.m_hWnd, VK_RIGHT);
+    winui::test::PressKey(tabs.m_hWnd, VK_RIGHT);
+    winui::test::Pump();
+    EXPECT_EQ(tabs.GetCurSel(), 5);
+    tabs.GetItemRect(5, &rect);
+    EXPECT_LE(rect.right, 300 - 32);
+
+    // A control wide enough for its row shows no arrows and scrolls back to the start.
+    tabs.MoveWindow(0, 0, 600, 200);
+    tabs.GetItemRect(0, &rect);
+    EXPECT_EQ(rect.left, 2);
+    hit.pt = CPoint(600 - 8, 10);
+    EXPECT_EQ(tabs.HitTest(&hit), -1);
+}
+
+// A group box or a plain static lies on top of the controls created after it, as a dialog
+// template stacks them; the mouse goes through it to the control beneath.
+TEST_F(MoreControlsTest, ClicksPassThroughGroupBoxesAndPlainStatics) {
+    CButton group;
+    CStatic frame;
+    CButton check;
+    CButton push;
+    ASSERT_TRUE(group.Create("Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, CRect(10, 10, 240, 120),
+                             &parent, 2301));
+    ASSERT_TRUE(frame.Create("", WS_CHILD | WS_VISIBLE | SS_ETCHEDFRAME, CRect(250, 10, 450, 120),
+                             &parent, 2302));
+    ASSERT_TRUE(check.Create("Inside", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
+                             CRect(20, 40, 200, 60), &parent, 2303));
+    ASSERT_TRUE(push.Create("Press", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(260, 40, 400, 70),
+                            &parent, 2304));
+    // Each below the ones before it, in creation order, as a dialog template stacks them.
+    for (CWnd* control : std::initializer_list<CWnd*>{&group, &frame, &check, &push}) {
+        control->SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0,
+                              SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    winui::test::Pump();
+    parent.notes.clear();
+
+    winui::test::ClickAt(parent.m_hWnd, CPoint(60, 50));
+    winui::test::Pump();
+    EXPECT_EQ(check.GetCheck(), BST_CHECKED);
+    winui::test::ClickAt(parent.m_hWnd, CPoint(300, 55));
+    winui::test::Pump();
+    std::vector<UINT> pressed;
+    for (const Parent::Note& note : parent.notes) {
+        if (note.message == WM_COMMAND && note.code == BN_CLICKED) {
+            pressed.push_back(note.id);
+        }
+    }
+    EXPECT_EQ(pressed, (std::vector<UINT>{2303, 2304}));
+
+    // Where nothing lies beneath, the press stays the group box's parent's.
+    winui::test::ClickAt(parent.m_hWnd, CPoint(60, 100));
+    winui::test::Pump();
+    EXPECT_EQ(check.GetCheck(), BST_CHECKED);
 }
 
 TEST(DateTimeFormat, Win32FormatsBecomeQtFormats) {
