@@ -1,5 +1,6 @@
 #include "controls/MyLsitCtrl.h"
 
+#include "controls/ListPaint.h"
 #include "controls/SkinBitmaps.h"
 
 #include "winui/DC.h"
@@ -92,31 +93,16 @@ BOOL CMyLsitCtrl::OnEraseBkgnd(CDC*) {
 }
 
 void CMyLsitCtrl::OnPaint() {
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* oldBitmap = memory.SelectObject(&bitmap);
-
-    int headerBottom = 0;
-    if (m_header.m_hWnd != nullptr) {
-        CRect header;
-        m_header.GetWindowRect(&header);
-        ScreenToClient(&header);
-        dc.ExcludeClipRect(&header);
-        CRect headerClient;
-        m_header.GetClientRect(&headerClient);
-        headerBottom = headerClient.bottom;
-    }
-    CRect clip;
-    memory.GetClipBox(&clip);
-    memory.FillSolidRect(&clip, kOddRow);
-    DefWindowProc(WM_PAINT, reinterpret_cast<WPARAM>(memory.m_hDC), 0);
-
-    if ((GetStyle() & LVS_TYPEMASK) == LVS_REPORT) {
+    PaintListBuffered(*this, m_header.m_hWnd, kOddRow, [this](CDC& memory, const CRect& client) {
+        if ((GetStyle() & LVS_TYPEMASK) != LVS_REPORT) {
+            return;
+        }
+        int headerBottom = 0;
+        if (m_header.m_hWnd != nullptr) {
+            CRect headerClient;
+            m_header.GetClientRect(&headerClient);
+            headerBottom = headerClient.bottom;
+        }
         CPen pen(PS_SOLID, 1, kGridColour);
         CPen* oldPen = memory.SelectObject(&pen);
         int x = -::GetScrollPos(m_hWnd, SB_HORZ);
@@ -140,9 +126,7 @@ void CMyLsitCtrl::OnPaint() {
             }
         }
         memory.SelectObject(oldPen);
-    }
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(oldBitmap);
+    });
 }
 
 void CMyLsitCtrl::OnCustomDraw(NMHDR* header, LRESULT* result) {
@@ -157,26 +141,12 @@ void CMyLsitCtrl::OnCustomDraw(NMHDR* header, LRESULT* result) {
         return;
     }
     const int item = static_cast<int>(draw->nmcd.dwItemSpec);
-    const int subItem = draw->iSubItem;
-    CRect cell;
-    GetSubItemRect(item, subItem, LVIR_BOUNDS, cell);
-    const CString text = GetItemText(item, subItem);
-    CDC* dc = CDC::FromHandle(draw->nmcd.hdc);
     COLORREF background = item % 2 == 0 ? kEvenRow : kOddRow;
     if ((GetItemState(item, LVIS_SELECTED) & LVIS_SELECTED) != 0) {
         background = kSelectedRow;
     }
-    dc->FillSolidRect(&cell, background);
-    dc->SetTextColor(RGB(0, 0, 0));
-    if (subItem == 1 && (GetExtendedStyle() & LVS_EX_CHECKBOXES) != 0) {
-        CRect box = cell;
-        box.top += 2;
-        box.bottom -= 2;
-        dc->DrawFrameControl(&box, DFC_BUTTON,
-                             DFCS_BUTTONCHECK | (GetCheck(item) ? DFCS_CHECKED : 0));
-    } else {
-        dc->DrawText(text, &cell, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
-    }
+    DrawListCell(*this, *CDC::FromHandle(draw->nmcd.hdc), item, draw->iSubItem, background,
+                 RGB(0, 0, 0));
     *result = CDRF_SKIPDEFAULT;
 }
 

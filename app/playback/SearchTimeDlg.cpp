@@ -258,7 +258,7 @@ void CSearchTimeDlg::SetSearchDevice(std::int32_t deviceId, int flag) {
                             sizeof(model)) == 0) {
             std::uint32_t code = 0;
             std::memcpy(&code, model + camproto::kModelCodeOffset, sizeof(code));
-            if (code != camproto::kModelCodeDome) {
+            if (code != camproto::kModelCodePir) {
                 Show(kPirId, false);
             }
         }

@@ -327,7 +327,10 @@ LRESULT CRemoteConfigTitle::OnEditUser(WPARAM wParam, LPARAM lParam, bool add) {
 
 void CRemoteConfigTitle::OnUserEditorOk() {
     IRecorderPage& users = Page(RecorderPageKind::EditAccount);
-    users.SavePage();
+    // A save that failed has said why; the editor stays with what the operator typed.
+    if (users.SavePage() != 1) {
+        return;
+    }
     users.FillUserList();
     ShowPage(RecorderPageKind::EditAccount);
     HidePage(RecorderPageKind::EditAccountForm);

@@ -55,7 +55,7 @@ void CStubRecorderPage::SetConfigFrame(CWnd* frame) {
 
 int CStubRecorderPage::SavePage() {
     calls_.push_back("SavePage");
-    return 1;
+    return saveAnswer_;
 }
 
 void CStubRecorderPage::SetEditMode(int mode) {

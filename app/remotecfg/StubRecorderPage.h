@@ -39,6 +39,8 @@ public:
     // What PromptSaveIfChanged and LoadUser answer (true unless set).
     void SetPromptAnswer(bool answer) { promptAnswer_ = answer; }
     void SetLoadUserAnswer(bool answer) { loadUserAnswer_ = answer; }
+    // What SavePage answers (1, saved, unless set).
+    void SetSaveAnswer(int answer) { saveAnswer_ = answer; }
     CWnd* ConfigFrame() const { return configFrame_; }
 
 protected:
@@ -51,5 +53,6 @@ private:
     std::vector<std::string> calls_;
     bool promptAnswer_ = true;
     bool loadUserAnswer_ = true;
+    int saveAnswer_ = 1;
     CWnd* configFrame_ = nullptr;
 };

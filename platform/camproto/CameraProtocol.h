@@ -188,7 +188,8 @@ inline constexpr std::uint32_t IPC_PARAM_IR_LIGHT = 0xB501;
 inline constexpr std::size_t kNetworkAddressOffset = 4;  // IPC_PARAM_NETWORK: IPv4, 4 bytes
 inline constexpr std::size_t kNetworkFlagOffset = 55;    // IPC_PARAM_NETWORK: one byte
 inline constexpr std::size_t kModelCodeOffset = 4;       // IPC_PARAM_DEVICE_MODEL: u32
-inline constexpr std::uint32_t kModelCodeDome = 0xC10;
+// The model code of the cameras that have a PIR sensor.
+inline constexpr std::uint32_t kModelCodePir = 0xC10;
 // Model codes of the dome cameras whose pages take positions in percent and dome limits.
 inline constexpr bool IsDomeModelCode(std::uint32_t code) {
     return code == 0xA10 || code == 0xA11 || code == 0xA20 || code == 0xA21;

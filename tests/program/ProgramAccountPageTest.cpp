@@ -23,16 +23,9 @@ class ProgramAccountPageTest : public ProgramFixture {};
 TEST_F(ProgramAccountPageTest, AnAccountAddedOnThePageLogsInToTheRecorder) {
     const std::int32_t dvr = AddRecorder("hall");
     RunProgram([&](CDornaUIDlg& dialog) {
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
-        Pump();
         CRemoteConfigTitle& frame = dialog.RemoteConfig();
-        ASSERT_TRUE(OpenConfigSession(dialog, dvr));
-
-        ASSERT_TRUE(Click(frame.MenuPage().m_hWnd, 1164));
-        Pump();
-        HWND list = frame.PageWindow(RecorderPageKind::EditAccount).m_hWnd;
+        HWND list = OpenRecorderPage(dialog, dvr, 1164, RecorderPageKind::EditAccount);
         ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(::IsWindowVisible(list));
         ASSERT_TRUE(Click(list, 1037));
         Pump();
         HWND editor = frame.PageWindow(RecorderPageKind::EditAccountForm).m_hWnd;

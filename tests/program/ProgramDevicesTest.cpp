@@ -24,10 +24,6 @@ using namespace winui::test;
 
 class ProgramDevicesTest : public ProgramFixture {
 protected:
-    static void Command(CWnd& window, UINT id) {
-        window.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-        Pump();
-    }
     static HTREEITEM Find(CTreeCtrl& tree, const std::string& text, HTREEITEM from = nullptr) {
         for (HTREEITEM item = from == nullptr ? tree.GetRootItem() : tree.GetChildItem(from);
              item != nullptr; item = tree.GetNextSiblingItem(item)) {

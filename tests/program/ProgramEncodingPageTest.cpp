@@ -23,17 +23,9 @@ class ProgramEncodingPageTest : public ProgramFixture {};
 TEST_F(ProgramEncodingPageTest, TheRecordBitrateOfOneChannelIsSaved) {
     const std::int32_t dvr = AddRecorder("hall");
     RunProgram([&](CDornaUIDlg& dialog) {
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
-        Pump();
-        CRemoteConfigTitle& frame = dialog.RemoteConfig();
-        ASSERT_TRUE(OpenConfigSession(dialog, dvr));
-
         // Record > Record Bitrate, then channel 2 of the strip.
-        ASSERT_TRUE(Click(frame.MenuPage().m_hWnd, 1138));
-        Pump();
-        HWND page = frame.PageWindow(RecorderPageKind::CodeConfig).m_hWnd;
+        HWND page = OpenRecorderPage(dialog, dvr, 1138, RecorderPageKind::CodeConfig);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(::IsWindowVisible(page));
         ASSERT_TRUE(Click(page, 1254));
         EXPECT_EQ(Text(page, 1288), "1024 kbps");
         ASSERT_TRUE(Choose(page, 1288, "1536 kbps"));

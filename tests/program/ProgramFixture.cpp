@@ -211,6 +211,32 @@ void ProgramFixture::DoubleClickChannel(CDornaUIDlg& dialog, std::int32_t channe
     return ::testing::AssertionSuccess();
 }
 
+HWND ProgramFixture::OpenRecorderPage(CDornaUIDlg& dialog, std::int32_t deviceId, int label,
+                                      RecorderPageKind kind) {
+    Command(dialog, ID_TOOL_REMOTE_CONFIG);
+    CRemoteConfigTitle& frame = dialog.RemoteConfig();
+    if (const ::testing::AssertionResult session = OpenConfigSession(dialog, deviceId); !session) {
+        ADD_FAILURE() << session.message();
+        return nullptr;
+    }
+    if (!winui::test::Click(frame.MenuPage().m_hWnd, label)) {
+        ADD_FAILURE() << "the menu page has no label " << label;
+        return nullptr;
+    }
+    winui::test::Pump();
+    HWND page = frame.PageWindow(kind).m_hWnd;
+    if (page == nullptr || !::IsWindowVisible(page)) {
+        ADD_FAILURE() << "label " << label << " did not show its page";
+        return nullptr;
+    }
+    return page;
+}
+
+void ProgramFixture::Command(CWnd& window, UINT id) {
+    window.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    winui::test::Pump();
+}
+
 bool ProgramFixture::DoubleClickChannels(CDornaUIDlg& dialog, int windows, int timeoutMs) {
     CListPage& page = dialog.TreeSheet()->ListPage();
     std::vector<std::pair<std::int32_t, std::int32_t>> channels;  // device, key in tree order

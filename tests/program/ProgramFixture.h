@@ -18,6 +18,7 @@
 #include "devsim/RecorderServer.h"
 #include "mainwnd/DornaUIApp.h"
 #include "mainwnd/DornaUIDlg.h"
+#include "rcframe/RecorderPage.h"
 #include "winui/testkit/UiTest.h"
 
 namespace program_test {
@@ -66,6 +67,14 @@ protected:
     // once the recorder is logged in, a double click on it in the frame's device picker.
     // Fails unless the frame then holds a session on it.
     static ::testing::AssertionResult OpenConfigSession(CDornaUIDlg& dialog, std::int32_t deviceId);
+
+    // Remote Config from the toolbar, the recorder's session opened as above, then `label` of
+    // the frame's menu page: the page of `kind` it shows; null, with the failure recorded, when
+    // it does not show.
+    static HWND OpenRecorderPage(CDornaUIDlg& dialog, std::int32_t deviceId, int label,
+                                 RecorderPageKind kind);
+    // A button's command (a toolbar or page button) as its click sends it, then the pump.
+    static void Command(CWnd& window, UINT id);
 
     // A waited bus request of the UI to the live worker; the i32 answer.
     static std::int32_t SendLive(std::int32_t type, const void* data, std::size_t length);

@@ -51,10 +51,6 @@ protected:
         ProgramFixture::TearDown();
     }
 
-    static void Command(CWnd& dialog, UINT id) {
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-        Pump();
-    }
     static CWnd* OpenLocalConfig(CDornaUIDlg& dialog) {
         Command(dialog, ID_TOOL_LOCAL_CONFIG);
         return dialog.ToolWindow(8);

@@ -24,16 +24,8 @@ class ProgramMailPageTest : public ProgramFixture {};
 TEST_F(ProgramMailPageTest, TheMailPageSavesANewReceiver) {
     const std::int32_t dvr = AddRecorder("hall");
     RunProgram([&](CDornaUIDlg& dialog) {
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
-        Pump();
-        CRemoteConfigTitle& frame = dialog.RemoteConfig();
-        ASSERT_TRUE(OpenConfigSession(dialog, dvr));
-
-        ASSERT_TRUE(Click(frame.MenuPage().m_hWnd, 1158));
-        Pump();
-        HWND page = frame.PageWindow(RecorderPageKind::Smtp).m_hWnd;
+        HWND page = OpenRecorderPage(dialog, dvr, 1158, RecorderPageKind::Smtp);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(::IsWindowVisible(page));
         EXPECT_EQ(Text(page, 1348), "ops@site.example");
         ASSERT_TRUE(SetText(page, 1348, "hall@site.example"));
         controls::test::AnswerWarning(modal, IDOK, "Save Successfully!");

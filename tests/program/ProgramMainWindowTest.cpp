@@ -33,10 +33,6 @@ using namespace winui::test;
 class ProgramMainWindowTest : public ProgramFixture {
 protected:
     // Runs the command as the operator's click would deliver it.
-    static void Command(CDornaUIDlg& dialog, UINT id) {
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-        Pump();
-    }
     static std::vector<int> TabOrder(CDornaUIDlg& dialog) {
         std::vector<int> order;
         for (const auto* entry : dialog.OpenTabs()) {

@@ -26,10 +26,6 @@ using namespace winui::test;
 class ProgramMotionPageTest : public ProgramFixture {
 protected:
     devsim::RecorderOptions options_;
-    static void Command(CDornaUIDlg& dialog, UINT id) {
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-        Pump();
-    }
     // The channel key when the live worker has a stream of the channel, else 255.
     static std::int32_t StreamOf(std::int32_t key) {
         const std::int32_t request[2] = {key, 0};
@@ -50,16 +46,10 @@ protected:
 TEST_F(ProgramMotionPageTest, TheMotionPageSavesAndItsAreaEditorPreviewsWithoutAWindow) {
     const std::int32_t dvr = AddRecorder("yard");
     RunProgram([&](CDornaUIDlg& dialog) {
-        Command(dialog, ID_TOOL_REMOTE_CONFIG);
         CRemoteConfigTitle& frame = dialog.RemoteConfig();
-        ASSERT_TRUE(OpenConfigSession(dialog, dvr));
-
         // Menu label "Motion", then channel 2 switched off and applied.
-        ASSERT_TRUE(Click(frame.MenuPage().m_hWnd, 1149));
-        Pump();
-        HWND page = frame.PageWindow(RecorderPageKind::MotionAlarm).m_hWnd;
+        HWND page = OpenRecorderPage(dialog, dvr, 1149, RecorderPageKind::MotionAlarm);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(::IsWindowVisible(page));
         ASSERT_TRUE(Click(page, 1254));
         Pump();
         ASSERT_TRUE(Click(page, 1433));

@@ -26,16 +26,8 @@ class ProgramRecorderPagesTest : public ProgramFixture {};
 TEST_F(ProgramRecorderPagesTest, TheSystemPageRenamesTheRecorder) {
     const std::int32_t dvr = AddRecorder("hall");
     RunProgram([&](CDornaUIDlg& dialog) {
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
-        Pump();
-        CRemoteConfigTitle& frame = dialog.RemoteConfig();
-        ASSERT_TRUE(OpenConfigSession(dialog, dvr));
-
-        ASSERT_TRUE(Click(frame.MenuPage().m_hWnd, 1130));
-        Pump();
-        HWND page = frame.PageWindow(RecorderPageKind::System).m_hWnd;
+        HWND page = OpenRecorderPage(dialog, dvr, 1130, RecorderPageKind::System);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(::IsWindowVisible(page));
         EXPECT_EQ(Text(page, 1142), "devsim recorder");
         ASSERT_TRUE(SetText(page, 1142, "Hall East"));
         controls::test::AnswerWarning(modal, IDOK, "Save Successfully!");

@@ -13,6 +13,7 @@
 
 #include "byteorder/LittleEndian.h"
 #include "corvane/MessageChannel.h"
+#include "devsim/AcceptLoop.h"
 #include "devsim/CameraWire.h"
 
 namespace devsim {
@@ -149,39 +150,18 @@ void CameraServer::Stop() {
 }
 
 void CameraServer::AcceptLoop() {
-    while (running_) {
-        pollfd waiter{listenFd_, POLLIN, 0};
-        int ready = ::poll(&waiter, 1, 100);
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            for (auto it = connections_.begin(); it != connections_.end();) {
-                if ((*it)->done) {
-                    (*it)->thread.join();
-                    ::close((*it)->fd);
-                    it = connections_.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
-        if (ready <= 0 || !running_) {
-            continue;
-        }
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        auto connection = std::make_unique<Connection>();
-        connection->fd = fd;
-        Connection* raw = connection.get();
-        std::lock_guard<std::mutex> guard(lock_);
-        connection->thread = std::thread([this, raw] {
-            Serve(*raw);
-            ::shutdown(raw->fd, SHUT_RDWR);
-            raw->done = true;
-        });
-        connections_.push_back(std::move(connection));
-    }
+    AcceptConnections(
+        listenFd_, running_, lock_, connections_,
+        [](int fd) {
+            auto connection = std::make_unique<Connection>();
+            connection->fd = fd;
+            return connection;
+        },
+        [this](Connection& connection) {
+            Serve(connection);
+            ::shutdown(connection.fd, SHUT_RDWR);
+        },
+        [](Connection& connection) { ::close(connection.fd); });
 }
 
 void CameraServer::Serve(Connection& connection) {

@@ -31,7 +31,7 @@ struct CameraOptions {
     std::uint16_t family = camproto::kFamilySecond;
     std::uint16_t model = 0x0001;
     std::uint32_t modelCode =
-        0x0A01;  // IPC_PARAM_DEVICE_MODEL; camproto::kModelCodeDome for a dome
+        0x0A01;  // IPC_PARAM_DEVICE_MODEL; camproto::kModelCodePir for one with a PIR sensor
     std::uint32_t userRight = 0xFFFF;
     std::string name = "devsim camera";
 };

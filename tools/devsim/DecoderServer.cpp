@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "corvane/ByteOrder.h"
+#include "devsim/AcceptLoop.h"
 
 namespace devsim {
 
@@ -229,39 +230,19 @@ void DecoderServer::Stop() {
 }
 
 void DecoderServer::AcceptLoop() {
-    while (running_) {
-        pollfd waiter{listenFd_, POLLIN, 0};
-        int ready = poll(&waiter, 1, 100);
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            for (auto it = connections_.begin(); it != connections_.end();) {
-                if ((*it)->done) {
-                    (*it)->thread.join();
-                    it = connections_.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
-        if (ready <= 0 || !running_) {
-            continue;
-        }
-        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        auto connection = std::make_unique<Connection>();
-        connection->channel = std::make_shared<MessageChannel>(fd);
-        Connection* raw = connection.get();
-        std::lock_guard<std::mutex> guard(lock_);
-        connection->thread = std::thread([this, raw] {
-            Serve(*raw);
-            raw->channel->Shutdown();
-            raw->session = false;
-            raw->done = true;
-        });
-        connections_.push_back(std::move(connection));
-    }
+    AcceptConnections(
+        listenFd_, running_, lock_, connections_,
+        [](int fd) {
+            auto connection = std::make_unique<Connection>();
+            connection->channel = std::make_shared<MessageChannel>(fd);
+            return connection;
+        },
+        [this](Connection& connection) {
+            Serve(connection);
+            connection.channel->Shutdown();
+            connection.session = false;
+        },
+        [](Connection&) {});
 }
 
 void DecoderServer::Serve(Connection& connection) {

@@ -1,6 +1,5 @@
 #include "devsim/RecorderServer.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <random>
 
 #include "corvane/ByteOrder.h"
+#include "devsim/AcceptLoop.h"
 #include "devsim/VideoClip.h"
 
 namespace devsim {
@@ -113,39 +113,18 @@ void RecorderServer::Stop() {
 }
 
 void RecorderServer::AcceptLoop() {
-    while (running_) {
-        pollfd waiter{listenFd_, POLLIN, 0};
-        int ready = poll(&waiter, 1, 100);
-        {
-            // Reap connections whose thread has ended.
-            std::lock_guard<std::mutex> guard(lock_);
-            for (auto it = connections_.begin(); it != connections_.end();) {
-                if ((*it)->done) {
-                    (*it)->thread.join();
-                    it = connections_.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
-        if (ready <= 0 || !running_) {
-            continue;
-        }
-        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        auto connection = std::make_unique<Connection>();
-        connection->channel = std::make_shared<MessageChannel>(fd);
-        Connection* raw = connection.get();
-        std::lock_guard<std::mutex> guard(lock_);
-        connection->thread = std::thread([this, raw] {
-            Serve(*raw);
-            raw->channel->Shutdown();
-            raw->done = true;
-        });
-        connections_.push_back(std::move(connection));
-    }
+    AcceptConnections(
+        listenFd_, running_, lock_, connections_,
+        [](int fd) {
+            auto connection = std::make_unique<Connection>();
+            connection->channel = std::make_shared<MessageChannel>(fd);
+            return connection;
+        },
+        [this](Connection& connection) {
+            Serve(connection);
+            connection.channel->Shutdown();
+        },
+        [](Connection&) {});
 }
 
 int RecorderServer::ConnectionCount(ConnectionKind kind) {

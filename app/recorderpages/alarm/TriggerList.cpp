@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "controls/ListPaint.h"
 #include "winui/CommCtrl.h"
 #include "winui/DC.h"
 #include "winui/HeaderCtrl.h"
@@ -367,26 +368,7 @@ BOOL CTriggerList::OnEraseBkgnd(CDC*) {
 }
 
 void CTriggerList::OnPaint() {
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    CDC memory;
-    memory.CreateCompatibleDC(&dc);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-    CBitmap* oldBitmap = memory.SelectObject(&bitmap);
-    if (header_.m_hWnd != nullptr) {
-        CRect header;
-        header_.GetWindowRect(&header);
-        ScreenToClient(&header);
-        dc.ExcludeClipRect(&header);
-    }
-    CRect clip;
-    memory.GetClipBox(&clip);
-    memory.FillSolidRect(&clip, kRowColour);
-    DefWindowProc(WM_PAINT, reinterpret_cast<WPARAM>(memory.m_hDC), 0);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(oldBitmap);
+    PaintListBuffered(*this, header_.m_hWnd, kRowColour);
 }
 
 void CTriggerList::OnCustomDraw(NMHDR* header, LRESULT* result) {
@@ -401,23 +383,10 @@ void CTriggerList::OnCustomDraw(NMHDR* header, LRESULT* result) {
         return;
     }
     const int item = static_cast<int>(draw->nmcd.dwItemSpec);
-    const int subItem = draw->iSubItem;
-    CRect cell;
-    GetSubItemRect(item, subItem, LVIR_BOUNDS, cell);
-    const CString text = GetItemText(item, subItem);
     CDC* dc = CDC::FromHandle(draw->nmcd.hdc);
     const bool selected = (GetItemState(item, LVIS_SELECTED) & LVIS_SELECTED) != 0;
-    dc->FillSolidRect(&cell, selected ? kSelectedRowColour : kRowColour);
-    dc->SetTextColor(selected ? kSelectedTextColour : kTextColour);
     dc->SetBkMode(TRANSPARENT);
-    if (subItem == 1 && (GetExtendedStyle() & LVS_EX_CHECKBOXES) != 0) {
-        CRect box = cell;
-        box.top += 2;
-        box.bottom -= 2;
-        dc->DrawFrameControl(&box, DFC_BUTTON,
-                             DFCS_BUTTONCHECK | (GetCheck(item) ? DFCS_CHECKED : 0));
-    } else {
-        dc->DrawText(text, &cell, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
-    }
+    DrawListCell(*this, *dc, item, draw->iSubItem, selected ? kSelectedRowColour : kRowColour,
+                 selected ? kSelectedTextColour : kTextColour);
     *result = CDRF_SKIPDEFAULT;
 }

@@ -254,6 +254,12 @@ TEST_F(FrameRequests, TheUserEditorOpensOnlyForAnEditableRecord) {
     EXPECT_TRUE(Visible(K::EditAccountForm));
     EXPECT_FALSE(Visible(K::EditAccount));
 
+    // A failed save keeps the editor open; a successful one lists the users again.
+    Stub(K::EditAccount)->SetSaveAnswer(0);
+    frame_->SendMessage(WM_COMMAND, 1411, 0);
+    EXPECT_TRUE(Visible(K::EditAccountForm));
+    EXPECT_FALSE(Visible(K::EditAccount));
+    Stub(K::EditAccount)->SetSaveAnswer(1);
     Stub(K::EditAccount)->ClearCalls();
     frame_->SendMessage(WM_COMMAND, 1411, 0);
     EXPECT_EQ(Stub(K::EditAccount)->Calls(), (Calls{"SavePage", "FillUserList"}));
