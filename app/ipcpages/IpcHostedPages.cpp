@@ -1,6 +1,7 @@
 #include "ipcpages/IpcHostedPages.h"
 
 #include "ipcpages/AlarmParamPage.h"
+#include "ipcpages/AreaPages.h"
 #include "ipcpages/DiskInfoPage.h"
 #include "ipcpages/IpcRecords.h"
 #include "ipcpages/SchedulePages.h"
@@ -39,6 +40,9 @@ const IpcHostedPage kHostedPages[] = {
       {IPC_PARAM_COLOR_TO_BLACK_LEVEL, kParamColorToBlackLevelBytes,
        offsetof(IpcColorToBlackRequest, level)}},
      WM_IPC_SET_COLOR_TO_BLACK},
+    // The snapshot pages read the camera themselves: nothing handed over.
+    {WM_IPC_OPEN_PRIVACY_MASK, CIPCOverlayDlg::IDD, 0, {{}, {}}, 0},
+    {WM_IPC_OPEN_MOTION_AREA, CIPCSetMotionDlg::IDD, 0, {{}, {}}, 0},
     {WM_IPC_OPEN_DISK, CIPCDiskInfoDlg::IDD, 0, {{}, {}}, 0},  // nothing handed over
 };
 
@@ -76,6 +80,10 @@ std::unique_ptr<CIpcPage> MakeIpcHostedPage(UINT openMessage) {
             return std::make_unique<CIPCCaptrueSettingDlg>();
         case WM_IPC_OPEN_COLOR_TO_BLACK:
             return std::make_unique<CIPCColorToBlackDlg>();
+        case WM_IPC_OPEN_PRIVACY_MASK:
+            return std::make_unique<CIPCOverlayDlg>();
+        case WM_IPC_OPEN_MOTION_AREA:
+            return std::make_unique<CIPCSetMotionDlg>();
         case WM_IPC_OPEN_DISK:
             return std::make_unique<CIPCDiskInfoDlg>();
         default:

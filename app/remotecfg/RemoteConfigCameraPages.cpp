@@ -62,6 +62,7 @@ constexpr OpenEntry kOpenEntries[] = {
     {WM_IPC_OPEN_RUN_STATE, CameraPage::RunState, 419, 126, Place::Page},
     {WM_IPC_OPEN_VERSION, CameraPage::Version, 419, 116, Place::Page},
     {WM_IPC_OPEN_PTZ_ADVANCE, CameraPage::PtzAdvance, 969, 441, Place::Page},
+    {WM_IPC_OPEN_PRIVACY_MASK, CameraPage::Hosted, 346, 577, Place::Page},
     {WM_IPC_OPEN_DISK, CameraPage::Hosted, 90, 154, Place::Page},
 };
 // The frame's copies of the last successful version and run-state queries of the session.
@@ -739,8 +740,20 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
         case WM_IPC_DEFAULT_OUTPUT:
             ShowPromptMsg(kx_net_defOutPutSetting(manager.GetLoginId(camera)) < 0 ? 138 : 137);
             return 0;
+        case WM_IPC_OPEN_MOTION_AREA:
+            if (CIpcPage* motion = HostedCameraPage(WM_IPC_OPEN_MOTION); motion != nullptr) {
+                HideWindow(*motion);
+            }
+            ShowHostedPage(WM_IPC_OPEN_MOTION_AREA, static_cast<int>(Place::MotionArea));
+            return 0;
+        case WM_IPC_MOTION_AREA_BACK:
+            // Showing the motion page refills it.
+            if (CIpcPage* motion = HostedCameraPage(WM_IPC_OPEN_MOTION);
+                motion != nullptr && motion->m_hWnd != nullptr) {
+                motion->ShowWindow(SW_SHOW);
+            }
+            return 0;
         default:
-            // No frame page serves the motion area requests yet.
             return 0;
     }
 }

@@ -69,7 +69,7 @@ struct DownloadRecord {
     std::mutex lock;
     int socket = -1;
     std::FILE* file = nullptr;
-    void* writer = nullptr;  // AVI writer of mode 1
+    void* writer = nullptr;  // CameraAviFile of mode 1
     std::atomic<std::int32_t> remaining{0};
     std::atomic<std::int32_t> mode{0};
     std::atomic<bool> stopped{false};
@@ -190,6 +190,11 @@ struct ServerRecord {
     std::atomic<int> connected{0};
     std::array<std::atomic<int>, kChannelCount> streamOpen{};
     std::atomic<int> connectionCount{0};
+    // A running firmware upgrade's connection, shut down by a cancel; the cancel holds
+    // until it is cleared, so an upgrade starting meanwhile ends at once.
+    std::mutex upgradeLock;
+    int upgradeSocket = -1;
+    std::atomic<bool> upgradeCancelled{false};
     std::mutex streamsLock;
     // Declared after the flags their threads write, so they end first.
     std::array<std::shared_ptr<ChannelStream>, kChannelCount> streams;

@@ -44,7 +44,7 @@ AviWriter::~AviWriter() {
 
 std::size_t AviWriter::HeaderBytes() const {
     std::size_t video = 12 + 8 + 56 + 8 + 40;
-    std::size_t audio = haveAudio_ ? 12 + 8 + 56 + 8 + 18 : 0;
+    std::size_t audio = audioRoom_ ? 12 + 8 + 56 + 8 + 18 : 0;
     return 12 + 12 + 8 + 56 + video + audio + 12;  // RIFF, hdrl, avih, streams, movi
 }
 
@@ -53,7 +53,7 @@ std::vector<std::uint8_t> AviWriter::Headers() const {
     Out o{bytes};
     std::uint32_t videoList = 4 + 8 + 56 + 8 + 40;
     std::uint32_t audioList = 4 + 8 + 56 + 8 + 18;
-    std::uint32_t hdrl = 4 + 8 + 56 + 8 + videoList + (haveAudio_ ? 8 + audioList : 0);
+    std::uint32_t hdrl = 4 + 8 + 56 + 8 + videoList + (audioRoom_ ? 8 + audioList : 0);
     std::uint64_t riff = 4 + 8 + hdrl + 8 + 4 + moviBytes_ + 8 + index_.size() * 16;
     o.U32(FourCc("RIFF"));
     o.U32(static_cast<std::uint32_t>(riff));
@@ -143,6 +143,11 @@ std::vector<std::uint8_t> AviWriter::Headers() const {
         o.U16(audio_.blockAlign);
         o.U16(audio_.bitsPerSample);
         o.U16(0);
+    } else if (audioRoom_) {
+        // The room kept for an audio stream that never came.
+        o.U32(FourCc("JUNK"));
+        o.U32(audioList);
+        bytes.resize(bytes.size() + audioList, 0);
     }
     o.U32(FourCc("LIST"));
     o.U32(static_cast<std::uint32_t>(4 + moviBytes_));
@@ -151,7 +156,7 @@ std::vector<std::uint8_t> AviWriter::Headers() const {
 }
 
 bool AviWriter::Open(const std::string& path, int framesPerSecond, const AviAudioFormat* audio,
-                     std::string* error, OpenMode mode) {
+                     std::string* error, OpenMode mode, bool audioMayFollow) {
     if (file_) {
         Close();
     }
@@ -161,6 +166,7 @@ bool AviWriter::Open(const std::string& path, int framesPerSecond, const AviAudi
     }
     failed_ = false;
     haveAudio_ = audio != nullptr;
+    audioRoom_ = haveAudio_ || audioMayFollow;
     audio_ = audio ? *audio : AviAudioFormat{};
     framesPerSecond_ = framesPerSecond;
     width_ = height_ = 0;
@@ -194,6 +200,23 @@ bool AviWriter::Open(const std::string& path, int framesPerSecond, const AviAudi
         file_ = nullptr;
         return false;
     }
+    return true;
+}
+
+bool AviWriter::SetAudioFormat(const AviAudioFormat& format) {
+    if (!file_ || haveAudio_ || !audioRoom_) {
+        return false;
+    }
+    audio_ = format;
+    haveAudio_ = true;
+    return true;
+}
+
+bool AviWriter::SetFramesPerSecond(int framesPerSecond) {
+    if (!file_ || framesPerSecond < 1 || framesPerSecond > 240) {
+        return false;
+    }
+    framesPerSecond_ = framesPerSecond;
     return true;
 }
 

@@ -30,8 +30,16 @@ public:
         CreateNew,  // fails when the file exists, so an earlier recording is never lost
         Overwrite,  // only for a file the caller has just created for this
     };
+    // Opened without an audio format but with `audioMayFollow`, the file keeps room for an
+    // audio stream whose format SetAudioFormat gives later, once the stream shows it (a
+    // JUNK chunk fills the room when none comes).
     bool Open(const std::string& path, int framesPerSecond, const AviAudioFormat* audio,
-              std::string* error, OpenMode mode = OpenMode::CreateNew);
+              std::string* error, OpenMode mode = OpenMode::CreateNew, bool audioMayFollow = false);
+    // False when the file has a format already or kept no room for one.
+    bool SetAudioFormat(const AviAudioFormat& format);
+    bool HasAudio() const { return haveAudio_; }
+    // The video rate the headers give (Close writes them); false outside 1 to 240.
+    bool SetFramesPerSecond(int framesPerSecond);
     // After a failed Open: the file existed already.
     bool OpenFoundFile() const { return openFoundFile_; }
     // One Annex B access unit. Frames before the first key frame are skipped, since a
@@ -64,6 +72,7 @@ private:
     bool failed_ = false;
     bool openFoundFile_ = false;
     bool haveAudio_ = false;
+    bool audioRoom_ = false;  // the headers hold an audio stream or room for one
     AviAudioFormat audio_;
     int framesPerSecond_ = 25;
     int width_ = 0;

@@ -243,6 +243,24 @@ std::shared_ptr<CameraLive> RemoveCameraLive(int deviceHandle, int playHandle) {
     return live;
 }
 
+void StopCameraLives(int loginId) {
+    std::vector<std::shared_ptr<CameraLive>> taken;
+    {
+        std::lock_guard<std::mutex> hold(playsLock);
+        for (auto it = Plays().begin(); it != Plays().end();) {
+            if (it->second.live->LoginId() == loginId) {
+                taken.push_back(std::move(it->second.live));
+                it = Plays().erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& live : taken) {
+        live->Stop();
+    }
+}
+
 void StopCameraLives() {
     std::map<int, Play> plays;
     {

@@ -74,7 +74,9 @@ bool CameraChannelPlaying(int loginId, int channel);
 // The play of a login's channel, if one runs.
 std::shared_ptr<CameraLive> FindCameraLive(int loginId, int channel);
 std::shared_ptr<CameraLive> RemoveCameraLive(int deviceHandle, int playHandle);
-// Stops every camera play (cleanup, before the logins go).
+// Stops every camera play (cleanup, before the logins go), or those of one login (its
+// logout); their handles are unknown afterwards.
 void StopCameraLives();
+void StopCameraLives(int loginId);
 
 }  // namespace corvane

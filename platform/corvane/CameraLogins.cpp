@@ -105,7 +105,7 @@ void CameraLogins::Close(int loginId, const std::shared_ptr<Entry>& entry) {
     kx_net_deinitServerInfo(loginId);
 }
 
-bool CameraLogins::Logout(int deviceHandle, int loginId) {
+bool CameraLogins::Logout(int deviceHandle, int loginId, const std::function<void()>& beforeClose) {
     std::shared_ptr<Entry> entry;
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -115,6 +115,9 @@ bool CameraLogins::Logout(int deviceHandle, int loginId) {
         }
         entry = std::move(it->second);
         entries_.erase(it);
+    }
+    if (beforeClose) {
+        beforeClose();
     }
     Close(loginId, entry);
     return true;

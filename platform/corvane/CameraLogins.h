@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,8 +25,9 @@ public:
     // The login id, or 0 with *error a CORVANE_ERR_* code.
     int Login(int deviceHandle, const char* address, std::uint16_t port, const char* user,
               const char* password, int* error);
-    // False when loginId is no camera login of deviceHandle.
-    bool Logout(int deviceHandle, int loginId);
+    // False when loginId is no camera login of deviceHandle. `beforeClose` runs once the
+    // login is no longer found and before the library's session ends.
+    bool Logout(int deviceHandle, int loginId, const std::function<void()>& beforeClose = {});
     bool Owns(int deviceHandle, int loginId);
     // The device handle of a camera login, 0 when none.
     int DeviceOf(int loginId);

@@ -1,6 +1,7 @@
 #include "corvane/CameraPlayback.h"
 
 #include <map>
+#include <vector>
 
 #include "camproto/CameraProtocol.h"
 #include "corvane/Corvane.h"
@@ -190,6 +191,24 @@ std::shared_ptr<CameraPlayback> RemoveCameraPlayback(int deviceHandle, int playH
     auto play = std::move(it->second.play);
     Entries().erase(it);
     return play;
+}
+
+void StopCameraPlaybacks(int loginId) {
+    std::vector<std::shared_ptr<CameraPlayback>> taken;
+    {
+        std::lock_guard<std::mutex> hold(entriesLock);
+        for (auto it = Entries().begin(); it != Entries().end();) {
+            if (it->second.play->LoginId() == loginId) {
+                taken.push_back(std::move(it->second.play));
+                it = Entries().erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& play : taken) {
+        play->Stop();
+    }
 }
 
 void StopCameraPlaybacks() {

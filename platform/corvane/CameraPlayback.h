@@ -34,6 +34,7 @@ public:
     int Control(std::uint32_t command, std::uint32_t value);
     bool OsdTime(std::uint32_t* seconds) const;
     void Stop();
+    int LoginId() const { return loginId_; }
 
 private:
     static void OnFrame(const std::uint8_t* data, std::int32_t size, void* user);
@@ -59,6 +60,8 @@ private:
 void AddCameraPlayback(int playHandle, int deviceHandle, std::shared_ptr<CameraPlayback> play);
 std::shared_ptr<CameraPlayback> FindCameraPlayback(int deviceHandle, int playHandle);
 std::shared_ptr<CameraPlayback> RemoveCameraPlayback(int deviceHandle, int playHandle);
+// Stops every camera playback, or those of one login (its logout).
 void StopCameraPlaybacks();
+void StopCameraPlaybacks(int loginId);
 
 }  // namespace corvane

@@ -1,10 +1,12 @@
 #include "corvane/CameraUpgrade.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "camnet/Halvo.h"
+#include "camnet/HalvoUpgrade.h"
 
 namespace corvane {
 
@@ -20,10 +22,29 @@ std::map<int, Entry>& Entries() {
     static std::map<int, Entry> entries;
     return entries;
 }
-// Closed upgrades whose call has not returned yet.
-std::vector<std::shared_ptr<CameraUpgrade>>& Closed() {
-    static std::vector<std::shared_ptr<CameraUpgrade>> closed;
-    return closed;
+// Upgrades taken out of Entries() whose stop has not returned yet: their logins still count
+// as upgrading, so no new upload of the login meets their cancel.
+std::vector<std::shared_ptr<CameraUpgrade>>& Stopping() {
+    static std::vector<std::shared_ptr<CameraUpgrade>> stopping;
+    return stopping;
+}
+
+// Called with entriesLock held.
+void BeginStop(std::vector<std::shared_ptr<CameraUpgrade>>* taken,
+               std::shared_ptr<CameraUpgrade> upgrade) {
+    Stopping().push_back(upgrade);
+    taken->push_back(std::move(upgrade));
+}
+
+void FinishStops(const std::vector<std::shared_ptr<CameraUpgrade>>& taken) {
+    for (const auto& upgrade : taken) {
+        upgrade->Stop();
+    }
+    std::lock_guard<std::mutex> hold(entriesLock);
+    auto& stopping = Stopping();
+    for (const auto& upgrade : taken) {
+        stopping.erase(std::remove(stopping.begin(), stopping.end(), upgrade), stopping.end());
+    }
 }
 
 }  // namespace
@@ -32,10 +53,11 @@ CameraUpgrade::CameraUpgrade(int loginId, std::string path, std::uint64_t fileBy
     : loginId_(loginId), path_(std::move(path)), fileBytes_(fileBytes) {}
 
 CameraUpgrade::~CameraUpgrade() {
-    Join();
+    Stop();
 }
 
 void CameraUpgrade::Start() {
+    halvo_setUpgradeCancelled(loginId_, 0);
     kx_net_registerUpdateStatusCallback(loginId_, &CameraUpgrade::OnStatus, this);
     thread_ = std::thread([this] {
         if (kx_net_upgradeSystem(loginId_, path_.c_str()) != 0) {
@@ -66,10 +88,14 @@ int CameraUpgrade::Progress() const {
     return static_cast<int>(fileBytes_ * percent / 100 / kCameraUpgradeBlockBytes);
 }
 
-void CameraUpgrade::Join() {
-    if (thread_.joinable()) {
-        thread_.join();
+void CameraUpgrade::Stop() {
+    if (!thread_.joinable()) {
+        return;
     }
+    // Set before the thread may have entered the call: the cancel holds until cleared.
+    halvo_setUpgradeCancelled(loginId_, 1);
+    thread_.join();
+    halvo_setUpgradeCancelled(loginId_, 0);
 }
 
 bool AddCameraUpgrade(int upgradeHandle, int deviceHandle, std::shared_ptr<CameraUpgrade> upgrade) {
@@ -85,15 +111,17 @@ std::shared_ptr<CameraUpgrade> FindCameraUpgrade(int deviceHandle, int upgradeHa
 }
 
 bool CloseCameraUpgrade(int deviceHandle, int upgradeHandle) {
-    std::lock_guard<std::mutex> hold(entriesLock);
-    auto it = Entries().find(upgradeHandle);
-    if (it == Entries().end() || it->second.deviceHandle != deviceHandle) {
-        return false;
+    std::vector<std::shared_ptr<CameraUpgrade>> taken;
+    {
+        std::lock_guard<std::mutex> hold(entriesLock);
+        auto it = Entries().find(upgradeHandle);
+        if (it == Entries().end() || it->second.deviceHandle != deviceHandle) {
+            return false;
+        }
+        BeginStop(&taken, std::move(it->second.upgrade));
+        Entries().erase(it);
     }
-    // The camera library's call cannot be cut short: it is joined when it returns, at the
-    // latest at cleanup, after the logins that end it are gone.
-    Closed().push_back(std::move(it->second.upgrade));
-    Entries().erase(it);
+    FinishStops(taken);
     return true;
 }
 
@@ -104,25 +132,40 @@ bool CameraUpgradeRunning(int loginId) {
             return true;
         }
     }
+    for (const auto& upgrade : Stopping()) {
+        if (upgrade->LoginId() == loginId) {
+            return true;
+        }
+    }
     return false;
 }
 
+void StopCameraUpgrades(int loginId) {
+    std::vector<std::shared_ptr<CameraUpgrade>> taken;
+    {
+        std::lock_guard<std::mutex> hold(entriesLock);
+        for (auto it = Entries().begin(); it != Entries().end();) {
+            if (it->second.upgrade->LoginId() == loginId) {
+                BeginStop(&taken, std::move(it->second.upgrade));
+                it = Entries().erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    FinishStops(taken);
+}
+
 void StopCameraUpgrades() {
-    std::vector<std::shared_ptr<CameraUpgrade>> all;
+    std::vector<std::shared_ptr<CameraUpgrade>> taken;
     {
         std::lock_guard<std::mutex> hold(entriesLock);
         for (auto& [handle, entry] : Entries()) {
-            all.push_back(std::move(entry.upgrade));
+            BeginStop(&taken, std::move(entry.upgrade));
         }
         Entries().clear();
-        for (auto& closed : Closed()) {
-            all.push_back(std::move(closed));
-        }
-        Closed().clear();
     }
-    for (auto& upgrade : all) {
-        upgrade->Join();
-    }
+    FinishStops(taken);
 }
 
 }  // namespace corvane

@@ -22,9 +22,9 @@ public:
     void Start();
     // Blocks of 25600 bytes the camera holds; -1 once the upgrade failed.
     int Progress() const;
-    // The camera library's call returns at the next report wait once the login is gone, or
-    // when the camera ends the upload; its thread is joined here.
-    void Join();
+    // Makes the camera library's call return (a cancel shuts its connection down) and joins
+    // the thread; the login may upgrade again afterwards.
+    void Stop();
     int LoginId() const { return loginId_; }
 
 private:
@@ -40,11 +40,14 @@ private:
 
 inline constexpr std::uint64_t kCameraUpgradeBlockBytes = 25600;
 
-// Upgrades by handle; a closed one is joined at cleanup.
+// Upgrades by handle. Close stops the upload and joins it before it returns; the login
+// counts as upgrading until then.
 bool AddCameraUpgrade(int upgradeHandle, int deviceHandle, std::shared_ptr<CameraUpgrade> upgrade);
 std::shared_ptr<CameraUpgrade> FindCameraUpgrade(int deviceHandle, int upgradeHandle);
 bool CloseCameraUpgrade(int deviceHandle, int upgradeHandle);
 bool CameraUpgradeRunning(int loginId);
+// Stops the upgrades of one login (its logout), or of every login.
+void StopCameraUpgrades(int loginId);
 void StopCameraUpgrades();
 
 }  // namespace corvane

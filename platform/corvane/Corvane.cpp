@@ -147,9 +147,9 @@ void CORVANE_Cleanup() {
     corvane::StopCameraLives();
     corvane::StopCameraPlaybacks();
     corvane::StopCameraTalks();
+    corvane::StopCameraUpgrades();
     corvane::CleanupDecoders();
     corvane::CameraLogins::Instance().Cleanup();
-    corvane::StopCameraUpgrades();  // the logins' end ends their uploads
     Registry().Cleanup();
 }
 
@@ -232,7 +232,20 @@ int CORVANE_Login(int deviceHandle, const char* address, std::uint16_t port, con
 }
 
 int CORVANE_Logout(int deviceHandle, int loginId) {
-    if (corvane::CameraLogins::Instance().Logout(deviceHandle, loginId)) {
+    // What the camera login started ends with it (records first: one may hold its own play);
+    // their handles are unknown afterwards.
+    auto stopMedia = [loginId] {
+        for (auto& recorder : Registry().RemoveRecordings(loginId)) {
+            recorder->Stop();
+        }
+        corvane::StopCameraLives(loginId);
+        corvane::StopCameraPlaybacks(loginId);
+        if (auto talk = corvane::RemoveCameraTalk(loginId)) {
+            talk->Stop();
+        }
+        corvane::StopCameraUpgrades(loginId);
+    };
+    if (corvane::CameraLogins::Instance().Logout(deviceHandle, loginId, stopMedia)) {
         lastError = CORVANE_ERR_NONE;
         return 1;
     }

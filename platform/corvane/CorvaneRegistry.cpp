@@ -259,6 +259,20 @@ std::shared_ptr<LiveRecorder> CorvaneRegistry::RemoveRecording(int loginId, int 
     return recorder;
 }
 
+std::vector<std::shared_ptr<LiveRecorder>> CorvaneRegistry::RemoveRecordings(int loginId) {
+    std::vector<std::shared_ptr<LiveRecorder>> recordings;
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto it = recordings_.begin(); it != recordings_.end();) {
+        if (it->first.first == loginId) {
+            recordings.push_back(std::move(it->second));
+            it = recordings_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return recordings;
+}
+
 std::shared_ptr<LiveRecorder> CorvaneRegistry::FindRecording(int loginId, int channel) {
     std::lock_guard<std::mutex> guard(lock_);
     auto found = recordings_.find({loginId, channel});

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "corvane/AudioCodec.h"
 #include "corvane/Corvane.h"
@@ -60,6 +61,8 @@ public:
     bool AddRecording(int loginId, int channel, std::shared_ptr<LiveRecorder> recorder);
     std::shared_ptr<LiveRecorder> RemoveRecording(int loginId, int channel);
     std::shared_ptr<LiveRecorder> FindRecording(int loginId, int channel);
+    // Takes every recording of a login out (the caller stops them).
+    std::vector<std::shared_ptr<LiveRecorder>> RemoveRecordings(int loginId);
 
     // Searches: the handle, 0 when not initialised.
     int AddSearch(int deviceHandle, int loginId, std::shared_ptr<RecordSearch> search);

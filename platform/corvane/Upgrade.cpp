@@ -62,10 +62,12 @@ int CORVANE_Upgrade(int deviceHandle, int loginId, const char* path) {
         }
         auto upgrade = std::make_shared<corvane::CameraUpgrade>(loginId, path, file.size());
         const int upgradeHandle = corvane::CorvaneRegistry::Instance().ReserveId();
+        // Started before its handle is found, so that a close never meets a half-made one.
+        upgrade->Start();
         if (!corvane::AddCameraUpgrade(upgradeHandle, deviceHandle, upgrade)) {
+            upgrade->Stop();
             return corvane::Fail(CORVANE_ERR_NOT_INITIALISED, -1);
         }
-        upgrade->Start();
         corvane::SetLastError(CORVANE_ERR_NONE);
         return upgradeHandle;
     }

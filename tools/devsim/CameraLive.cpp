@@ -12,6 +12,7 @@
 
 #include "byteorder/LittleEndian.h"
 #include "devsim/CameraServer.h"
+#include "devsim/CameraWire.h"
 #include "devsim/VideoClip.h"
 
 namespace devsim {
@@ -92,7 +93,8 @@ void CameraServer::StreamLive(int channel, int stream,
         CameraFrameHeader frameHeader;
         frameHeader.width = static_cast<std::uint16_t>(width);
         frameHeader.height = static_cast<std::uint16_t>(height);
-        frameHeader.framesPerSecond = static_cast<std::uint8_t>(clip->framesPerSecond);
+        frameHeader.framesPerSecond = static_cast<std::uint8_t>(
+            live.framesPerSecond > 0 ? live.framesPerSecond : clip->framesPerSecond);
         frameHeader.stream = static_cast<std::uint8_t>(stream);
         frameHeader.channel = static_cast<std::uint8_t>(channel);
         frameHeader.frameType = encoded.key ? FRAME_TYPE_KEY : FRAME_TYPE_DELTA;
@@ -149,10 +151,25 @@ void CameraServer::StreamLive(int channel, int stream,
             packets.push_back(packets.back());
         }
         frame.faulty = lost;
+        SentFrame sound;
+        if (live.audio) {
+            // An id of its own, so that a receiver tells it from the video frames around it.
+            sound.sequence = sequence;
+            sound.channel = channel;
+            sound.bytes = AudioMediaFrame(channel, stream, frameHeader.timeUs, sequence);
+            const auto soundLength =
+                static_cast<std::uint32_t>(sound.bytes.size() - kFrameHeaderBytes);
+            packets.push_back(Packet(sequence | 0x80000000u, soundLength, sound.bytes.data(),
+                                     sound.bytes.size(), single,
+                                     static_cast<std::uint32_t>(sound.bytes.size())));
+        }
         {
             std::lock_guard<std::mutex> guard(lock_);
             sent_.push_back(std::move(frame));
-            if (sent_.size() > kSentKept) {
+            if (live.audio) {
+                sent_.push_back(std::move(sound));
+            }
+            while (sent_.size() > kSentKept) {
                 sent_.pop_front();
             }
         }

@@ -97,6 +97,17 @@ void CameraServer::ServeUpgrade(Connection& connection, const Bytes& request) {
     std::uint8_t header[kPacketHeaderBytes];
     std::uint8_t block[kMaxPacketPayloadBytes];
     while (received.bytes.size() < received.announced) {
+        if (options.stallAfterBlocks >= 0 &&
+            received.blockSizes.size() == static_cast<std::size_t>(options.stallAfterBlocks)) {
+            keep();
+            // Unread blocks keep the socket readable: only the client's close ends the wait.
+            for (;;) {
+                pollfd waiter{connection.fd, POLLRDHUP, 0};
+                if (::poll(&waiter, 1, 100) != 0 || !running_.load()) {
+                    return;
+                }
+            }
+        }
         if (!ReadExactly(connection.fd, header, sizeof(header))) {
             keep();
             return;
@@ -194,6 +205,11 @@ std::vector<Bytes> CameraServer::RecordingFrames(std::uint32_t startSeconds) {
         std::lock_guard<std::mutex> guard(lock_);
         live = live_;
     }
+    bool audio = false;
+    {
+        std::lock_guard<std::mutex> guard(mediaLock_);
+        audio = recording_.audio;
+    }
     std::string error;
     auto clip = GetVideoClip(live.mainWidth, live.mainHeight, 0, &error);
     std::vector<Bytes> frames;
@@ -215,6 +231,9 @@ std::vector<Bytes> CameraServer::RecordingFrames(std::uint32_t startSeconds) {
         EncodeFrameHeader(header, frame.data());
         std::memcpy(frame.data() + kFrameHeaderBytes, encoded.data.data(), encoded.data.size());
         frames.push_back(std::move(frame));
+        if (audio) {
+            frames.push_back(AudioMediaFrame(0, 0, header.timeUs, header.sequence));
+        }
     }
     return frames;
 }

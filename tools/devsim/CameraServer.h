@@ -61,6 +61,8 @@ struct LiveOptions {
     int mainHeight = 288;
     int subWidth = 176;
     int subHeight = 144;
+    int framesPerSecond = 0;  // the rate the frame headers name; 0: the clip's own
+    bool audio = false;       // an A-law frame (8000 Hz, mono) after every video frame
 };
 
 // A frame a live stream sent: its whole bytes (CameraFrameHeader first), and whether a
@@ -80,6 +82,7 @@ struct UpgradeOptions {
     int reportIntervalMs = 0;
     bool refuse = false;        // the request is refused (result 3)
     bool wrongCommand = false;  // reports name the upgrade request's command instead
+    int stallAfterBlocks = -1;  // then no more is read until the client closes
 };
 
 // One upgrade as the camera received it.
@@ -99,13 +102,14 @@ struct PictureOptions {
     int height = 288;
 };
 
-// Recordings the camera serves for downloads: the frames of channel 0's main clip, back to
-// back, each behind its CameraFrameHeader.
+// Recordings the camera serves for downloads and playback: the frames of channel 0's main
+// clip, back to back, each behind its CameraFrameHeader.
 struct CameraRecordingOptions {
     bool refuse = false;
     std::int64_t total = -1;      // the length the download reply names; -1 the recording's
     int stallAfterBlocks = -1;    // then nothing more is sent (the connection stays)
     int oversizeEveryBlocks = 0;  // every Nth block goes first as one of 1401 bytes
+    bool audio = false;           // an A-law frame after every video frame
 };
 
 // Playback of the recording over a playback connection: each continue packet (code 0)

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "devsim/VideoClip.h"
+
 namespace devsim {
 
 using namespace camproto;
@@ -66,6 +68,23 @@ bool ReadMessage(int fd, CameraMsgHeader* header, Bytes* payload) {
     }
     payload->assign(static_cast<std::size_t>(length), 0);
     return length == 0 || ReadExactly(fd, payload->data(), payload->size());
+}
+
+Bytes AudioMediaFrame(int channel, int stream, std::uint64_t timeUs, std::uint32_t sequence) {
+    const Bytes& tone = AudioToneFrame();
+    CameraFrameHeader header;
+    header.codec = kCodecAlaw;
+    header.stream = static_cast<std::uint8_t>(stream);
+    header.channel = static_cast<std::uint8_t>(channel);
+    header.frameType = FRAME_TYPE_AUDIO;
+    header.timeUs = timeUs;
+    header.sequence = sequence;
+    header.audioRate = 8000;
+    header.audioChannels = 1;
+    Bytes frame(kFrameHeaderBytes + tone.size());
+    EncodeFrameHeader(header, frame.data());
+    std::memcpy(frame.data() + kFrameHeaderBytes, tone.data(), tone.size());
+    return frame;
 }
 
 }  // namespace devsim

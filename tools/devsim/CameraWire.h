@@ -19,5 +19,7 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t length);
 Bytes Frame(std::uint16_t command, std::uint16_t subId, std::uint8_t result, const Bytes& payload);
 // A message's header and payload; false when the connection ended or broke the framing.
 bool ReadMessage(int fd, camproto::CameraMsgHeader* header, Bytes* payload);
+// A media frame of 40 ms of the A-law tone (8000 Hz, mono) behind its CameraFrameHeader.
+Bytes AudioMediaFrame(int channel, int stream, std::uint64_t timeUs, std::uint32_t sequence);
 
 }  // namespace devsim

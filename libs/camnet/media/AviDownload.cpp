@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "avi/AviWriter.h"
 #include "byteorder/LittleEndian.h"
 #include "camnet/CameraSession.h"
 #include "camnet/HalvoSettings.h"
+#include "camnet/media/CameraAvi.h"
 #include "camnet/media/DataConnection.h"
 #include "camnet/media/Download.h"
 #include "camnet/media/FrameAssembler.h"
@@ -39,16 +39,11 @@ bool SendContinue(int fd) {
     return SendCameraMessage(fd, CAM_DATA_PLAY_CONTROL, 0, payload, sizeof(payload)) == 0;
 }
 
-// Writes a whole frame; audio and frames of other types are not part of the file.
+// Writes a whole frame, video or audio.
 void WriteFrame(DownloadRecord& record, const FrameAssembler& assembler) {
-    const std::uint8_t type = assembler.FrameType();
-    if (type != FRAME_TYPE_KEY && type != FRAME_TYPE_DELTA && type != FRAME_TYPE_KEY_REFRESH) {
-        return;
-    }
     std::lock_guard<std::mutex> hold(record.lock);
-    if (auto* writer = static_cast<avi::AviWriter*>(record.writer)) {
-        writer->WriteVideo(assembler.Frame() + kFrameHeaderBytes,
-                           assembler.FrameSize() - kFrameHeaderBytes, type != FRAME_TYPE_DELTA);
+    if (auto* writer = static_cast<CameraAviFile*>(record.writer)) {
+        writer->Write(assembler.Frame(), assembler.FrameSize());
     }
 }
 
@@ -97,9 +92,8 @@ int AviDownload(CameraSession& session, DownloadRecord& record, const void* requ
         if (record.stopped) {
             return -1;
         }
-        auto writer = std::make_unique<avi::AviWriter>();
-        std::string error;
-        if (!writer->Open(path, 25, nullptr, &error, avi::AviWriter::OpenMode::Overwrite)) {
+        auto writer = std::make_unique<CameraAviFile>();
+        if (!writer->Open(path)) {
             return -1;
         }
         record.writer = writer.release();
@@ -152,7 +146,7 @@ int AviDownload(CameraSession& session, DownloadRecord& record, const void* requ
 }
 
 void EndAviDownload(DownloadRecord& record) {
-    if (auto* writer = static_cast<avi::AviWriter*>(record.writer)) {
+    if (auto* writer = static_cast<CameraAviFile*>(record.writer)) {
         writer->Close();
         delete writer;
         record.writer = nullptr;

@@ -314,9 +314,8 @@ int ChannelStream::StartRecord(const char* path, int mode) {
         if (mode == 0) {
             recordFile_ = std::fopen(path, "w+b");
         } else {
-            auto writer = std::make_unique<avi::AviWriter>();
-            std::string error;
-            if (writer->Open(path, 25, nullptr, &error, avi::AviWriter::OpenMode::Overwrite)) {
+            auto writer = std::make_unique<CameraAviFile>();
+            if (writer->Open(path)) {
                 recordWriter_ = std::move(writer);
             }
         }
@@ -356,12 +355,8 @@ void ChannelStream::Record() {
     }
     if (recordFile_) {
         std::fwrite(assembler_.Frame(), 1, assembler_.FrameSize(), recordFile_);
-    } else if (type == FRAME_TYPE_KEY || type == FRAME_TYPE_KEY_REFRESH ||
-               type == FRAME_TYPE_DELTA) {
-        // The file holds the video; audio frames are not part of it.
-        recordWriter_->WriteVideo(assembler_.Frame() + kFrameHeaderBytes,
-                                  assembler_.FrameSize() - kFrameHeaderBytes,
-                                  type != FRAME_TYPE_DELTA);
+    } else {
+        recordWriter_->Write(assembler_.Frame(), assembler_.FrameSize());
     }
 }
 

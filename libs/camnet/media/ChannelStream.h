@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "avi/AviWriter.h"
+#include "camnet/media/CameraAvi.h"
 #include "camnet/media/FrameAssembler.h"
 
 namespace halvo {
@@ -35,8 +35,8 @@ public:
     void Stop();
     std::int32_t BitRate() const { return bitRate_.load(); }
     // Local recording of the complete frames from the next key frame on: mode 0 a raw file of
-    // the frames back to back, mode 1 an AVI file of the video. A file already open stays in
-    // use. 0 armed, -1 no file.
+    // the frames back to back, mode 1 an AVI file of the video and audio. A file already open stays
+    // in use. 0 armed, -1 no file.
     int StartRecord(const char* path, int mode);
     void StopRecord();
 
@@ -73,7 +73,7 @@ private:
     // Written and closed under one lock: no write can reach a closed file.
     std::mutex recordLock_;
     std::FILE* recordFile_ = nullptr;
-    std::unique_ptr<avi::AviWriter> recordWriter_;
+    std::unique_ptr<CameraAviFile> recordWriter_;
     bool recording_ = false;
     bool keySeen_ = false;
     bool multicast_ = false;

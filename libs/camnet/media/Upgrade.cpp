@@ -1,6 +1,8 @@
 // Firmware upgrade: the file goes to the camera over a data connection of its own in
 // numbered blocks, then the camera's progress reports are followed until 100 percent.
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -9,6 +11,7 @@
 #include "camnet/CameraSession.h"
 #include "camnet/Halvo.h"
 #include "camnet/HalvoSettings.h"
+#include "camnet/HalvoUpgrade.h"
 #include "camnet/media/DataConnection.h"
 
 using namespace halvo;
@@ -69,15 +72,42 @@ int Upload(int fd, std::FILE* file, std::uint32_t length) {
     return 0;
 }
 
-int Progress(ServerRecord* record, CameraSession* session, int fd) {
+// The upgrade's connection as a cancel sees it: registered while the upgrade runs, so a
+// cancel never shuts down a socket already closed (the guard closes it after this ends).
+class CancelScope {
+public:
+    CancelScope(ServerRecord& record, int fd) : record_(record) {
+        std::lock_guard<std::mutex> hold(record_.upgradeLock);
+        record_.upgradeSocket = fd;
+    }
+    ~CancelScope() {
+        std::lock_guard<std::mutex> hold(record_.upgradeLock);
+        record_.upgradeSocket = -1;
+    }
+    CancelScope(const CancelScope&) = delete;
+    CancelScope& operator=(const CancelScope&) = delete;
+    bool Cancelled() const { return record_.upgradeCancelled.load(); }
+
+private:
+    ServerRecord& record_;
+};
+
+int Progress(ServerRecord* record, CameraSession* session, int fd, const CancelScope& cancel) {
     const int waitMs = GetSettings().upgradeReportWaitMs.load();
     for (;;) {
+        if (cancel.Cancelled()) {
+            return kFailed;
+        }
         if (record->connected.load() == 0) {
             return kNoReport;
         }
         // Logout clears the flag while the wait runs: it ends the upgrade within a slice.
-        int ready = WaitReadableUnless(
-            fd, waitMs, [&] { return record->connected.load() == 0 || session->Stopped(); });
+        int ready = WaitReadableUnless(fd, waitMs, [&] {
+            return record->connected.load() == 0 || session->Stopped() || cancel.Cancelled();
+        });
+        if (cancel.Cancelled()) {
+            return kFailed;
+        }
         if (ready != 1) {
             return kNoReport;
         }
@@ -124,6 +154,10 @@ int32_t kx_net_upgradeSystem(HalvoHandle handle, const char* path) {
     if (connection.Get() < 0) {
         return kFailed;
     }
+    CancelScope cancel(*record, connection.Get());
+    if (cancel.Cancelled()) {
+        return kFailed;
+    }
     File file(std::fopen(path, "rb"));
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) {
         return kFailed;
@@ -133,11 +167,25 @@ int32_t kx_net_upgradeSystem(HalvoHandle handle, const char* path) {
         std::fseek(file.get(), 0, SEEK_SET) != 0) {
         return kFailed;
     }
-    if (Upload(connection.Get(), file.get(), static_cast<std::uint32_t>(length)) != 0) {
+    if (Upload(connection.Get(), file.get(), static_cast<std::uint32_t>(length)) != 0 ||
+        cancel.Cancelled()) {
         return kFailed;
     }
     file.reset();
-    return Progress(record.get(), session.get(), connection.Get());
+    return Progress(record.get(), session.get(), connection.Get(), cancel);
+}
+
+int32_t halvo_setUpgradeCancelled(HalvoHandle handle, int32_t cancelled) {
+    auto record = handle == 0 ? nullptr : HandleTable::Instance().Find(handle);
+    if (!record) {
+        return kFailed;
+    }
+    std::lock_guard<std::mutex> hold(record->upgradeLock);
+    record->upgradeCancelled = cancelled != 0;
+    if (cancelled != 0 && record->upgradeSocket >= 0) {
+        ::shutdown(record->upgradeSocket, SHUT_RDWR);
+    }
+    return 0;
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -172,6 +173,10 @@ TEST_F(Playback, AviDownloadHoldsEveryFrame) {
                 ("camnet-avi-" + std::to_string(::getpid()) + ".avi");
     for (bool byTime : {false, true}) {
         SCOPED_TRACE(byTime);
+        // By file with video only, by time with the recording's audio.
+        devsim::CameraRecordingOptions recording;
+        recording.audio = byTime;
+        camera.SetRecordingOptions(recording);
         std::filesystem::remove(path);
         CameraDownloadStatus status{};
         int result = byTime ? kx_net_downloadFileByTime(handle, CameraTimeSegment{}, path.c_str(),
@@ -183,7 +188,15 @@ TEST_F(Playback, AviDownloadHoldsEveryFrame) {
         EXPECT_TRUE(probed.ok) << probed.errors;
         EXPECT_EQ(probed.videoCodec, "h264");
         EXPECT_EQ(probed.width, 352);
-        EXPECT_EQ(probed.videoFrames, static_cast<int>(camera.RecordingFrames().size()));
+        const auto frames = camera.RecordingFrames();
+        const auto audioFrames = std::count_if(frames.begin(), frames.end(), [](const auto& f) {
+            return f[camproto::kFrameTypeOffset] == camproto::FRAME_TYPE_AUDIO;
+        });
+        EXPECT_EQ(audioFrames, byTime ? 50 : 0);
+        EXPECT_EQ(probed.videoFrames, static_cast<int>(frames.size() - audioFrames));
+        EXPECT_EQ(probed.audioFrames, static_cast<int>(audioFrames));
+        EXPECT_EQ(probed.audioCodec, byTime ? "pcm_alaw" : "");
+        EXPECT_EQ(probed.videoRate, "25/1");
     }
     auto starts = camera.PlayStarts();
     ASSERT_EQ(starts.size(), 2u);

@@ -285,6 +285,7 @@ TEST_F(StreamControl, AviRecordingOpensInFfprobe) {
         ::testing::TempDir() + "/camnet_avi_" + std::to_string(::getpid()) + ".avi";
     std::remove(path.c_str());
     Received received;
+    SCOPED_TRACE("video only");
     kx_net_registerChannelStreamCallback(handle, 0, Collect, &received);
     ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), 0);
     ASSERT_TRUE(Eventually([&] { return received.Count() >= 7; }));
@@ -303,6 +304,37 @@ TEST_F(StreamControl, AviRecordingOpensInFfprobe) {
     // From the first key frame after the start to the close.
     EXPECT_GT(probed.videoFrames, 30);
     EXPECT_LE(probed.videoFrames, static_cast<int>(to - from));
+    EXPECT_EQ(probed.videoRate, "25/1");
+    EXPECT_EQ(probed.audioCodec, "");
+}
+
+// A stream with audio gives the file its audio stream, each audio frame one chunk, and the
+// video the rate the frames name.
+TEST_F(StreamControl, AviRecordingCarriesTheStreamsAudio) {
+    camera.SetLiveOptions({.frameIntervalMs = 5, .framesPerSecond = 10, .audio = true});
+    Login();
+    const std::string path =
+        ::testing::TempDir() + "/camnet_avi_audio_" + std::to_string(::getpid()) + ".avi";
+    std::remove(path.c_str());
+    Received received;
+    kx_net_registerChannelStreamCallback(handle, 0, Collect, &received);
+    ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), 0);
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= 7; }));
+    ASSERT_EQ(kx_net_startRecord(handle, 0, path.c_str(), 1), 0);
+    const std::size_t from = received.Count();
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= from + 160; }));
+    EXPECT_EQ(kx_net_closeChannelStream(handle, 0, 0, 0), 0);
+    EXPECT_EQ(kx_net_stopRecord(handle, 0), 0);
+    ProbedAvi probed = ProbeAvi(path);
+    std::remove(path.c_str());
+    EXPECT_TRUE(probed.ok) << probed.errors;
+    EXPECT_EQ(probed.videoCodec, "h264");
+    EXPECT_EQ(probed.videoRate, "10/1");
+    EXPECT_EQ(probed.audioCodec, "pcm_alaw");
+    EXPECT_GT(probed.videoFrames, 30);
+    // Each video frame is followed by its audio; the close may fall between the two.
+    EXPECT_LE(probed.audioFrames, probed.videoFrames);
+    EXPECT_GE(probed.audioFrames, probed.videoFrames - 1);
 }
 
 TEST(MulticastGroup, FromTheNetworkBlockOrTheCamerasAddress) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CameraFixture.h"
+#include "camnet/HalvoUpgrade.h"
 
 namespace {
 
@@ -133,6 +134,46 @@ TEST_F(Upgrade, LogoutEndsAWaitingUpgrade) {
     ASSERT_TRUE(Eventually([&] { return !camera.Upgrades().empty(); }));
     kx_net_userLogout(handle);
     EXPECT_EQ(running.get(), 6);
+}
+
+// A cancel ends the call wherever it waits: in a send the camera no longer reads, or in the
+// wait for a report; it holds for later starts until cleared.
+TEST_F(Upgrade, CancelEndsARunningUpgradeAndHoldsUntilCleared) {
+    Login();
+    halvo::GetSettings().upgradeReportWaitMs = 600000;
+    struct Case {
+        const char* where;
+        int stallAfterBlocks;
+        std::vector<std::int32_t> reports;
+        std::size_t size;
+    };
+    // 16 MiB outgrow the loopback socket buffers, so the stalled upload blocks in its send.
+    for (const Case& c :
+         std::vector<Case>{{"upload", 3, {}, 16u << 20}, {"report", -1, {10}, 1500}}) {
+        SCOPED_TRACE(c.where);
+        devsim::UpgradeOptions options;
+        options.reports = c.reports;
+        options.stallAfterBlocks = c.stallAfterBlocks;
+        camera.SetUpgradeOptions(options);
+        WriteFirmware(c.size);
+        Reports seen;
+        ASSERT_EQ(kx_net_registerUpdateStatusCallback(handle, Note, &seen), 0);
+        const std::size_t before = camera.Upgrades().size();
+        auto running = std::async(std::launch::async,
+                                  [this] { return kx_net_upgradeSystem(handle, path.c_str()); });
+        ASSERT_TRUE(Eventually([&] {
+            return camera.Upgrades().size() > before && seen.Seen().size() == c.reports.size();
+        }));
+        EXPECT_EQ(halvo_setUpgradeCancelled(handle, 1), 0);
+        EXPECT_EQ(running.get(), -1);
+        EXPECT_EQ(kx_net_upgradeSystem(handle, path.c_str()), -1) << "the cancel holds";
+        EXPECT_EQ(halvo_setUpgradeCancelled(handle, 0), 0);
+        kx_net_registerUpdateStatusCallback(handle, nullptr, nullptr);
+    }
+    camera.SetUpgradeOptions({});
+    WriteFirmware(1500);
+    EXPECT_EQ(kx_net_upgradeSystem(handle, path.c_str()), 0);
+    EXPECT_EQ(halvo_setUpgradeCancelled(0, 1), -1);
 }
 
 TEST_F(Upgrade, BadArgumentsFail) {

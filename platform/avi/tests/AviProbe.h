@@ -13,6 +13,8 @@ struct ProbedAvi {
     int width = 0;
     int height = 0;
     int videoFrames = 0;
+    std::string videoRate;  // frames a second as a fraction, "25/1"
+    int audioFrames = 0;    // audio packets: one a chunk the writer was given
     double durationSeconds = 0;
     std::string audioCodec;
     std::string errors;
@@ -22,7 +24,7 @@ inline ProbedAvi ProbeAvi(const std::string& path) {
     ProbedAvi probed;
     std::string command =
         "ffprobe -v error -count_frames -show_entries "
-        "stream=codec_type,codec_name,width,height,nb_read_frames:format=duration "
+        "stream=codec_type,codec_name,width,height,avg_frame_rate,nb_read_frames:format=duration "
         "-of default=nw=1 '" +
         path + "' 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -59,6 +61,10 @@ inline ProbedAvi ProbeAvi(const std::string& path) {
             probed.height = std::atoi(value.c_str());
         } else if (key == "nb_read_frames" && type == "video") {
             probed.videoFrames = std::atoi(value.c_str());
+        } else if (key == "nb_read_frames" && type == "audio") {
+            probed.audioFrames = std::atoi(value.c_str());
+        } else if (key == "avg_frame_rate" && type == "video") {
+            probed.videoRate = value;
         } else if (key == "duration") {
             probed.durationSeconds = std::atof(value.c_str());
         }

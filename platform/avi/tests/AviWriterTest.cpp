@@ -7,6 +7,7 @@
 
 #include "avi/AviWriter.h"
 #include "avi/H264Sps.h"
+#include "avi/tests/AviProbe.h"
 #include "devsim/VideoClip.h"
 
 namespace {
@@ -86,6 +87,46 @@ TEST_F(AviWriterTest, FilesOpenInFfprobeWithCodecSizeAndFrameCount) {
             EXPECT_EQ(probe, test.expected);
         }
     }
+}
+
+// A stream's rate and audio may show only in its frames, after the file was made.
+TEST_F(AviWriterTest, RateAndAudioFormatMayFollowTheOpen) {
+    std::string error;
+    auto clip = devsim::GetVideoClip(352, 288, 0, &error);
+    ASSERT_NE(clip, nullptr) << error;
+    for (bool audio : {true, false}) {
+        SCOPED_TRACE(audio);
+        const std::string path = (folder / (audio ? "late-audio.avi" : "no-audio.avi")).string();
+        avi::AviWriter writer;
+        ASSERT_TRUE(writer.Open(path, 25, nullptr, &error, avi::AviWriter::OpenMode::CreateNew,
+                                /*audioMayFollow=*/true))
+            << error;
+        EXPECT_TRUE(writer.SetFramesPerSecond(12));
+        EXPECT_FALSE(writer.SetFramesPerSecond(0));
+        avi::AviAudioFormat alaw;
+        alaw.formatTag = 6;
+        for (std::size_t i = 0; i < 40; ++i) {
+            const auto& frame = clip->frames[i];
+            ASSERT_TRUE(writer.WriteVideo(frame.data.data(), frame.data.size(), frame.key));
+            if (audio) {
+                EXPECT_EQ(writer.SetAudioFormat(alaw), i == 0);
+                const auto& tone = devsim::AudioToneFrame();
+                ASSERT_TRUE(writer.WriteAudio(tone.data(), tone.size()));
+            }
+        }
+        ASSERT_TRUE(writer.Close());
+        ProbedAvi probed = ProbeAvi(path);
+        EXPECT_TRUE(probed.ok) << probed.errors;
+        EXPECT_EQ(probed.videoFrames, 40);
+        EXPECT_EQ(probed.videoRate, "12/1");
+        EXPECT_EQ(probed.audioCodec, audio ? "pcm_alaw" : "");
+        EXPECT_EQ(probed.audioFrames, audio ? 40 : 0);
+    }
+    // Without the room, a format cannot be added.
+    avi::AviWriter plain;
+    ASSERT_TRUE(plain.Open((folder / "plain.avi").string(), 25, nullptr, &error));
+    avi::AviAudioFormat alaw;
+    EXPECT_FALSE(plain.SetAudioFormat(alaw));
 }
 
 TEST_F(AviWriterTest, FramesBeforeTheFirstKeyFrameAreLeftOut) {

@@ -352,3 +352,136 @@ TEST_F(CameraMediaTest, UpgradeCountsBlocksOf25600Bytes) {
     EXPECT_EQ(CORVANE_GetLastError(), CORVANE_ERR_FILE);
     std::filesystem::remove(path);
 }
+
+namespace {
+
+// A firmware file of `size` bytes at a path of the test's own.
+std::filesystem::path Firmware(std::size_t size) {
+    const auto path = std::filesystem::path(::testing::TempDir()) /
+                      ("camera-firmware-" + std::to_string(::getpid()) + ".bin");
+    std::ofstream out(path, std::ios::binary);
+    std::vector<char> bytes(size, 0x5A);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// 16 MiB outgrow the loopback socket buffers: an upload the camera stops reading blocks in
+// its send.
+constexpr std::size_t kStalledFirmwareBytes = 16u << 20;
+
+}  // namespace
+
+TEST_F(CameraMediaTest, CloseUpgradeHandleStopsARunningUpload) {
+    const auto path = Firmware(kStalledFirmwareBytes);
+    struct Case {
+        const char* where;
+        int stallAfterBlocks;
+        std::vector<std::int32_t> reports;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"in the upload", 2, {}}, {"waiting for reports", -1, {10}}}) {
+        SCOPED_TRACE(c.where);
+        devsim::UpgradeOptions options;
+        options.stallAfterBlocks = c.stallAfterBlocks;
+        options.reports = c.reports;
+        camera.SetUpgradeOptions(options);
+        const std::size_t before = camera.Upgrades().size();
+        const int upgrade = CORVANE_Upgrade(device, login, path.c_str());
+        ASSERT_GT(upgrade, 0);
+        ASSERT_TRUE(Eventually([&] { return camera.Upgrades().size() > before; }));
+        EXPECT_EQ(CORVANE_Upgrade(device, login, path.c_str()), -1);
+        EXPECT_EQ(CORVANE_GetLastError(), CORVANE_ERR_BUSY);
+        // Close returns once the upload has ended: the login may upgrade again at once.
+        EXPECT_EQ(CORVANE_CloseUpgradeHandle(device, upgrade), 1);
+        EXPECT_EQ(CORVANE_GetUpgradeProgress(device, upgrade), -1);
+        EXPECT_EQ(CORVANE_GetLastError(), CORVANE_ERR_INVALID_HANDLE);
+        EXPECT_EQ(CORVANE_CloseUpgradeHandle(device, upgrade), 0);
+    }
+    // The cancel does not outlive the closed handle.
+    camera.SetUpgradeOptions({});
+    const int next = CORVANE_Upgrade(device, login, path.c_str());
+    ASSERT_GT(next, 0);
+    EXPECT_TRUE(Eventually([&] {
+        return CORVANE_GetUpgradeProgress(device, next) ==
+               static_cast<int>(kStalledFirmwareBytes / 25600 + 1);
+    }));
+    EXPECT_EQ(CORVANE_CloseUpgradeHandle(device, next), 1);
+    std::filesystem::remove(path);
+}
+
+TEST_F(CameraMediaTest, LogoutEndsWhatTheLoginStarted) {
+    camera.SetLiveOptions({.frameIntervalMs = 5});
+    devsim::TalkOptions talkOptions;
+    talkOptions.intervalMs = 10;
+    camera.SetTalkOptions(talkOptions);
+    devsim::UpgradeOptions upgradeOptions;
+    upgradeOptions.stallAfterBlocks = 2;
+    camera.SetUpgradeOptions(upgradeOptions);
+    const auto folder = std::filesystem::path(::testing::TempDir()) /
+                        ("camera-logout-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const auto firmware = Firmware(kStalledFirmwareBytes);
+
+    // A play of channel 1, a record of channel 0 (on a play of its own), a paused playback,
+    // a talk and an upload the camera stopped reading.
+    std::atomic<int> liveFrames{0};
+    _corvane_clientinfo client{};
+    client.channel = 1;
+    const int live = CORVANE_LivePlay(device, login, client, OnLiveFrame, &liveFrames);
+    ASSERT_GT(live, 0);
+    ASSERT_EQ(CORVANE_StartLiveRecord(device, login, 0, 0, 0, 0, folder.c_str(), "cam"), 1);
+    _qv_time_ from = corvane::QvTimeFromSeconds(1717236000);
+    int channel = 0;
+    const int play = CORVANE_PlayBackByTime(device, login, &channel, 1, &from, nullptr, nullptr);
+    ASSERT_GT(play, 0);
+    Frames played;
+    ASSERT_EQ(CORVANE_SetPlayDataCallBack(device, play, OnPlayFrame, &played), 1);
+    ASSERT_TRUE(Eventually([&] { return played.Count() > 0; }));
+    ASSERT_EQ(CORVANE_PlayBackControl(device, play, CORVANE_PLAY_PAUSE, 0, nullptr), 1);
+    TalkFrames talked;
+    ASSERT_GT(CORVANE_StartVoiceCom(device, login, 1, OnTalkFrame, &talked), 0);
+    const int upgrade = CORVANE_Upgrade(device, login, firmware.c_str());
+    ASSERT_GT(upgrade, 0);
+    ASSERT_TRUE(Eventually([&] {
+        return talked.Count() > 0 && !camera.Upgrades().empty() && liveFrames.load() > 0 &&
+               camera.RunningStreams() == 2;
+    }));
+    const std::size_t sent = camera.SentFrames().size();
+    ASSERT_TRUE(Eventually([&] { return camera.SentFrames().size() >= sent + 60; }));
+
+    EXPECT_EQ(CORVANE_Logout(device, login), 1);
+    // Every thread has ended: nothing reaches a callback any more, and the camera sees the
+    // streams and the talk closed.
+    const int livesSeen = liveFrames.load();
+    const std::size_t playedSeen = played.Count();
+    const std::size_t talkedSeen = talked.Count();
+    EXPECT_TRUE(Eventually([&] { return camera.RunningStreams() == 0; }));
+    EXPECT_TRUE(Eventually([&] { return camera.RunningTalks() == 0; }));
+    EXPECT_EQ(liveFrames.load(), livesSeen);
+    EXPECT_EQ(played.Count(), playedSeen);
+    EXPECT_EQ(talked.Count(), talkedSeen);
+    // The handles given out answer as gone.
+    EXPECT_EQ(CORVANE_StopLivePlay(device, live), -1);
+    EXPECT_EQ(CORVANE_StopPlayBack(device, play), 0);
+    EXPECT_EQ(CORVANE_GetLastError(), CORVANE_ERR_INVALID_HANDLE);
+    EXPECT_EQ(CORVANE_PlayBackControl(device, play, CORVANE_PLAY_RESUME, 0, nullptr), 0);
+    EXPECT_EQ(CORVANE_StopVoiceCom(device, login), 0);
+    EXPECT_EQ(CORVANE_StopLiveRecord(device, 0, 0, login), 0);
+    EXPECT_EQ(CORVANE_GetUpgradeProgress(device, upgrade), -1);
+    EXPECT_EQ(CORVANE_GetLastError(), CORVANE_ERR_INVALID_HANDLE);
+    EXPECT_EQ(CORVANE_CloseUpgradeHandle(device, upgrade), 0);
+    // The record's file was finished.
+    auto files = AviFiles(folder);
+    ASSERT_EQ(files.size(), 1u);
+    ProbedAvi probed = ProbeAvi(files[0].string());
+    EXPECT_TRUE(probed.ok) << probed.errors;
+    EXPECT_GT(probed.videoFrames, 10);
+
+    // The camera takes a new login as before.
+    login = CORVANE_Login(device, "127.0.0.1", camera.Port(), "admin", "admin", &info);
+    ASSERT_NE(login, 0);
+    client.channel = 0;
+    EXPECT_GT(CORVANE_LivePlay(device, login, client, OnLiveFrame, &liveFrames), 0);
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(firmware);
+}
