@@ -122,3 +122,8 @@ if(TARGET tamok_program_fixture)
                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramCameraUserAuthTest.cpp
                  LIBS tamok_program_fixture devsim LABELS "e2e" TIMEOUT 300)
 endif()
+if(TARGET tamok_program_fixture)
+  tamok_add_test(program_camera_osd_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramCameraOsdTest.cpp
+                 LIBS tamok_program_fixture devsim LABELS "e2e" TIMEOUT 300)
+endif()

@@ -1,7 +1,5 @@
 #include "devices/BroadcastDeviceSearch.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -15,6 +13,8 @@
 #include <cstring>
 
 #include "core/LittleEndian.h"
+#include "net/Address.h"
+#include "net/UdpSocket.h"
 
 namespace {
 
@@ -46,8 +46,7 @@ DeviceSearchSettings FromEnvironment() {
         char* end = nullptr;
         const long number = std::strtol(value.c_str(), &end, 10);
         const bool numeric = !value.empty() && end != nullptr && *end == '\0';
-        in_addr address{};
-        if (name == "destination" && ::inet_pton(AF_INET, value.c_str(), &address) == 1) {
+        if (name == "destination" && net::ParseIpv4(value)) {
             settings.destination = value;
         } else if (name == "port" && numeric && number > 0 && number <= 65535) {
             settings.destinationPort = static_cast<std::uint16_t>(number);
@@ -133,38 +132,26 @@ void DeviceSearchStop::Stop() {
 
 int BroadcastDeviceSearch(std::uint8_t* records, int maximum, DeviceSearchStop* stop) {
     const DeviceSearchSettings settings = GetDeviceSearchSettings();
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    net::UdpSocket socket;
+    if (!socket.Open() || !net::Bind(socket.Fd(), {net::kAnyAddress, settings.localPort})) {
         std::fprintf(stderr, "bind fail\n");
         return -1;
     }
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(settings.localPort);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
-        std::fprintf(stderr, "bind fail\n");
-        ::close(fd);
-        return -1;
-    }
+    const int fd = socket.Fd();
     if (stop != nullptr) {
         std::lock_guard<std::mutex> hold(stop->lock_);
         stop->socket_ = fd;
     }
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
+    net::SetBroadcast(fd, true);
 
     std::uint8_t request[camproto::kHeaderBytes] = {};
     camproto::CameraMsgHeader header{};
     header.command = camproto::CAM_CMD_SEARCH;
     camproto::EncodeHeader(header, request);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(settings.destinationPort);
-    ::inet_pton(AF_INET, settings.destination.c_str(), &target.sin_addr);
+    const net::Endpoint target{net::ParseIpv4(settings.destination).value_or(net::kAnyAddress),
+                               settings.destinationPort};
     for (int i = 0; i < camproto::kSearchRepeats; ++i) {
-        ::sendto(fd, request, sizeof(request), 0, reinterpret_cast<const sockaddr*>(&target),
-                 sizeof(target));
+        net::SendTo(fd, request, sizeof(request), target);
     }
 
     std::vector<std::uint8_t> buffer(kReceiveBytes);
@@ -175,7 +162,7 @@ int BroadcastDeviceSearch(std::uint8_t* records, int maximum, DeviceSearchStop* 
             (waits[0].revents & POLLIN) == 0) {
             break;
         }
-        const ssize_t length = ::recv(fd, buffer.data(), buffer.size(), 0);
+        const ssize_t length = net::ReceiveFrom(fd, buffer.data(), buffer.size());
         if (length <= 0) {
             break;
         }
@@ -191,7 +178,6 @@ int BroadcastDeviceSearch(std::uint8_t* records, int maximum, DeviceSearchStop* 
         std::lock_guard<std::mutex> hold(stop->lock_);
         stop->socket_ = -1;
     }
-    ::close(fd);
     return count;
 }
 

@@ -5,6 +5,9 @@
 #include "ipcpages/DiskInfoPage.h"
 #include "ipcpages/IpcRecords.h"
 #include "ipcpages/SchedulePages.h"
+#include "ipcpages/TimePage.h"
+#include "ipcpages/UpgradePage.h"
+#include "ipcpages/UserListPage.h"
 
 using namespace ipcpages;
 
@@ -43,6 +46,15 @@ const IpcHostedPage kHostedPages[] = {
     // The snapshot pages read the camera themselves: nothing handed over.
     {WM_IPC_OPEN_PRIVACY_MASK, CIPCOverlayDlg::IDD, 0, {{}, {}}, 0},
     {WM_IPC_OPEN_MOTION_AREA, CIPCSetMotionDlg::IDD, 0, {{}, {}}, 0},
+    {WM_IPC_OPEN_UPGRADE, CIPCUpgradeDlg::IDD, 0, {{}, {}}, 0},
+    {WM_IPC_OPEN_TIME,
+     CIPCTimeCfgDlg::IDD,
+     sizeof(IpcTimeRequest),
+     {{IPC_PARAM_TIME, kParamTimeBytes, offsetof(IpcTimeRequest, block)},
+      {kIpcCameraClockKey, sizeof(IpcTimeRequest::clock), offsetof(IpcTimeRequest, clock)}},
+     WM_IPC_SET_TIME},
+    // The user list comes through HandIpcUserList, not as a record.
+    {WM_IPC_OPEN_USER, CIPCUserManageDlg::IDD, 0, {{}, {}}, 0},
     {WM_IPC_OPEN_DISK, CIPCDiskInfoDlg::IDD, 0, {{}, {}}, 0},  // nothing handed over
 };
 
@@ -84,6 +96,12 @@ std::unique_ptr<CIpcPage> MakeIpcHostedPage(UINT openMessage) {
             return std::make_unique<CIPCOverlayDlg>();
         case WM_IPC_OPEN_MOTION_AREA:
             return std::make_unique<CIPCSetMotionDlg>();
+        case WM_IPC_OPEN_UPGRADE:
+            return std::make_unique<CIPCUpgradeDlg>();
+        case WM_IPC_OPEN_TIME:
+            return std::make_unique<CIPCTimeCfgDlg>();
+        case WM_IPC_OPEN_USER:
+            return std::make_unique<CIPCUserManageDlg>();
         case WM_IPC_OPEN_DISK:
             return std::make_unique<CIPCDiskInfoDlg>();
         default:
@@ -94,5 +112,12 @@ std::unique_ptr<CIpcPage> MakeIpcHostedPage(UINT openMessage) {
 void ShowIpcHostedPageFor(CIpcPage& page, std::int32_t modelCode) {
     if (auto* alarm = dynamic_cast<CIpcAlarmParamPage*>(&page); alarm != nullptr) {
         alarm->ShowPtzLinkControls(modelCode);
+    }
+}
+
+void HandIpcUserList(CIpcPage& page, const std::uint8_t* records, int count) {
+    if (auto* users = dynamic_cast<CIPCUserManageDlg*>(&page); users != nullptr) {
+        users->ClearUsers();
+        users->AddUsers(count, records);
     }
 }

@@ -10,7 +10,7 @@
 #include "ipcpages/IpcPage.h"
 
 struct IpcHostedBlock {
-    std::uint32_t paramId;  // 0: no block
+    std::uint32_t paramId;  // 0: no block; from 0xFFFF0000 a copy only the frame keeps
     std::size_t bytes;
     std::size_t offset;  // within the page's record
 };
@@ -31,3 +31,5 @@ const IpcHostedPage* FindIpcHostedPageOfSave(UINT saveMessage);
 std::unique_ptr<CIpcPage> MakeIpcHostedPage(UINT openMessage);
 // After showing: the pages with a PTZ linkage row show it for dome models only.
 void ShowIpcHostedPageFor(CIpcPage& page, std::int32_t modelCode);
+// Before showing: the user list page gets the frame's copy of the list (`count` records).
+void HandIpcUserList(CIpcPage& page, const std::uint8_t* records, int count);

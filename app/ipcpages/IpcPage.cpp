@@ -201,6 +201,8 @@ void CIpcPage::OnShowWindow(BOOL bShow, UINT nStatus) {
     CDialog::OnShowWindow(bShow, nStatus);
     if (bShow) {
         OnShown();
+    } else {
+        OnHidden();
     }
 }
 

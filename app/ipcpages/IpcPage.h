@@ -70,6 +70,8 @@ protected:
     void OnCancel() override;
     // What showing the page does: FillControls unless the page says otherwise.
     virtual void OnShown() { FillControls(); }
+    // What hiding the page does.
+    virtual void OnHidden() {}
 
     // An image button over control `id`: 316/315 (or 667/666) with the caption string.
     void SetUpButton(CButtonST& button, int id, int captionId, bool clockPair = false);

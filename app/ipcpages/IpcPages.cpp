@@ -8,6 +8,7 @@
 #include "ipcpages/InfoPages.h"
 #include "ipcpages/MailPage.h"
 #include "ipcpages/NetworkPage.h"
+#include "ipcpages/OsdPage.h"
 #include "ipcpages/PppoePage.h"
 #include "ipcpages/PtzPage.h"
 #include "ipcpages/SensorAlarmPage.h"
@@ -15,6 +16,7 @@
 #include "ipcpages/SystemPage.h"
 #include "ipcpages/UpnpPage.h"
 #include "ipcpages/UserAuthPage.h"
+#include "ipcpages/VideoAlarmPage.h"
 
 std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
     switch (kind) {
@@ -50,9 +52,17 @@ std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
             return std::make_unique<CIPCMobileDiskDlg>();
         case IpcPageKind::Ftp:
             return std::make_unique<CIPCFtpDlg>();
+        case IpcPageKind::Osd:
+            return std::make_unique<CIPCOsdCfgDlg>();
+        case IpcPageKind::VideoAlarm:
+            return std::make_unique<CIPCVidAlmCfgDlg>();
         case IpcPageKind::DiskInfo:
             return std::make_unique<CIPCDiskInfoDlg>();
         default:
             return nullptr;
     }
+}
+
+std::unique_ptr<IIpcPage> MakeIpcFrameOsdPage() {
+    return std::make_unique<CIPCOsdCfgDlg>();
 }

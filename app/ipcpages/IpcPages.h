@@ -8,3 +8,6 @@
 #include "rcframe/IpcPage.h"
 
 std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind);
+// The frame's own OSD page object, never shown: it keeps the camera's type and the last
+// block written.
+std::unique_ptr<IIpcPage> MakeIpcFrameOsdPage();

@@ -59,7 +59,11 @@ struct IpcRecordRequest {
 };
 
 // WM_IPC_GET_TIME and WM_IPC_SET_TIME: the block, then the camera clock as six i32 (year,
-// month, day, hour, minute, second).
+// month, day, hour, minute, second). A save with wParam kIpcTimeSettingsOnly writes the block
+// and leaves the camera's clock alone (the page's clock is only sent when the operator set it).
+inline constexpr unsigned kIpcTimeSettingsOnly = 1;
+// The key under which the frame keeps the camera clock of the last time request.
+inline constexpr std::uint32_t kIpcCameraClockKey = 0xFFFF0001;
 struct IpcTimeRequest {
     std::uint8_t flag[4];
     std::uint8_t block[kParamTimeBytes];

@@ -10,9 +10,11 @@
 #include <map>
 #include <vector>
 
+#include "ipcpages/IpcRecords.h"
+
 class CameraBlockCache {
 public:
-    static constexpr std::uint32_t kCameraClockKey = 0xFFFF0001;
+    static constexpr std::uint32_t kCameraClockKey = ipcpages::kIpcCameraClockKey;
 
     void Clear();
     void Put(std::uint32_t id, const std::uint8_t* block, std::size_t bytes);

@@ -256,6 +256,8 @@ void CIpcRemoteCfgDlg::SelectTab(int tab) {
     }
     if (ok) {
         if (entry.page == IpcPageKind::Osd) {
+            // The model code read at session entry: domes take their position in percent.
+            page.SetDeviceType(deviceTypeCode_);
             page.SetDevice(camera_, channel_);
         } else if (entry.page == IpcPageKind::System) {
             page.SetDeviceId(camera_);

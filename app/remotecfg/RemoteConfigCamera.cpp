@@ -107,6 +107,9 @@ LRESULT CRemoteConfigTitle::OnCameraRequest(UINT message, WPARAM wParam, LPARAM 
     bool done = false;
     if (const CameraWrite* single = FindSingleWrite(message); single != nullptr) {
         done = write(single->configId, data, single->bytes);
+        if (done && message == WM_IPC_SET_OSD) {
+            frameOsd_->SetParamBlock(data, single->bytes);  // the frame's object keeps it
+        }
     } else if (message == WM_IPC_SET_STORAGE) {
         switch (wParam) {
             case 0: {

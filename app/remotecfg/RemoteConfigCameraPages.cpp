@@ -59,10 +59,13 @@ constexpr OpenEntry kOpenEntries[] = {
     {WM_IPC_OPEN_DEVICE_INFO, CameraPage::DeviceInfo, 419, 143, Place::Page},
     {WM_IPC_OPEN_DEFAULT, CameraPage::Default, 419, 142, Place::Page},
     {WM_IPC_OPEN_RESTART, CameraPage::Restart, 419, 136, Place::Page},
+    {WM_IPC_OPEN_UPGRADE, CameraPage::Hosted, 419, 133, Place::Page},
     {WM_IPC_OPEN_RUN_STATE, CameraPage::RunState, 419, 126, Place::Page},
     {WM_IPC_OPEN_VERSION, CameraPage::Version, 419, 116, Place::Page},
     {WM_IPC_OPEN_PTZ_ADVANCE, CameraPage::PtzAdvance, 969, 441, Place::Page},
     {WM_IPC_OPEN_PRIVACY_MASK, CameraPage::Hosted, 346, 577, Place::Page},
+    {WM_IPC_OPEN_TIME, CameraPage::Hosted, 416, 968, Place::Time},
+    {WM_IPC_OPEN_USER, CameraPage::Hosted, 442, 442, Place::Page},
     {WM_IPC_OPEN_DISK, CameraPage::Hosted, 90, 154, Place::Page},
 };
 // The frame's copies of the last successful version and run-state queries of the session.
@@ -219,6 +222,7 @@ void CRemoteConfigTitle::InstallCameraPages() {
             ipcWindow_.InstallPage(kind, std::move(page));
         }
     }
+    InstallFrameOsdPage(MakeIpcFrameOsdPage());
 }
 
 CDialog* CRemoteConfigTitle::CameraPageWindow(CameraPage page) {
@@ -407,6 +411,11 @@ LRESULT CRemoteConfigTitle::OnOpenCameraPage(UINT message) {
         ipcPtzAdvance_.SetParamBlock(cached != nullptr ? cached->data() : empty,
                                      cached != nullptr ? cached->size() : sizeof empty);
     }
+    if (message == WM_IPC_OPEN_TIME && !cameraCache_.Has(IPC_PARAM_TIME)) {
+        // Block and clock are read together, once a session.
+        IpcTimeRequest request{};
+        OnCameraPageMessage(WM_IPC_GET_TIME, 0, reinterpret_cast<LPARAM>(&request));
+    }
     if (entry->page == CameraPage::Hosted) {
         ShowHostedPage(message, static_cast<int>(entry->place));
     } else if (const ParamPageEntry* param = FindParamPage(entry->page); param != nullptr) {
@@ -448,6 +457,9 @@ void CRemoteConfigTitle::ShowHostedPage(UINT message, int placeKind) {
             std::memcpy(at, cached->data(), std::min(cached->size(), part.bytes));
             continue;
         }
+        if (part.paramId >= 0xFFFF0000) {
+            continue;  // only the frame keeps it: nothing to read from the camera
+        }
         CDeviceManager& manager = Manager();
         if (manager.GetDvrConfig(manager.GetCurrentDeviceId(), part.paramId, -1, at,
                                  static_cast<std::uint32_t>(part.bytes), 0) > 0) {
@@ -461,6 +473,8 @@ void CRemoteConfigTitle::ShowHostedPage(UINT message, int placeKind) {
         CPoint place(pageOrigin_.x - 30, pageOrigin_.y);
         if (placeKind == static_cast<int>(Place::MotionArea)) {
             place.y -= 10;
+        } else if (placeKind == static_cast<int>(Place::Time)) {
+            place = CPoint(pageOrigin_.x + 30, pageOrigin_.y + 20);
         }
         if (!page->Create(info->templateId, this)) {
             return;
@@ -468,6 +482,7 @@ void CRemoteConfigTitle::ShowHostedPage(UINT message, int placeKind) {
         page->SetWindowPos(nullptr, place.x, place.y, 0, 0,
                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    HandIpcUserList(*page, cameraCache_.Users().data(), cameraCache_.UserCount());
     page->ShowWindow(SW_SHOW);
     ShowIpcHostedPageFor(*page, cameraModelCode_);
 }
@@ -630,11 +645,17 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
             auto* request = reinterpret_cast<IpcTimeRequest*>(data);
             bool ok = request != nullptr && write(IPC_PARAM_TIME, request->block, kParamTimeBytes);
             if (ok) {
-                cameraCache_.Put(CameraBlockCache::kCameraClockKey, request->clock, 24);
+                cameraCache_.Put(IPC_PARAM_TIME, request->block, kParamTimeBytes);
+            }
+            // The clock only when the page says the operator set it.
+            if (ok && wParam != kIpcTimeSettingsOnly) {
                 ok = manager.SetCameraTime(camera, ClockOf(request->clock)) > 0;
                 if (ok) {
-                    cameraCache_.Put(IPC_PARAM_TIME, request->block, kParamTimeBytes);
+                    cameraCache_.Put(CameraBlockCache::kCameraClockKey, request->clock, 24);
                 }
+            }
+            if (ok) {
+                HandBackSaved(message, data);
             }
             ShowPromptMsg(ok ? 548 : 183);
             return 0;

@@ -122,7 +122,8 @@ LRESULT CRemoteConfigTitle::OnCapturePicture(WPARAM wParam, LPARAM lParam) {
             ipcWindow_.Page(IpcPageKind::VideoAlarm).OnLiveFrame(picture, pictureBytes);
             break;
         case kPictureForCameraCoverPopup:
-            // The OSD page's privacy-mask popup is the camera pages' own.
+            // The panel's OSD page hands it to the cover popup it owns.
+            ipcWindow_.Page(IpcPageKind::Osd).OnLiveFrame(picture, pictureBytes);
             break;
         default:
             if (cover_.m_hWnd != nullptr) {

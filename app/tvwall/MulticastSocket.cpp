@@ -1,25 +1,18 @@
 #include "tvwall/MulticastSocket.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
 
+#include "net/UdpSocket.h"
 #include "tvwall/TvWallMessages.h"
 #include "winui/MessageBox.h"
 
 namespace {
 
-in_addr InterfaceOf(const std::string& text) {
-    in_addr address{};
-    address.s_addr = htonl(INADDR_ANY);
-    if (!text.empty()) {
-        inet_pton(AF_INET, text.c_str(), &address);
-    }
-    return address;
+// The search's interface setting; empty (or no address) is any.
+std::uint32_t InterfaceOf(const std::string& text) {
+    return net::ParseIpv4(text).value_or(net::kAnyAddress);
 }
 
 }  // namespace
@@ -64,18 +57,12 @@ BOOL CMulticastSocket::JoinReceiving(LPCTSTR group, UINT port) {
     if (!Socket(FD_READ)) {
         return FALSE;
     }
-    int reuse = 1;
-    SetSockOpt(SO_REUSEADDR, &reuse, sizeof(reuse), SOL_SOCKET);
+    net::SetReuseAddress(m_hSocket, true);
     // Only this group's datagrams, not those of every group some socket joined on the port.
-    int all = 0;
-    SetSockOpt(IP_MULTICAST_ALL, &all, sizeof(all), IPPROTO_IP);
-    ip_mreq membership{};
-    if (!Bind(port) || inet_pton(AF_INET, group ? group : "", &membership.imr_multiaddr) != 1) {
-        Close();
-        return FALSE;
-    }
-    membership.imr_interface = InterfaceOf(SearchSettings().interfaceAddress);
-    if (!SetSockOpt(IP_ADD_MEMBERSHIP, &membership, sizeof(membership), IPPROTO_IP)) {
+    net::SetMulticastAll(m_hSocket, false);
+    const auto groupAddress = net::ParseIpv4(group ? group : "");
+    if (!Bind(port) || !groupAddress ||
+        !net::JoinGroup(m_hSocket, *groupAddress, InterfaceOf(SearchSettings().interfaceAddress))) {
         Close();
         return FALSE;
     }
@@ -87,24 +74,21 @@ BOOL CMulticastSocket::OpenSending(int ttl, int loopback) {
         return FALSE;
     }
     if (!SearchSettings().interfaceAddress.empty()) {
-        in_addr outgoing = InterfaceOf(SearchSettings().interfaceAddress);
-        sender_.SetSockOpt(IP_MULTICAST_IF, &outgoing, sizeof(outgoing), IPPROTO_IP);
+        net::SetMulticastInterface(sender_.m_hSocket,
+                                   InterfaceOf(SearchSettings().interfaceAddress));
     }
-    unsigned char hops = static_cast<unsigned char>(ttl);
-    if (!sender_.SetSockOpt(IP_MULTICAST_TTL, &hops, sizeof(hops), IPPROTO_IP)) {
+    if (!net::SetMulticastTtl(sender_.m_hSocket, ttl)) {
         AfxMessageBox("SET TTL ERROR");
     }
-    unsigned char loop = loopback != 0 ? 1 : 0;
-    sender_.SetSockOpt(IP_MULTICAST_LOOP, &loop, sizeof(loop), IPPROTO_IP);
+    net::SetMulticastLoopback(sender_.m_hSocket, loopback != 0);
     return TRUE;
 }
 
 void CMulticastSocket::Leave() {
     if (m_hSocket != INVALID_SOCKET) {
-        ip_mreq membership{};
-        if (inet_pton(AF_INET, group_.c_str(), &membership.imr_multiaddr) == 1) {
-            membership.imr_interface = InterfaceOf(SearchSettings().interfaceAddress);
-            SetSockOpt(IP_DROP_MEMBERSHIP, &membership, sizeof(membership), IPPROTO_IP);
+        if (const auto groupAddress = net::ParseIpv4(group_)) {
+            net::LeaveGroup(m_hSocket, *groupAddress,
+                            InterfaceOf(SearchSettings().interfaceAddress));
         }
     }
     sender_.Close();

@@ -1,9 +1,5 @@
 #include "tvwall/TvWallConfig.h"
 
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
-#include <net/if.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -11,6 +7,7 @@
 #include "controls/MessageBoxDlg.h"
 #include "core/DeviceManager.h"
 #include "core/LangTable.h"
+#include "net/LocalAdapters.h"
 #include "tvwall/DecoderRemoteConfig.h"
 #include "tvwall/DecoderSetting.h"
 #include "tvwall/TvWallMessages.h"
@@ -167,22 +164,14 @@ void CTvWallConfig::OnCancel() {
 
 std::array<std::uint8_t, 6> CTvWallConfig::GetLocalMac() {
     std::array<std::uint8_t, 6> mac{};
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) {
-        return mac;
-    }
-    // The last adapter with an address wins, loopback aside.
-    for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET ||
-            (entry->ifa_flags & IFF_LOOPBACK) != 0) {
-            continue;
-        }
-        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-        if (link->sll_halen == 6) {
-            std::memcpy(mac.data(), link->sll_addr, 6);
+    // The last adapter with a local MAC wins, as the last adapter to answer a status query.
+    if (const auto adapters = net::ListAdapters()) {
+        for (const auto& adapter : *adapters) {
+            if (net::HasLocalMac(adapter)) {
+                mac = adapter.mac;
+            }
         }
     }
-    freeifaddrs(list);
     return mac;
 }
 

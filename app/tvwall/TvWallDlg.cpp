@@ -1,14 +1,14 @@
 #include "tvwall/TvWallDlg.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/AutoLogin.h"
 #include "core/DeviceManager.h"
 #include "corvane/CorvaneDecoder.h"
+#include "net/Address.h"
 #include "tvwall/TvWallMessages.h"
 #include "winui/MessageBox.h"
 #include "winui/ScrollBar.h"
@@ -70,14 +70,15 @@ void CTvWallDlg::SwitchSource(CPoint screen, const CString& name, std::int32_t k
     // here rather than sent as 255.255.255.255.
     std::string host(device.host, strnlen(device.host, sizeof(device.host)));
     std::string address;
-    in_addr parsed{};
-    if (!ResolveDeviceAddress(host.c_str(), address) ||
-        inet_pton(AF_INET, address.c_str(), &parsed) != 1) {
+    const auto parsed = ResolveDeviceAddress(host.c_str(), address)
+                            ? net::ParseIpv4(address)
+                            : std::optional<std::uint32_t>{};
+    if (!parsed) {
         AfxMessageBox("引流失败");
         cells_.ShowSourceAt(screen, CString());
         return;
     }
-    record.sourceAddress = parsed.s_addr;
+    record.sourceAddress = net::InetAddr(address.c_str());
     record.sourcePort = device.port;
     record.sourceChannel = static_cast<std::uint32_t>(channel.channelNumber + 1);
     record.channelCount = device.channelCount;

@@ -1,26 +1,26 @@
 #include "asyncsocket/AsyncSocket.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
 #include <cerrno>
 
+#include "net/UdpSocket.h"
+
 namespace {
 
 thread_local int lastError = 0;
 
-bool ParseAddress(LPCTSTR address, UINT port, sockaddr_in& out) {
-    out = {};
-    out.sin_family = AF_INET;
-    out.sin_port = htons(static_cast<std::uint16_t>(port));
+// Null or empty is the any-address.
+bool ParseEndpoint(LPCTSTR address, UINT port, net::Endpoint& out) {
+    out = {net::kAnyAddress, static_cast<std::uint16_t>(port)};
     if (!address || !*address) {
-        out.sin_addr.s_addr = htonl(INADDR_ANY);
         return true;
     }
-    return inet_pton(AF_INET, address, &out.sin_addr) == 1;
+    const auto parsed = net::ParseIpv4(address);
+    out.address = parsed.value_or(net::kAnyAddress);
+    return parsed.has_value();
 }
 
 }  // namespace
@@ -36,12 +36,12 @@ BOOL CAsyncSocket::Socket(long events) {
         lastError = EISCONN;
         return FALSE;
     }
-    m_hSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (m_hSocket < 0) {
+    net::UdpSocket socket;
+    if (!socket.Open(true)) {
         lastError = errno;
-        m_hSocket = INVALID_SOCKET;
         return FALSE;
     }
+    m_hSocket = socket.Release();
     if ((events & FD_READ) != 0) {
         notifier_ = std::make_unique<QSocketNotifier>(m_hSocket, QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { OnReceive(0); });
@@ -50,12 +50,12 @@ BOOL CAsyncSocket::Socket(long events) {
 }
 
 BOOL CAsyncSocket::Bind(UINT port, LPCTSTR address) {
-    sockaddr_in local{};
-    if (m_hSocket == INVALID_SOCKET || !ParseAddress(address, port, local)) {
+    net::Endpoint local;
+    if (m_hSocket == INVALID_SOCKET || !ParseEndpoint(address, port, local)) {
         lastError = EINVAL;
         return FALSE;
     }
-    if (bind(m_hSocket, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+    if (!net::Bind(m_hSocket, local)) {
         lastError = errno;
         return FALSE;
     }
@@ -85,13 +85,12 @@ BOOL CAsyncSocket::SetSockOpt(int optionName, const void* value, int length, int
 }
 
 int CAsyncSocket::SendTo(const void* data, int length, UINT port, LPCTSTR address) {
-    sockaddr_in target{};
-    if (m_hSocket == INVALID_SOCKET || length < 0 || !ParseAddress(address, port, target)) {
+    net::Endpoint target;
+    if (m_hSocket == INVALID_SOCKET || length < 0 || !ParseEndpoint(address, port, target)) {
         lastError = EINVAL;
         return SOCKET_ERROR;
     }
-    ssize_t sent = sendto(m_hSocket, data, static_cast<std::size_t>(length), MSG_NOSIGNAL,
-                          reinterpret_cast<sockaddr*>(&target), sizeof(target));
+    ssize_t sent = net::SendTo(m_hSocket, data, static_cast<std::size_t>(length), target);
     if (sent < 0) {
         lastError = errno;
         return SOCKET_ERROR;
@@ -100,22 +99,18 @@ int CAsyncSocket::SendTo(const void* data, int length, UINT port, LPCTSTR addres
 }
 
 int CAsyncSocket::ReceiveFrom(void* data, int length, CString& address, UINT& port) {
-    sockaddr_in sender{};
-    socklen_t senderLength = sizeof(sender);
+    net::Endpoint sender;
     if (m_hSocket == INVALID_SOCKET || length < 0) {
         lastError = EBADF;
         return SOCKET_ERROR;
     }
-    ssize_t got = recvfrom(m_hSocket, data, static_cast<std::size_t>(length), 0,
-                           reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    ssize_t got = net::ReceiveFrom(m_hSocket, data, static_cast<std::size_t>(length), &sender);
     if (got < 0) {
         lastError = errno;
         return SOCKET_ERROR;
     }
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &sender.sin_addr, text, sizeof(text));
-    address = text;
-    port = ntohs(sender.sin_port);
+    address = net::FormatIpv4(sender.address);
+    port = sender.port;
     return static_cast<int>(got);
 }
 

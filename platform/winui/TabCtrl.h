@@ -3,9 +3,10 @@
 // The tab control ("SysTabControl32") and CTabCtrl over it, painted through GDI. Tabs lie in
 // one row along the top from x 2, y 2; the selected tab is drawn 2 pixels larger all round. A
 // row wider than the control gets two scroll arrows at its right end, each press moving it by
-// one tab; a tab selected by key or TCM_SETCURSEL is scrolled into view. A press selects (TCN_SELCHANGING may refuse, TCN_SELCHANGE follows) and moves the focus tab;
-// TCM_SETCURSEL notifies nothing. With TCS_OWNERDRAWFIXED the parent draws every tab
-// (WM_DRAWITEM, reflected to CTabCtrl::DrawItem), and TCM_SETITEMSIZE gives all tabs one size.
+// one tab; a tab selected by key or TCM_SETCURSEL is scrolled into view. A press selects
+// (TCN_SELCHANGING may refuse, TCN_SELCHANGE follows) and moves the focus tab; TCM_SETCURSEL
+// notifies nothing. With TCS_OWNERDRAWFIXED the parent draws every tab (WM_DRAWITEM, reflected to
+// CTabCtrl::DrawItem), and TCM_SETITEMSIZE gives all tabs one size.
 
 #include "winui/ControlTypes.h"
 #include "winui/Rect.h"

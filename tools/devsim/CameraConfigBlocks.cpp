@@ -262,6 +262,21 @@ Bytes CameraServer::DefaultConfigBlock(std::uint32_t getId) {
             le::StoreU32(block.data() + 80, 0);  // manual iris
             le::StoreU32(block.data() + 56, 0);  // day/night switching: automatic
             break;
+        case IPC_CFG_GET_MOTION_ALARM:            // no cell in the area; grid 44 x 36 from 200
+            le::StoreU32(block.data() + 12, 10);  // clear time, seconds
+            le::StoreU32(block.data() + 36, 50);  // sensitivity
+            std::fill(block.begin() + 200, block.end(), 1);
+            break;
+        case IPC_CFG_GET_VIDEO_LOSS:
+            le::StoreU32(block.data() + 12, 5);  // clear time, seconds
+            break;
+        case IPC_CFG_GET_OSD:  // time on in format 0, the text at 16, 16
+            le::StoreU32(block.data() + 8, 1);
+            block[27] = 1;
+            le::StoreU32(block.data() + 28, 16);
+            le::StoreU32(block.data() + 32, 16);
+            PutText(block, 36, 41, "devsim camera");
+            break;
         case IPC_CFG_GET_SENSOR_ALARM:
             le::StoreU32(block.data() + 4, 1);  // probe 1, normally closed
             PutText(block, 12, 36, "sensor-1");
@@ -406,6 +421,11 @@ void CameraServer::FillPageParameter(std::uint32_t id, Bytes& block) {
         // WDR off, colour, manual gains, BLC on, iris priority at F8.8, noise reduction on.
         const std::uint8_t dome[] = {0, 1, 1, 128, 120, 1, 50, 2, 5, 0, 1, 8};
         std::memcpy(block.data(), dome, sizeof dome);
+    } else if (id == IPC_PARAM_TIME && block.size() >= 44) {
+        le::StoreU32(block.data(), 1);       // NTP on
+        le::StoreU32(block.data() + 4, 25);  // GMT+08:00
+        le::StoreU32(block.data() + 8, 123);
+        PutText(block, 12, 32, "127.0.0.1");
     } else if (id == IPC_PARAM_IR_LIGHT && block.size() >= 12) {
         // Automatic, thresholds 5 and 10, brightness 16, standby on, power 11, 60 s, light 42.
         const std::uint8_t ir[] = {0, 4, 9, 15, 1, 10, 60, 0, 42, 0xA9, 0xAA, 0xAB};
@@ -515,6 +535,9 @@ bool CameraServer::AnswerConfig(Connection& connection, const CameraMsgHeader& r
                 if (id == IPC_CFG_FACTORY_RESET) {
                     configBlocks_.clear();
                     userAuthSlots_.clear();
+                } else if (id == IPC_CFG_SET_CLOCK) {
+                    // Seconds of UTC-8: the wall clock is eight hours on.
+                    SetClockSeconds(static_cast<std::int64_t>(le::LoadU64(body.data())) + 28800);
                 }
                 if (std::uint32_t readId = IpcConfigReadIdOf(id); readId != 0) {
                     configBlocks_[readId] = body;

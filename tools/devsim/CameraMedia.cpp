@@ -15,6 +15,7 @@
 #include "devsim/CameraServer.h"
 #include "devsim/CameraWire.h"
 #include "devsim/VideoClip.h"
+#include "net/UdpSocket.h"
 
 namespace devsim {
 
@@ -128,7 +129,11 @@ void CameraServer::ServeUpgrade(Connection& connection, const Bytes& request) {
     received.valid = true;
     keep();
     const std::uint16_t command = options.wrongCommand ? CAM_DATA_UPGRADE : CAM_DATA_UPGRADE_STATUS;
-    for (std::int32_t percent : options.reports) {
+    for (std::size_t index = 0; index < options.reports.size(); ++index) {
+        const std::int32_t percent = options.reports[index];
+        if (options.beforeReport) {
+            options.beforeReport(index);
+        }
         if (options.reportIntervalMs > 0 && !Pause(connection.fd, options.reportIntervalMs)) {
             return;
         }
@@ -476,31 +481,20 @@ void CameraServer::StartMulticastStream(const Bytes& request) {
         Trace("camera: no multicast group for channel %d", channel);
         return;
     }
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    in_addr loopback{htonl(INADDR_LOOPBACK)};
-    unsigned char ttl = 0;
-    unsigned char loop = 1;
-    if (fd < 0 || ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof(loopback)) != 0 ||
-        ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof(ttl)) != 0 ||
-        ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof(loop)) != 0) {
+    net::UdpSocket socket;
+    if (!socket.Open() || !net::SetMulticastInterface(socket.Fd(), net::kLoopbackAddress) ||
+        !net::SetMulticastTtl(socket.Fd(), 0) || !net::SetMulticastLoopback(socket.Fd(), true)) {
         Trace("camera: multicast socket refused");
-        if (fd >= 0) {
-            ::close(fd);
-        }
         return;
     }
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_addr.s_addr = htonl(group);
-    target.sin_port = htons(port);
+    const net::Endpoint target{group, port};
     auto udp = std::make_unique<UdpStream>();
     UdpStream* raw = udp.get();
     raw->channel = channel;
     std::lock_guard<std::mutex> guard(udpLock_);
-    raw->thread = std::thread([this, raw, channel, stream, target, fd] {
-        auto send = [fd, target](const Bytes& packet) {
-            ::sendto(fd, packet.data(), packet.size(), 0,
-                     reinterpret_cast<const sockaddr*>(&target), sizeof(target));
+    raw->thread = std::thread([this, raw, channel, stream, target, socket = std::move(socket)] {
+        auto send = [&socket, target](const Bytes& packet) {
+            net::SendTo(socket.Fd(), packet.data(), packet.size(), target);
             return true;
         };
         auto wait = [this, raw](int ms) {
@@ -510,7 +504,6 @@ void CameraServer::StartMulticastStream(const Bytes& request) {
             return !raw->stop.load() && running_.load();
         };
         StreamLive(channel, stream, send, wait, true);
-        ::close(fd);
     });
     udpStreams_.push_back(std::move(udp));
 }

@@ -6,15 +6,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "byteorder/LittleEndian.h"
 #include "corvane/MessageChannel.h"
 #include "devsim/AcceptLoop.h"
 #include "devsim/CameraWire.h"
+#include "net/UdpSocket.h"
 
 namespace devsim {
 
@@ -66,6 +69,43 @@ std::uint16_t OtherSubId(std::uint16_t id) {
     }
 }
 
+// Civil fields of a clock value (seconds, taken as UTC) and back; false for a date or time
+// that does not exist.
+std::array<std::int32_t, 6> CivilOf(std::int64_t seconds) {
+    const std::time_t value = static_cast<std::time_t>(seconds);
+    std::tm fields{};
+    gmtime_r(&value, &fields);
+    return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
+            fields.tm_hour,        fields.tm_min,     fields.tm_sec};
+}
+
+bool SecondsOf(const std::int32_t (&civil)[6], std::int64_t* seconds) {
+    if (civil[0] < 1900 || civil[1] < 1 || civil[1] > 12 || civil[2] < 1 || civil[2] > 31 ||
+        civil[3] < 0 || civil[3] > 23 || civil[4] < 0 || civil[4] > 59 || civil[5] < 0 ||
+        civil[5] > 59) {
+        return false;
+    }
+    std::tm fields{};
+    fields.tm_year = civil[0] - 1900;
+    fields.tm_mon = civil[1] - 1;
+    fields.tm_mday = civil[2];
+    fields.tm_hour = civil[3];
+    fields.tm_min = civil[4];
+    fields.tm_sec = civil[5];
+    const std::int64_t value = timegm(&fields);
+    if (CivilOf(value)[2] != civil[2]) {
+        return false;  // 30 February and the like
+    }
+    *seconds = value;
+    return true;
+}
+
+std::int64_t SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 Bytes CountedList(std::uint32_t count, std::size_t entryBytes, std::uint8_t fill) {
     Bytes out(4 + count * entryBytes, fill);
     le::StoreU32(out.data(), count);
@@ -77,6 +117,9 @@ Bytes CountedList(std::uint32_t count, std::size_t entryBytes, std::uint8_t fill
 CameraServer::CameraServer(CameraOptions options)
     : options_(std::move(options)), family_(options_.family) {
     users_.push_back({options_.user, options_.password, 0xFFFF});
+    const std::int32_t start[6] = {2024, 5, 6, 7, 8, 9};
+    SecondsOf(start, &clockSeconds_);
+    clockAnchorMs_ = SteadyMilliseconds();
     configBlob_.assign(300, 0);
     for (std::size_t i = 0; i < configBlob_.size(); ++i) {
         configBlob_[i] = static_cast<std::uint8_t>(i * 7 + 1);
@@ -98,14 +141,10 @@ bool CameraServer::Start(const std::string& address, std::uint16_t port, std::st
     }
     running_ = true;
     // Datagram streams leave from the camera's own port.
-    udpFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port_);
-    if (udpFd_ >= 0 && (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1 ||
-                        ::bind(udpFd_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0)) {
-        ::close(udpFd_);
-        udpFd_ = -1;
+    net::UdpSocket udp;
+    const auto local = net::ParseIpv4(address);
+    if (local && udp.Open() && net::Bind(udp.Fd(), {*local, port_})) {
+        udpFd_ = udp.Release();
     }
     if (udpFd_ >= 0) {
         udpThread_ = std::thread([this] { UdpLoop(); });
@@ -377,18 +416,18 @@ bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request
                 for (std::int32_t& field : fields) {
                     field = r.I32();
                 }
-                if (!r.Ok() || fields[1] < 1 || fields[1] > 12 || fields[2] < 1 || fields[2] > 31 ||
-                    fields[3] < 0 || fields[3] > 23) {
+                std::int64_t seconds = 0;
+                if (!r.Ok() || !SecondsOf(fields, &seconds)) {
                     result = kResultBadParameter;
                 } else {
-                    std::memcpy(clock_, fields, sizeof(clock_));
+                    SetClockSeconds(seconds);
                 }
                 break;
             }
             case CAM_CMD_GET_TIME: {
                 reply.resize(kCameraTimeBytes);
                 le::Writer w(reply.data(), reply.size());
-                for (std::int32_t field : clock_) {
+                for (std::int32_t field : CivilOf(ClockSeconds())) {
                     w.I32(field);
                 }
                 break;
@@ -449,7 +488,11 @@ bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request
                 } else if (it == users_.end()) {
                     result = kResultUnknownUser;
                 } else if (command == CAM_CMD_DELETE_USER) {
-                    users_.erase(it);
+                    if (it == users_.begin()) {
+                        result = kResultRefused;  // the administrator stays
+                    } else {
+                        users_.erase(it);
+                    }
                 } else {
                     if (!password.empty()) {  // an empty password keeps the stored one
                         it->password = password;
@@ -641,6 +684,38 @@ std::vector<CameraServer::User> CameraServer::Users() {
 void CameraServer::SetUsers(std::vector<User> users) {
     std::lock_guard<std::mutex> guard(lock_);
     users_ = std::move(users);
+}
+
+std::array<std::int32_t, 6> CameraServer::Clock() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return CivilOf(ClockSeconds());
+}
+
+void CameraServer::SetClock(const std::array<std::int32_t, 6>& civil) {
+    std::int32_t fields[6];
+    std::copy(civil.begin(), civil.end(), fields);
+    std::lock_guard<std::mutex> guard(lock_);
+    std::int64_t seconds = 0;
+    if (SecondsOf(fields, &seconds)) {
+        SetClockSeconds(seconds);
+    }
+}
+
+void CameraServer::SetClockSource(std::function<std::int64_t()> millisecondsNow) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const std::int64_t now = ClockSeconds();
+    clockSource_ = std::move(millisecondsNow);
+    SetClockSeconds(now);
+}
+
+void CameraServer::SetClockSeconds(std::int64_t seconds) {
+    clockSeconds_ = seconds;
+    clockAnchorMs_ = clockSource_ ? clockSource_() : SteadyMilliseconds();
+}
+
+std::int64_t CameraServer::ClockSeconds() {
+    const std::int64_t now = clockSource_ ? clockSource_() : SteadyMilliseconds();
+    return clockSeconds_ + (now - clockAnchorMs_) / 1000;
 }
 
 Bytes CameraServer::ExportBlob() {

@@ -6,6 +6,7 @@
 // recorder SDK's camera calls, one thread a connection. The
 // members after Start/Stop are the test-facing control interface (faults, pushes, log).
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -83,6 +84,9 @@ struct UpgradeOptions {
     bool refuse = false;        // the request is refused (result 3)
     bool wrongCommand = false;  // reports name the upgrade request's command instead
     int stallAfterBlocks = -1;  // then no more is read until the client closes
+    // Runs on the connection's thread before report `index` goes out: a test holds the camera
+    // there to watch each report arrive.
+    std::function<void(std::size_t index)> beforeReport;
 };
 
 // One upgrade as the camera received it.
@@ -234,8 +238,16 @@ public:
         std::string password;
         std::uint32_t rights = 0;
     };
+    // The first user is the administrator: it cannot be deleted.
     std::vector<User> Users();
     void SetUsers(std::vector<User> users);
+    // The camera's clock runs from the last time it was set (2024-05-06 07:08:09 at the
+    // start), by CAM_CMD_SET_TIME or by IPC_CFG_SET_CLOCK (seconds + 28800 as its wall
+    // clock). Its pace comes from `millisecondsNow` (a steady clock unless set, so tests can
+    // move it).
+    std::array<std::int32_t, 6> Clock();
+    void SetClock(const std::array<std::int32_t, 6>& civil);  // a real date and time
+    void SetClockSource(std::function<std::int64_t()> millisecondsNow);
     std::vector<std::uint8_t> ExportBlob();
 
     // Configuration blocks (CameraConfigBlocks.cpp): every IPC_CFG_* id of
@@ -372,7 +384,11 @@ private:
     std::map<std::uint16_t, std::vector<std::uint8_t>> nextPayload_;
     std::vector<CameraLogEntry> log_;
     std::vector<User> users_;
-    std::int32_t clock_[6] = {2024, 5, 6, 7, 8, 9};
+    std::int64_t clockSeconds_ = 0;  // the wall clock at clockAnchorMs_, as seconds of UTC
+    std::int64_t clockAnchorMs_ = 0;
+    std::function<std::int64_t()> clockSource_;
+    void SetClockSeconds(std::int64_t seconds);  // under lock_
+    std::int64_t ClockSeconds();                 // under lock_
     std::vector<std::uint8_t> configBlob_;
     std::uint32_t connectionCount_ = 1;
     LiveOptions live_;

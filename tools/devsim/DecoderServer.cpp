@@ -14,6 +14,7 @@
 
 #include "corvane/ByteOrder.h"
 #include "devsim/AcceptLoop.h"
+#include "net/UdpSocket.h"
 
 namespace devsim {
 
@@ -161,35 +162,25 @@ bool DecoderServer::StartDiscovery(std::string* error) {
         }
         return discoveryFd_ >= 0;
     }
-    discoveryFd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (discoveryFd_ < 0) {
+    net::UdpSocket discovery;
+    if (!discovery.Open()) {
         return fail("socket");
     }
-    int on = 1;
-    setsockopt(discoveryFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    int off = 0;
-    setsockopt(discoveryFd_, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof(off));
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(options_.searchPort);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(discoveryFd_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+    discoveryFd_ = discovery.Release();
+    net::SetReuseAddress(discoveryFd_, true);
+    net::SetMulticastAll(discoveryFd_, false);
+    if (!net::Bind(discoveryFd_, {net::kAnyAddress, options_.searchPort})) {
         return fail("bind");
     }
-    ip_mreq membership{};
-    membership.imr_multiaddr.s_addr = Address(options_.group);
-    membership.imr_interface.s_addr = Address(options_.interfaceAddress);
-    if (setsockopt(discoveryFd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof(membership)) !=
-        0) {
+    const std::uint32_t interfaceAddress =
+        net::ParseIpv4(options_.interfaceAddress).value_or(net::kAnyAddress);
+    if (!net::JoinGroup(discoveryFd_, net::ParseIpv4(options_.group).value_or(net::kAnyAddress),
+                        interfaceAddress)) {
         return fail("join");
     }
-    in_addr outgoing{};
-    outgoing.s_addr = Address(options_.interfaceAddress);
-    unsigned char ttl = static_cast<unsigned char>(options_.ttl);
-    unsigned char loop = 1;
-    if (setsockopt(discoveryFd_, IPPROTO_IP, IP_MULTICAST_IF, &outgoing, sizeof(outgoing)) != 0 ||
-        setsockopt(discoveryFd_, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof(ttl)) != 0 ||
-        setsockopt(discoveryFd_, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof(loop)) != 0) {
+    if (!net::SetMulticastInterface(discoveryFd_, interfaceAddress) ||
+        !net::SetMulticastTtl(discoveryFd_, options_.ttl) ||
+        !net::SetMulticastLoopback(discoveryFd_, true)) {
         return fail("multicast options");
     }
     discoveryThread_ = std::thread([this] { DiscoveryLoop(); });

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "net/UdpSocket.h"
+
 namespace devsim {
 
 SearchResponder::~SearchResponder() {
@@ -16,30 +18,17 @@ SearchResponder::~SearchResponder() {
 }
 
 bool SearchResponder::Start(const std::string& address, std::uint16_t port, std::string* error) {
-    socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (socket_ < 0) {
+    net::UdpSocket socket;
+    const auto local = net::ParseIpv4(address);
+    if (!socket.Open() || !net::SetReuseAddress(socket.Fd(), true) || !local ||
+        !net::Bind(socket.Fd(), {*local, port})) {
         if (error != nullptr) {
-            *error = std::strerror(errno);
+            *error = local ? std::strerror(errno) : "no IPv4 address: " + address;
         }
         return false;
     }
-    const int on = 1;
-    ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1 ||
-        ::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
-        if (error != nullptr) {
-            *error = std::strerror(errno);
-        }
-        ::close(socket_);
-        socket_ = -1;
-        return false;
-    }
-    socklen_t length = sizeof(local);
-    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
-    port_ = ntohs(local.sin_port);
+    port_ = net::LocalEndpoint(socket.Fd()).value_or(net::Endpoint{}).port;
+    socket_ = socket.Release();
     running_ = true;
     thread_ = std::thread([this] { Serve(); });
     return true;

@@ -15,6 +15,7 @@
 #include "devices/BroadcastDeviceSearch.h"
 #include "devices/DeviceSearch.h"
 #include "devsim/SearchResponder.h"
+#include "net/UdpSocket.h"
 #include "winui/testkit/Input.h"
 
 namespace devices_test {
@@ -152,15 +153,10 @@ TEST_F(DeviceSearchTest, OkWithNothingFoundHandsBackTheInitialResult) {
 }
 
 TEST_F(DeviceSearchTest, ABusyLocalPortEndsTheSearchWithoutRows) {
-    const int busy = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(::bind(busy, reinterpret_cast<const sockaddr*>(&local), sizeof(local)), 0);
-    socklen_t length = sizeof(local);
-    ::getsockname(busy, reinterpret_cast<sockaddr*>(&local), &length);
+    net::UdpSocket busy;
+    ASSERT_TRUE(busy.Open() && net::Bind(busy.Fd(), {net::kAnyAddress, 0}));
     DeviceSearchSettings settings = GetDeviceSearchSettings();
-    settings.localPort = ntohs(local.sin_port);
+    settings.localPort = net::LocalEndpoint(busy.Fd()).value_or(net::Endpoint{}).port;
     SetDeviceSearchSettings(settings);
 
     std::vector<std::uint8_t> records(276 * 4);
@@ -175,7 +171,7 @@ TEST_F(DeviceSearchTest, ABusyLocalPortEndsTheSearchWithoutRows) {
                   },
                   IDCANCEL),
               IDCANCEL);
-    ::close(busy);
+    busy.Close();
     EXPECT_EQ(responder_.Requests(), 0);
 }
 

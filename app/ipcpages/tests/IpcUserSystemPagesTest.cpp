@@ -15,6 +15,7 @@
 #include "ipcpages/SystemPage.h"
 #include "ipcpages/UserAuthPage.h"
 #include "ipcpages/testing/IpcPageFixture.h"
+#include "net/LocalAdapters.h"
 #include "remotecfg/RemoteConfigTitle.h"
 #include "winui/ProgressCtrl.h"
 #include "winui/testkit/UiTest.h"
@@ -31,12 +32,13 @@ class IpcUserAuthPage : public IpcPageFixture {
 protected:
     void SetUp() override {
         IpcPageFixture::SetUp();
-        SetLocalMacSource([] {
-            return std::optional<std::array<std::uint8_t, 6>>{{0x02, 0xAB, 0x00, 0x10, 0xCD, 0xEF}};
+        net::SetAdapterSource([] {
+            return std::optional<std::vector<net::Adapter>>{
+                {{"eth0", false, {0x02, 0xAB, 0x00, 0x10, 0xCD, 0xEF}}}};
         });
     }
     void TearDown() override {
-        SetLocalMacSource({});
+        net::SetAdapterSource({});
         IpcPageFixture::TearDown();
     }
     CIPCUserAuthDlg& Open() {
@@ -109,16 +111,24 @@ TEST(IpcUserAuthParsing, MacTextsAreSixHexPairs) {
 }
 
 TEST(IpcUserAuthParsing, LocalMacTextIsUpperCaseOrEmpty) {
-    SetLocalMacSource([] {
-        return std::optional<std::array<std::uint8_t, 6>>{{0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}};
+    // Loopback is passed over for the first adapter with an address.
+    net::SetAdapterSource([] {
+        return std::optional<std::vector<net::Adapter>>{
+            {{"lo", true, {}}, {"eth0", false, {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}}}};
     });
     std::string text = "old";
     EXPECT_TRUE(GetLocalMacText(text));
     EXPECT_EQ(text, "00:1A:2B:3C:4D:5E");
-    SetLocalMacSource([] { return std::optional<std::array<std::uint8_t, 6>>{}; });
+    net::SetAdapterSource([] { return std::optional<std::vector<net::Adapter>>{}; });
     EXPECT_FALSE(GetLocalMacText(text));
     EXPECT_EQ(text, "");
-    SetLocalMacSource({});
+    text = "old";
+    net::SetAdapterSource([] {
+        return std::optional<std::vector<net::Adapter>>{{{"lo", true, {}}}};
+    });
+    EXPECT_FALSE(GetLocalMacText(text));
+    EXPECT_EQ(text, "");
+    net::SetAdapterSource({});
 }
 
 TEST_F(IpcUserAuthPage, TheTabShowsSlotZeroWithItsRightsFixed) {
@@ -365,6 +375,7 @@ TEST_F(IpcSystemPage, SaveWritesZoneAndNtpAsTheBoxSays) {
 
 TEST_F(IpcSystemPage, TheClockIsSentAsSecondsOfUtcPlusEight) {
     CIPCSysCfgDlg& page = Open();
+    Camera().SetClockSource([] { return std::int64_t{0}; });
     struct Case {
         WORD year, month, day, hour, minute, second;
         std::int64_t seconds;
@@ -384,6 +395,10 @@ TEST_F(IpcSystemPage, TheClockIsSentAsSecondsOfUtcPlusEight) {
         ASSERT_EQ(writes.size(), 1u);
         ASSERT_EQ(writes[0].size(), 8u);
         EXPECT_EQ(ClockSeconds(writes[0]), c.seconds);
+        // The camera's wall clock is the picked time again.
+        const std::array<std::int32_t, 6> picked = {c.year, c.month,  c.day,
+                                                    c.hour, c.minute, c.second};
+        EXPECT_EQ(Camera().Clock(), picked);
     }
 }
 

@@ -47,6 +47,7 @@ protected:
 
 TEST_F(FrameCameraWindow, EveryTabReadsItsBlocksInOrderAndHandsThemOver) {
     Open();
+    window().SetDeviceType(0xA10);  // the model code of the session: the OSD page gets it
     struct Block {
         std::uint32_t offset;
         std::uint32_t bytes;  // devsim's default block carries its size in its first word
@@ -59,7 +60,10 @@ TEST_F(FrameCameraWindow, EveryTabReadsItsBlocksInOrderAndHandsThemOver) {
     };
     const Case cases[] = {
         {0, P::Encode, {{0, 388}, {388, 264}}, {"SetParamBlock(652)", "FillControls(0)"}},
-        {1, P::Osd, {{0, 908}}, {Id("SetDevice", 0), "SetParamBlock(908)", "FillControls"}},
+        {1,
+         P::Osd,
+         {{0, 908}},
+         {"SetDeviceType(2576)", Id("SetDevice", 0), "SetParamBlock(908)", "FillControls"}},
         {2, P::Network, {{0, 1412}}, {"SetParamBlock(1412)", "FillControls"}},
         {3, P::Ptz, {{0, 84}}, {"SetParamBlock(84)", "FillControls"}},
         {4, P::SensorAlarm, {{0, 256}}, {"SetParamBlock(256)", "FillControls"}},

@@ -16,6 +16,7 @@
 #include "corvane/ByteOrder.h"
 #include "corvane/Corvane.h"
 #include "devsim/DecoderServer.h"
+#include "net/Address.h"
 #include "recorderpages/UpgradeDecoder.h"
 #include "tvwall/DecoderRemoteConfig.h"
 #include "tvwall/TvWallMessages.h"
@@ -63,8 +64,8 @@ protected:
         });
     }
     static void SetAddress(CDecoderRemoteConfig& dialog, int id, const char* dotted) {
-        dialog.Network().GetDlgItem(id)->SendMessage(IPM_SETADDRESS, 0,
-                                                     static_cast<LPARAM>(ntohl(inet_addr(dotted))));
+        dialog.Network().GetDlgItem(id)->SendMessage(
+            IPM_SETADDRESS, 0, static_cast<LPARAM>(ntohl(net::InetAddr(dotted))));
     }
 
     std::unique_ptr<devsim::DecoderServer> decoder_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "devsim/DecoderServer.h"
+#include "net/UdpSocket.h"
 #include "tvwall/MulticastSocket.h"
 #include "tvwall/OnlineDecode.h"
 #include "winui/testkit/UiTest.h"
@@ -88,15 +89,11 @@ protected:
     }
 
     static std::uint16_t FreeUdpPort() {
-        int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
-        socklen_t length = sizeof(local);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-        close(fd);
-        return ntohs(local.sin_port);
+        net::UdpSocket socket;
+        if (!socket.Open() || !net::Bind(socket.Fd(), {net::kLoopbackAddress, 0})) {
+            return 0;
+        }
+        return net::LocalEndpoint(socket.Fd()).value_or(net::Endpoint{}).port;
     }
 
     std::string group_;

@@ -15,6 +15,7 @@
 #include "corvane/ByteOrder.h"
 #include "corvane/Corvane.h"
 #include "devsim/DecoderServer.h"
+#include "net/LocalAdapters.h"
 #include "tvwall/DecoderRemoteConfig.h"
 #include "tvwall/DecoderSetting.h"
 #include "tvwall/SourcePages.h"
@@ -162,6 +163,32 @@ TEST_F(TvWallPageTest, AddingTwiceGivesTwoSessionsAndARefusedLoginChangesNothing
     Click(page_.m_hWnd, CTvWallConfig::kAddId);
     EXPECT_EQ(Decoders().size(), 2u);
     EXPECT_EQ(decoder_->LoginCount(), 2);
+}
+
+TEST_F(TvWallPageTest, TheLoginCarriesTheLastAdapterWithALocalMac) {
+    const struct {
+        const char* what;
+        std::vector<net::Adapter> adapters;
+        net::MacAddress expected;
+    } cases[] = {
+        {"loopback and zero addresses are passed over",
+         {{"lo", true, {2, 0, 0, 0, 0, 1}},
+          {"eth0", false, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}},
+          {"eth1", false, {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x01}},
+          {"tun0", false, {}}},
+         {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x01}},
+        {"none: all zero", {{"lo", true, {}}}, {}},
+    };
+    int logins = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        net::SetAdapterSource([list = c.adapters] { return std::optional(list); });
+        Add(c.what);
+        ++logins;
+        EXPECT_EQ(decoder_->LoginCount(), logins);
+        EXPECT_EQ(decoder_->LastLoginMac(), c.expected);
+    }
+    net::SetAdapterSource({});
 }
 
 TEST_F(TvWallPageTest, OutputsAreNamedFromTheRegistryAtLogin) {

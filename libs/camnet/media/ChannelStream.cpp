@@ -13,6 +13,7 @@
 #include "byteorder/LittleEndian.h"
 #include "camnet/CameraSession.h"
 #include "camnet/HalvoSettings.h"
+#include "net/UdpSocket.h"
 
 namespace halvo {
 
@@ -179,22 +180,19 @@ int ChannelStream::OpenTcp(ServerRecord* record, const std::shared_ptr<CameraSes
 int ChannelStream::OpenUdp(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
                            std::uint32_t stream, std::uint32_t option) {
     Settings& settings = GetSettings();
-    sockaddr_in camera{};
-    camera.sin_family = AF_INET;
-    camera.sin_port = htons(static_cast<std::uint16_t>(session->port));
-    if (::inet_pton(AF_INET, session->address.c_str(), &camera.sin_addr) != 1) {
+    const auto cameraAddress = net::ParseIpv4(session->address);
+    if (!cameraAddress) {
         return -1;
     }
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) {
+    net::UdpSocket socket;
+    if (!socket.Open()) {
         return -1;
     }
-    int size = kUdpReceiveBuffer;
-    int on = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+    fd_ = socket.Release();
+    net::SetReceiveBufferBytes(fd_, kUdpReceiveBuffer);
     // Connected, the socket takes datagrams from the camera's address and port only.
-    if (::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0 ||
-        ::connect(fd_, reinterpret_cast<const sockaddr*>(&camera), sizeof(camera)) != 0) {
+    if (!net::SetReuseAddress(fd_, true) ||
+        !net::Connect(fd_, {*cameraAddress, static_cast<std::uint16_t>(session->port)})) {
         return -1;
     }
     std::uint8_t probe[kHeaderBytes + kOpenStreamRequestBytes];
@@ -226,20 +224,16 @@ int ChannelStream::OpenUdp(ServerRecord* record, const std::shared_ptr<CameraSes
 int ChannelStream::OpenMulticast(ServerRecord* record,
                                  const std::shared_ptr<CameraSession>& session,
                                  std::uint32_t stream, std::uint32_t option) {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) {
+    net::UdpSocket socket;
+    if (!socket.Open()) {
         return -1;
     }
-    int size = kMulticastReceiveBuffer;
-    int on = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port =
-        htons(MulticastPort(session->port, stream, static_cast<std::uint32_t>(channel_)));
-    if (local.sin_port == 0 || ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0 ||
-        ::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
+    fd_ = socket.Release();
+    net::SetReceiveBufferBytes(fd_, kMulticastReceiveBuffer);
+    const std::uint16_t port =
+        MulticastPort(session->port, stream, static_cast<std::uint32_t>(channel_));
+    if (port == 0 || !net::SetReuseAddress(fd_, true) ||
+        !net::Bind(fd_, {net::kAnyAddress, port})) {
         return -1;
     }
     // A network block that cannot be read counts as all zero.
@@ -255,10 +249,7 @@ int ChannelStream::OpenMulticast(ServerRecord* record,
         return -1;
     }
     // The interface is a setting; the host name's first address may be no interface at all.
-    ip_mreq membership{};
-    membership.imr_multiaddr.s_addr = htonl(group);
-    membership.imr_interface.s_addr = htonl(GetSettings().multicastInterface.load());
-    if (::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof(membership)) != 0) {
+    if (!net::JoinGroup(fd_, group, GetSettings().multicastInterface.load())) {
         return -1;
     }
     std::uint8_t request[kOpenStreamRequestBytes];

@@ -1,11 +1,7 @@
 // LAN broadcast search and the broadcast settings requests: no session, one UDP socket per
 // call on the search's local port, closed before the call returns.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,37 +11,31 @@
 #include "camnet/Halvo.h"
 #include "camnet/HalvoSettings.h"
 #include "camproto/CameraProtocol.h"
+#include "net/UdpSocket.h"
 
 namespace {
 
 constexpr std::size_t kDatagramBytes = camproto::kHeaderBytes + camproto::kMaxPayloadBytes;
 constexpr int kSearchRequests = 3;
 
-// The bound socket and the broadcast destination; -1 when the port is taken.
-int OpenSocket(sockaddr_in* destination) {
+// The bound socket and the broadcast destination; closed when the port is taken.
+net::UdpSocket OpenSocket(net::Endpoint* destination) {
     const halvo::Settings& s = halvo::GetSettings();
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
+    net::UdpSocket socket;
+    if (!socket.Open()) {
+        return socket;
     }
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = htons(static_cast<std::uint16_t>(s.searchLocalPort.load()));
     // No address reuse: one search or request on a host at a time.
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
+    if (!net::Bind(socket.Fd(),
+                   {net::kAnyAddress, static_cast<std::uint16_t>(s.searchLocalPort.load())})) {
         std::fputs("recv bind fail\n", stdout);
         std::perror("bind fail");
-        ::close(fd);
-        return -1;
+        socket.Close();
+        return socket;
     }
-    int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
-    *destination = sockaddr_in{};
-    destination->sin_family = AF_INET;
-    destination->sin_addr.s_addr = htonl(s.broadcastAddress.load());
-    destination->sin_port = htons(static_cast<std::uint16_t>(s.searchPort.load()));
-    return fd;
+    net::SetBroadcast(socket.Fd(), true);
+    *destination = {s.broadcastAddress.load(), static_cast<std::uint16_t>(s.searchPort.load())};
+    return socket;
 }
 
 // One datagram within `waitMs`: its length, or -1 on time-out or error.
@@ -58,7 +48,7 @@ ssize_t ReceiveWithin(int fd, std::uint8_t* buffer, int waitMs) {
     if (ready != 1) {
         return -1;
     }
-    return ::recv(fd, buffer, kDatagramBytes, 0);
+    return net::ReceiveFrom(fd, buffer, kDatagramBytes);
 }
 
 bool WellFormed(const std::uint8_t* datagram, ssize_t length) {
@@ -69,19 +59,19 @@ bool WellFormed(const std::uint8_t* datagram, ssize_t length) {
 }
 
 int Broadcast(std::uint16_t command, const void* record, std::size_t bytes, bool checkSend) {
-    sockaddr_in destination;
-    int fd = OpenSocket(&destination);
-    if (fd < 0) {
+    net::Endpoint destination;
+    net::UdpSocket socket = OpenSocket(&destination);
+    if (!socket.IsOpen()) {
         return -1;
     }
+    const int fd = socket.Fd();
     std::vector<std::uint8_t> datagram(camproto::kHeaderBytes + bytes);
     camproto::CameraMsgHeader header;
     header.command = command;
     header.payloadLength = static_cast<std::uint32_t>(bytes);
     camproto::EncodeHeader(header, datagram.data());
     std::memcpy(datagram.data() + camproto::kHeaderBytes, record, bytes);
-    ssize_t sent = ::sendto(fd, datagram.data(), datagram.size(), 0,
-                            reinterpret_cast<const sockaddr*>(&destination), sizeof(destination));
+    ssize_t sent = net::SendTo(fd, datagram.data(), datagram.size(), destination);
     int result = -1;
     if (!checkSend || sent == static_cast<ssize_t>(datagram.size())) {
         std::vector<std::uint8_t> reply(kDatagramBytes);
@@ -92,7 +82,6 @@ int Broadcast(std::uint16_t command, const void* record, std::size_t bytes, bool
             result = ack.command == command && ack.result == 0 ? 0 : -1;
         }
     }
-    ::close(fd);
     return result;
 }
 
@@ -101,18 +90,18 @@ int Broadcast(std::uint16_t command, const void* record, std::size_t bytes, bool
 extern "C" {
 
 int32_t kx_net_searchDevice(DeviceSearchRecord* records, int32_t capacity) {
-    sockaddr_in destination;
-    int fd = OpenSocket(&destination);
-    if (fd < 0) {
+    net::Endpoint destination;
+    net::UdpSocket socket = OpenSocket(&destination);
+    if (!socket.IsOpen()) {
         return -1;
     }
+    const int fd = socket.Fd();
     std::uint8_t request[camproto::kHeaderBytes];
     camproto::CameraMsgHeader header;
     header.command = camproto::CAM_CMD_SEARCH;
     camproto::EncodeHeader(header, request);
     for (int i = 0; i < kSearchRequests; ++i) {
-        ::sendto(fd, request, sizeof(request), 0, reinterpret_cast<const sockaddr*>(&destination),
-                 sizeof(destination));
+        net::SendTo(fd, request, sizeof(request), destination);
     }
     const int waitMs = halvo::GetSettings().searchReplyWaitMs.load();
     std::vector<std::uint8_t> datagram(kDatagramBytes);
@@ -129,7 +118,6 @@ int32_t kx_net_searchDevice(DeviceSearchRecord* records, int32_t capacity) {
                     payload < sizeof(record.bytes) ? payload : sizeof(record.bytes));
         ++count;
     }
-    ::close(fd);
     return count;
 }
 

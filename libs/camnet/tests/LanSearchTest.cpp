@@ -12,20 +12,16 @@
 #include "camnet/HalvoSettings.h"
 #include "camproto/CameraProtocol.h"
 #include "devsim/SearchResponder.h"
+#include "net/UdpSocket.h"
 
 namespace {
 
-// A UDP socket bound to a free loopback port, kept to hold it or closed to lend it.
-int BindFreePort(std::uint16_t* port) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
-    socklen_t size = sizeof(local);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size);
-    *port = ntohs(local.sin_port);
-    return fd;
+// A UDP socket bound to a free port, kept to hold it or closed to lend it.
+net::UdpSocket BindFreePort(std::uint16_t* port) {
+    net::UdpSocket socket;
+    EXPECT_TRUE(socket.Open() && net::Bind(socket.Fd(), {net::kAnyAddress, 0}));
+    *port = net::LocalEndpoint(socket.Fd()).value_or(net::Endpoint{}).port;
+    return socket;
 }
 
 class LanSearch : public ::testing::Test {
@@ -36,7 +32,7 @@ protected:
         halvo::Settings& s = halvo::GetSettings();
         s.broadcastAddress = INADDR_LOOPBACK;  // never a real broadcast in tests
         s.searchPort = responder.Port();
-        ::close(BindFreePort(&localPort));
+        BindFreePort(&localPort).Close();
         s.searchLocalPort = localPort;
         s.searchReplyWaitMs = 300;
         s.searchAckWaitMs = 2000;
@@ -94,16 +90,12 @@ TEST_F(LanSearch, RepeatsAreKeptAndAMalformedDatagramEndsTheSearch) {
 
 TEST_F(LanSearch, ATakenPortFails) {
     // The port another search (or the program's own) holds.
-    int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = htons(localPort);
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&local), sizeof(local)), 0);
+    net::UdpSocket holder;
+    ASSERT_TRUE(holder.Open() && net::Bind(holder.Fd(), {net::kAnyAddress, localPort}));
     DeviceSearchRecord record;
     EXPECT_EQ(kx_net_searchDevice(&record, 1), -1);
     EXPECT_EQ(kx_net_broadcastSetIp(CameraSetIpRecord{}), -1);
-    ::close(holder);
+    holder.Close();
     EXPECT_EQ(responder.Requests(), 0);
 }
 

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -297,6 +298,30 @@ TEST_F(CameraFixture, UsersAreAddedChangedAndDeletedWithoutLosingPasswords) {
     ASSERT_EQ(kx_net_deleteUser(handle, user), 0);
     EXPECT_EQ(camera.Users().size(), 1u);
     EXPECT_EQ(kx_net_deleteUser(handle, user), -1);
+
+    // The first user is the administrator and stays.
+    _msg_user_info_t admin{};
+    std::snprintf(admin.name, sizeof(admin.name), "admin");
+    EXPECT_EQ(kx_net_deleteUser(handle, admin), -1);
+    EXPECT_EQ(camera.Users().size(), 1u);
+}
+
+TEST_F(CameraFixture, TheCameraClockRunsFromTheLastSetting) {
+    std::atomic<std::int64_t> nowMs{1000};
+    camera.SetClockSource([&] { return nowMs.load(); });
+    Login();
+    ASSERT_EQ(kx_net_setSystemTime(handle, 0, CameraTime{2025, 12, 31, 23, 59, 58}), 0);
+    nowMs += 2500;  // two whole seconds on: over midnight into the new year
+    CameraTime time{};
+    ASSERT_EQ(kx_net_getSystemTime(handle, 0, &time), 0);
+    EXPECT_EQ(time.year, 2026);
+    EXPECT_EQ(time.month, 1);
+    EXPECT_EQ(time.day, 1);
+    EXPECT_EQ(time.second, 0);
+    // A day that does not exist is refused and the clock kept.
+    EXPECT_EQ(kx_net_setSystemTime(handle, 0, CameraTime{2026, 2, 30, 0, 0, 0}), -1);
+    EXPECT_EQ(camera.Clock()[0], 2026);
+    camera.SetClockSource({});
 }
 
 TEST_F(CameraFixture, HeartbeatFollowsTheCamera) {
