@@ -2,6 +2,7 @@
 
 #include "ipcpages/AlarmParamPage.h"
 #include "ipcpages/AreaPages.h"
+#include "ipcpages/DiskInfoPage.h"
 #include "ipcpages/IpcRecords.h"
 #include "ipcpages/LogPage.h"
 #include "ipcpages/SchedulePages.h"
@@ -57,6 +58,7 @@ const IpcHostedPage kHostedPages[] = {
     {WM_IPC_OPEN_USER, CIPCUserManageDlg::IDD, 0, {{}, {}}, 0},
     // The log page is handed nothing; it searches on its own.
     {WM_IPC_OPEN_LOG, CIPCLogCfgDlg::IDD, 0, {{}, {}}, 0},
+    {WM_IPC_OPEN_DISK, CIPCDiskInfoDlg::IDD, 0, {{}, {}}, 0},  // nothing handed over
 };
 
 }  // namespace
@@ -105,6 +107,8 @@ std::unique_ptr<CIpcPage> MakeIpcHostedPage(UINT openMessage) {
             return std::make_unique<CIPCUserManageDlg>();
         case WM_IPC_OPEN_LOG:
             return std::make_unique<CIPCLogCfgDlg>();
+        case WM_IPC_OPEN_DISK:
+            return std::make_unique<CIPCDiskInfoDlg>();
         default:
             return nullptr;
     }

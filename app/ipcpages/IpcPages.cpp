@@ -2,6 +2,7 @@
 
 #include "ipcpages/AlarmOutputPage.h"
 #include "ipcpages/DayNightPage.h"
+#include "ipcpages/DiskInfoPage.h"
 #include "ipcpages/EncodePage.h"
 #include "ipcpages/FtpPage.h"
 #include "ipcpages/InfoPages.h"
@@ -55,6 +56,8 @@ std::unique_ptr<IIpcPage> MakeIpcPanelPage(IpcPageKind kind) {
             return std::make_unique<CIPCOsdCfgDlg>();
         case IpcPageKind::VideoAlarm:
             return std::make_unique<CIPCVidAlmCfgDlg>();
+        case IpcPageKind::DiskInfo:
+            return std::make_unique<CIPCDiskInfoDlg>();
         default:
             return nullptr;
     }

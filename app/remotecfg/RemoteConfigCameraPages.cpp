@@ -67,6 +67,7 @@ constexpr OpenEntry kOpenEntries[] = {
     {WM_IPC_OPEN_PRIVACY_MASK, CameraPage::Hosted, 346, 577, Place::Page},
     {WM_IPC_OPEN_TIME, CameraPage::Hosted, 416, 968, Place::Time},
     {WM_IPC_OPEN_USER, CameraPage::Hosted, 442, 442, Place::Page},
+    {WM_IPC_OPEN_DISK, CameraPage::Hosted, 90, 154, Place::Page},
 };
 // The frame's copies of the last successful version and run-state queries of the session.
 constexpr std::uint32_t kVersionKey = 0xFFFF0101;
@@ -728,14 +729,20 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
             }
             return 0;
         case WM_IPC_FORMAT_DISK:
+            // Without a session the device manager answers 0, which reads as "started".
             if (data != nullptr) {
-                StoreI32(data, manager.FormatHardDisk(camera, reinterpret_cast<char*>(data + 4)));
+                StoreI32(data,
+                         manager.GetLoginId(camera) > 0
+                             ? manager.FormatHardDisk(camera, reinterpret_cast<char*>(data + 4))
+                             : -1);
             }
             return 0;
         case WM_IPC_GET_FORMAT_STATUS:
             if (data != nullptr) {
-                StoreI32(data, manager.GetHardDiskFormatStatus(camera,
-                                                               reinterpret_cast<char*>(data + 4)));
+                StoreI32(data, manager.GetLoginId(camera) > 0
+                                   ? manager.GetHardDiskFormatStatus(
+                                         camera, reinterpret_cast<char*>(data + 4))
+                                   : -1);
             }
             return 0;
         case WM_IPC_FIND_LOG: {

@@ -14,6 +14,7 @@
 #include "camproto/CameraProtocol.h"
 #include "corvane/ByteOrder.h"
 #include "corvane/CameraCalls.h"
+#include "corvane/CameraDisk.h"
 #include "corvane/CameraLive.h"
 #include "corvane/CameraLogins.h"
 #include "corvane/CameraPlayback.h"
@@ -574,6 +575,9 @@ int CORVANE_GetHardDiskInfo(int deviceHandle, int loginId, char* buffer) {
     if (!buffer) {
         return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
     }
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return corvane::CameraGetDiskInfo(loginId, buffer);
+    }
     RecMessage reply;
     if (Call(deviceHandle, loginId, corvane::REC_CMD_GET_DISK_INFO, {}, &reply) !=
         CORVANE_ERR_NONE) {
@@ -590,6 +594,9 @@ int CORVANE_HardDiskFormat(int deviceHandle, int loginId, const char* record) {
     if (!record) {
         return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
     }
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return corvane::CameraFormatDisk(loginId, record);
+    }
     Bytes request(record, record + corvane::kDiskFormatBytes);
     return Call(deviceHandle, loginId, corvane::REC_CMD_FORMAT_DISK, request, nullptr) ==
                    CORVANE_ERR_NONE
@@ -601,6 +608,9 @@ int CORVANE_HardDiskFormatStatus(int deviceHandle, int loginId, char* buffer) {
     RecMessage reply;
     if (!buffer) {
         return Fail(CORVANE_ERR_INVALID_PARAMETER, -1);
+    }
+    if (corvane::CameraLogins::Instance().Owns(deviceHandle, loginId)) {
+        return corvane::CameraFormatStatus(loginId, buffer);
     }
     if (Call(deviceHandle, loginId, corvane::REC_CMD_FORMAT_STATUS, {}, &reply) !=
         CORVANE_ERR_NONE) {

@@ -209,7 +209,8 @@ int CORVANE_FindDVRLog(int deviceHandle, int loginId, const char* condition, cha
 int CORVANE_GetHardDiskInfo(int deviceHandle, int loginId, char* buffer);
 // 16-byte format record; 0 when the format started.
 int CORVANE_HardDiskFormat(int deviceHandle, int loginId, const char* record);
-// 8-byte buffer; the progress in percent (100 done), -1 failed.
+// 8-byte buffer; the progress in percent (100 done), -1 failed. A recorder's progress above
+// 100 is reported as 100; a camera's as it stands.
 int CORVANE_HardDiskFormatStatus(int deviceHandle, int loginId, char* buffer);
 
 int CORVANE_GetVideoEffect(int deviceHandle, int loginId, int channel, unsigned int* brightness,

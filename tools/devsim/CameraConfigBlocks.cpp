@@ -430,6 +430,15 @@ void CameraServer::FillPageParameter(std::uint32_t id, Bytes& block) {
         // Automatic, thresholds 5 and 10, brightness 16, standby on, power 11, 60 s, light 42.
         const std::uint8_t ir[] = {0, 4, 9, 15, 1, 10, 60, 0, 42, 0xA9, 0xAA, 0xAB};
         std::memcpy(block.data(), ir, sizeof ir);
+    } else if (id == IPC_PARAM_PTZ && block.size() >= 16) {
+        // The serial line as the front of the PTZ configuration block holds it.
+        le::StoreU32(block.data() + 8, 9600);
+        le::StoreU32(block.data() + 12, 8);  // data bits
+    } else if (id == IPC_PARAM_PTZ_ADVANCE && block.size() >= 8) {
+        // Freeze on, park on at preset 3 after 30 s.
+        const std::uint8_t advance[] = {1, 1, 0, 2};
+        std::memcpy(block.data(), advance, sizeof advance);
+        le::StoreU32(block.data() + 4, 30);
     }
 }
 

@@ -450,7 +450,9 @@ bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request
                 break;
             }
             case CAM_CMD_GET_DISK_INFO:
-                reply.assign(kDiskInfoBytes, 0x11);
+            case CAM_CMD_DISK_FORMAT:
+            case CAM_CMD_DISK_FORMAT_STATUS:
+                reply = SdCardReply(command, body, &result);
                 break;
             case CAM_CMD_QUERY_USERS: {
                 reply.assign(4 + users_.size() * kUserInfoBytes, 0);
@@ -537,10 +539,6 @@ bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request
             case CAM_CMD_FDISK_STATUS:
                 reply.assign(4, 0);
                 le::StoreU32(reply.data(), 1);
-                break;
-            case CAM_CMD_DISK_FORMAT_STATUS:
-                reply.assign(8, 0);
-                le::StoreU32(reply.data() + 4, 100);
                 break;
             case CAM_CMD_SET_CK:
                 answer = false;

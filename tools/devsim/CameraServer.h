@@ -139,6 +139,29 @@ struct TalkOptions {
     End end = End::Stay;
 };
 
+// The camera's SD card as its disk information reports it (968 bytes: i32 disk count, file
+// system at 10, partitioned flag at 11, device name at 12, u64 size at 24, four 24-byte
+// partition slots from 32), and how a format goes.
+struct SdPartition {
+    std::uint8_t id = 0;     // 0: the slot is empty
+    std::uint8_t type = 0;   // 0 record, else backup
+    std::uint8_t state = 1;  // 0 unmounted, 1 unused, 2 in use
+    std::uint64_t total = 0;
+    std::uint64_t free = 0;
+};
+struct SdCardOptions {
+    std::int32_t disks = 1;  // below 1: no card
+    std::string device = "sd0";
+    std::uint64_t size = 30ull << 30;
+    std::uint8_t fileSystem = 2;  // 1 EXT3, 2 FAT32
+    std::uint8_t partitioned = 1;
+    SdPartition slots[4] = {{1, 0, 1, 30ull << 30, 28ull << 30}, {}, {}, {}};
+    // What the status requests after a started format report, one each; the last repeats
+    // (a script ending below 100 is a format that stalls). Before any format: 100.
+    std::vector<std::int32_t> formatProgress = {20, 45, 70, 100};
+    bool refuseFormat = false;  // a format request is refused (result 3)
+};
+
 // Which requests naming an id a configuration fault takes.
 enum class ConfigRequest {
     Get,  // CAM_CMD_GET_CONFIG, CAM_CMD_GET_PARAM
@@ -288,6 +311,11 @@ public:
     // Play-control packets received after a start, as (code, value), and start requests.
     std::vector<std::pair<std::int32_t, std::int32_t>> PlayControls();
     std::vector<std::vector<std::uint8_t>> PlayStarts();
+    // The SD card; the disk information it gives now; the 16-byte blocks of the format
+    // requests received, refused ones included, oldest first.
+    void SetSdCard(SdCardOptions card);
+    std::vector<std::uint8_t> SdCardInfo();
+    std::vector<std::vector<std::uint8_t>> SdFormats();
     void SetTalkOptions(const TalkOptions& options);
     // The bytes the talk clients sent, and the audio packets sent to them.
     std::vector<std::uint8_t> TalkHeard();
@@ -326,6 +354,11 @@ private:
     std::vector<std::uint8_t> StoredUserAuthSlot(int slot);                           // under lock_
     std::vector<std::uint8_t> WifiScanReply();                                        // under lock_
     std::vector<std::uint8_t> EventLogReply(const std::vector<std::uint8_t>& query);  // under lock_
+    // CameraSdCard.cpp: the disk information, format and format status requests.
+    std::vector<std::uint8_t> SdCardReply(std::uint16_t command,
+                                          const std::vector<std::uint8_t>& body,
+                                          std::uint8_t* result);  // under lock_
+    std::vector<std::uint8_t> StoredSdCardInfo() const;           // under lock_
     // Defaults of the parameter blocks the network pages edit.
     static void FillPageParameter(std::uint32_t id, std::vector<std::uint8_t>& block);
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -389,6 +422,9 @@ private:
     int wifiScanDelayMs_ = 0;
     std::vector<std::vector<std::uint8_t>> wifiJoins_;
     std::map<int, std::vector<std::uint8_t>> userAuthSlots_;
+    SdCardOptions sdCard_;
+    int sdFormatStep_ = -1;  // the next progress report of a started format; -1 none
+    std::vector<std::vector<std::uint8_t>> sdFormats_;
 
     struct UdpStream {
         int channel = 0;

@@ -184,7 +184,7 @@ TEST_F(CameraFixture, RawResultRequestsReturnTheCamerasByte) {
     EXPECT_EQ(kx_net_getHarddiskInfo(handle, &disk), 2);
     EXPECT_EQ(disk.bytes[0], 0);
     EXPECT_EQ(kx_net_getHarddiskInfo(handle, &disk), 0);
-    EXPECT_EQ(disk.bytes[967], 0x11);
+    EXPECT_EQ(std::vector<std::uint8_t>(disk.bytes, disk.bytes + 968), camera.SdCardInfo());
     halvo::GetSettings().requestWaitMs = 300;
     camera.SetFault(CameraFault::DropReplies, true);
     EXPECT_EQ(kx_net_ptzControl(handle, 21, CameraBlock32{}), -1);
