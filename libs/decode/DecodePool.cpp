@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int64_t kBmpHeaderBytes = 54;
+// How soon an idle worker looks again for a source to take while others have sources waiting.
+constexpr auto kStealRetry = std::chrono::milliseconds(2);
 // Larger formats are not believed: their pictures could not be allocated per frame.
 constexpr int32_t kMaxPictureSide = 8192;
 
@@ -269,6 +271,52 @@ int CDecodePool::ChooseWorker(SourceQueue* queue, int count) {
     return least;
 }
 
+std::unique_lock<std::mutex> CDecodePool::LockOwner(SourceQueue* queue, DecodeWorker** owner) {
+    // The owner changes only under its own lock (and the new owner's): read under the lock of
+    // the worker named, the name holds.
+    for (;;) {
+        DecodeWorker* worker = workers_[static_cast<size_t>(queue->worker.load())].get();
+        std::unique_lock<std::mutex> guard(worker->lock);
+        if (queue->worker.load() == worker->index) {
+            *owner = worker;
+            return guard;
+        }
+    }
+}
+
+std::shared_ptr<SourceQueue> CDecodePool::TrySteal(DecodeWorker* thief) {
+    // Called with the thief's lock held; the victims' locks are only tried, so two thieves
+    // never wait on each other. A busy worker's waiting source moves whole, with its queued
+    // frames: it is not being decoded, so its pictures keep their order.
+    for (const auto& candidate : workers_) {
+        DecodeWorker* victim = candidate.get();
+        if (victim == thief || !victim->busy.load(std::memory_order_relaxed) ||
+            victim->readyCount.load(std::memory_order_relaxed) == 0) {
+            continue;
+        }
+        std::unique_lock<std::mutex> guard(victim->lock, std::try_to_lock);
+        if (!guard.owns_lock() || !victim->busy || victim->ready.empty()) {
+            continue;
+        }
+        // The source that would wait longest on the busy worker.
+        std::shared_ptr<SourceQueue> queue = std::move(victim->ready.back());
+        victim->ready.pop_back();
+        victim->readyCount.store(static_cast<int>(victim->ready.size()), std::memory_order_relaxed);
+        victim->backlog.fetch_sub(queue->queued, std::memory_order_relaxed);
+        thief->backlog.fetch_add(queue->queued, std::memory_order_relaxed);
+        victim->sources.fetch_sub(1);
+        thief->sources.fetch_add(1);
+        queue->worker = thief->index;
+        const bool waiters = queue->waiters > 0;
+        guard.unlock();
+        if (waiters) {
+            victim->room.notify_all();  // its caller goes on waiting under the thief's lock
+        }
+        return queue;
+    }
+    return nullptr;
+}
+
 long CDecodePool::DecodeOneFrame(const VideoSourceKey& key, const encode_frame_info& frame) {
     return QueueFrame(key, frame, 0);
 }
@@ -289,26 +337,40 @@ long CDecodePool::QueueFrame(const VideoSourceKey& key, const encode_frame_info&
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
     const std::shared_ptr<SourceQueue> queue = QueueOf(key);
     std::lock_guard producer(queue->producer);
+    // Written only for a new source or one that moves while idle: a worker that takes the
+    // source over meanwhile (it has queued frames then) has set it itself.
+    const int current = queue->worker;
     const int chosen = ChooseWorker(queue.get(), static_cast<int>(workers_.size()));
-    queue->worker = chosen;
-    DecodeWorker* worker = workers_[chosen].get();
+    if (chosen != current) {
+        queue->worker = chosen;
+    }
 
     int slotIndex = 0;
     {
-        std::unique_lock guard(worker->lock);
-        if (queue->queued == kSlotsPerSource) {
+        // An idle worker may take the queued source over while this caller waits for room;
+        // the wait then goes on under the lock of the worker that has it.
+        DecodeWorker* worker = nullptr;
+        std::unique_lock<std::mutex> guard = LockOwner(queue.get(), &worker);
+        while (queue->queued == kSlotsPerSource) {
             if (budgetMs <= 0) {
                 return DECODE_FRAME_NO_SLOT;
             }
             // The worker wakes waiters when the queue is down to half, not per freed slot.
             ++queue->waiters;
-            const bool room = worker->room.wait_until(
-                guard, deadline, [&] { return queue->queued < kSlotsPerSource || !running_; });
+            const bool woken = worker->room.wait_until(guard, deadline, [&] {
+                return queue->queued < kSlotsPerSource || !running_ ||
+                       queue->worker != worker->index;
+            });
             --queue->waiters;
             if (!running_) {
                 return DECODE_FRAME_NOT_RUNNING;
             }
-            if (!room) {
+            if (queue->worker != worker->index) {
+                guard.unlock();
+                guard = LockOwner(queue.get(), &worker);
+                continue;
+            }
+            if (!woken) {
                 return DECODE_FRAME_NO_SLOT;
             }
         }
@@ -320,8 +382,9 @@ long CDecodePool::QueueFrame(const VideoSourceKey& key, const encode_frame_info&
         return DECODE_FRAME_NO_SLOT;
     }
     bool wakeWorker = false;
+    DecodeWorker* worker = nullptr;
     {
-        std::lock_guard guard(worker->lock);
+        std::unique_lock<std::mutex> guard = LockOwner(queue.get(), &worker);
         if (!running_) {
             return DECODE_FRAME_NOT_RUNNING;
         }
@@ -330,6 +393,8 @@ long CDecodePool::QueueFrame(const VideoSourceKey& key, const encode_frame_info&
         if (!queue->scheduled && !queue->decoding) {
             queue->scheduled = true;
             worker->ready.push_back(queue);
+            worker->readyCount.store(static_cast<int>(worker->ready.size()),
+                                     std::memory_order_relaxed);
             wakeWorker = worker->sleeping;
         }
     }
@@ -369,10 +434,12 @@ void CDecodePool::Stop(const VideoSourceKey& key) {
             std::shared_ptr<SourceQueue> queue = found->second;
             std::unique_lock producer(queue->producer, std::try_to_lock);
             bool idle = producer.owns_lock();
-            const int place = queue->worker;
+            int place = queue->worker;
             if (idle && place >= 0 && place < static_cast<int>(workers_.size())) {
-                std::lock_guard guard(workers_[place]->lock);
+                DecodeWorker* owner = nullptr;
+                std::unique_lock<std::mutex> guard = LockOwner(queue.get(), &owner);
                 idle = queue->queued == 0 && !queue->decoding;
+                place = owner->index;
             }
             if (idle) {
                 if (place >= 0 && place < static_cast<int>(workers_.size())) {
@@ -410,6 +477,8 @@ void CDecodePool::Stop() {
                 queue->scheduled = false;
             }
             worker->ready.clear();
+            worker->readyCount = 0;
+            worker->busy = false;
             worker->backlog = 0;
             worker->sources = 0;
         }
@@ -468,8 +537,26 @@ void CDecodePool::WorkerLoop(DecodeWorker* worker) {
     std::unique_lock guard(worker->lock);
     while (running_) {
         if (worker->ready.empty()) {
+            if (std::shared_ptr<SourceQueue> stolen = TrySteal(worker)) {
+                stolen->scheduled = true;
+                worker->ready.push_back(std::move(stolen));
+                continue;
+            }
+            // While another worker has sources waiting, look again soon: a saturated source
+            // is never idle, so it would not move on its own.
+            const bool backlogElsewhere =
+                std::any_of(workers_.begin(), workers_.end(), [&](const auto& other) {
+                    return other.get() != worker &&
+                           other->readyCount.load(std::memory_order_relaxed) > 0 &&
+                           other->busy.load(std::memory_order_relaxed);
+                });
             worker->sleeping = true;
-            worker->wake.wait(guard, [&] { return !running_ || !worker->ready.empty(); });
+            if (backlogElsewhere) {
+                worker->wake.wait_for(guard, kStealRetry,
+                                      [&] { return !running_ || !worker->ready.empty(); });
+            } else {
+                worker->wake.wait(guard, [&] { return !running_ || !worker->ready.empty(); });
+            }
             worker->sleeping = false;
             continue;
         }
@@ -477,8 +564,10 @@ void CDecodePool::WorkerLoop(DecodeWorker* worker) {
         // its decoder stays in this processor's cache.
         std::shared_ptr<SourceQueue> queue = std::move(worker->ready.front());
         worker->ready.pop_front();
+        worker->readyCount.store(static_cast<int>(worker->ready.size()), std::memory_order_relaxed);
         queue->scheduled = false;
         queue->decoding = true;
+        worker->busy = true;
         // At most one queue's worth, so that a source fed as fast as it decodes still lets
         // the others on this worker have their turn.
         for (int taken = 0; running_ && queue->queued > 0 && taken < kSlotsPerSource; ++taken) {
@@ -493,10 +582,12 @@ void CDecodePool::WorkerLoop(DecodeWorker* worker) {
             }
         }
         queue->decoding = false;
+        worker->busy = false;
         if (queue->queued > 0 && running_) {
             queue->scheduled = true;
             worker->ready.push_back(std::move(queue));
         }
+        worker->readyCount.store(static_cast<int>(worker->ready.size()), std::memory_order_relaxed);
     }
 }
 

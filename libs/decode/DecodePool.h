@@ -68,7 +68,9 @@ struct FrameSlot {
 
 // The frames of one source on their way through its worker. A source keeps its worker (its
 // decoder's reference pictures stay warm in that processor's cache) and moves only while
-// none of its frames is queued or being decoded, so its pictures come out in arrival order.
+// none of its frames is queued or being decoded, or, waiting with its queued frames while its
+// worker decodes another source, to a worker with nothing to do; a source being decoded
+// never moves, so its pictures come out in arrival order.
 struct SourceQueue {
     explicit SourceQueue(const VideoSourceKey& sourceKey) : key(sourceKey) {}
 
@@ -76,8 +78,8 @@ struct SourceQueue {
     // One caller at a time queues the source's frames: it picks the worker, waits for room,
     // copies the frame and publishes it, so a source's frames keep their order.
     std::mutex producer;
-    // The worker the source's frames go to; written by the holder of `producer` while
-    // nothing of the source is in flight.
+    // The worker the source's frames go to: set by the holder of `producer` while nothing of
+    // the source is in flight, or by a worker taking it over, under the locks of both workers.
     std::atomic<int> worker{-1};
 
     // Guarded by the lock of worker `worker`.
@@ -103,6 +105,10 @@ struct DecodeWorker {
     std::atomic<int> backlog{0};
     // Sources whose frames go to this worker.
     std::atomic<int> sources{0};
+    // Whether the thread is decoding a source, and the ready list's size: written under the
+    // lock, read without it by idle workers looking for a source to take.
+    std::atomic<bool> busy{false};
+    std::atomic<int> readyCount{0};
     // The picture of the frame being decoded, reused from frame to frame (the callback gets
     // it only for its own duration). Touched by the worker's thread alone.
     std::vector<uint8_t> picture;
@@ -175,6 +181,11 @@ private:
     void ProcessFrame(DecodeWorker* worker, SourceQueue* queue);
     static void ReleaseHead(DecodeWorker* worker, SourceQueue* queue);
     std::shared_ptr<SourceQueue> QueueOf(const VideoSourceKey& key);
+    // Locks the worker that has the queue now and names it in `owner`.
+    std::unique_lock<std::mutex> LockOwner(SourceQueue* queue, DecodeWorker** owner);
+    // A waiting source of a busy worker, taken over by `thief` (whose lock is held); null
+    // when there is none to take.
+    std::shared_ptr<SourceQueue> TrySteal(DecodeWorker* thief);
     int ChooseWorker(SourceQueue* queue, int count);
     void ServeCapture(const std::shared_ptr<DecodeChannel>& source, uint64_t decoderGeneration,
                       const BITMAPINFOHEADER& outputFormat);
