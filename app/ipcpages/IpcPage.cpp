@@ -1,12 +1,15 @@
 #include "ipcpages/IpcPage.h"
 
+#include "byteorder/LittleEndian.h"
 #include "controls/MessageBoxDlg.h"
 #include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
 #include "core/LangTable.h"
 #include "ipcpages/IpcPageHelpers.h"
+#include "ipcpages/IpcRecords.h"
 #include "winui/ComboBox.h"
 #include "winui/DC.h"
+#include "winui/DateTimeCtrl.h"
 #include "winui/Edit.h"
 #include "winui/IPAddressCtrl.h"
 
@@ -236,5 +239,35 @@ CIpcPage::ButtonGuard::~ButtonGuard() {
         if (CWnd* button = page_.GetDlgItem(id); button != nullptr) {
             button->EnableWindow(TRUE);
         }
+    }
+}
+
+void CIpcPage::ShowArmingEntry(const std::uint8_t* entry, int armCheckId,
+                               const int (&pickerIds)[4]) {
+    SetChecked(armCheckId, ipcpages::LoadI32(entry) != 0);
+    SYSTEMTIME time{};
+    GetLocalTime(&time);
+    time.wSecond = 0;
+    time.wMilliseconds = 0;
+    for (int i = 0; i < 4; ++i) {
+        auto* picker = static_cast<CDateTimeCtrl*>(GetDlgItem(pickerIds[i]));
+        if (picker == nullptr) {
+            continue;
+        }
+        time.wHour = le::LoadU16(entry + 4 + i * 4);
+        time.wMinute = le::LoadU16(entry + 6 + i * 4);
+        picker->SetTime(&time);  // an hour or minute out of range leaves the picker as it was
+    }
+}
+
+void CIpcPage::ReadArmingTimes(std::uint8_t* entry, const int (&pickerIds)[4]) const {
+    for (int i = 0; i < 4; ++i) {
+        auto* picker = static_cast<CDateTimeCtrl*>(GetDlgItem(pickerIds[i]));
+        SYSTEMTIME time{};
+        if (picker == nullptr || picker->GetTime(&time) != GDT_VALID) {
+            continue;
+        }
+        le::StoreU16(entry + 4 + i * 4, time.wHour);
+        le::StoreU16(entry + 6 + i * 4, time.wMinute);
     }
 }

@@ -109,6 +109,10 @@ protected:
     int ComboSelection(int id) const;
     void SetComboSelection(int id, int index);
     void FillCombo(int id, std::initializer_list<std::string> entries);
+    // An arming entry of the alarm blocks (i32 armed, then four u16 hour and minute pairs
+    // from byte 4): shown in its box and four time pickers, and the pickers' times read back.
+    void ShowArmingEntry(const std::uint8_t* entry, int armCheckId, const int (&pickerIds)[4]);
+    void ReadArmingTimes(std::uint8_t* entry, const int (&pickerIds)[4]) const;
 
     afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);

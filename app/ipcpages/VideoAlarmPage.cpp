@@ -127,32 +127,11 @@ int CIPCVidAlmCfgDlg::ShownEntry() const {
 }
 
 void CIPCVidAlmCfgDlg::ShowEntry(const std::uint8_t* entry) {
-    SetChecked(kArmCheck, LoadI32(entry) != 0);
-    SYSTEMTIME time{};
-    GetLocalTime(&time);
-    time.wSecond = 0;
-    time.wMilliseconds = 0;
-    for (int i = 0; i < 4; ++i) {
-        auto* picker = static_cast<CDateTimeCtrl*>(GetDlgItem(kPickers[i]));
-        if (picker == nullptr) {
-            continue;
-        }
-        time.wHour = le::LoadU16(entry + 4 + i * 4);
-        time.wMinute = le::LoadU16(entry + 6 + i * 4);
-        picker->SetTime(&time);  // an hour or minute out of range leaves the picker as it was
-    }
+    ShowArmingEntry(entry, kArmCheck, kPickers);
 }
 
 void CIPCVidAlmCfgDlg::ReadEntry(std::uint8_t* entry) const {
-    for (int i = 0; i < 4; ++i) {
-        auto* picker = static_cast<CDateTimeCtrl*>(GetDlgItem(kPickers[i]));
-        SYSTEMTIME time{};
-        if (picker == nullptr || picker->GetTime(&time) != GDT_VALID) {
-            continue;
-        }
-        le::StoreU16(entry + 4 + i * 4, time.wHour);
-        le::StoreU16(entry + 6 + i * 4, time.wMinute);
-    }
+    ReadArmingTimes(entry, kPickers);
 }
 
 void CIPCVidAlmCfgDlg::ShowSliderValue() {
