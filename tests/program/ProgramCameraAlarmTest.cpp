@@ -21,30 +21,16 @@ namespace {
 
 using namespace winui::test;
 
-class ProgramCameraAlarmTest : public ProgramCameraFixture {
-protected:
-    HWND ClickTab(CIpcRemoteCfgDlg& panel, int tab, IpcPageKind kind) {
-        CRect rect;
-        EXPECT_TRUE(panel.Tabs().GetItemRect(tab, &rect));
-        ClickAt(panel.Tabs().m_hWnd, rect.CenterPoint());
-        Pump();
-        HWND page = panel.Page(kind).PageWindow().m_hWnd;
-        EXPECT_TRUE(page != nullptr && ::IsWindowVisible(page));
-        return page;
-    }
-};
+class ProgramCameraAlarmTest : public ProgramCameraFixture {};
 
 }  // namespace
 
 TEST_F(ProgramCameraAlarmTest, SensorTabSavesANameAndAlarmOutSwitchesTheRelay) {
     const std::int32_t camera = AddCamera("yard camera");
     RunProgram([&](CDornaUIDlg& dialog) {
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
-        Pump();
-        CRemoteConfigTitle& frame = dialog.RemoteConfig();
-        ASSERT_TRUE(OpenConfigSession(dialog, camera));
-        CIpcRemoteCfgDlg& panel = frame.CameraWindow();
-        ASSERT_TRUE(panel.IsWindowVisible());
+        CIpcRemoteCfgDlg* opened = OpenCameraPanel(dialog, camera);
+        ASSERT_NE(opened, nullptr);
+        CIpcRemoteCfgDlg& panel = *opened;
 
         HWND sensor = ClickTab(panel, 4, IpcPageKind::SensorAlarm);
         ASSERT_NE(sensor, nullptr);

@@ -25,12 +25,9 @@ class ProgramCameraEncodeTest : public ProgramCameraFixture {};
 TEST_F(ProgramCameraEncodeTest, EnteringShowsTheMainStreamAndASaveReachesTheCamera) {
     const std::int32_t camera = AddCamera("yard camera");
     RunProgram([&](CDornaUIDlg& dialog) {
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
-        Pump();
-        CRemoteConfigTitle& frame = dialog.RemoteConfig();
-        ASSERT_TRUE(OpenConfigSession(dialog, camera));
-        CIpcRemoteCfgDlg& panel = frame.CameraWindow();
-        ASSERT_TRUE(panel.IsWindowVisible());
+        CIpcRemoteCfgDlg* opened = OpenCameraPanel(dialog, camera);
+        ASSERT_NE(opened, nullptr);
+        CIpcRemoteCfgDlg& panel = *opened;
 
         // Entering shows the main stream's encoding on the Channel tab.
         HWND encode = panel.Page(IpcPageKind::Encode).PageWindow().m_hWnd;

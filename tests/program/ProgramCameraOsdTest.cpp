@@ -26,19 +26,12 @@ class ProgramCameraOsdTest : public ProgramCameraFixture {};
 TEST_F(ProgramCameraOsdTest, OsdTabSavesTheTextAndBlockOpensTheCoverPopup) {
     const std::int32_t camera = AddCamera("gate camera");
     RunProgram([&](CDornaUIDlg& dialog) {
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
-        Pump();
-        CRemoteConfigTitle& frame = dialog.RemoteConfig();
-        ASSERT_TRUE(OpenConfigSession(dialog, camera));
-        CIpcRemoteCfgDlg& panel = frame.CameraWindow();
-        ASSERT_TRUE(panel.IsWindowVisible());
+        CIpcRemoteCfgDlg* opened = OpenCameraPanel(dialog, camera);
+        ASSERT_NE(opened, nullptr);
+        CIpcRemoteCfgDlg& panel = *opened;
 
-        CRect tab;
-        ASSERT_TRUE(panel.Tabs().GetItemRect(1, &tab));
-        ClickAt(panel.Tabs().m_hWnd, tab.CenterPoint());
-        Pump();
+        ASSERT_NE(ClickTab(panel, 1, IpcPageKind::Osd), nullptr);
         auto& osd = dynamic_cast<CIPCOsdCfgDlg&>(panel.Page(IpcPageKind::Osd));
-        ASSERT_TRUE(osd.m_hWnd != nullptr && osd.IsWindowVisible());
         EXPECT_EQ(Text(osd.m_hWnd, CIPCOsdCfgDlg::kTextEdit), "devsim camera");
 
         ASSERT_TRUE(SetText(osd.m_hWnd, CIPCOsdCfgDlg::kTextEdit, "north gate"));

@@ -25,21 +25,13 @@ class ProgramCameraPagesTest : public ProgramCameraFixture {};
 TEST_F(ProgramCameraPagesTest, TheNetworkTabSavesANewHttpPort) {
     const std::int32_t camera = AddCamera("gate camera");
     RunProgram([&](CDornaUIDlg& dialog) {
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
-        Pump();
-        CRemoteConfigTitle& frame = dialog.RemoteConfig();
-        ASSERT_TRUE(OpenConfigSession(dialog, camera));
-        CIpcRemoteCfgDlg& panel = frame.CameraWindow();
-        ASSERT_TRUE(panel.IsWindowVisible());
+        CIpcRemoteCfgDlg* opened = OpenCameraPanel(dialog, camera);
+        ASSERT_NE(opened, nullptr);
+        CIpcRemoteCfgDlg& panel = *opened;
 
         // The operator clicks the NetWork tab.
-        CRect tab;
-        ASSERT_TRUE(panel.Tabs().GetItemRect(2, &tab));
-        ClickAt(panel.Tabs().m_hWnd, tab.CenterPoint());
-        Pump();
-        HWND page = panel.Page(IpcPageKind::Network).PageWindow().m_hWnd;
+        HWND page = ClickTab(panel, 2, IpcPageKind::Network);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(::IsWindowVisible(page));
         EXPECT_EQ(Text(page, 1691), "80");
         ASSERT_TRUE(SetText(page, 1691, "8080"));
         controls::test::AnswerMessageBox(modal, IDOK);
@@ -60,21 +52,13 @@ TEST_F(ProgramCameraPagesTest, TheNetworkTabSavesANewHttpPort) {
 TEST_F(ProgramCameraPagesTest, TheFtpTabSavesANewAccount) {
     const std::int32_t camera = AddCamera("yard camera");
     RunProgram([&](CDornaUIDlg& dialog) {
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
-        Pump();
-        CRemoteConfigTitle& frame = dialog.RemoteConfig();
-        ASSERT_TRUE(OpenConfigSession(dialog, camera));
-        CIpcRemoteCfgDlg& panel = frame.CameraWindow();
-        ASSERT_TRUE(panel.IsWindowVisible());
+        CIpcRemoteCfgDlg* opened = OpenCameraPanel(dialog, camera);
+        ASSERT_NE(opened, nullptr);
+        CIpcRemoteCfgDlg& panel = *opened;
 
         // The operator clicks the FTP tab.
-        CRect tab;
-        ASSERT_TRUE(panel.Tabs().GetItemRect(9, &tab));
-        ClickAt(panel.Tabs().m_hWnd, tab.CenterPoint());
-        Pump();
-        HWND page = panel.Page(IpcPageKind::Ftp).PageWindow().m_hWnd;
+        HWND page = ClickTab(panel, 9, IpcPageKind::Ftp);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(::IsWindowVisible(page));
         EXPECT_EQ(Text(page, 1521), "ftp-user");
         ASSERT_TRUE(SetText(page, 1521, "uploader"));
         controls::test::AnswerWarning(modal, IDOK, "Save Successfully!");

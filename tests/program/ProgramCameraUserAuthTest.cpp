@@ -26,11 +26,9 @@ class ProgramCameraUserAuthTest : public ProgramCameraFixture {};
 TEST_F(ProgramCameraUserAuthTest, TheUserAuthTabSavesTheAdministratorsPassword) {
     const std::int32_t camera = AddCamera("door camera");
     RunProgram([&](CDornaUIDlg& dialog) {
-        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(ID_TOOL_REMOTE_CONFIG, BN_CLICKED), 0);
-        Pump();
-        ASSERT_TRUE(OpenConfigSession(dialog, camera));
-        CIpcRemoteCfgDlg& panel = dialog.RemoteConfig().CameraWindow();
-        ASSERT_TRUE(panel.IsWindowVisible());
+        CIpcRemoteCfgDlg* opened = OpenCameraPanel(dialog, camera);
+        ASSERT_NE(opened, nullptr);
+        CIpcRemoteCfgDlg& panel = *opened;
 
         // The operator clicks the first tab, then walks right to UserAuth with the arrow key.
         CRect tab;

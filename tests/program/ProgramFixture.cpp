@@ -299,6 +299,36 @@ void ProgramCameraFixture::TearDown() {
     camera_.Stop();
 }
 
+CIpcRemoteCfgDlg* ProgramCameraFixture::OpenCameraPanel(CDornaUIDlg& dialog, std::int32_t camera) {
+    Command(dialog, ID_TOOL_REMOTE_CONFIG);
+    if (const ::testing::AssertionResult session = OpenConfigSession(dialog, camera); !session) {
+        ADD_FAILURE() << session.message();
+        return nullptr;
+    }
+    CIpcRemoteCfgDlg& panel = dialog.RemoteConfig().CameraWindow();
+    if (!panel.IsWindowVisible()) {
+        ADD_FAILURE() << "the camera panel is not shown";
+        return nullptr;
+    }
+    return &panel;
+}
+
+HWND ProgramCameraFixture::ClickTab(CIpcRemoteCfgDlg& panel, int tab, IpcPageKind kind) {
+    CRect rect;
+    if (!panel.Tabs().GetItemRect(tab, &rect)) {
+        ADD_FAILURE() << "the panel has no tab " << tab;
+        return nullptr;
+    }
+    winui::test::ClickAt(panel.Tabs().m_hWnd, rect.CenterPoint());
+    winui::test::Pump();
+    HWND page = panel.Page(kind).PageWindow().m_hWnd;
+    if (page == nullptr || !::IsWindowVisible(page)) {
+        ADD_FAILURE() << "tab " << tab << " did not show its page";
+        return nullptr;
+    }
+    return page;
+}
+
 std::int32_t ProgramCameraFixture::AddCamera(const std::string& name) {
     std::string error;
     EXPECT_TRUE(camera_.Start("127.0.0.1", 0, &error)) << error;

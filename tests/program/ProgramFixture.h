@@ -19,6 +19,7 @@
 #include "mainwnd/DornaUIApp.h"
 #include "mainwnd/DornaUIDlg.h"
 #include "rcframe/RecorderPage.h"
+#include "remotecfg/IpcRemoteCfgDlg.h"
 #include "winui/testkit/UiTest.h"
 
 namespace program_test {
@@ -95,6 +96,12 @@ protected:
     void TearDown() override;
     // Starts the camera and registers it in a region of its own; its device id.
     std::int32_t AddCamera(const std::string& name);
+    // Remote Config from the toolbar and the camera's session opened: its configuration
+    // panel; null, with the failure recorded, when the panel does not show.
+    static CIpcRemoteCfgDlg* OpenCameraPanel(CDornaUIDlg& dialog, std::int32_t camera);
+    // A click on tab `tab` of the panel: the page of `kind` it shows; null, with the failure
+    // recorded, when it does not show.
+    static HWND ClickTab(CIpcRemoteCfgDlg& panel, int tab, IpcPageKind kind);
 
     devsim::CameraServer camera_;
 };
