@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "CorvaneTestSupport.h"
 #include "byteorder/LittleEndian.h"
 #include "camproto/CameraProtocol.h"
 #include "corvane/Corvane.h"
@@ -19,21 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-class CameraConfigTest : public ::testing::Test {
+class CameraConfigTest : public CameraLoginFixture {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(CORVANE_Init(), 1);
-        ASSERT_TRUE(camera.Start());
-        device = CORVANE_CreateDeviceHandle(CORVANE_DEVICE_IPCAMERA);
-        ASSERT_GE(device, 1);
-        _corvane_deviceinfo info{};
-        login = CORVANE_Login(device, "127.0.0.1", camera.Port(), "admin", "admin", &info);
-        ASSERT_NE(login, 0);
-    }
-    void TearDown() override {
-        CORVANE_Cleanup();
-        camera.Stop();
-    }
     // The PTZ messages the camera received: sub-id (the code), channel and value words.
     struct Ptz {
         int code;
@@ -51,10 +39,6 @@ protected:
         }
         return out;
     }
-
-    devsim::CameraServer camera;
-    int device = 0;
-    int login = 0;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "CorvaneTestSupport.h"
 #include "byteorder/LittleEndian.h"
 #include "camproto/CameraProtocol.h"
 #include "corvane/Corvane.h"
@@ -15,21 +16,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-class CameraDiskTest : public ::testing::Test {
+class CameraDiskTest : public CameraLoginFixture {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(CORVANE_Init(), 1);
-        ASSERT_TRUE(camera.Start());
-        device = CORVANE_CreateDeviceHandle(CORVANE_DEVICE_IPCAMERA);
-        ASSERT_GE(device, 1);
-        _corvane_deviceinfo info{};
-        login = CORVANE_Login(device, "127.0.0.1", camera.Port(), "admin", "admin", &info);
-        ASSERT_NE(login, 0);
-    }
-    void TearDown() override {
-        CORVANE_Cleanup();
-        camera.Stop();
-    }
     void Script(std::vector<std::int32_t> progress, bool refuse = false) {
         devsim::SdCardOptions card;
         card.formatProgress = std::move(progress);
@@ -40,10 +28,6 @@ protected:
         char buffer[8] = {1, 2, 3, 4, 5, 6, 7, 8};
         return CORVANE_HardDiskFormatStatus(device, login, buffer);
     }
-
-    devsim::CameraServer camera;
-    int device = 0;
-    int login = 0;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneTestSupport.h"
 #include "byteorder/LittleEndian.h"
 #include "camproto/CameraProtocol.h"
 #include "corvane/Corvane.h"
@@ -23,21 +24,8 @@ namespace {
 constexpr std::size_t kEntryBytes = 76;
 constexpr std::size_t kRoom = 1024;  // entries the caller's buffer holds
 
-class CameraLogTest : public ::testing::Test {
+class CameraLogTest : public CameraLoginFixture {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(CORVANE_Init(), 1);
-        ASSERT_TRUE(camera.Start());
-        device = CORVANE_CreateDeviceHandle(CORVANE_DEVICE_IPCAMERA);
-        ASSERT_GE(device, 1);
-        _corvane_deviceinfo info{};
-        login = CORVANE_Login(device, "127.0.0.1", camera.Port(), "admin", "admin", &info);
-        ASSERT_NE(login, 0);
-    }
-    void TearDown() override {
-        CORVANE_Cleanup();
-        camera.Stop();
-    }
     // Type, then start and end as year, month, day, hour, minute, second.
     static Bytes Condition(std::int32_t type, std::array<std::int32_t, 6> start,
                            std::array<std::int32_t, 6> end) {
@@ -90,9 +78,6 @@ protected:
         return {type, {2024, 5, day, hour, 0, 0}, detail};
     }
 
-    devsim::CameraServer camera;
-    int device = 0;
-    int login = 0;
     Bytes results = Bytes(kRoom * kEntryBytes, 0);
 };
 

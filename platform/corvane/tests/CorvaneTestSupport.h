@@ -9,6 +9,7 @@
 
 #include "corvane/Corvane.h"
 #include "corvane/CorvaneSettings.h"
+#include "devsim/CameraServer.h"
 #include "devsim/RecorderServer.h"
 
 // A recorder of devsim on an ephemeral loopback port and an initialised SDK.
@@ -56,4 +57,26 @@ protected:
 
     std::unique_ptr<devsim::RecorderServer> server;
     CORVANE::_corvane_deviceinfo info{};
+};
+
+// A devsim camera on an ephemeral loopback port, logged in through the SDK as admin.
+class CameraLoginFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(CORVANE::CORVANE_Init(), 1);
+        ASSERT_TRUE(camera.Start());
+        device = CORVANE::CORVANE_CreateDeviceHandle(CORVANE::CORVANE_DEVICE_IPCAMERA);
+        ASSERT_GE(device, 1);
+        CORVANE::_corvane_deviceinfo info{};
+        login = CORVANE::CORVANE_Login(device, "127.0.0.1", camera.Port(), "admin", "admin", &info);
+        ASSERT_NE(login, 0);
+    }
+    void TearDown() override {
+        CORVANE::CORVANE_Cleanup();
+        camera.Stop();
+    }
+
+    devsim::CameraServer camera;
+    int device = 0;
+    int login = 0;
 };
