@@ -228,7 +228,7 @@ std::shared_ptr<SourceQueue> CDecodePool::QueueOf(const VideoSourceKey& key) {
     return queue;
 }
 
-int CDecodePool::ChooseWorker(SourceQueue* queue, int count) {
+void CDecodePool::PlaceSource(SourceQueue* queue, int count) {
     int least = 0;
     for (int index = 1; index < count; ++index) {
         if (workers_[index]->backlog.load(std::memory_order_relaxed) <
@@ -251,24 +251,24 @@ int CDecodePool::ChooseWorker(SourceQueue* queue, int count) {
             }
         }
         workers_[fewest]->sources.fetch_add(1);
-        return fewest;
+        queue->worker = fewest;
+        return;
     }
     // An idle source leaves its worker only when that worker is at least two frames busier
-    // than the least busy one; with frames in flight it stays where they are.
-    DecodeWorker* worker = workers_[current].get();
-    bool move = false;
-    {
-        std::lock_guard guard(worker->lock);
-        const bool idle = queue->queued == 0 && !queue->decoding;
-        move = idle && worker->backlog.load(std::memory_order_relaxed) >=
-                           workers_[least]->backlog.load(std::memory_order_relaxed) + 2;
-    }
-    if (!move) {
-        return current;
+    // than the least busy one; with frames in flight it stays where they are. A source with
+    // queued frames may be taken over by an idle worker at any time, so its owner is read
+    // under the owner's lock; an idle one is in no ready list and only this caller moves it.
+    DecodeWorker* worker = nullptr;
+    std::unique_lock<std::mutex> guard = LockOwner(queue, &worker);
+    const bool idle = queue->queued == 0 && !queue->decoding;
+    if (!idle || worker == workers_[least].get() ||
+        worker->backlog.load(std::memory_order_relaxed) <
+            workers_[least]->backlog.load(std::memory_order_relaxed) + 2) {
+        return;
     }
     worker->sources.fetch_sub(1);
     workers_[least]->sources.fetch_add(1);
-    return least;
+    queue->worker = least;
 }
 
 std::unique_lock<std::mutex> CDecodePool::LockOwner(SourceQueue* queue, DecodeWorker** owner) {
@@ -337,13 +337,7 @@ long CDecodePool::QueueFrame(const VideoSourceKey& key, const encode_frame_info&
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
     const std::shared_ptr<SourceQueue> queue = QueueOf(key);
     std::lock_guard producer(queue->producer);
-    // Written only for a new source or one that moves while idle: a worker that takes the
-    // source over meanwhile (it has queued frames then) has set it itself.
-    const int current = queue->worker;
-    const int chosen = ChooseWorker(queue.get(), static_cast<int>(workers_.size()));
-    if (chosen != current) {
-        queue->worker = chosen;
-    }
+    PlaceSource(queue.get(), static_cast<int>(workers_.size()));
 
     int slotIndex = 0;
     {
@@ -358,17 +352,24 @@ long CDecodePool::QueueFrame(const VideoSourceKey& key, const encode_frame_info&
             // The worker wakes waiters when the queue is down to half, not per freed slot.
             ++queue->waiters;
             const bool woken = worker->room.wait_until(guard, deadline, [&] {
-                return queue->queued < kSlotsPerSource || !running_ ||
-                       queue->worker != worker->index;
+                // A source taken over is no longer guarded by this lock: its owner is
+                // looked at before its queue.
+                return queue->worker != worker->index || !running_ ||
+                       queue->queued < kSlotsPerSource;
             });
+            if (queue->worker != worker->index) {
+                // The count moved with the source: it is the new owner's to lower.
+                guard.unlock();
+                guard = LockOwner(queue.get(), &worker);
+                --queue->waiters;
+                if (!running_) {
+                    return DECODE_FRAME_NOT_RUNNING;
+                }
+                continue;
+            }
             --queue->waiters;
             if (!running_) {
                 return DECODE_FRAME_NOT_RUNNING;
-            }
-            if (queue->worker != worker->index) {
-                guard.unlock();
-                guard = LockOwner(queue.get(), &worker);
-                continue;
             }
             if (!woken) {
                 return DECODE_FRAME_NO_SLOT;

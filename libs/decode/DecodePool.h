@@ -186,7 +186,8 @@ private:
     // A waiting source of a busy worker, taken over by `thief` (whose lock is held); null
     // when there is none to take.
     std::shared_ptr<SourceQueue> TrySteal(DecodeWorker* thief);
-    int ChooseWorker(SourceQueue* queue, int count);
+    // Names the worker a new source goes to, or moves an idle source off a busy worker.
+    void PlaceSource(SourceQueue* queue, int count);
     void ServeCapture(const std::shared_ptr<DecodeChannel>& source, uint64_t decoderGeneration,
                       const BITMAPINFOHEADER& outputFormat);
     void RemoveSource(DecodeChannel* channel);

@@ -243,7 +243,7 @@ TEST_F(DecodePoolTest, SourceOnAFullWorkerHasNoSlotWhileAnotherIsIdle) {
 }
 
 // Many sources fed at once while one worker is slow: sources move between workers only while
-// idle, so every source still gets each of its pictures once, in order, decoded right.
+// idle or waiting, so every source still gets each of its pictures once, in order, decoded right.
 TEST_F(DecodePoolTest, SixtyFourSourcesKeepTheirOrderWhileOneWorkerIsSlow) {
     constexpr int kSources = 64;
     constexpr int kFrames = 12;
@@ -268,15 +268,23 @@ TEST_F(DecodePoolTest, SixtyFourSourcesKeepTheirOrderWhileOneWorkerIsSlow) {
         keys.push_back(VideoSourceKey{100 + source / 8, source % 8, 1});
         AddSource(keys.back());
     }
-    // Four feeding threads, each taking every fourth source frame by frame.
+    // Four feeding threads, each taking every fourth source frame by frame. Two retry when a
+    // source has no slot, two wait for room: idle workers take waiting sources over while
+    // their callers wait.
     std::vector<std::thread> feeders;
     std::atomic<int> failures{0};
     for (int feeder = 0; feeder < 4; ++feeder) {
         feeders.emplace_back([&, feeder] {
             for (int index = 0; index < kFrames; ++index) {
                 for (int source = feeder; source < kSources; source += 4) {
-                    if (QueueFrame(keys[static_cast<size_t>(source)], index) !=
-                        DECODE_FRAME_QUEUED) {
+                    const VideoSourceKey& key = keys[static_cast<size_t>(source)];
+                    const long queued =
+                        feeder % 2 == 0
+                            ? QueueFrame(key, index)
+                            : pool.QueueFrame(
+                                  key, FrameInfo((*frames_)[index], kWidth, kHeight, 100 + index),
+                                  60000);
+                    if (queued != DECODE_FRAME_QUEUED) {
                         ++failures;
                     }
                 }
