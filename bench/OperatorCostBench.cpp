@@ -8,11 +8,7 @@
 //   bench_operator_cost [--benchmark_filter=...]     (devsim is found beside this program)
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern "C" {
@@ -26,14 +22,13 @@ extern "C" {
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "DevsimProcess.h"
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
 #include "core/LiveWorker.h"
@@ -46,8 +41,6 @@ extern "C" {
 #include "display/Display.h"
 #include "mainwnd/DecodedPictureSink.h"
 #include "tessel/Layout.h"
-
-extern char** environ;
 
 namespace {
 
@@ -77,77 +70,6 @@ long ResidentKiB() {
     }
     return 0;
 }
-
-// devsim in a process of its own, one recorder of `channels` channels on a free port.
-class DevsimProcess {
-public:
-    explicit DevsimProcess(int channels) {
-        const std::string program =
-            (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "devsim").string();
-        const std::string count = std::to_string(channels);
-        int pipeFds[2] = {-1, -1};
-        if (pipe(pipeFds) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {program.c_str(), "--port",  "0", "--channels",
-                              count.c_str(),   "--audio", "0", "--content",
-                              "camera",        "--days",  "0", nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv),
-                        environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeFds[1]);
-        // "recorder 1: 127.0.0.1:PORT, ..."
-        FILE* out = fdopen(pipeFds[0], "r");
-        char line[256] = {};
-        if (out != nullptr && std::fgets(line, sizeof(line), out) != nullptr) {
-            const char* colon = std::strrchr(line, ':');
-            const char* host = std::strstr(line, "127.0.0.1:");
-            port_ = host != nullptr ? std::atoi(host + 10) : 0;
-            (void)colon;
-        }
-        output_ = out;
-    }
-    ~DevsimProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (output_ != nullptr) {
-            std::fclose(output_);
-        }
-    }
-    int Port() const { return port_; }
-    // CPU seconds the process has used so far (user + system), from /proc.
-    double CpuSeconds() const {
-        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
-        const std::size_t close = text.rfind(')');
-        if (close == std::string::npos) {
-            return 0;
-        }
-        std::istringstream fields(text.substr(close + 2));
-        std::string field;
-        double ticks = 0;
-        for (int index = 3; fields >> field && index <= 15; ++index) {
-            if (index == 14 || index == 15) {  // utime, stime
-                ticks += std::stod(field);
-            }
-        }
-        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-    FILE* output_ = nullptr;
-};
 
 QGuiApplication& Gui() {
     static int argc = 1;
@@ -230,7 +152,7 @@ void BM_OperatorCost(benchmark::State& state) {
     double framesPerSecond = 0;
     double devsimCpu = 0;
     for (auto _ : state) {
-        DevsimProcess devsim(streams);
+        bench::DevsimProcess devsim(streams);
         if (devsim.Port() == 0) {
             state.SkipWithError("devsim did not start");
             return;

@@ -3,7 +3,7 @@
 //   devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--cameras N] [--channels N]
 //          [--audio N] [--user NAME] [--password TEXT] [--days N] [--talk tone|echo]
 //          [--talk-codec alaw|adpcm] [--content pattern|camera] [--alarm-every SECONDS]
-//          [--search-port PORT] [--decoders N]
+//          [--search-port PORT] [--decoders N] [--unpaced]
 //
 // Recorder i listens on PORT + i, camera j on PORT + recorders + j. It runs until
 // interrupted and logs what it serves.
@@ -38,12 +38,15 @@ void Usage() {
         "              [--channels N] [--audio N] [--user NAME] [--password TEXT] [--days N]\n"
         "              [--talk tone|echo] [--talk-codec alaw|adpcm] [--content pattern|camera]\n"
         "              [--alarm-every SECONDS] [--search-port PORT] [--decoders N]\n"
+        "              [--unpaced]\n"
         "defaults: --listen 127.0.0.1 --port 6036 --recorders 1 --cameras 0 --channels 4\n"
         "          --audio 1 --user admin --password admin --days 7 --talk tone\n"
         "          --talk-codec alaw --content pattern --search-port 18152 (0: no LAN\n"
         "          search answers) --decoders 0\n"
         "decoders listen on 127.0.0.1 after the cameras and answer discovery probes on\n"
-        "234.55.55.55:23456 on the loopback interface only\n");
+        "234.55.55.55:23456 on the loopback interface only; --unpaced sends the recorders'\n"
+        "live video as fast as the client takes it, two seconds of pictures over and over\n"
+        "(for benchmarks)\n");
 }
 
 // Reads a whole decimal number within [minimum, maximum]; a bad one is reported with the
@@ -93,8 +96,13 @@ int main(int argc, char** argv) {
     options.audioChannels = 1;
     int alarmEvery = 0;  // seconds; 0 no alarms
     int searchPort = camproto::kSearchReplyPort;
+    bool unpaced = false;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
+        if (option == "--unpaced") {
+            unpaced = true;
+            continue;
+        }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = value != nullptr;
         if (option == "--help" || option == "-h") {
@@ -174,6 +182,10 @@ int main(int argc, char** argv) {
         own.serialNumber = i + 1;
         auto server = std::make_unique<devsim::RecorderServer>(own);
         server->SetVerbose(true);
+        if (unpaced) {
+            server->SetPaced(false);
+            server->SetRepeatPictures(true);
+        }
         std::string error;
         if (!server->Start(address, static_cast<std::uint16_t>(port == 0 ? 0 : port + i), &error)) {
             std::fprintf(stderr, "devsim: cannot listen on %s:%d: %s\n", address.c_str(), port + i,
