@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "Measure.h"
 #include "camnet/Halvo.h"
 #include "camproto/CameraProtocol.h"
 #include "devsim/CameraServer.h"
@@ -46,14 +47,6 @@ long ResidentBytes() {
         std::fclose(statm);
     }
     return resident * sysconf(_SC_PAGESIZE);
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct Size {
@@ -205,9 +198,9 @@ void BM_AssemblyVersusRawRead(benchmark::State& state) {
         ratio.push_back(raw.back() > 0 ? assembled.back() / raw.back() : 0);
         state.SetIterationTime(std::chrono::duration<double>(kWindow).count());
     }
-    state.counters["assembled_frames_per_second"] = Median(assembled) / frameBytes;
-    state.counters["raw_bytes_per_second"] = Median(raw);
-    state.counters["ratio_to_raw_read"] = Median(ratio);
+    state.counters["assembled_frames_per_second"] = bench::Median(assembled) / frameBytes;
+    state.counters["raw_bytes_per_second"] = bench::Median(raw);
+    state.counters["ratio_to_raw_read"] = bench::Median(ratio);
     kx_net_userLogout(handle);
     kx_net_deinitServerInfo(handle);
     camera.Stop();

@@ -7,7 +7,6 @@
 //   bench_corvane_live [--benchmark_filter=...]     (devsim is found beside this program)
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "DevsimProcess.h"
+#include "Measure.h"
 #include "corvane/ByteOrder.h"
 #include "corvane/Corvane.h"
 #include "corvane/MessageChannel.h"
@@ -57,13 +57,6 @@ double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // Frames a second and this process's CPU microseconds per frame over the window.
 struct Rate {
     double framesPerSecond = 0;
@@ -74,11 +67,11 @@ template <typename Count>
 Rate Measure(Count frames) {
     std::this_thread::sleep_for(kSettle);
     const long before = frames();
-    const double cpuBefore = ProcessCpuSeconds();
+    const double cpuBefore = bench::ProcessCpuSeconds();
     const auto start = Clock::now();
     std::this_thread::sleep_for(kWindow);
     const long delivered = frames() - before;
-    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    const double cpu = bench::ProcessCpuSeconds() - cpuBefore;
     const double elapsed = Seconds(start);
     Rate rate;
     rate.framesPerSecond = static_cast<double>(delivered) / elapsed;
@@ -279,11 +272,6 @@ Rate SdkRate(const Devsim& devsim, int channels) {
     return rate;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 void BM_LiveCallbackVersusMinimalReader(benchmark::State& state) {
     Devsim& devsim = Shared();
     if (devsim.process.Port() == 0 || devsim.login <= 0) {
@@ -307,11 +295,11 @@ void BM_LiveCallbackVersusMinimalReader(benchmark::State& state) {
         }
         state.SetIterationTime(Seconds(start));
     }
-    state.counters["live_fps"] = Median(sdk);
-    state.counters["minimal_fps"] = Median(minimal);
-    state.counters["ratio_vs_minimal"] = Median(ratio);
-    state.counters["live_cpu_us_per_frame"] = Median(sdkCpu);
-    state.counters["minimal_cpu_us_per_frame"] = Median(minimalCpu);
+    state.counters["live_fps"] = bench::Median(sdk);
+    state.counters["minimal_fps"] = bench::Median(minimal);
+    state.counters["ratio_vs_minimal"] = bench::Median(ratio);
+    state.counters["live_cpu_us_per_frame"] = bench::Median(sdkCpu);
+    state.counters["minimal_cpu_us_per_frame"] = bench::Median(minimalCpu);
 }
 
 BENCHMARK(BM_LiveCallbackVersusMinimalReader)

@@ -23,8 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
-
+#include "Measure.h"
 #include "TestStream.h"
 #include "decode/Decode.h"
 #include "decode/DecodePool.h"
@@ -111,11 +110,6 @@ double ParallelRawFramesPerSecond(const std::vector<teststream::EncodedFrame>& f
     return total;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 std::atomic<int64_t> g_pictures{0};
 
 void CountPicture(long, unsigned short, long, decode_frameInfo frame, void*) {
@@ -198,11 +192,11 @@ void BM_PoolThroughput(benchmark::State& state) {
         }
     }
     state.counters["workers"] = workers;
-    state.counters["raw_fps_one_core"] = Median(raw);
-    state.counters["raw_fps_parallel"] = Median(parallel);
-    state.counters["pool_fps"] = Median(pool);
-    state.counters["ratio_to_ideal"] = Median(toIdeal);
-    state.counters["ratio_to_parallel_raw"] = Median(toParallel);
+    state.counters["raw_fps_one_core"] = bench::Median(raw);
+    state.counters["raw_fps_parallel"] = bench::Median(parallel);
+    state.counters["pool_fps"] = bench::Median(pool);
+    state.counters["ratio_to_ideal"] = bench::Median(toIdeal);
+    state.counters["ratio_to_parallel_raw"] = bench::Median(toParallel);
 }
 
 // Two seconds of camera-like video at that size (each second its own group of pictures).
@@ -230,13 +224,6 @@ const std::vector<teststream::EncodedFrame>& CameraClipOf(int width, int height)
     return cache.back().second;
 }
 
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 struct RunFigures {
     double framesPerSecond = 0;
     double cpuMicrosecondsPerFrame = 0;
@@ -257,7 +244,7 @@ BITMAPINFOHEADER H264FormatOf(int width, int height) {
 RunFigures OwnThreadsRun(int width, int height, int sources, int loops) {
     const auto& frames = CameraClipOf(width, height);
     const BITMAPINFOHEADER input = H264FormatOf(width, height);
-    const double cpuStart = ProcessCpuSeconds();
+    const double cpuStart = bench::ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
     std::atomic<int64_t> pictures{0};
     std::vector<std::thread> threads;
@@ -288,7 +275,7 @@ RunFigures OwnThreadsRun(int width, int height, int sources, int loops) {
         thread.join();
     }
     const double seconds = SecondsSince(start);
-    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const double cpu = bench::ProcessCpuSeconds() - cpuStart;
     const auto count = static_cast<double>(std::max<int64_t>(pictures.load(), 1));
     return RunFigures{count / seconds, 1e6 * cpu / count};
 }
@@ -306,7 +293,7 @@ RunFigures PoolRun(int width, int height, int sources, int loops) {
     }
     g_pictures = 0;
     const int64_t expected = static_cast<int64_t>(sources) * loops * frames.size();
-    const double cpuStart = ProcessCpuSeconds();
+    const double cpuStart = bench::ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
     std::vector<std::thread> feeders;
     for (long s = 0; s < sources; ++s) {
@@ -333,7 +320,7 @@ RunFigures PoolRun(int width, int height, int sources, int loops) {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     const double seconds = SecondsSince(start);
-    const double cpu = ProcessCpuSeconds() - cpuStart;
+    const double cpu = bench::ProcessCpuSeconds() - cpuStart;
     const auto count = static_cast<double>(std::max<int64_t>(g_pictures.load(), 1));
     DECODE_Stop();
     DECODE_Quit();
@@ -364,12 +351,12 @@ void BM_PoolAgainstOwnThreads(benchmark::State& state) {
         }
     }
     state.counters["workers"] = CDecodePool::ActiveProcessorCount();
-    state.counters["own_threads_fps"] = Median(own);
-    state.counters["pool_fps"] = Median(pool);
-    state.counters["ratio_to_own_threads"] = Median(ratio);
-    state.counters["own_cpu_us_per_frame"] = Median(ownCpu);
-    state.counters["pool_cpu_us_per_frame"] = Median(poolCpu);
-    state.counters["cpu_ratio"] = Median(cpuRatio);
+    state.counters["own_threads_fps"] = bench::Median(own);
+    state.counters["pool_fps"] = bench::Median(pool);
+    state.counters["ratio_to_own_threads"] = bench::Median(ratio);
+    state.counters["own_cpu_us_per_frame"] = bench::Median(ownCpu);
+    state.counters["pool_cpu_us_per_frame"] = bench::Median(poolCpu);
+    state.counters["cpu_ratio"] = bench::Median(cpuRatio);
 }
 
 struct Planes {

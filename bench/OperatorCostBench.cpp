@@ -8,7 +8,6 @@
 //   bench_operator_cost [--benchmark_filter=...]     (devsim is found beside this program)
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 extern "C" {
@@ -29,6 +28,7 @@ extern "C" {
 #include <vector>
 
 #include "DevsimProcess.h"
+#include "Measure.h"
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
 #include "core/LiveWorker.h"
@@ -46,13 +46,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kMeasureSeconds = 5.0;
-
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 double ThreadCpuSeconds() {
     timespec now{};
@@ -238,11 +231,11 @@ void BM_OperatorCost(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const LiveFrameCounters before = worker.GetFrameCounters();
         const double devsimStart = devsim.CpuSeconds();
-        const double cpuStart = ProcessCpuSeconds();
+        const double cpuStart = bench::ProcessCpuSeconds();
         const auto wallStart = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(kMeasureSeconds));
         const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
-        clientCpu = (ProcessCpuSeconds() - cpuStart) / wall;
+        clientCpu = (bench::ProcessCpuSeconds() - cpuStart) / wall;
         devsimCpu = (devsim.CpuSeconds() - devsimStart) / wall;
         const LiveFrameCounters after = worker.GetFrameCounters();
         framesPerSecond = static_cast<double>(after.videoFrames - before.videoFrames) / wall;
