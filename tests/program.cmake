@@ -1,129 +1,50 @@
 # The program in this process, and the tests that run it.
 if(TARGET tamok_mainwnd AND TARGET winui_testkit AND TARGET devsim AND TARGET audio_fake)
   add_library(tamok_program_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/program/ProgramFixture.cpp)
+  # The fixture, the live tests' helpers and the fake audio devices' test headers.
   target_include_directories(tamok_program_fixture PUBLIC ${CMAKE_CURRENT_LIST_DIR}/program
-                             ${CMAKE_CURRENT_LIST_DIR}/live)
+                             ${CMAKE_CURRENT_LIST_DIR}/live
+                             ${CMAKE_SOURCE_DIR}/platform/audio/tests)
   target_link_libraries(tamok_program_fixture PUBLIC tamok_mainwnd tamok_controls_testing winui_testkit devsim audio_fake
                         GTest::gtest)
 
   tamok_add_test(program_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramLiveTest.cpp
                  LIBS tamok_program_fixture LABELS "e2e;sanitize-thread;sanitize-address"
                  TIMEOUT 600)
-  target_include_directories(program_e2e_test PRIVATE ${CMAKE_SOURCE_DIR}/platform/audio/tests)
 endif()
 if(TARGET tamok_program_fixture)
-  tamok_add_test(program_startup_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramStartupTest.cpp
-                 LIBS tamok_program_fixture LABELS "ui" TIMEOUT 300)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_main_window_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramMainWindowTest.cpp
-                 LIBS tamok_program_fixture LABELS "ui" TIMEOUT 300)
-  target_include_directories(program_main_window_test PRIVATE
-                             ${CMAKE_SOURCE_DIR}/platform/audio/tests)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_video_area_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramVideoAreaTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 600)
-  target_include_directories(program_video_area_test PRIVATE
-                             ${CMAKE_SOURCE_DIR}/platform/audio/tests)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_local_admin_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramLocalAdminTest.cpp
-                 LIBS tamok_program_fixture LABELS "ui" TIMEOUT 300)
-  target_include_directories(program_local_admin_test PRIVATE
-                             ${CMAKE_SOURCE_DIR}/platform/audio/tests)
-  tamok_add_test(program_search_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramSearchTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 600)
-  target_include_directories(program_search_test PRIVATE ${CMAKE_SOURCE_DIR}/platform/audio/tests)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_remote_config_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramRemoteConfigTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_recorder_pages_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramRecorderPagesTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_live_toolbar_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramLiveToolbarTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 600)
-  target_include_directories(program_live_toolbar_test PRIVATE
-                             ${CMAKE_SOURCE_DIR}/platform/audio/tests)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_devices_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramDevicesTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 600)
-  target_include_directories(program_devices_test PRIVATE ${CMAKE_SOURCE_DIR}/platform/audio/tests)
-  tamok_add_test(program_ptz_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramPtzTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 600)
-  target_include_directories(program_ptz_test PRIVATE ${CMAKE_SOURCE_DIR}/platform/audio/tests)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_search_views_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramSearchViewsTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 600)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_tvwall_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramTvWallTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_mail_page_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramMailPageTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_encoding_page_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramEncodingPageTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_motion_page_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramMotionPageTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_cover_editor_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramCoverEditorTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_upgrade_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramUpgradeTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_account_page_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramAccountPageTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e" TIMEOUT 300)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_camera_pages_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramCameraPagesTest.cpp
-                 LIBS tamok_program_fixture devsim LABELS "e2e" TIMEOUT 300)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_camera_alarm_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramCameraAlarmTest.cpp
-                 LIBS tamok_program_fixture devsim LABELS "e2e" TIMEOUT 300)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_camera_encode_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramCameraEncodeTest.cpp
-                 LIBS tamok_program_fixture devsim LABELS "e2e" TIMEOUT 300)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_camera_user_auth_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramCameraUserAuthTest.cpp
-                 LIBS tamok_program_fixture devsim LABELS "e2e" TIMEOUT 300)
-endif()
-if(TARGET tamok_program_fixture)
-  tamok_add_test(program_camera_osd_test
-                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramCameraOsdTest.cpp
-                 LIBS tamok_program_fixture devsim LABELS "e2e" TIMEOUT 300)
+  # name, source in program/, label, timeout in seconds
+  set(tamok_program_tests
+      "program_startup_test|ProgramStartupTest.cpp|ui|300"
+      "program_main_window_test|ProgramMainWindowTest.cpp|ui|300"
+      "program_video_area_test|ProgramVideoAreaTest.cpp|e2e|600"
+      "program_local_admin_test|ProgramLocalAdminTest.cpp|ui|300"
+      "program_search_test|ProgramSearchTest.cpp|e2e|600"
+      "program_remote_config_test|ProgramRemoteConfigTest.cpp|e2e|300"
+      "program_recorder_pages_test|ProgramRecorderPagesTest.cpp|e2e|300"
+      "program_live_toolbar_test|ProgramLiveToolbarTest.cpp|e2e|600"
+      "program_devices_test|ProgramDevicesTest.cpp|e2e|600"
+      "program_ptz_test|ProgramPtzTest.cpp|e2e|600"
+      "program_search_views_test|ProgramSearchViewsTest.cpp|e2e|600"
+      "program_tvwall_test|ProgramTvWallTest.cpp|e2e|300"
+      "program_mail_page_test|ProgramMailPageTest.cpp|e2e|300"
+      "program_encoding_page_test|ProgramEncodingPageTest.cpp|e2e|300"
+      "program_motion_page_test|ProgramMotionPageTest.cpp|e2e|300"
+      "program_cover_editor_test|ProgramCoverEditorTest.cpp|e2e|300"
+      "program_upgrade_test|ProgramUpgradeTest.cpp|e2e|300"
+      "program_account_page_test|ProgramAccountPageTest.cpp|e2e|300"
+      "program_camera_pages_test|ProgramCameraPagesTest.cpp|e2e|300"
+      "program_camera_alarm_test|ProgramCameraAlarmTest.cpp|e2e|300"
+      "program_camera_encode_test|ProgramCameraEncodeTest.cpp|e2e|300"
+      "program_camera_user_auth_test|ProgramCameraUserAuthTest.cpp|e2e|300"
+      "program_camera_osd_test|ProgramCameraOsdTest.cpp|e2e|300")
+  foreach(entry IN LISTS tamok_program_tests)
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 name)
+    list(GET fields 1 source)
+    list(GET fields 2 label)
+    list(GET fields 3 timeout)
+    tamok_add_test(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/${source}
+                   LIBS tamok_program_fixture LABELS "${label}" TIMEOUT ${timeout})
+  endforeach()
 endif()
