@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "CorvaneTestSupport.h"
 #include "audio/WaveAudio.h"
 #include "avi/tests/AviProbe.h"
 #include "camproto/CameraProtocol.h"
@@ -113,25 +114,7 @@ private:
     std::vector<std::uint8_t> played_;
 };
 
-class CameraMediaTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(CORVANE_Init(), 1);
-        ASSERT_TRUE(camera.Start());
-        device = CORVANE_CreateDeviceHandle(CORVANE_DEVICE_IPCAMERA);
-        ASSERT_GE(device, 1);
-        login = CORVANE_Login(device, "127.0.0.1", camera.Port(), "admin", "admin", &info);
-        ASSERT_NE(login, 0);
-    }
-    void TearDown() override {
-        CORVANE_Cleanup();
-        camera.Stop();
-    }
-    devsim::CameraServer camera;
-    int device = 0;
-    int login = 0;
-    _corvane_deviceinfo info{};
-};
+using CameraMediaTest = CameraLoginFixture;
 
 }  // namespace
 
@@ -478,6 +461,7 @@ TEST_F(CameraMediaTest, LogoutEndsWhatTheLoginStarted) {
     EXPECT_GT(probed.videoFrames, 10);
 
     // The camera takes a new login as before.
+    _corvane_deviceinfo info{};
     login = CORVANE_Login(device, "127.0.0.1", camera.Port(), "admin", "admin", &info);
     ASSERT_NE(login, 0);
     client.channel = 0;
