@@ -138,7 +138,8 @@ TEST_F(CameraMediaTest, PlaybackByTimeFollowsTheCamerasRecording) {
     ASSERT_EQ(CORVANE_SetPlayDataCallBack(device, play, OnPlayFrame, &frames), 1);
     // The whole recording plays on (asked for while a callback is set), then it ends.
     const std::size_t recorded = camera.RecordingFrames().size();
-    ASSERT_TRUE(Eventually([&] { return frames.Count() == recorded + 1; }));
+    ASSERT_TRUE(Eventually([&] { return frames.Count() == recorded + 1; }))
+        << frames.Count() << " of " << recorded + 1 << " frames";
     {
         std::lock_guard<std::mutex> hold(frames.lock);
         EXPECT_EQ(frames.infos[0].frameType, corvane::REC_FRAME_VIDEO_FORMAT);
