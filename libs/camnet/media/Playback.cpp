@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "byteorder/LittleEndian.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr int kReceiveBuffer = 307200;
 constexpr int kCycleMs = 100;
 constexpr std::int32_t kCodeContinue = PLAY_CODE_CONTINUE;
+constexpr auto kRegisterWaitMs = std::chrono::milliseconds(1000);
 
 }  // namespace
 
@@ -68,6 +70,10 @@ bool PlayObject::Start(const void* request, std::size_t requestBytes, std::int32
 
 void PlayObject::Stop() {
     running_ = false;
+    {
+        std::lock_guard<std::mutex> hold(callbackLock_);
+        registered_.notify_all();  // a first frame waiting for its callback gives up
+    }
     if (wake_ >= 0) {
         std::uint64_t one = 1;
         [[maybe_unused]] ssize_t written = ::write(wake_, &one, sizeof(one));
@@ -101,6 +107,7 @@ void PlayObject::SetDataCallback(CameraPlaybackDataCallback callback, void* user
     std::lock_guard<std::mutex> hold(callbackLock_);
     dataCallback_ = callback;
     dataUser_ = user;
+    registered_.notify_all();
 }
 
 void PlayObject::SetStatusCallback(CameraPlaybackStatusCallback callback, void* user) {
@@ -113,7 +120,15 @@ void PlayObject::Deliver(const std::uint8_t* data, std::size_t size) {
     CameraPlaybackDataCallback callback;
     void* user;
     {
-        std::lock_guard<std::mutex> hold(callbackLock_);
+        std::unique_lock<std::mutex> hold(callbackLock_);
+        if (!registrationAwaited_) {
+            // The caller registers right after the start: frames the camera sent meanwhile
+            // wait for it rather than being lost. Without a callback by then, frames are
+            // dropped from here on.
+            registered_.wait_for(hold, kRegisterWaitMs,
+                                 [this] { return dataCallback_ != nullptr || !running_; });
+            registrationAwaited_ = true;
+        }
         callback = dataCallback_;
         user = dataUser_;
     }

@@ -6,6 +6,7 @@
 // their own table; the thread is never killed: stop wakes it and joins it.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,6 +53,10 @@ private:
     int wake_ = -1;
     std::mutex sendLock_;  // whole packets from the caller's and the thread's side
     std::mutex callbackLock_;
+    // The callbacks are registered after the start returns, while the camera already sends:
+    // the first frame waits for the data callback (up to kRegisterWaitMs, once).
+    std::condition_variable registered_;
+    bool registrationAwaited_ = false;
     CameraPlaybackDataCallback dataCallback_ = nullptr;
     void* dataUser_ = nullptr;
     CameraPlaybackStatusCallback statusCallback_ = nullptr;

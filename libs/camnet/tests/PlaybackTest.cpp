@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -108,11 +110,9 @@ TEST_F(Playback, StatusOneAsksForMoreUntilTheRecordingEnds) {
     auto recording = camera.RecordingFrames();
     {
         std::lock_guard<std::mutex> hold(played.lock);
-        // Frames completed before the callback was registered may be missing.
-        ASSERT_GE(played.frames.size(), recording.size() - 10);
-        std::size_t skipped = recording.size() - played.frames.size();
+        ASSERT_EQ(played.frames.size(), recording.size());
         for (std::size_t i = 0; i < played.frames.size(); ++i) {
-            ASSERT_EQ(played.frames[i], recording[skipped + i]) << i;
+            ASSERT_EQ(played.frames[i], recording[i]) << i;
         }
     }
     auto controls = camera.PlayControls();
@@ -122,6 +122,27 @@ TEST_F(Playback, StatusOneAsksForMoreUntilTheRecordingEnds) {
     }
     EXPECT_EQ(kx_net_stopRemotePlay(object), 0);
     EXPECT_EQ(played.Ends(), 1);
+}
+
+// The camera sends as soon as the playback starts; frames completed before the caller has
+// registered its callback wait for it instead of being lost.
+TEST_F(Playback, FramesBeforeTheCallbackWaitForIt) {
+    CameraPlayObject object = kx_net_startRemotePlay(handle, file, values);
+    ASSERT_NE(object, -1);
+    ASSERT_TRUE(Eventually([&] { return !camera.PlayControls().empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    played.statusResult = 1;
+    ASSERT_EQ(kx_net_registerServerPlayrecordDecodeCallback(object, OnFrame, &played), 0);
+    ASSERT_EQ(kx_net_registerServerPlayrecordStatusCallback(object, OnStatus, &played), 0);
+    ASSERT_TRUE(Eventually([&] { return played.Ends() == 1; }));
+    auto recording = camera.RecordingFrames();
+    {
+        std::lock_guard<std::mutex> hold(played.lock);
+        ASSERT_EQ(played.frames.size(), recording.size());
+        EXPECT_EQ(played.frames.front(), recording.front());
+        EXPECT_EQ(played.frames.back(), recording.back());
+    }
+    EXPECT_EQ(kx_net_stopRemotePlay(object), 0);
 }
 
 TEST_F(Playback, StatusTwoAsksForNothing) {
