@@ -5,6 +5,7 @@
 #include "controls/testing/BoxAnswers.h"
 #include "core/LangTable.h"
 #include "corvane/Corvane.h"
+#include "decode/Decode.h"
 #include "winui/Button.h"
 #include "winui/ComboBox.h"
 #include "winui/IPAddressCtrl.h"
@@ -143,6 +144,16 @@ std::vector<std::vector<std::uint8_t>> IpcPageFixture::WritesOf(std::uint32_t se
 
 void IpcPageFixture::ClearWrites(std::size_t camera) {
     writesSeen_.at(camera) = Camera(camera).ConfigWrites().size();
+}
+
+void IpcLivePageFixture::SetUp() {
+    IpcPageFixture::SetUp();
+    DECODE_SetDecDataCallback([](long, unsigned short, long, decode_frameInfo, void*) {}, nullptr);
+}
+
+void IpcLivePageFixture::TearDown() {
+    DECODE_SetDecDataCallback(nullptr, nullptr);
+    IpcPageFixture::TearDown();
 }
 
 }  // namespace ipcpages_test

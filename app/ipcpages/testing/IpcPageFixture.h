@@ -68,4 +68,13 @@ private:
     std::size_t boxesSeen_ = 0;
 };
 
+// For pages that preview the camera's live picture: decoded pictures are handed on only while
+// someone takes them, as the program's display does; without a taker every capture of the
+// preview's ticks waits in vain.
+class IpcLivePageFixture : public IpcPageFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 }  // namespace ipcpages_test

@@ -12,7 +12,6 @@
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
 #include "corvane/IpcConfig.h"
-#include "decode/Decode.h"
 #include "ipcpages/CoverSetPage.h"
 #include "ipcpages/OsdPage.h"
 #include "ipcpages/OsdPosition.h"
@@ -22,7 +21,7 @@
 #include "winui/testkit/Input.h"
 #include "winui/testkit/UiTest.h"
 
-using ipcpages_test::IpcPageFixture;
+using ipcpages_test::IpcLivePageFixture;
 using remotecfg_test::LiveMailbox;
 using namespace ipcpages;
 using namespace corvane;
@@ -36,18 +35,8 @@ constexpr std::uint32_t kDomeModel = 0xA10;
 using Osd = CIPCOsdCfgDlg;
 using Cover = CIPCCoverSetDlg;
 
-class IpcOsdCoverPages : public IpcPageFixture {
+class IpcOsdCoverPages : public IpcLivePageFixture {
 protected:
-    void SetUp() override {
-        IpcPageFixture::SetUp();
-        // As the program's display takes decoded pictures: the popup's captures return.
-        DECODE_SetDecDataCallback([](long, unsigned short, long, decode_frameInfo, void*) {},
-                                  nullptr);
-    }
-    void TearDown() override {
-        DECODE_SetDecDataCallback(nullptr, nullptr);
-        IpcPageFixture::TearDown();
-    }
     Osd& Open(devsim::CameraOptions options = {}) {
         if (frame_->SessionDeviceId() == 0) {
             EnterNewCamera(options);

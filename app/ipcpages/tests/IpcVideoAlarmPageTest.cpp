@@ -11,14 +11,13 @@
 
 #include "byteorder/LittleEndian.h"
 #include "corvane/IpcConfig.h"
-#include "decode/Decode.h"
 #include "ipcpages/VideoAlarmGrid.h"
 #include "ipcpages/VideoAlarmPage.h"
 #include "ipcpages/testing/IpcPageFixture.h"
 #include "winui/testkit/Input.h"
 #include "winui/testkit/UiTest.h"
 
-using ipcpages_test::IpcPageFixture;
+using ipcpages_test::IpcLivePageFixture;
 using namespace ipcpages;
 using namespace corvane;
 using Bytes = std::vector<std::uint8_t>;
@@ -30,19 +29,8 @@ constexpr std::size_t kGrid = 200;
 
 using Page = CIPCVidAlmCfgDlg;
 
-class IpcVideoAlarmPage : public IpcPageFixture {
+class IpcVideoAlarmPage : public IpcLivePageFixture {
 protected:
-    void SetUp() override {
-        IpcPageFixture::SetUp();
-        // Decoded pictures are handed on only while someone takes them, as the program's
-        // display does; without it every capture of the preview's ticks waits in vain.
-        DECODE_SetDecDataCallback([](long, unsigned short, long, decode_frameInfo, void*) {},
-                                  nullptr);
-    }
-    void TearDown() override {
-        DECODE_SetDecDataCallback(nullptr, nullptr);
-        IpcPageFixture::TearDown();
-    }
     Page& Open() {
         if (frame_->SessionDeviceId() == 0) {
             EnterNewCamera();
