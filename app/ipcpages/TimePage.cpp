@@ -13,18 +13,6 @@ using namespace ipcpages;
 
 namespace {
 
-constexpr int kDatePicker = 1723;
-constexpr int kHourList = 1727;
-constexpr int kMinuteList = 1250;
-constexpr int kSecondList = 1251;
-constexpr int kZoneList = 1252;
-constexpr int kNtpCheck = 1729;
-constexpr int kServerAddress = 1824;
-constexpr int kPortEdit = 1725;
-constexpr int kQueryButton = 1726;
-constexpr int kSaveButton = 1685;
-constexpr int kSyncButton = 1728;
-
 constexpr int kFirstZoneString = 215;
 constexpr int kZoneCount = 32;
 
@@ -52,14 +40,14 @@ std::string TwoDigits(int value) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CIPCTimeCfgDlg, CIpcPage)
-ON_BN_CLICKED(kQueryButton, &CIPCTimeCfgDlg::OnBtnQuery)
-ON_BN_CLICKED(kSaveButton, &CIPCTimeCfgDlg::OnBtnSave)
-ON_BN_CLICKED(kSyncButton, &CIPCTimeCfgDlg::OnBtnSyncPc)
-ON_BN_CLICKED(kNtpCheck, &CIPCTimeCfgDlg::OnNtpEnableClicked)
-ON_CBN_SELCHANGE(kHourList, &CIPCTimeCfgDlg::OnClockListChanged)
-ON_CBN_SELCHANGE(kMinuteList, &CIPCTimeCfgDlg::OnClockListChanged)
-ON_CBN_SELCHANGE(kSecondList, &CIPCTimeCfgDlg::OnClockListChanged)
-ON_NOTIFY(DTN_DATETIMECHANGE, kDatePicker, &CIPCTimeCfgDlg::OnDateChanged)
+ON_BN_CLICKED(CIPCTimeCfgDlg::kQueryButton, &CIPCTimeCfgDlg::OnBtnQuery)
+ON_BN_CLICKED(CIPCTimeCfgDlg::kSaveButton, &CIPCTimeCfgDlg::OnBtnSave)
+ON_BN_CLICKED(CIPCTimeCfgDlg::kSyncButton, &CIPCTimeCfgDlg::OnBtnSyncPc)
+ON_BN_CLICKED(CIPCTimeCfgDlg::kNtpCheck, &CIPCTimeCfgDlg::OnNtpEnableClicked)
+ON_CBN_SELCHANGE(CIPCTimeCfgDlg::kHourList, &CIPCTimeCfgDlg::OnClockListChanged)
+ON_CBN_SELCHANGE(CIPCTimeCfgDlg::kMinuteList, &CIPCTimeCfgDlg::OnClockListChanged)
+ON_CBN_SELCHANGE(CIPCTimeCfgDlg::kSecondList, &CIPCTimeCfgDlg::OnClockListChanged)
+ON_NOTIFY(DTN_DATETIMECHANGE, CIPCTimeCfgDlg::kDatePicker, &CIPCTimeCfgDlg::OnDateChanged)
 END_MESSAGE_MAP()
 
 CIPCTimeCfgDlg::CIPCTimeCfgDlg() : CIpcPage(IDD, IpcLook::Grey) {}

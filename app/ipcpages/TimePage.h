@@ -15,6 +15,17 @@
 class CIPCTimeCfgDlg : public CIpcPage {
 public:
     static constexpr UINT IDD = 681;
+    static constexpr int kDatePicker = 1723;
+    static constexpr int kHourList = 1727;
+    static constexpr int kMinuteList = 1250;
+    static constexpr int kSecondList = 1251;
+    static constexpr int kZoneList = 1252;
+    static constexpr int kNtpCheck = 1729;
+    static constexpr int kServerAddress = 1824;
+    static constexpr int kPortEdit = 1725;
+    static constexpr int kQueryButton = 1726;
+    static constexpr int kSaveButton = 1685;
+    static constexpr int kSyncButton = 1728;
     CIPCTimeCfgDlg();
 
     void SetParamBlock(const std::uint8_t* block, std::size_t bytes) override;

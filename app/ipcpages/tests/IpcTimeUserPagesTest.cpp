@@ -23,17 +23,7 @@ using Clock = std::array<std::int32_t, 6>;
 
 namespace {
 
-constexpr int kDatePicker = 1723;
-constexpr int kHourList = 1727;
-constexpr int kMinuteList = 1250;
-constexpr int kSecondList = 1251;
-constexpr int kZoneList = 1252;
-constexpr int kNtpCheck = 1729;
-constexpr int kServerAddress = 1824;
-constexpr int kPortEdit = 1725;
-constexpr int kTimeQuery = 1726;
-constexpr int kTimeSave = 1685;
-constexpr int kSyncPc = 1728;
+using Time = CIPCTimeCfgDlg;
 
 Bytes TimeBlock(std::int32_t ntp, std::int32_t zone, std::int32_t port, const char* server) {
     Bytes block(kParamTimeBytes, 0);
@@ -63,7 +53,7 @@ protected:
     }
     static SYSTEMTIME PickerDate(CWnd& page) {
         SYSTEMTIME date{};
-        static_cast<CDateTimeCtrl*>(page.GetDlgItem(kDatePicker))->GetTime(&date);
+        static_cast<CDateTimeCtrl*>(page.GetDlgItem(Time::kDatePicker))->GetTime(&date);
         return date;
     }
     int ParamWrites() { return Camera().CountReceived(camproto::CAM_CMD_SET_PARAM); }
@@ -83,14 +73,14 @@ TEST_F(IpcTimePage, OpeningShowsTheCameraClockZoneAndNtp) {
     EXPECT_EQ(date.wYear, 2025);
     EXPECT_EQ(date.wMonth, 3);
     EXPECT_EQ(date.wDay, 9);
-    EXPECT_EQ(TextOf(page, kHourList), "09");
-    EXPECT_EQ(TextOf(page, kMinuteList), "05");
-    EXPECT_EQ(TextOf(page, kSecondList), "00");
-    EXPECT_EQ(Selection(page, kZoneList), 31);
-    EXPECT_EQ(TextOf(page, kZoneList), CIpcPage::Lang(246));
-    EXPECT_TRUE(IsChecked(page, kNtpCheck));
-    EXPECT_EQ(TextOf(page, kServerAddress), "127.0.0.9");
-    EXPECT_EQ(TextOf(page, kPortEdit), "123");
+    EXPECT_EQ(TextOf(page, Time::kHourList), "09");
+    EXPECT_EQ(TextOf(page, Time::kMinuteList), "05");
+    EXPECT_EQ(TextOf(page, Time::kSecondList), "00");
+    EXPECT_EQ(Selection(page, Time::kZoneList), 31);
+    EXPECT_EQ(TextOf(page, Time::kZoneList), CIpcPage::Lang(246));
+    EXPECT_TRUE(IsChecked(page, Time::kNtpCheck));
+    EXPECT_EQ(TextOf(page, Time::kServerAddress), "127.0.0.9");
+    EXPECT_EQ(TextOf(page, Time::kPortEdit), "123");
     EXPECT_EQ(TextOf(*frame_, 1766), CIpcPage::Lang(968));
 
     // The second opening shows the frame's copy without asking the camera again.
@@ -100,7 +90,7 @@ TEST_F(IpcTimePage, OpeningShowsTheCameraClockZoneAndNtp) {
     winui::test::Pump();
     EXPECT_TRUE(Shown(page));
     EXPECT_EQ(Camera().CountReceived(camproto::CAM_CMD_GET_TIME), reads);
-    EXPECT_EQ(TextOf(page, kHourList), "09");
+    EXPECT_EQ(TextOf(page, Time::kHourList), "09");
 
     // A record without a date leaves the picker as it is.
     IpcTimeRequest empty{};
@@ -114,30 +104,30 @@ TEST_F(IpcTimePage, SaveSendsZoneAndNtpAndLeavesTheClockAlone) {
     CIPCTimeCfgDlg& page = Open();
     const int clockWrites = ClockWrites();
     Camera().SetClock({2025, 3, 9, 11, 0, 0});  // the camera's clock went on meanwhile
-    Select(page, kZoneList, 8);
+    Select(page, Time::kZoneList, 8);
     ExpectBox(548);
-    Press(page, kTimeSave);
+    Press(page, Time::kSaveButton);
     EXPECT_EQ(Stored(), TimeBlock(1, 8, 123, "127.0.0.9"));
     EXPECT_EQ(ClockWrites(), clockWrites) << "the clock read at opening is not sent back";
     EXPECT_EQ(Camera().Clock(), (Clock{2025, 3, 9, 11, 0, 0}));
 
     // NTP off: the address is disabled, the port read-only, and both still carried.
-    SetCheck(page, kNtpCheck, false);
-    EXPECT_FALSE(IsEnabled(page, kServerAddress));
-    EXPECT_NE(page.GetDlgItem(kPortEdit)->GetStyle() & ES_READONLY, 0u);
+    SetCheck(page, Time::kNtpCheck, false);
+    EXPECT_FALSE(IsEnabled(page, Time::kServerAddress));
+    EXPECT_NE(page.GetDlgItem(Time::kPortEdit)->GetStyle() & ES_READONLY, 0u);
     ExpectBox(548);
-    Press(page, kTimeSave);
+    Press(page, Time::kSaveButton);
     EXPECT_EQ(Stored(), TimeBlock(0, 8, 123, "127.0.0.9"));
-    SetCheck(page, kNtpCheck, true);
-    EXPECT_TRUE(IsEnabled(page, kServerAddress));
-    EXPECT_EQ(page.GetDlgItem(kPortEdit)->GetStyle() & ES_READONLY, 0u);
+    SetCheck(page, Time::kNtpCheck, true);
+    EXPECT_TRUE(IsEnabled(page, Time::kServerAddress));
+    EXPECT_EQ(page.GetDlgItem(Time::kPortEdit)->GetStyle() & ES_READONLY, 0u);
 
     // A refused write is reported; the page keeps what the operator chose.
     Camera().RefuseNext(IPC_PARAM_TIME, devsim::ConfigRequest::Set);
     ExpectBox(183);
-    Press(page, kTimeSave);
+    Press(page, Time::kSaveButton);
     EXPECT_EQ(modal.Pending(), 0u);
-    EXPECT_EQ(Selection(page, kZoneList), 8);
+    EXPECT_EQ(Selection(page, Time::kZoneList), 8);
 }
 
 TEST_F(IpcTimePage, PortTextsInAndOutOfRange) {
@@ -154,9 +144,9 @@ TEST_F(IpcTimePage, PortTextsInAndOutOfRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const int writes = ParamWrites();
-        Type(page, kPortEdit, c.text);
+        Type(page, Time::kPortEdit, c.text);
         ExpectBox(c.sent ? 548 : 182);
-        Press(page, kTimeSave);
+        Press(page, Time::kSaveButton);
         EXPECT_EQ(modal.Pending(), 0u);
         if (c.sent) {
             EXPECT_EQ(ParamWrites(), writes + 1);
@@ -164,26 +154,26 @@ TEST_F(IpcTimePage, PortTextsInAndOutOfRange) {
         } else {
             EXPECT_EQ(LastCaption(), CIpcPage::Lang(719));
             EXPECT_EQ(ParamWrites(), writes) << "nothing sent";
-            EXPECT_TRUE(IsEnabled(page, kTimeSave));
+            EXPECT_TRUE(IsEnabled(page, Time::kSaveButton));
         }
     }
 }
 
 TEST_F(IpcTimePage, AClockSetOnThePageIsSentAndAnImpossibleOneRefused) {
     CIPCTimeCfgDlg& page = Open();
-    Select(page, kHourList, 10);
-    Select(page, kSecondList, 30);
+    Select(page, Time::kHourList, 10);
+    Select(page, Time::kSecondList, 30);
     ExpectBox(548);
-    Press(page, kTimeSave);
+    Press(page, Time::kSaveButton);
     EXPECT_EQ(Camera().Clock(), (Clock{2025, 3, 9, 10, 5, 30}));
     // Once saved, the next save leaves the clock alone again.
     Camera().SetClock({2025, 3, 9, 12, 0, 0});
     ExpectBox(548);
-    Press(page, kTimeSave);
+    Press(page, Time::kSaveButton);
     EXPECT_EQ(Camera().Clock(), (Clock{2025, 3, 9, 12, 0, 0}));
 
     // The operator steps the date on the picker.
-    CWnd* picker = page.GetDlgItem(kDatePicker);
+    CWnd* picker = page.GetDlgItem(Time::kDatePicker);
     picker->SetFocus();
     winui::test::PressKey(picker->m_hWnd, VK_UP);
     winui::test::Pump();
@@ -192,9 +182,9 @@ TEST_F(IpcTimePage, AClockSetOnThePageIsSentAndAnImpossibleOneRefused) {
     // No hour chosen: no real time, refused before anything is sent.
     const int params = ParamWrites();
     const int clocks = ClockWrites();
-    Select(page, kHourList, -1);
+    Select(page, Time::kHourList, -1);
     ExpectBox(771);
-    Press(page, kTimeSave);
+    Press(page, Time::kSaveButton);
     EXPECT_EQ(modal.Pending(), 0u);
     EXPECT_EQ(LastCaption(), CIpcPage::Lang(719));
     EXPECT_EQ(ParamWrites(), params);
@@ -213,22 +203,22 @@ TEST_F(IpcTimePage, SyncPcSetsTheCameraClockAndTheNextSaveSendsIt) {
     page.SetLocalTimeSource([pc] { return pc; });
     const int params = ParamWrites();
     ExpectBox(1);
-    Press(page, kSyncPc);
+    Press(page, Time::kSyncButton);
     EXPECT_EQ(Camera().Clock(), (Clock{2026, 7, 8, 10, 11, 12}));
     EXPECT_EQ(ParamWrites(), params) << "zone and NTP are not sent by the sync";
     EXPECT_EQ(PickerDate(page).wYear, 2026);
-    EXPECT_EQ(TextOf(page, kHourList), "10");
-    EXPECT_EQ(TextOf(page, kSecondList), "12");
+    EXPECT_EQ(TextOf(page, Time::kHourList), "10");
+    EXPECT_EQ(TextOf(page, Time::kSecondList), "12");
 
     Camera().SetClock({2030, 1, 1, 0, 0, 0});
     ExpectBox(548);
-    Press(page, kTimeSave);
+    Press(page, Time::kSaveButton);
     EXPECT_EQ(Camera().Clock(), (Clock{2026, 7, 8, 10, 11, 12}));
 
     // A camera that refuses the clock.
     Camera().SetNextResult(camproto::CAM_CMD_SET_TIME, 3);
     ExpectBox(0);
-    Press(page, kSyncPc);
+    Press(page, Time::kSyncButton);
     EXPECT_EQ(LastCaption(), CIpcPage::Lang(719));
 }
 
@@ -236,20 +226,20 @@ TEST_F(IpcTimePage, CheckReadsAgainAndAFailedReadChangesNothing) {
     CIPCTimeCfgDlg& page = Open();
     Camera().SetClock({2027, 12, 31, 23, 59, 58});
     Camera().SetParameter(IPC_PARAM_TIME, TimeBlock(0, 12, 124, "127.0.0.8"));
-    Press(page, kTimeQuery);
+    Press(page, Time::kQueryButton);
     EXPECT_EQ(PickerDate(page).wYear, 2027);
-    EXPECT_EQ(TextOf(page, kHourList), "23");
-    EXPECT_EQ(Selection(page, kZoneList), 12);
-    EXPECT_FALSE(IsChecked(page, kNtpCheck));
-    EXPECT_EQ(TextOf(page, kPortEdit), "124");
+    EXPECT_EQ(TextOf(page, Time::kHourList), "23");
+    EXPECT_EQ(Selection(page, Time::kZoneList), 12);
+    EXPECT_FALSE(IsChecked(page, Time::kNtpCheck));
+    EXPECT_EQ(TextOf(page, Time::kPortEdit), "124");
 
     Camera().RefuseNext(IPC_PARAM_TIME, devsim::ConfigRequest::Get);
     Camera().SetParameter(IPC_PARAM_TIME, TimeBlock(1, 3, 1, "127.0.0.7"));
     ExpectBox(181);
-    Press(page, kTimeQuery);
+    Press(page, Time::kQueryButton);
     EXPECT_EQ(modal.Pending(), 0u);
-    EXPECT_EQ(Selection(page, kZoneList), 12);
-    EXPECT_TRUE(IsEnabled(page, kTimeQuery) && IsEnabled(page, kTimeSave));
+    EXPECT_EQ(Selection(page, Time::kZoneList), 12);
+    EXPECT_TRUE(IsEnabled(page, Time::kQueryButton) && IsEnabled(page, Time::kSaveButton));
 }
 
 // ---- user list ----
