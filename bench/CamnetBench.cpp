@@ -11,23 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "Measure.h"
 #include "camnet/CameraSession.h"
 #include "camnet/Halvo.h"
 #include "devsim/CameraServer.h"
 
 namespace {
-
-long ResidentBytes() {
-    long pages = 0;
-    long resident = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
-            resident = 0;
-        }
-        std::fclose(statm);
-    }
-    return resident * sysconf(_SC_PAGESIZE);
-}
 
 void GetParamRoundTrip(benchmark::State& state) {
     devsim::CameraServer camera;
@@ -72,20 +61,20 @@ void SessionMemory(benchmark::State& state) {
     camera.Start();
     long perSession = 0;
     for (auto _ : state) {
-        long before = ResidentBytes();
+        long before = bench::ResidentBytes();
         std::vector<HalvoHandle> handles;
         for (int i = 0; i < count; ++i) {
             handles.push_back(kx_net_initServerInfo("127.0.0.1", camera.Port(), "admin", "admin"));
             kx_net_userLogin(handles.back());
         }
-        perSession = (ResidentBytes() - before) / count;
+        perSession = (bench::ResidentBytes() - before) / count;
         for (HalvoHandle handle : handles) {
             kx_net_userLogout(handle);
             kx_net_deinitServerInfo(handle);
         }
     }
     state.counters["bytes_per_session"] = static_cast<double>(perSession);
-    state.counters["baseline_bytes"] = static_cast<double>(ResidentBytes());
+    state.counters["baseline_bytes"] = static_cast<double>(bench::ResidentBytes());
     camera.Stop();
 }
 

@@ -37,18 +37,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr auto kWindow = std::chrono::milliseconds(400);
 
-long ResidentBytes() {
-    long pages = 0;
-    long resident = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
-            resident = 0;
-        }
-        std::fclose(statm);
-    }
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
 struct Size {
     int width;
     int height;
@@ -252,7 +240,7 @@ void BM_MemoryPerOpenStream(benchmark::State& state) {
     long baseline = 0;
     long perStream = 0;
     for (auto _ : state) {
-        baseline = ResidentBytes();
+        baseline = bench::ResidentBytes();
         for (int c = 0; c < count; ++c) {
             kx_net_registerChannelStreamCallback(handle, c, CountFrame,
                                                  &delivered[static_cast<std::size_t>(c)]);
@@ -268,7 +256,7 @@ void BM_MemoryPerOpenStream(benchmark::State& state) {
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        perStream = (ResidentBytes() - baseline) / count;
+        perStream = (bench::ResidentBytes() - baseline) / count;
         for (int c = 0; c < count; ++c) {
             kx_net_closeChannelStream(handle, c, 0, 0);
             kx_net_registerChannelStreamCallback(handle, c, nullptr, nullptr);
