@@ -8,6 +8,7 @@
 #include "decode/Decode.h"
 #include "winui/Button.h"
 #include "winui/ComboBox.h"
+#include "winui/DateTimeCtrl.h"
 #include "winui/IPAddressCtrl.h"
 #include "winui/testkit/Input.h"
 
@@ -144,6 +145,17 @@ std::vector<std::vector<std::uint8_t>> IpcPageFixture::WritesOf(std::uint32_t se
 
 void IpcPageFixture::ClearWrites(std::size_t camera) {
     writesSeen_.at(camera) = Camera(camera).ConfigWrites().size();
+}
+
+void IpcPageFixture::PickTime(CWnd& page, int id, const SYSTEMTIME& time) {
+    auto* picker = static_cast<CDateTimeCtrl*>(page.GetDlgItem(id));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->SetTime(&time));
+    NMDATETIMECHANGE change{};
+    change.nmhdr = {picker->m_hWnd, static_cast<UINT_PTR>(id), DTN_DATETIMECHANGE};
+    change.dwFlags = GDT_VALID;
+    change.st = time;
+    page.SendMessage(WM_NOTIFY, id, reinterpret_cast<LPARAM>(&change));
 }
 
 void IpcLivePageFixture::SetUp() {

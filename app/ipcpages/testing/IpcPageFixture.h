@@ -15,6 +15,7 @@
 
 #include "devsim/CameraServer.h"
 #include "remotecfg/testing/FrameFixture.h"
+#include "winui/DateTimeCtrl.h"
 
 namespace ipcpages_test {
 
@@ -58,6 +59,9 @@ protected:
     static void SetAddress(CWnd& page, int id, const std::string& dotted);
     static void Select(CWnd& page, int comboId, int index);
     static int Selection(CWnd& page, int comboId);
+    // A date-time picker set by the operator: the time set, then the change notified as the
+    // picker notifies it.
+    static void PickTime(CWnd& page, int id, const SYSTEMTIME& time);
 
     // The camera's configuration writes of one id since the last ClearWrites.
     std::vector<std::vector<std::uint8_t>> WritesOf(std::uint32_t setId, std::size_t camera = 0);

@@ -65,19 +65,12 @@ protected:
     }
     // A picker changed by the operator: the time set, then the change notified.
     static void Pick(CWnd& page, int id, int hour, int minute) {
-        auto* picker = static_cast<CDateTimeCtrl*>(page.GetDlgItem(id));
-        ASSERT_NE(picker, nullptr);
         SYSTEMTIME time{};
         GetLocalTime(&time);
         time.wHour = static_cast<WORD>(hour);
         time.wMinute = static_cast<WORD>(minute);
         time.wSecond = 0;
-        ASSERT_TRUE(picker->SetTime(&time));
-        NMDATETIMECHANGE change{};
-        change.nmhdr = {picker->m_hWnd, static_cast<UINT_PTR>(id), DTN_DATETIMECHANGE};
-        change.dwFlags = GDT_VALID;
-        change.st = time;
-        page.SendMessage(WM_NOTIFY, id, reinterpret_cast<LPARAM>(&change));
+        PickTime(page, id, time);
     }
     Bytes SaveSensor(CIPCSensorAlarmCfg& page) {
         ClearWrites();

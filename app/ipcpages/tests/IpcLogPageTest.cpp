@@ -40,19 +40,12 @@ protected:
     }
     // A date the operator picks (at noon); the change is notified as the picker does.
     static void PickDate(CWnd& page, int id, WORD year, WORD month, WORD day) {
-        auto* picker = static_cast<CDateTimeCtrl*>(page.GetDlgItem(id));
-        ASSERT_NE(picker, nullptr);
         SYSTEMTIME time{};
         time.wYear = year;
         time.wMonth = month;
         time.wDay = day;
         time.wHour = 12;
-        ASSERT_TRUE(picker->SetTime(&time));
-        NMDATETIMECHANGE change{};
-        change.nmhdr = {picker->m_hWnd, static_cast<UINT_PTR>(id), DTN_DATETIMECHANGE};
-        change.dwFlags = GDT_VALID;
-        change.st = time;
-        page.SendMessage(WM_NOTIFY, id, reinterpret_cast<LPARAM>(&change));
+        PickTime(page, id, time);
     }
     static std::array<int, 3> DateOf(CWnd& page, int id) {
         auto* picker = static_cast<CDateTimeCtrl*>(page.GetDlgItem(id));
