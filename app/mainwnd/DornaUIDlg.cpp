@@ -318,7 +318,7 @@ BOOL CDornaUIDlg::OnInitDialog() {
         DrawMarks(dc);
         DrawNetworkBreaks(dc);
     };
-    m_videoArea.picturesChanged = [this] { m_networkBreaks.clear(); };
+    m_videoArea.picturesChanged = [this] { ForgetRefreshedNetworkBreaks(); };
     OpenRecorderMailbox();
 
     m_menuMain.LoadMenu(129);
@@ -538,6 +538,7 @@ void CDornaUIDlg::OnDestroy() {
     CloseAlarmChannels();
     m_videoArea.paintOver = nullptr;
     m_videoArea.picturesChanged = nullptr;
+    ForgetFreshPictureWatches();
     GetDeviceManager().StopAutoLogin();
     GetDeviceManager().Clear();
     LAYOUT_Cleanup();
