@@ -704,7 +704,13 @@ void CDornaUIDlg::OnAbout() {
 
 void CDornaUIDlg::OnUserManual() {
     lastManualPath_ = FindUserManual(GetLangTable().GetLangId());
-    ::ShellExecute(nullptr, "open", lastManualPath_.c_str(), nullptr, "", SW_SHOWNORMAL);
+    const HINSTANCE result =
+        ::ShellExecute(nullptr, "open", lastManualPath_.c_str(), nullptr, "", SW_SHOWNORMAL);
+    const std::string failure = UserManualFailureText(
+        GetLangTable().GetLangText(994), lastManualPath_, reinterpret_cast<INT_PTR>(result));
+    if (!failure.empty()) {
+        ShowProgramWarning(failure);
+    }
 }
 
 void CDornaUIDlg::OnPlaybackAudio() {
