@@ -1,12 +1,13 @@
 #include "controls/WindowSnapshot.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
+#include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
 #include "core/LangTable.h"
 #include "core/OperationLog.h"
@@ -18,6 +19,27 @@ namespace {
 
 // The largest picture the decode library hands out: 1920 x 1080 at 4 bytes a pixel.
 constexpr unsigned long kCaptureBytes = 8294400;
+
+// The picture as a new file; errno tells why when it could not be written whole (a partial
+// file is removed).
+bool WritePicture(const std::string& file, const unsigned char* bytes, std::size_t size) {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr) {
+        return false;
+    }
+    bool written = std::fwrite(bytes, 1, size, out) == size;
+    int error = written ? 0 : errno;
+    if (std::fclose(out) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written) {
+        return true;
+    }
+    std::remove(file.c_str());
+    errno = error;
+    return false;
+}
 
 }  // namespace
 
@@ -78,16 +100,14 @@ bool SnapWindow(const _display_port& port, const std::function<bool(std::string*
     struct tm local {};
     localtime_r(&now, &local);
     const std::string file = SnapshotPath(folder, deviceName, port.channel, local);
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return false;
-        }
-        out.write(reinterpret_cast<const char*>(picture.data()),
-                  static_cast<std::streamsize>(size));
-        if (!out) {
-            return false;
-        }
+    if (!WritePicture(file, picture.data(), size)) {
+        // The operator learns that no picture was kept, and where it could not go.
+        const int error = errno;
+        CLangTable& texts = GetLangTable();
+        const std::string text = texts.GetLangText(183) + "\n" + texts.GetLangText(751) + ": " +
+                                 file + "\n" + std::strerror(error);
+        ShowWarningText(text.c_str());
+        return false;
     }
     const std::string parameters = "/select, " + file;
     ::ShellExecute(nullptr, "open", "Explorer.exe", parameters.c_str(), "", SW_SHOWNORMAL);

@@ -22,8 +22,9 @@ std::string SnapshotPath(std::string folder, const std::string& deviceName, int 
                          const struct tm& localTime);
 
 // Snaps what `port` shows. Silently nothing (false) when the device is offline, the folder
-// cannot be had (`snapshotFolder` has then said why), the capture gives no picture or the
-// file cannot be written. The log row is "Device[..] Channel[..]: <UI string actionTextId>"
-// with the minor type given. `path` receives the file written.
+// cannot be had (`snapshotFolder` has then said why) or the capture gives no picture; a file
+// that cannot be written is told in a warning box with its path and the reason. The log row
+// is "Device[..] Channel[..]: <UI string actionTextId>" with the minor type given. `path`
+// receives the file written.
 bool SnapWindow(const _display_port& port, const std::function<bool(std::string*)>& snapshotFolder,
                 std::int32_t logMinorType, int actionTextId, std::string* path = nullptr);

@@ -1067,13 +1067,20 @@ void CDeviceManageDlg::OnExport() {
     if (target.empty()) {
         return;
     }
+    // A failure names the file that could not be read or written.
+    const auto fail = [this](const std::string& file) {
+        const std::string text = Text(276) + "\n" + file;
+        ShowWarningText(text.c_str());
+    };
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(RegistryFilePath(), bytes)) {
+        fail(RegistryFilePath());
         return;
     }
     // Through a temporary file and a rename, private like the registry (it holds the
     // devices' passwords): a failed export leaves no partial file behind.
     if (!ReplaceFileContents(target, bytes)) {
+        fail(target);
         return;
     }
     Log(Text(873));

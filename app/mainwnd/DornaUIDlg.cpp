@@ -318,7 +318,7 @@ BOOL CDornaUIDlg::OnInitDialog() {
         DrawMarks(dc);
         DrawNetworkBreaks(dc);
     };
-    m_videoArea.picturesChanged = [this] { m_networkBreaks.clear(); };
+    m_videoArea.picturesChanged = [this] { ForgetRefreshedNetworkBreaks(); };
     OpenRecorderMailbox();
 
     m_menuMain.LoadMenu(129);
@@ -538,6 +538,7 @@ void CDornaUIDlg::OnDestroy() {
     CloseAlarmChannels();
     m_videoArea.paintOver = nullptr;
     m_videoArea.picturesChanged = nullptr;
+    ForgetFreshPictureWatches();
     GetDeviceManager().StopAutoLogin();
     GetDeviceManager().Clear();
     LAYOUT_Cleanup();
@@ -703,7 +704,13 @@ void CDornaUIDlg::OnAbout() {
 
 void CDornaUIDlg::OnUserManual() {
     lastManualPath_ = FindUserManual(GetLangTable().GetLangId());
-    ::ShellExecute(nullptr, "open", lastManualPath_.c_str(), nullptr, "", SW_SHOWNORMAL);
+    const HINSTANCE result =
+        ::ShellExecute(nullptr, "open", lastManualPath_.c_str(), nullptr, "", SW_SHOWNORMAL);
+    const std::string failure = UserManualFailureText(
+        GetLangTable().GetLangText(994), lastManualPath_, reinterpret_cast<INT_PTR>(result));
+    if (!failure.empty()) {
+        ShowProgramWarning(failure);
+    }
 }
 
 void CDornaUIDlg::OnPlaybackAudio() {

@@ -338,7 +338,15 @@ private:
     void WriteMarkChanges(const _display_port& port, std::size_t window, int sdkType);
     bool AlarmPaneVisible();
     void DrawMarks(CDC& dc);
+    struct BrokenSource {
+        std::uint32_t deviceId = 0;
+        std::uint16_t channel = 0;
+    };
     void DrawNetworkBreaks(CDC& dc);
+    // Drops the "Network Break" of the sources that drew a picture again.
+    void ForgetRefreshedNetworkBreaks();
+    // The windows of the area (client coordinates) that show `source`.
+    std::vector<CRect> NetworkBreakWindows(const BrokenSource& source);
     // Search and playback helpers.
     bool StopWindowRecordingForSearch();
     void ShowSearchWait();
@@ -430,7 +438,8 @@ private:
     std::map<std::int32_t, std::int32_t> m_alarmChannels;  // device id -> alarm channel handle
     std::array<CBitmap, 9> m_overlayBitmaps;               // the marks' icons, bits 0-7 then PIR
     bool bitmapsLoaded_ = false;
-    std::vector<CRect> m_networkBreaks;  // windows to write "Network Break" over at the next paint
+    // Sources whose windows show "Network Break" until their pictures come back.
+    std::vector<BrokenSource> m_networkBreaks;
     bool closing_ = false;
     std::atomic<std::int32_t> m_bDiskWatchRunning{0};
     std::thread m_hDiskWatchThread;

@@ -4,6 +4,7 @@
 // The recorder's callback runs on an SDK thread; it only copies the message and posts it to
 // the main window, whose UI thread then owns the marks and the lists alone (no lock).
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "core/LangTable.h"
 #include "core/OperationLog.h"
 #include "corvane/Corvane.h"
+#include "mainwnd/DecodedPictureSink.h"
 #include "mainwnd/DornaUIDlg.h"
 #include "tessel/Layout.h"
 #include "winui/DC.h"
@@ -382,27 +384,50 @@ void CDornaUIDlg::DrawMarks(CDC& dc) {
 
 LRESULT CDornaUIDlg::OnNetworkBreak(WPARAM wParam, LPARAM lParam) {
     networkBreaks_.push_back(static_cast<std::int32_t>(lParam));
+    const BrokenSource source{static_cast<std::uint32_t>(lParam),
+                              static_cast<std::uint16_t>(wParam)};
+    // The tree's poll repeats the message while the device stays away: one entry a source.
+    const bool known =
+        std::any_of(m_networkBreaks.begin(), m_networkBreaks.end(), [&](const BrokenSource& b) {
+            return b.deviceId == source.deviceId && b.channel == source.channel;
+        });
+    if (!known) {
+        m_networkBreaks.push_back(source);
+        WatchForFreshPictures(static_cast<long>(source.deviceId), source.channel);
+    }
     if (m_videoArea.m_hWnd == nullptr || !m_videoArea.IsWindowVisible()) {
         return 0;
     }
+    for (const CRect& window : NetworkBreakWindows(source)) {
+        m_videoArea.InvalidateRect(&window, FALSE);
+    }
+    return 0;
+}
+
+std::vector<CRect> CDornaUIDlg::NetworkBreakWindows(const BrokenSource& source) {
+    std::vector<CRect> windows;
     std::array<_display_port, 132> ports{};
     const std::int32_t count = LAYOUT_GetLayoutInfo(ports.data(), 128);
     CRect area;
     m_videoArea.GetWindowRect(&area);
     for (std::int32_t n = 0; n < count; ++n) {
         const _display_port& port = ports[static_cast<std::size_t>(n)];
-        if (port.deviceId != static_cast<std::uint32_t>(lParam) ||
-            port.channel != static_cast<std::uint16_t>(wParam) || port.width == 0 ||
+        if (port.deviceId != source.deviceId || port.channel != source.channel || port.width == 0 ||
             (port.stream != 1 && port.stream != 2)) {
             continue;
         }
-        // Drawn over the window until the next picture covers it.
-        const CRect window(port.left - area.left, port.top - area.top,
-                           port.left - area.left + port.width, port.top - area.top + port.height);
-        m_networkBreaks.push_back(window);
-        m_videoArea.InvalidateRect(&window, FALSE);
+        windows.emplace_back(port.left - area.left, port.top - area.top,
+                             port.left - area.left + port.width, port.top - area.top + port.height);
     }
-    return 0;
+    return windows;
+}
+
+void CDornaUIDlg::ForgetRefreshedNetworkBreaks() {
+    // Only a source's own new pictures end its label; the other windows' pictures and the
+    // area's repaints leave it standing over the last picture.
+    std::erase_if(m_networkBreaks, [](const BrokenSource& source) {
+        return TakeFreshPictures(static_cast<long>(source.deviceId), source.channel);
+    });
 }
 
 void CDornaUIDlg::DrawNetworkBreaks(CDC& dc) {
@@ -419,9 +444,11 @@ void CDornaUIDlg::DrawNetworkBreaks(CDC& dc) {
     dc.SetBkMode(TRANSPARENT);
     const CString text("Network Break");
     const CSize size = dc.GetTextExtent(text);
-    for (const CRect& window : m_networkBreaks) {
-        dc.TextOut(window.left + (window.Width() - size.cx) / 2,
-                   window.top + (window.Height() - size.cy) / 2, text);
+    for (const BrokenSource& source : m_networkBreaks) {
+        for (const CRect& window : NetworkBreakWindows(source)) {
+            dc.TextOut(window.left + (window.Width() - size.cx) / 2,
+                       window.top + (window.Height() - size.cy) / 2, text);
+        }
     }
     dc.SelectObject(previous);
 }

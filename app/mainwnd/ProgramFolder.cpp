@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "core/Utilities.h"
+#include "winui/Shell.h"
 
 namespace {
 
@@ -109,6 +111,31 @@ std::string FindUserManual(unsigned languageId) {
         return besideExecutable;
     }
     return inProgramFolder;
+}
+
+std::string UserManualFailureText(const std::string& title, const std::string& path,
+                                  long shellResult) {
+    if (shellResult > 32) {
+        return {};
+    }
+    std::string reason;
+    switch (shellResult) {
+        case SE_ERR_FNF:
+        case SE_ERR_PNF:
+            reason = "The file does not exist.";
+            break;
+        case SE_ERR_NOASSOC:
+        case SE_ERR_ASSOCINCOMPLETE:
+            reason = "No program on this system opens it (install a PDF viewer).";
+            break;
+        case SE_ERR_ACCESSDENIED:
+            reason = "The file may not be read.";
+            break;
+        default:
+            reason = "The desktop could not open it (error " + std::to_string(shellResult) + ").";
+            break;
+    }
+    return title + "\n" + path + "\n" + reason;
 }
 
 CInstanceLock::~CInstanceLock() {

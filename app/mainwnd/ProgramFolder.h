@@ -15,6 +15,11 @@ bool SetUpProgramFolder();
 // The user manual for the language (2052 Chinese, else English): in the program folder, else
 // beside the executable; the program folder's path when neither holds it.
 std::string FindUserManual(unsigned languageId);
+// What the operator is told when the shell could not open the manual at `path` (`shellResult`
+// is ShellExecute's, above 32 on success): "User Manual", the path and the reason; empty on
+// success.
+std::string UserManualFailureText(const std::string& title, const std::string& path,
+                                  long shellResult);
 
 // Holds an exclusive lock on the user's "Instance" file for the life of the process (the
 // kernel frees it at any end). The file lies in $XDG_RUNTIME_DIR/tamok/, else in tamok-<uid>

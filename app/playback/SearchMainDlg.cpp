@@ -465,6 +465,15 @@ void CSearchMainDlg::OnTimer(UINT_PTR id) {
         CDialog::OnTimer(id);
         return;
     }
+    // A lost recorder is told as soon as the session knows it, as the live tree does, not
+    // only once the position has stood still for twenty ticks.
+    if (paused_ == 0 && playbackDevice_ != 0 &&
+        GetDeviceManager().GetDeviceStatus(playbackDevice_) == 0) {
+        StopTick();
+        Prompt(830);
+        OnStop();
+        return;
+    }
     const std::uint32_t time = QueryOsdTime();
     if (time == 0) {
         if (++tickCount_ >= kTicksWithoutTime) {
@@ -480,15 +489,22 @@ void CSearchMainDlg::OnTimer(UINT_PTR id) {
     }
     SetWindowOf(time);
     const int position = SliderPositionOf(time, {windowStart_, windowEnd_});
+    // While the operator drags the thumb it stays where the mouse holds it: the release
+    // seeks to that place.
+    const bool dragging = slider_.m_hWnd != nullptr && ::GetCapture() == slider_.m_hWnd;
     if (seekPending_ != 0) {
         const bool back = seekTarget_ < timeBeforeSeek_;
         if ((!back && seekTarget_ <= time) || (back && time <= timeBeforeSeek_)) {
             seekPending_ = 0;
-            slider_.SetPos(position);
+            if (!dragging) {
+                slider_.SetPos(position);
+            }
         }
     } else {
         timeBeforeSeek_ = time;
-        slider_.SetPos(position);
+        if (!dragging) {
+            slider_.SetPos(position);
+        }
     }
     if (position == lastPosition_) {
         if (paused_ == 0 && tickCount_ > kTicksWithoutTime) {

@@ -76,7 +76,13 @@ LRESULT CRemoteConfigTitle::OnConfigFile(WPARAM wParam, LPARAM lParam) {
     if (wParam != 0) {
         int ok = Manager().GetConfigFile(sessionDeviceId_, path.c_str());
         hideWait();
-        ShowWarningMsg(ok != 0 ? 275 : 276, FALSE);
+        if (ok != 0) {
+            ShowWarningMsg(275, FALSE);
+        } else {
+            // Where it failed: the recorder's read or this file.
+            const std::string text = GetLangTable().GetLangText(276) + "\n" + path;
+            ShowWarningText(text.c_str());
+        }
     } else {
         int ok = Manager().SetConfigFile(sessionDeviceId_, path.c_str());
         hideWait();

@@ -301,7 +301,33 @@ int CDirectDrawDisplay::SetVideoInfo(unsigned long deviceId, unsigned short chan
     port.videoSurface.Reset();
     port.videoSurface =
         CreateSurface(format.biWidth, format.biHeight, DDSCAPS_OFFSCREENPLAIN, &pixelFormat, false);
-    return port.videoSurface ? 1 : 0;
+    if (!port.videoSurface) {
+        return 0;
+    }
+    // Until its first picture (a playback in a gap of the recordings may bring none for a
+    // while) the window shows black, not the surface's zeros, which YUY2 reads as green.
+    if ((pixelFormat.dwFlags & DDPF_FOURCC) != 0 && pixelFormat.dwFourCC == FOURCC_YUY2) {
+        FillYuy2Black(port.videoSurface.Get(), format.biWidth, format.biHeight);
+    }
+    return 1;
+}
+
+void CDirectDrawDisplay::FillYuy2Black(IDirectDrawSurface7* surface, int width, int height) {
+    DDSURFACEDESC2 locked;
+    if (Failed(surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr))) {
+        return;
+    }
+    // Y0 U Y1 V of a black pixel pair: luma 16, no chroma.
+    static constexpr unsigned char kBlackPair[4] = {0x10, 0x80, 0x10, 0x80};
+    auto* target = static_cast<unsigned char*>(locked.lpSurface);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 2;
+    for (int row = 0; row < height; ++row) {
+        unsigned char* line = target + static_cast<std::ptrdiff_t>(row) * locked.lPitch;
+        for (std::size_t i = 0; i + 4 <= rowBytes; i += 4) {
+            std::memcpy(line + i, kBlackPair, 4);
+        }
+    }
+    surface->Unlock(nullptr);
 }
 
 void CDirectDrawDisplay::VideoOut(unsigned long deviceId, unsigned short channel,

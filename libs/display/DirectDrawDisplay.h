@@ -50,6 +50,7 @@ private:
               ddraw::DWORD flags);
     bool RestoreBackBuffer();
     void CopyPicture(DisplayPortState& port, const unsigned char* data);
+    static void FillYuy2Black(ddraw::IDirectDrawSurface7* surface, int width, int height);
     void DrawPort(int index);
     void Recompose();
     void Present(const ddraw::RECT& screenArea);

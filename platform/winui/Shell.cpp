@@ -124,8 +124,40 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
                                    QString::fromStdString(workingFolder));
 }
 
+// How long the desktop's opener may take to say that nothing opens the target. A desktop's
+// opener hands the target over and ends at once; a generic one that runs the viewer itself
+// is left running.
+constexpr int kOpenerVerdictMs = 3000;
+
 INT_PTR OpenWithDesktop(const std::string& target) {
-    return StartProcess("xdg-open", {target}, std::string()) ? kSuccess : SE_ERR_NOASSOC;
+    ProcessStarter starter;
+    {
+        std::lock_guard guard(Slots().lock);
+        starter = Slots().starter;
+    }
+    if (starter) {
+        return starter("xdg-open", {target}, std::string()) ? kSuccess : SE_ERR_NOASSOC;
+    }
+    // Not detached: its result tells whether anything could open the target. The object
+    // goes when the opener ends, also one left running.
+    auto* opener = new QProcess;
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+    opener->start(QStringLiteral("xdg-open"), {QString::fromUtf8(target.c_str())});
+    if (!opener->waitForStarted(kOpenerVerdictMs)) {
+        delete opener;
+        return SE_ERR_NOASSOC;
+    }
+    if (!opener->waitForFinished(kOpenerVerdictMs)) {
+        return kSuccess;  // the viewer runs under it
+    }
+    const bool opened = opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+    const int code = opener->exitCode();
+    opener->deleteLater();
+    if (opened) {
+        return kSuccess;
+    }
+    return code == 2 ? SE_ERR_FNF : SE_ERR_NOASSOC;  // xdg-open: 2 is a missing file
 }
 
 // The file manager shows the item selected; without a file manager on the session bus, its

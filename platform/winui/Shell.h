@@ -3,7 +3,8 @@
 // The shell calls: ShellExecute and the folder browser (SHBrowseForFolder).
 //
 // ShellExecute understands what the program asks of the Windows shell:
-//   - "open" (or no verb) of a document, folder or URL: the desktop's opener (xdg-open);
+//   - "open" (or no verb) of a document, folder or URL: the desktop's opener (xdg-open), whose
+//     verdict is awaited a few seconds: SE_ERR_NOASSOC when nothing can open the target;
 //   - "open" of an executable file: the program is started with the parameters;
 //   - "Explorer.exe" with "/select, <path>": the file manager shows the item selected, through
 //     the desktop's org.freedesktop.FileManager1 D-Bus interface; without it, the folder opens;

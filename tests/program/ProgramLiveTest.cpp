@@ -20,6 +20,7 @@
 #include "core/MessageBus.h"
 #include "core/SelectedWindow.h"
 #include "devsim/CameraServer.h"
+#include "display/Display.h"
 #include "tessel/Layout.h"
 #include "winui/User32.h"
 #include "winui/testkit/UiTest.h"
@@ -51,6 +52,37 @@ PortView ViewOfWindow(CDornaUIDlg& dialog, int window) {
     return ViewOfRectangle(shown, left + 4, top + kPortStrip + 4, left + port.width - 4,
                            top + port.height - 4);
 }
+
+// Pure white pixels about the centre of a window: the "Network Break" text written over it
+// (the simulated pictures are tinted, never white).
+int WhiteAtCentre(CDornaUIDlg& dialog, int window) {
+    std::array<_display_port, 132> ports{};
+    const int count = LAYOUT_GetLayoutInfo(ports.data(), 132);
+    if (window >= count) {
+        return 0;
+    }
+    CRect area;
+    dialog.VideoArea().GetWindowRect(&area);
+    const _display_port& port = ports[static_cast<std::size_t>(window)];
+    const QImage shown = Grab(dialog.VideoArea().m_hWnd);
+    const int centreX = port.left - area.left + port.width / 2;
+    const int centreY = port.top - area.top + port.height / 2;
+    int white = 0;
+    for (int y = centreY - 12; y < centreY + 12; ++y) {
+        for (int x = centreX - 80; x < centreX + 80; ++x) {
+            if (x < 0 || y < 0 || x >= shown.width() || y >= shown.height()) {
+                continue;
+            }
+            const QRgb pixel = shown.pixel(x, y);
+            if (qRed(pixel) >= 250 && qGreen(pixel) >= 250 && qBlue(pixel) >= 250) {
+                ++white;
+            }
+        }
+    }
+    return white;
+}
+
+constexpr int kLabelPixels = 40;
 
 TEST_F(ProgramLiveTest, LiveFromTheHomePanelShowsBothRecordersInTheFourWindowsAndCloseEndsInOrder) {
     devsim::RecorderOptions options;
@@ -195,6 +227,64 @@ TEST_F(ProgramLiveTest, ASimulatedCameraPlaysInTheVideoArea) {
     });
     EXPECT_TRUE(PumpUntil([&] { return camera.RunningStreams() == 0; }, 10000));
     camera.Stop();
+}
+
+TEST_F(ProgramLiveTest, ALostRecordersWindowKeepsNetworkBreakUntilItsPicturesComeBack) {
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    const std::int32_t lost = AddRecorder("lost", options);
+    AddRecorder("kept", options);
+
+    RunProgram([&](CDornaUIDlg& dialog) {
+        ASSERT_TRUE(Click(dialog.HomePanel().m_hWnd, 1616));
+        ASSERT_TRUE(PumpUntil([&] { return dialog.ActiveTool() == dialog.Tool(1); }));
+        ASSERT_TRUE(DoubleClickChannels(dialog, 2));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return ViewOfWindow(dialog, 0).Shows(ChannelTint(0)) &&
+                       ViewOfWindow(dialog, 1).Shows(ChannelTint(0));
+            },
+            60000));
+        EXPECT_LT(WhiteAtCentre(dialog, 0), kLabelPixels);
+        // The tree's poll has seen it online before it goes.
+        CListPage& page = dialog.TreeSheet()->ListPage();
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return page.ItemImage(page.FindItemByData(static_cast<DWORD_PTR>(lost))) ==
+                       CListPage::kImageOnline;
+            },
+            20000));
+
+        // The recorder dies mid-stream: every connection reset, no login taken.
+        Recorder(0).SetRefuseLogins(true);
+        Recorder(0).Inject(devsim::Fault::Reset, devsim::ConnectionKind::Any);
+        ASSERT_TRUE(PumpUntil([&] { return !dialog.NetworkBreaks().empty(); }, 30000));
+        ASSERT_TRUE(PumpUntil([&] { return WhiteAtCentre(dialog, 0) >= kLabelPixels; }, 10000));
+
+        // The other window's pictures and a repaint of the whole area leave it standing.
+        const std::uint64_t sent = Recorder(1).FramesSent();
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(1).FramesSent() > sent + 50; }, 30000));
+        DISPLAY_Refresh();
+        Pump();
+        dialog.VideoArea().Invalidate(FALSE);
+        dialog.VideoArea().UpdateWindow();
+        EXPECT_GE(WhiteAtCentre(dialog, 0), kLabelPixels);
+        EXPECT_TRUE(ViewOfWindow(dialog, 1).Shows(ChannelTint(0)));
+        EXPECT_LT(WhiteAtCentre(dialog, 1), kLabelPixels);
+
+        // Back again, its own pictures end the label.
+        Recorder(0).SetRefuseLogins(false);
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return ViewOfWindow(dialog, 0).Shows(ChannelTint(0)) &&
+                       WhiteAtCentre(dialog, 0) < kLabelPixels;
+            },
+            60000))
+            << ViewOfWindow(dialog, 0).Describe() << " white " << WhiteAtCentre(dialog, 0);
+
+        controls::test::AnswerMessageBox(modal, IDOK, "Are you sure you want to close it?");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(1017, BN_CLICKED), 0);
+    });
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ChannelTint.h"
 #include "FakeAudioBackend.h"
 #include "ProgramFixture.h"
+#include "controls/WarringDlg.h"
 #include "controls/testing/BoxAnswers.h"
 #include "core/ADODB.h"
 #include "core/DeviceManager.h"
@@ -283,6 +284,28 @@ TEST_F(ProgramLiveToolbarTest, SnapshotWritesTheSelectedWindowsPictureAndShowsIt
         ASSERT_EQ(LogRows(LOG_OP_LIVE_SNAP).size(), 1u);
         EXPECT_NE(LogRows(LOG_OP_LIVE_SNAP)[0].find("[Gate]"), std::string::npos);
         EXPECT_NE(LogRows(LOG_OP_LIVE_SNAP)[0].find(": Live Snap"), std::string::npos);
+
+        // A snapshot folder that cannot be written (a file holds its name): the operator is
+        // told what failed and where, and nothing is logged.
+        std::string folder = folders.pictureFolder;
+        while (!folder.empty() && folder.back() == '/') {
+            folder.pop_back();
+        }
+        const std::string kept = folder + ".kept";
+        std::filesystem::rename(folder, kept);
+        std::ofstream(folder) << "not a folder";
+        std::string told;
+        modal.OnDialog(CWarringDlg::IDD, [&](HWND box) {
+            told = Text(box, CWarringDlg::kTextId);
+            Click(box, IDOK);
+        });
+        ASSERT_TRUE(Click(Toolbar(dialog), CLiveDlg::kSnapshotId));
+        EXPECT_EQ(modal.Pending(), 0u);
+        EXPECT_NE(told.find("Save Failed!"), std::string::npos) << told;
+        EXPECT_NE(told.find("Snap Path: " + folders.pictureFolder), std::string::npos) << told;
+        EXPECT_EQ(LogRows(LOG_OP_LIVE_SNAP).size(), 1u);
+        std::filesystem::remove(folder);
+        std::filesystem::rename(kept, folder);
 
         // An offline device writes nothing.
         Recorder(0).Stop();

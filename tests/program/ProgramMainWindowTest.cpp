@@ -14,6 +14,7 @@
 
 #include "FakeAudioBackend.h"
 #include "ProgramFixture.h"
+#include "controls/WarringDlg.h"
 #include "controls/testing/BoxAnswers.h"
 #include "core/ADODB.h"
 #include "core/LangTable.h"
@@ -22,6 +23,7 @@
 #include "mainwnd/ProgramFolder.h"
 #include "mainwnd/TimePanel.h"
 #include "remotecfg/MotionDlg.h"
+#include "winui/Shell.h"
 #include "winui/User32.h"
 #include "winui/testkit/Input.h"
 
@@ -287,9 +289,12 @@ TEST_F(ProgramMainWindowTest, TheUserManualOfTheLanguageIsLookedForInTheProgramF
                 const bool exists = std::ifstream(expected).good();
                 if (exists) {
                     shell.AnswerShell(42);
+                } else {
+                    controls::test::AnswerWarning(modal, IDOK, "The file does not exist.");
                 }
                 const std::size_t before = shell.ShellCalls().size();
                 Command(dialog, 1634);
+                EXPECT_EQ(modal.Pending(), 0u);
                 EXPECT_EQ(dialog.LastManualPath(), expected);
                 const auto calls = shell.ShellCalls();
                 ASSERT_EQ(calls.size(), before + (exists ? 1 : 0));
@@ -301,6 +306,28 @@ TEST_F(ProgramMainWindowTest, TheUserManualOfTheLanguageIsLookedForInTheProgramF
             Login{"admin", "", c.languageIndex});
         RestartApp();
     }
+}
+
+TEST_F(ProgramMainWindowTest, AManualThatNothingOpensIsToldWithItsPath) {
+    RunProgram([&](CDornaUIDlg& dialog) {
+        const std::string manual = FindUserManual(1033);
+        if (!std::ifstream(manual).good()) {
+            GTEST_SKIP() << "no manual beside the executable";
+        }
+        std::string told;
+        modal.OnDialog(CWarringDlg::IDD, [&](HWND box) {
+            told = Text(box, CWarringDlg::kTextId);
+            Click(box, IDOK);
+        });
+        // The desktop has no program for PDF files.
+        shell.ChooseMenuCommand(ID_USER_MANUAL);
+        shell.AnswerShell(SE_ERR_NOASSOC);
+        Command(dialog, 1634);
+        EXPECT_EQ(modal.Pending(), 0u);
+        EXPECT_NE(told.find("User Manual"), std::string::npos) << told;
+        EXPECT_NE(told.find(manual), std::string::npos) << told;
+        EXPECT_NE(told.find("No program on this system opens it"), std::string::npos) << told;
+    });
 }
 
 TEST_F(ProgramMainWindowTest, TheVolumeButtonTogglesThePopupAndSourcesShowTheirVolume) {

@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "core/SelectedWindow.h"
 #include "core/Utilities.h"
 #include "devsim/CameraServer.h"
+#include "display/Display.h"
 #include "mainwnd/DornaUIApp.h"
 #include "tessel/Layout.h"
 #include "winui/User32.h"
@@ -878,6 +880,143 @@ TEST_F(ProgramSearchTest, ThePlaybackBarStopsAPlaybackWithoutTimeOrWhoseTimeStan
         ASSERT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }, 60000));
         EXPECT_TRUE(PumpUntil([&] { return !dialog.PlaybackShown(); }));
         EXPECT_TRUE(PumpUntil([] { return FirstWindowStream() != kPlaybackVideoStream; }));
+    });
+}
+
+TEST_F(ProgramSearchTest, ThePlaybackBarTellsALostRecorderAtItsNextTick) {
+    // The bar's own ticks are far apart: the test gives the ticks.
+    CSearchMainDlg::SetTimerPeriods(600000, 100);
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    const std::int32_t hall = AddRecorder("hall", options);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        std::uint32_t day = 0;
+        if (!Yesterday(&day)) {
+            GTEST_SKIP() << "the first of the month";
+        }
+        Command(dialog, ID_TOOL_TIME_SEARCH);
+        ASSERT_TRUE(Online(hall));
+        dialog.SearchChannels().FillTree();
+        Tick(dialog, ChannelKeys(hall)[0]);
+        PlayDay(dialog, day);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.PlaybackShown(); }, 30000));
+        CSearchMainDlg& bar = dialog.PlaybackBar();
+        ASSERT_TRUE(PumpUntil([&] { return View(dialog, 0).Shows(ChannelTint(0)); }, 30000))
+            << View(dialog, 0).Describe();
+        ASSERT_TRUE(FireTimer(bar.m_hWnd, CSearchMainDlg::kTickTimer));
+        ASSERT_EQ(bar.Window().start, day);
+
+        // The recorder dies mid-playback: every connection reset, no login taken.
+        Recorder(0).SetRefuseLogins(true);
+        Recorder(0).Inject(devsim::Fault::Reset, devsim::ConnectionKind::Any);
+        ASSERT_TRUE(
+            PumpUntil([&] { return GetDeviceManager().GetDeviceStatus(hall) == 0; }, 30000));
+        bool told = false;
+        modal.OnDialog(440, [&](HWND box) {
+            told = Text(box, 1803).find("The network has been disconnected!") != std::string::npos;
+            Click(box, IDOK);
+        });
+        ASSERT_TRUE(FireTimer(bar.m_hWnd, CSearchMainDlg::kTickTimer));
+        EXPECT_TRUE(told);
+        EXPECT_EQ(modal.Pending(), 0u);
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.PlaybackShown(); }));
+        EXPECT_TRUE(PumpUntil([] { return FirstWindowStream() != kPlaybackVideoStream; }));
+    });
+}
+
+TEST_F(ProgramSearchTest, TheSliderStaysWhereItIsDraggedWhileThePlaybackGoesOn) {
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    const std::int32_t hall = AddRecorder("hall", options);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        std::uint32_t day = 0;
+        if (!Yesterday(&day)) {
+            GTEST_SKIP() << "the first of the month";
+        }
+        Command(dialog, ID_TOOL_TIME_SEARCH);
+        ASSERT_TRUE(Online(hall));
+        dialog.SearchChannels().FillTree();
+        Tick(dialog, ChannelKeys(hall)[0]);
+        PlayDay(dialog, day);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.PlaybackShown(); }, 30000));
+        CSearchMainDlg& bar = dialog.PlaybackBar();
+        ASSERT_TRUE(PumpUntil([&] { return bar.Window().start == day; }, 30000));
+        CMySliderCtrl& slider = bar.Slider();
+        ASSERT_LT(slider.GetPos(), 300);
+
+        // The operator takes the thumb and drags it two thirds along while ticks come.
+        CRect thumb;
+        slider.GetThumbRect(&thumb);
+        CRect channel;
+        slider.GetChannelRect(&channel);
+        const POINT grip{thumb.CenterPoint().x, thumb.CenterPoint().y};
+        MouseDown(slider.m_hWnd, grip);
+        const POINT target{channel.left + channel.Width() * 2 / 3, grip.y};
+        MouseMove(slider.m_hWnd, target, Qt::LeftButton);
+        const int held = slider.GetPos();
+        ASSERT_GT(held, 500);
+        for (int tick = 0; tick < 3; ++tick) {
+            ASSERT_TRUE(FireTimer(bar.m_hWnd, CSearchMainDlg::kTickTimer));
+            EXPECT_EQ(slider.GetPos(), held) << "tick " << tick;
+        }
+        // The release seeks where the thumb was let go.
+        MouseUp(slider.m_hWnd, target);
+        EXPECT_TRUE(bar.SeekPending());
+        ASSERT_TRUE(PumpUntil([&] { return !bar.SeekPending(); }, 30000));
+        EXPECT_GE(slider.GetPos(), held);
+        EXPECT_LT(slider.GetPos(), held + 30);
+    });
+}
+
+TEST_F(ProgramSearchTest, AWindowInAGapOfItsRecordingsShowsBlack) {
+    std::uint32_t day = 0;
+    if (!Yesterday(&day)) {
+        GTEST_SKIP() << "the first of the month";
+    }
+    devsim::RecorderOptions options;
+    options.channels = 2;
+    options.recordings.days = 0;
+    const std::int32_t hall = AddRecorder("hall", options);
+    // Channel 2 starts recording twenty minutes after channel 1.
+    devsim::RecordingModel& recordings = Recorder(0).Model().Recordings();
+    ASSERT_TRUE(recordings.AddRecording(0, day, day + 3600, devsim::kRecordTypeSchedule));
+    ASSERT_TRUE(recordings.AddRecording(1, day + 1200, day + 3600, devsim::kRecordTypeSchedule));
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_TIME_SEARCH);
+        ASSERT_TRUE(Online(hall));
+        dialog.SearchChannels().FillTree();
+        for (std::int32_t key : ChannelKeys(hall)) {
+            Tick(dialog, key);
+        }
+        PlayDay(dialog, day);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.PlaybackShown(); }, 30000));
+        ASSERT_TRUE(PumpUntil([&] { return View(dialog, 0).Shows(ChannelTint(0)); }, 30000))
+            << View(dialog, 0).Describe();
+        ASSERT_EQ(Ports()[1].stream, kPlaybackVideoStream);
+        // The played window beside it draws on; the one in the gap is black, not green.
+        const std::uint64_t sent = Recorder(0).RecordedFramesSent();
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(0).RecordedFramesSent() > sent + 25; }, 30000));
+        DISPLAY_Refresh();
+        Pump();
+        const _display_port port = Ports()[1];
+        CRect area;
+        dialog.VideoArea().GetWindowRect(&area);
+        const QImage shown = Grab(dialog.VideoArea().m_hWnd);
+        int green = 0;
+        int bright = 0;
+        int samples = 0;
+        for (int y = port.top - area.top + 20; y < port.top - area.top + port.height - 4; y += 5) {
+            for (int x = port.left - area.left + 4; x < port.left - area.left + port.width - 4;
+                 x += 5) {
+                const QRgb pixel = shown.pixel(x, y);
+                ++samples;
+                green += qGreen(pixel) > qRed(pixel) + 40 && qGreen(pixel) > qBlue(pixel) + 40;
+                bright += std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) > 64;
+            }
+        }
+        ASSERT_GT(samples, 100);
+        EXPECT_EQ(green, 0) << samples;
+        EXPECT_EQ(bright, 0) << samples;
     });
 }
 

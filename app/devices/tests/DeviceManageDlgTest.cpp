@@ -547,7 +547,10 @@ TEST_F(DeviceManageDlgTest, AFailedExportKeepsTheOldFileAndLeavesNoPartOfTheNewO
     // The new file cannot be written beside the old one: a folder holds its name.
     std::filesystem::create_directory(target + ".tmp");
     shell.AnswerFile(target);
+    // The operator is told, with the file that was not written.
+    AnswerWarning(modal, IDOK, "Export Fail!\n" + target);
     PressButton(CDeviceManageDlg::kExportId);
+    EXPECT_EQ(modal.Pending(), 0u);
     EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
     EXPECT_TRUE(std::filesystem::is_empty(target + ".tmp"));

@@ -5,8 +5,10 @@
 
 #include <unistd.h>
 #include <filesystem>
+#include <fstream>
 
 #include "PageFixture.h"
+#include "controls/testing/BoxAnswers.h"
 #include "corvane/DvrConfig.h"
 #include "remotecfg/ImExFileDlg.h"
 #include "remotecfg/RemoteConfigPages.h"
@@ -64,6 +66,20 @@ TEST_F(ImExFilePage, ATypedExportPathIsExportedToAndImportsBackIntoTheRecorder) 
     ClickPage(1671);
     Settle();
     EXPECT_EQ(Stored(corvane::DVR_CFG_SNAPSHOT), before) << "the file's block is back";
+}
+
+TEST_F(ImExFilePage, AnExportThatCannotBeWrittenNamesItsFile) {
+    OpenSession();
+    Command(1665);
+    // A file holds the name of the folder the export should go into.
+    const std::string blocker = (folder_ / "not-a-folder").string();
+    std::ofstream(blocker) << "x";
+    const std::string file = blocker + "/dvr.dat";
+    ASSERT_TRUE(SetText(Files().m_hWnd, 1666, file));
+    controls::test::AnswerWarning(modal, IDOK, "Export Fail!\n" + file);
+    ClickPage(1669);
+    Settle();
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(ImExFilePage, BrowsedPathsFillTheBoxesCancelKeepsThemAndEmptyPathsDoNothing) {

@@ -319,6 +319,29 @@ TEST_F(DisplayTest, RefreshRecomposesAndMovedSourcesKeepTheirSurfaces) {
     EXPECT_TRUE(Shows(small.left + 5, small.videoTop() + 5, kBackground));
 }
 
+// A started source whose pictures have not come yet (a playback in a gap of the recordings)
+// shows black, not the green of a YUY2 surface left at zero; so does one whose size changed.
+TEST_F(DisplayTest, ASourceWithoutAPictureYetShowsBlack) {
+    constexpr Colour kBlack{0, 0, 0};
+    Split(0x20000);
+    LAYOUT_BindPortVideoStream(2, kDevice, 9, 1);
+    InstallLayout();
+    DISPLAY_Start(kDevice, 9, 1);
+    ASSERT_EQ(DISPLAY_SetVideoInfo(kDevice, 9, 1, Yuy2Format(352, 288)), 1);
+    DISPLAY_Refresh();
+    const ClientPort p = Port(2);
+    EXPECT_TRUE(Shows(p.left + 40, p.videoTop() + 40, kBlack))
+        << Describe(Frame(), p.left + 40, p.videoTop() + 40);
+    EXPECT_TRUE(Shows(p.right() - 2, p.bottom() - 2, kBlack));
+
+    Feed(9, Yuy2Picture(352, 288, kRed));
+    ASSERT_TRUE(Shows(p.left + 40, p.videoTop() + 40, kRed));
+    ASSERT_EQ(DISPLAY_SetVideoInfo(kDevice, 9, 1, Yuy2Format(704, 576)), 1);
+    DISPLAY_Refresh();
+    EXPECT_TRUE(Shows(p.left + 40, p.videoTop() + 40, kBlack))
+        << Describe(Frame(), p.left + 40, p.videoTop() + 40);
+}
+
 TEST_F(DisplayTest, PicturesThatCannotBeShownDrawNothing) {
     Split(0x20000);
     DISPLAY_Refresh();

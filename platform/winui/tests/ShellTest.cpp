@@ -217,6 +217,38 @@ TEST_F(ShellTest, DocumentsOpenWithTheDesktopAndProgramsStartDirectly) {
     EXPECT_EQ(started[1].folder, root);
 }
 
+// Without a stand-in starter: the desktop's opener (a script named xdg-open first on the
+// path) decides the result, and a viewer it runs itself is left running.
+TEST_F(ShellTest, TheOpenersVerdictIsTheResult) {
+    DesktopShell desktop;
+    winui::ProcessStarter starter = winui::SetProcessStarter(nullptr);
+    const std::string bin = root + "/bin";
+    std::filesystem::create_directory(bin);
+    const std::string previousPath = qEnvironmentVariable("PATH").toStdString();
+    qputenv("PATH", (bin + ":" + previousPath).c_str());
+    struct Case {
+        const char* body;
+        INT_PTR result;
+    };
+    const Case cases[] = {
+        {"exit 0", 42},
+        {"echo 'xdg-open: no method available' >&2; exit 3", SE_ERR_NOASSOC},
+        {"exit 4", SE_ERR_NOASSOC},
+        {"exit 2", SE_ERR_FNF},
+        {"sleep 4; exit 0", 42},  // the viewer in the foreground
+    };
+    for (const Case& c : cases) {
+        const std::string opener = bin + "/xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\n" << c.body << "\n";
+        ::chmod(opener.c_str(), 0755);
+        const INT_PTR result =
+            Result(ShellExecute(nullptr, "open", document.c_str(), nullptr, "", 1));
+        EXPECT_EQ(result > 32 ? 42 : result, c.result) << c.body;
+    }
+    qputenv("PATH", previousPath.c_str());
+    winui::SetProcessStarter(std::move(starter));
+}
+
 TEST_F(ShellTest, ShowItemGoesToTheFileManagerOrOpensTheFolder) {
     if (PrivateBus::address.empty()) {
         GTEST_SKIP() << "no dbus-daemon";
