@@ -2,6 +2,10 @@
 # One GoogleTest executable registered with CTest under the given labels.
 include(GoogleTest)
 
+# Every test links the waits of tests/support (hang guards that scale under the sanitizers).
+add_library(tamok_test_support INTERFACE)
+target_include_directories(tamok_test_support INTERFACE ${CMAKE_SOURCE_DIR}/tests/support)
+
 function(tamok_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(TAMOK_FUZZ)
@@ -17,6 +21,14 @@ function(tamok_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # A sanitizer tree builds and runs only the tests labelled for it (the target stays, out of
+  # the default build, for what refers to it).
+  if(TAMOK_SANITIZE AND NOT "sanitize-${TAMOK_SANITIZE}" IN_LIST T_LABELS)
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
+                                          Threads::Threads tamok_test_support)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   if(TAMOK_SANITIZE STREQUAL "address")
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/LeakSuppressions.cpp)
@@ -24,7 +36,7 @@ function(tamok_add_test name)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/ThreadSuppressions.cpp)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
-                                        Threads::Threads)
+                                        Threads::Threads tamok_test_support)
   gtest_discover_tests(${name}
     PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     TEST_LIST ${name}_TESTS

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "live/PtzBlocks.h"
-#include "live/SetCuriseDlg.h"
 
 namespace {
 

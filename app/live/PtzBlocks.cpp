@@ -146,6 +146,18 @@ std::vector<std::uint8_t> SerialiseCruiseBlock(const PtzCruiseBlock& block) {
     return bytes;
 }
 
+bool RemoveCruisePoint(PtzCruiseLine& line, std::size_t position) {
+    if (!line.IsValid() || position >= line.pointCount) {
+        return false;
+    }
+    for (std::size_t p = position; p + 1 < line.pointCount; ++p) {
+        line.points[p] = line.points[p + 1];
+    }
+    line.points[line.pointCount - 1] = PtzCruisePoint{};
+    line.pointCount -= 1;
+    return true;
+}
+
 std::vector<std::size_t> ListedCruiseSlots(const PtzCruiseBlock& block, std::size_t slots) {
     std::vector<std::size_t> listed;
     for (std::size_t slot = 0; slot < slots && slot < kCruiseLineSlots; ++slot) {

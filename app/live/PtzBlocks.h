@@ -83,6 +83,10 @@ std::vector<std::uint8_t> SerialiseCruiseBlock(const PtzCruiseBlock& block);
 std::vector<std::size_t> ListedCruiseSlots(const PtzCruiseBlock& block,
                                            std::size_t slots = kCruiseListedSlots);
 
+// Removes the point at `position` from a line: the later points move up and the last place is
+// cleared. False when the line is not valid or there is no such point.
+bool RemoveCruisePoint(PtzCruiseLine& line, std::size_t position);
+
 // ---- IP camera patrol lines (IPC_PARAM_CRUISE) -------------------------------------------
 
 inline constexpr std::size_t kIpcCruiseLines = 8;

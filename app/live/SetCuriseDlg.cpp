@@ -38,18 +38,6 @@ int AddCruiseLine(PtzCruiseBlock& block) {
     return -1;
 }
 
-bool RemoveCruisePoint(PtzCruiseLine& line, std::size_t position) {
-    if (!line.IsValid() || position >= line.pointCount) {
-        return false;
-    }
-    for (std::size_t p = position; p + 1 < line.pointCount; ++p) {
-        line.points[p] = line.points[p + 1];
-    }
-    line.points[line.pointCount - 1] = PtzCruisePoint{};
-    line.pointCount -= 1;
-    return true;
-}
-
 BEGIN_MESSAGE_MAP(CSetCuriseDlg, CMyDialog)
 ON_WM_CTLCOLOR()
 ON_CBN_SELCHANGE(CSetCuriseDlg::kLineCombo, &CSetCuriseDlg::OnLineChange)

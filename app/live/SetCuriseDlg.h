@@ -19,9 +19,6 @@ inline constexpr int kCruiseDwellSeconds[] = {5, 10, 15, 20, 30, 60};
 // Adds a line in the first of the slots 0-7 not in use, named "Patrol"; its slot, or -1 when
 // they are all in use.
 int AddCruiseLine(PtzCruiseBlock& block);
-// Removes the point at `position` from a line: the later points move up and the last place is
-// cleared. False when the line is not valid or there is no such point.
-bool RemoveCruisePoint(PtzCruiseLine& line, std::size_t position);
 
 class CSetCuriseDlg : public CMyDialog {
 public:

@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "TestWait.h"
 #include "camnet/CameraSession.h"
 #include "camnet/Halvo.h"
 #include "camnet/HalvoSettings.h"
@@ -36,14 +37,7 @@ protected:
     void Login() { ASSERT_EQ(kx_net_userLogin(handle), 0); }
     // Waits for an event of the camera, not for a time.
     static bool Eventually(const std::function<bool()>& done, int ms = 10000) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return test_wait::Eventually(done, ms);
     }
     static std::vector<std::uint8_t> Frame(std::uint16_t command, std::uint16_t subId,
                                            std::int32_t length,

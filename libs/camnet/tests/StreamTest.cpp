@@ -28,6 +28,11 @@ struct Received {
         std::lock_guard<std::mutex> hold(lock);
         return frames.size();
     }
+    void Clear() {
+        std::lock_guard<std::mutex> hold(lock);
+        frames.clear();
+        channels.clear();
+    }
 };
 
 void Collect(const uint8_t* data, int32_t length, int32_t channel, void* user) {
@@ -172,14 +177,21 @@ TEST_F(StreamControl, RefusedOpenLeavesNothingOpen) {
 }
 
 TEST_F(StreamControl, SilenceEndsTheStream) {
-    halvo::GetSettings().streamSilenceTcpMs = 300;
-    halvo::GetSettings().streamSilenceUdpMs = 300;
     camera.SetLiveOptions({.frameIntervalMs = 10});
-    camera.SetStreamFault(StreamFault::Stall, 20);
     Login();
     Received received;
     kx_net_registerChannelStreamCallback(handle, 0, Collect, &received);
     kx_net_registerChannelStreamCallback(handle, 1, Collect, &received);
+    // The camera makes its pictures on the first open; once made, the stalled streams below
+    // start at once, so only the stall can be the silence that ends them.
+    ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), 0);
+    ASSERT_TRUE(Eventually([&] { return received.Count() > 0; }));
+    EXPECT_EQ(kx_net_closeChannelStream(handle, 0, 0, 0), 0);
+    received.Clear();
+    const int silenceMs = static_cast<int>(test_wait::Guard(500).count());
+    halvo::GetSettings().streamSilenceTcpMs = silenceMs;
+    halvo::GetSettings().streamSilenceUdpMs = silenceMs;
+    camera.SetStreamFault(StreamFault::Stall, 20);
     ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), 0);
     ASSERT_EQ(kx_net_openChannelStream(handle, 1, 2, 0, 0), 0);
     EXPECT_TRUE(Eventually([&] {

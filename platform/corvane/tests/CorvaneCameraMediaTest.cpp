@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CorvaneTestSupport.h"
+#include "TestWait.h"
 #include "audio/WaveAudio.h"
 #include "avi/tests/AviProbe.h"
 #include "camproto/CameraProtocol.h"
@@ -28,14 +29,7 @@ using namespace CORVANE;
 namespace {
 
 bool Eventually(const std::function<bool()>& done, int ms = 20000) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return test_wait::Eventually(done, ms, 10);
 }
 
 struct Frames {
@@ -114,11 +108,20 @@ private:
     std::vector<std::uint8_t> played_;
 };
 
-using CameraMediaTest = CameraLoginFixture;
+class CameraMediaTest : public CameraLoginFixture {
+protected:
+    // Declared after the locals a test hands to the SDK's callbacks: every SDK thread ends
+    // before those locals go away, also when an assertion ends the test early.
+    [[nodiscard]] static auto EndSdkBeforeLocals() {
+        return test_wait::AtScopeEnd([] { CORVANE_Cleanup(); });
+    }
+};
 
 }  // namespace
 
 TEST_F(CameraMediaTest, PlaybackByTimeFollowsTheCamerasRecording) {
+    Frames frames;
+    const auto sdkEnd = EndSdkBeforeLocals();
     const std::uint32_t start = 1717236000;  // 2024-06-01 10:00:00
     _qv_time_ from = corvane::QvTimeFromSeconds(start);
     int channel = 0;
@@ -134,7 +137,6 @@ TEST_F(CameraMediaTest, PlaybackByTimeFollowsTheCamerasRecording) {
 
     _qv_time_ osd{};
     EXPECT_EQ(CORVANE_GetPlayBackOsdTime(device, play, &osd), 0);  // nothing delivered yet
-    Frames frames;
     ASSERT_EQ(CORVANE_SetPlayDataCallBack(device, play, OnPlayFrame, &frames), 1);
     // The whole recording plays on (asked for while a callback is set), then it ends.
     const std::size_t recorded = camera.RecordingFrames().size();
@@ -199,6 +201,7 @@ TEST_F(CameraMediaTest, VoiceWithACallbackGivesTheTalkFormatThenAudio) {
     options.intervalMs = 10;
     camera.SetTalkOptions(options);
     TalkFrames frames;
+    const auto sdkEnd = EndSdkBeforeLocals();
     int talk = CORVANE_StartVoiceCom(device, login, 1, OnTalkFrame, &frames);
     ASSERT_GT(talk, 0);
     EXPECT_EQ(CORVANE_StartVoiceCom(device, login, 1, OnTalkFrame, &frames), -1);
@@ -221,6 +224,7 @@ TEST_F(CameraMediaTest, VoiceWithACallbackGivesTheTalkFormatThenAudio) {
 
 TEST_F(CameraMediaTest, VoiceWithoutACallbackRunsMicrophoneAndSpeaker) {
     FakeAudio audio;
+    const auto sdkEnd = EndSdkBeforeLocals();
     devsim::TalkOptions options;
     options.intervalMs = 10;
     camera.SetTalkOptions(options);
@@ -270,6 +274,13 @@ TEST_F(CameraMediaTest, LiveRecordWritesAviWithOrWithoutAPlay) {
         SCOPED_TRACE(playing);
         std::atomic<int> liveFrames{0};
         int play = 0;
+        // An assertion that ends this round early still stops what writes into its locals.
+        const test_wait::AtScopeEnd stopRound([&] {
+            CORVANE_StopLiveRecord(device, 0, 0, login);
+            if (play > 0) {
+                CORVANE_StopLivePlay(device, play);
+            }
+        });
         if (playing) {
             _corvane_clientinfo client{};
             client.channel = 0;
@@ -409,6 +420,9 @@ TEST_F(CameraMediaTest, LogoutEndsWhatTheLoginStarted) {
     // A play of channel 1, a record of channel 0 (on a play of its own), a paused playback,
     // a talk and an upload the camera stopped reading.
     std::atomic<int> liveFrames{0};
+    Frames played;
+    TalkFrames talked;
+    const auto sdkEnd = EndSdkBeforeLocals();
     _corvane_clientinfo client{};
     client.channel = 1;
     const int live = CORVANE_LivePlay(device, login, client, OnLiveFrame, &liveFrames);
@@ -418,11 +432,9 @@ TEST_F(CameraMediaTest, LogoutEndsWhatTheLoginStarted) {
     int channel = 0;
     const int play = CORVANE_PlayBackByTime(device, login, &channel, 1, &from, nullptr, nullptr);
     ASSERT_GT(play, 0);
-    Frames played;
     ASSERT_EQ(CORVANE_SetPlayDataCallBack(device, play, OnPlayFrame, &played), 1);
     ASSERT_TRUE(Eventually([&] { return played.Count() > 0; }));
     ASSERT_EQ(CORVANE_PlayBackControl(device, play, CORVANE_PLAY_PAUSE, 0, nullptr), 1);
-    TalkFrames talked;
     ASSERT_GT(CORVANE_StartVoiceCom(device, login, 1, OnTalkFrame, &talked), 0);
     const int upgrade = CORVANE_Upgrade(device, login, firmware.c_str());
     ASSERT_GT(upgrade, 0);
