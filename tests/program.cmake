@@ -47,4 +47,7 @@ if(TARGET tamok_program_fixture)
     tamok_add_test(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/${source}
                    LIBS tamok_program_fixture LABELS "${label}" TIMEOUT ${timeout})
   endforeach()
+  # The users page is checked against the user manuals' rights table.
+  target_compile_definitions(program_local_admin_test
+                             PRIVATE TAMOK_MANUALS_DIR="${CMAKE_SOURCE_DIR}/resources/manuals")
 endif()

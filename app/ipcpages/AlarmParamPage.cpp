@@ -137,10 +137,16 @@ void CIpcAlarmParamPage::OnBtnQuery() {
     }
     StoreInFrame(buffer.data());
     block_ = buffer;
+    SetParamRead(true);
     FillControls(day);
 }
 
 void CIpcAlarmParamPage::OnBtnSave() {
+    // The controls hold nothing of this camera until its block was read.
+    if (!ParamRead()) {
+        ParamErrorBox();
+        return;
+    }
     ButtonGuard guard(*this, {kQueryButton, kSaveButton});
     const std::int32_t handle = CameraHandle();
     // From the camera's block, not the page's copy: bytes the page does not show may have

@@ -7,11 +7,42 @@
 #include "core/LangTable.h"
 #include "ipcpages/IpcPageHelpers.h"
 #include "ipcpages/IpcRecords.h"
+#include "rcframe/RemoteConfigMessages.h"
 #include "winui/ComboBox.h"
 #include "winui/DC.h"
 #include "winui/DateTimeCtrl.h"
 #include "winui/Edit.h"
 #include "winui/IPAddressCtrl.h"
+
+namespace {
+
+// The requests that write a block the page shows.
+bool IsIpcBlockWrite(UINT message) {
+    static constexpr UINT kWrites[] = {
+        WM_IPC_SET_USER_AUTH,    WM_IPC_SET_ENCODE,
+        WM_IPC_SET_NETWORK,      WM_IPC_SET_PTZ,
+        WM_IPC_SET_RECORD,       WM_IPC_SET_TIME,
+        WM_IPC_SET_OSD,          WM_IPC_SET_DEVICE_INFO,
+        WM_IPC_SET_PPPOE,        WM_IPC_SET_DDNS,
+        WM_IPC_SET_SMTP,         WM_IPC_SET_AUDIO,
+        WM_IPC_SET_ISP,          WM_IPC_SET_CAPTURE,
+        WM_IPC_SET_FTP,          WM_IPC_SET_COLOR_TO_BLACK,
+        WM_IPC_SET_DOME_ISP,     WM_IPC_SET_IR_LIGHT,
+        WM_IPC_SET_PTZ_ADVANCE,  WM_IPC_SET_UPNP,
+        WM_IPC_SET_DAY_NIGHT,    WM_IPC_SET_SENSOR_ALARM,
+        WM_IPC_SET_MOTION_ALARM, WM_IPC_SET_VIDEO_LOSS,
+        WM_IPC_SET_ALARM_OUTPUT, WM_IPC_SET_RELAY_STATE,
+        WM_IPC_SET_STORAGE,      WM_IPC_SET_SYSTEM,
+    };
+    for (UINT write : kWrites) {
+        if (write == message) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 CWnd* FindIpcFrameWindow(const CWnd* page) {
     if (page == nullptr) {
@@ -59,6 +90,12 @@ BOOL CIpcPage::OnInitDialog() {
     font_.CreateFont(15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS,
                      "幼圆");
     return TRUE;
+}
+
+void CIpcPage::CoverIfUnread() {
+    if (!paramRead_ && m_hWnd != nullptr) {
+        cover_.Cover(*this, ParamErrorText());
+    }
 }
 
 void CIpcPage::OnOK() {
@@ -113,7 +150,24 @@ std::int32_t CIpcPage::CameraHandle() const {
     return manager.GetLoginId(manager.GetCurrentDeviceId());
 }
 
+void CIpcPage::ParamErrorBox() {
+    CWarringDlg(CString(Lang(714).c_str()), CString(ParamErrorText()), FALSE, nullptr).DoModal();
+}
+
+void CIpcPage::SetParamRead(bool read) {
+    paramRead_ = read;
+    if (read) {
+        cover_.Lift();
+    } else if (m_hWnd != nullptr) {
+        cover_.Cover(*this, ParamErrorText());
+    }
+}
+
 LRESULT CIpcPage::SendToFrame(UINT message, void* record, WPARAM wParam) const {
+    if (!paramRead_ && record != nullptr && IsIpcBlockWrite(message)) {
+        ParamErrorBox();
+        return 0;
+    }
     CWnd* frame = FrameWindow();
     if (frame == nullptr || frame->m_hWnd == nullptr) {
         return 0;
@@ -203,7 +257,13 @@ void CIpcPage::FillCombo(int id, std::initializer_list<std::string> entries) {
 void CIpcPage::OnShowWindow(BOOL bShow, UINT nStatus) {
     CDialog::OnShowWindow(bShow, nStatus);
     if (bShow) {
-        OnShown();
+        // A page not read shows nothing of its kept blocks; what the page shows of its own
+        // is covered again.
+        if (paramRead_) {
+            OnShown();
+        } else {
+            CoverIfUnread();
+        }
     } else {
         OnHidden();
     }

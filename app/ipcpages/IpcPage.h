@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controls/ButtonST.h"
+#include "controls/UnreadCover.h"
 #include "ipcpages/IpcFrameCache.h"
 #include "rcframe/IpcPage.h"
 #include "winui/Dialog.h"
@@ -39,6 +40,10 @@ public:
 
     CDialog& PageWindow() override { return *this; }
     void SetParamBlock(const std::uint8_t*, std::size_t) override {}
+    // A page whose blocks were not read is covered by "Get param error!" and refuses every
+    // block write to the frame until a read succeeds.
+    void SetParamRead(bool read) override;
+    bool ParamRead() const { return paramRead_; }
     UINT TemplateId() const { return templateId_; }
     IpcLook Look() const { return look_; }
 
@@ -68,6 +73,8 @@ protected:
     virtual bool KeepsDialogDefault() const { return false; }
     void OnOK() override;
     void OnCancel() override;
+    // Covers a page whose blocks were not read (its window made or shown since).
+    void CoverIfUnread();
     // What showing the page does: FillControls unless the page says otherwise.
     virtual void OnShown() { FillControls(); }
     // What hiding the page does.
@@ -85,8 +92,12 @@ protected:
     std::int32_t CurrentDevice() const;
     // The camera network library's session handle of the current device.
     std::int32_t CameraHandle() const;
-    // Road 1: the synchronous send to the frame; lParam is the record's address.
+    // Road 1: the synchronous send to the frame; lParam is the record's address. A block
+    // write of a page whose blocks were not read is not sent: the page says so, result 0.
     LRESULT SendToFrame(UINT message, void* record, WPARAM wParam = 0) const;
+    // The text and box of a page whose blocks were not read.
+    static const char* ParamErrorText() { return "Get param error!"; }
+    static void ParamErrorBox();
 
     // Control helpers.
     std::string ItemText(int id) const;
@@ -123,4 +134,8 @@ protected:
     const IpcLook look_;
     CBrush brush_;
     CFont font_;
+
+private:
+    bool paramRead_ = true;
+    CUnreadCover cover_;
 };

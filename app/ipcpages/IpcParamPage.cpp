@@ -36,6 +36,7 @@ bool CIpcParamPage::QueryBlock(bool quiet) {
         return false;
     }
     std::memcpy(block_.data(), record.data(), block_.size());
+    SetParamRead(true);
     FillControls();
     return true;
 }

@@ -34,9 +34,9 @@ struct RightRow {
     bool shown;
 };
 constexpr RightRow kRightRows[17] = {
-    {346, false}, {860, true},  {401, true}, {409, true}, {447, true},  {876, true},
-    {659, false}, {445, false}, {350, true}, {351, true}, {756, true},  {864, false},
-    {677, false}, {418, true},  {659, true}, {419, true}, {352, false},
+    {346, false}, {343, true},  {676, true}, {677, true}, {447, true},  {882, true},
+    {884, false}, {662, false}, {292, true}, {883, true}, {756, true},  {671, false},
+    {672, false}, {418, true},  {659, true}, {419, true}, {352, false},
 };
 
 std::string Text(int index) {

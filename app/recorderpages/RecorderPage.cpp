@@ -23,6 +23,7 @@ constexpr int kAskSaveText = 733;
 constexpr int kRemoteConfigText = 447;
 constexpr int kSavedText = 548;
 constexpr int kSaveFailedText = 549;
+constexpr int kDataErrorText = 547;
 
 }  // namespace
 
@@ -110,7 +111,25 @@ void CRecorderPage::SetLabels(std::initializer_list<std::pair<int, int>> control
 const std::uint8_t* CRecorderPage::CurrentBlock(std::uint32_t configId, int* size) const {
     *size = 0;
     const IRemoteConfigFrame* frame = Frame();
-    return frame != nullptr ? frame->GetCurrentConfig(configId, size) : nullptr;
+    if (frame == nullptr) {
+        return nullptr;
+    }
+    const std::uint8_t* block = frame->GetCurrentConfig(configId, size);
+    if (block != nullptr && *size > 0) {
+        missingBlocks_.erase(configId);
+    } else {
+        missingBlocks_.insert(configId);
+    }
+    CoverIfMissing();
+    return block;
+}
+
+void CRecorderPage::CoverIfMissing() const {
+    if (missingBlocks_.empty()) {
+        cover_.Lift();
+    } else if (m_hWnd != nullptr) {
+        cover_.Cover(const_cast<CRecorderPage&>(*this), PageText(kDataErrorText));
+    }
 }
 
 const std::uint8_t* CRecorderPage::DefaultBlock(std::uint32_t configId, int* size) const {
@@ -162,7 +181,7 @@ void CRecorderPage::WriteSaveLog(int titleIndex, bool saved) {
 }
 
 bool CRecorderPage::PromptSaveIfChanged() {
-    if (IsPageUnchanged()) {
+    if (MissesBlocks() || IsPageUnchanged()) {
         return true;
     }
     if (ShowWarningMsg(kAskSaveText, TRUE) == IDOK) {
@@ -173,7 +192,14 @@ bool CRecorderPage::PromptSaveIfChanged() {
 
 void CRecorderPage::OnShowWindow(BOOL bShow, UINT nStatus) {
     CDialog::OnShowWindow(bShow, nStatus);
-    if (bShow || !PromptsOnHide()) {
+    if (bShow) {
+        // What the page's own load showed of itself is covered again.
+        if (MissesBlocks()) {
+            CoverIfMissing();
+        }
+        return;
+    }
+    if (!PromptsOnHide() || MissesBlocks()) {
         return;
     }
     if (!IsPageUnchanged() && ShowWarningMsg(kAskSaveText, TRUE) == IDOK) {

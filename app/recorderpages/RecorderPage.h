@@ -7,10 +7,12 @@
 // save log row, the hide prompt and the text guard of printable-ASCII edits.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "controls/ButtonST.h"
+#include "controls/UnreadCover.h"
 #include "rcframe/IRemoteConfigFrame.h"
 #include "rcframe/RecorderPage.h"
 #include "winui/Dialog.h"
@@ -75,7 +77,11 @@ protected:
     virtual bool HollowStatics() const { return false; }
 
     IRemoteConfigFrame* Frame() const { return FindRemoteConfigFrame(this); }
+    // The cached block. While a block the page asked for is not cached (the recorder did
+    // not give it), the page is covered by UI string 547 "Data error!": nothing it shows
+    // passes for the recorder's settings, and leaving it asks nothing.
     const std::uint8_t* CurrentBlock(std::uint32_t configId, int* size) const;
+    bool MissesBlocks() const { return !missingBlocks_.empty(); }
     const std::uint8_t* DefaultBlock(std::uint32_t configId, int* size) const;
     // A copy of the cached block; empty when it is not cached.
     std::vector<std::uint8_t> CopyCurrent(std::uint32_t configId) const;
@@ -99,6 +105,12 @@ protected:
     CFont* pageFont_ = nullptr;
     CButtonST defaultButton_;
     CButtonST applyButton_;
+
+private:
+    void CoverIfMissing() const;
+
+    mutable std::set<std::uint32_t> missingBlocks_;
+    mutable CUnreadCover cover_;
 };
 
 // The text of UI string `index` of the loaded table.

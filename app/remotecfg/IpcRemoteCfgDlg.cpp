@@ -1,5 +1,6 @@
 #include "remotecfg/IpcRemoteCfgDlg.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -169,15 +170,19 @@ void CIpcRemoteCfgDlg::ShowPage(int tab) {
     }
 }
 
-void CIpcRemoteCfgDlg::ShowEncodeBlocks(const std::uint8_t* caps, const std::uint8_t* encode) {
-    std::memcpy(encodeBlocks_.data(), caps, kEncodeCapsBytes);
-    std::memcpy(encodeBlocks_.data() + kEncodeCapsBytes, encode, kEncodeBytes);
+void CIpcRemoteCfgDlg::ShowEncodeBlocks(const std::uint8_t* caps, const std::uint8_t* encode,
+                                        bool read) {
     IIpcPage& page = Page(IpcPageKind::Encode);
     if (!EnsurePageWindow(IpcPageKind::Encode)) {
         return;
     }
-    page.SetParamBlock(encodeBlocks_.data(), encodeBlocks_.size());
-    page.FillStream(0);
+    page.SetParamRead(read);
+    if (read) {
+        std::memcpy(encodeBlocks_.data(), caps, kEncodeCapsBytes);
+        std::memcpy(encodeBlocks_.data() + kEncodeCapsBytes, encode, kEncodeBytes);
+        page.SetParamBlock(encodeBlocks_.data(), encodeBlocks_.size());
+        page.FillStream(0);
+    }
     slots_[0] = &page;
     page.PageWindow().ShowWindow(SW_SHOW);
 }
@@ -202,16 +207,16 @@ void CIpcRemoteCfgDlg::SelectTab(int tab) {
     IIpcPage& page = Page(entry.page);
 
     if (tab == 0) {
-        // The window's own blocks, read in full each time.
-        std::uint8_t* caps = encodeBlocks_.data();
-        std::uint8_t* encode = encodeBlocks_.data() + kEncodeCapsBytes;
-        std::memset(encode, 0, kEncodeBytes);
-        if (!read(IPC_CFG_GET_ENCODE_CAPS, caps, kEncodeCapsBytes) ||
-            !read(IPC_CFG_GET_ENCODE, encode, kEncodeBytes)) {
+        // Both blocks read in full each time; the page keeps what it has on a failure.
+        std::array<std::uint8_t, kEncodeCapsBytes + kEncodeBytes> blocks{};
+        if (!read(IPC_CFG_GET_ENCODE_CAPS, blocks.data(), kEncodeCapsBytes) ||
+            !read(IPC_CFG_GET_ENCODE, blocks.data() + kEncodeCapsBytes, kEncodeBytes)) {
             CWarringDlg(GetLangTable().GetLangText(714).c_str(), "Get param error!", FALSE, nullptr)
                 .DoModal();
             return;
         }
+        encodeBlocks_ = blocks;
+        page.SetParamRead(true);
         page.SetParamBlock(encodeBlocks_.data(), encodeBlocks_.size());
         page.FillStream(0);
         slots_[0] = &page;
@@ -254,6 +259,8 @@ void CIpcRemoteCfgDlg::SelectTab(int tab) {
     if (!EnsurePageWindow(entry.page)) {
         return;
     }
+    // A quiet tab's page shows, without a box, that it holds nothing of this camera.
+    page.SetParamRead(ok);
     if (ok) {
         if (entry.page == IpcPageKind::Osd) {
             // The model code read at session entry: domes take their position in percent.

@@ -35,8 +35,9 @@ public:
     // What choosing a tab does: read its blocks and hand them to its page.
     void SelectTab(int tab);
     int CurrentTab() const { return currentTab_; }
-    // The encode blocks read at session entry, handed to the encode page.
-    void ShowEncodeBlocks(const std::uint8_t* caps, const std::uint8_t* encode);
+    // The encode blocks read at session entry, handed to the encode page; `read` false when
+    // a read failed, and the page then shows and writes nothing of them.
+    void ShowEncodeBlocks(const std::uint8_t* caps, const std::uint8_t* encode, bool read);
 
     // Replaces the page of a kind; install before the window is created.
     void InstallPage(IpcPageKind kind, std::unique_ptr<IIpcPage> page);

@@ -411,6 +411,7 @@ LRESULT CRemoteConfigTitle::OnOpenCameraPage(UINT message) {
         const std::uint8_t empty[kParamPtzAdvanceBytes] = {};
         ipcPtzAdvance_.SetParamBlock(cached != nullptr ? cached->data() : empty,
                                      cached != nullptr ? cached->size() : sizeof empty);
+        ipcPtzAdvance_.SetParamRead(cached != nullptr);
     }
     if (message == WM_IPC_OPEN_TIME && !cameraCache_.Has(IPC_PARAM_TIME)) {
         // Block and clock are read together, once a session.
@@ -449,6 +450,7 @@ void CRemoteConfigTitle::ShowHostedPage(UINT message, int placeKind) {
     // The copies of this session; a block no page of this session read or wrote is read once,
     // so no other camera's bytes are shown.
     std::vector<std::uint8_t> record(info->recordBytes, 0);
+    bool read = true;
     for (const IpcHostedBlock& part : info->blocks) {
         if (part.paramId == 0 || part.offset + part.bytes > record.size()) {
             continue;
@@ -467,6 +469,7 @@ void CRemoteConfigTitle::ShowHostedPage(UINT message, int placeKind) {
             cameraCache_.Put(part.paramId, at, part.bytes);
         } else {
             std::fill(at, at + part.bytes, 0);
+            read = false;
         }
     }
     page->SetParamBlock(record.data(), record.size());
@@ -484,8 +487,12 @@ void CRemoteConfigTitle::ShowHostedPage(UINT message, int placeKind) {
                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     HandIpcUserList(*page, cameraCache_.Users().data(), cameraCache_.UserCount());
+    // Zeros in place of a block the camera did not give are never shown nor written back.
+    page->SetParamRead(read);
     page->ShowWindow(SW_SHOW);
-    ShowIpcHostedPageFor(*page, cameraModelCode_);
+    if (read) {
+        ShowIpcHostedPageFor(*page, cameraModelCode_);
+    }
 }
 
 void CRemoteConfigTitle::HandBackSaved(UINT saveMessage, const std::uint8_t* record) {
@@ -506,9 +513,10 @@ void CRemoteConfigTitle::OpenParamPage(CameraPage kind, std::uint32_t id, bool q
     if (!ShowCameraPage(kind, static_cast<int>(Place::Page))) {
         return;
     }
-    // Nothing of this session to show yet: read it once; a failed read shows no box.
+    // Nothing of this session to show yet: read it once; a failed read shows no box, and the
+    // page shows nothing of another session's block.
     if (queryWhenUncached && !cameraCache_.Has(id)) {
-        page->QueryBlock(true);
+        page->SetParamRead(page->QueryBlock(true));
     }
 }
 

@@ -669,7 +669,8 @@ LRESULT CRemoteConfigTitle::OnEnterDevice(WPARAM, LPARAM) {
             ipcWindow_.SetCamera(device);
             ipcWindow_.SetDeviceType(cameraModelCode_);
             ipcWindow_.Page(IpcPageKind::Encode).SetDeviceType(cameraModelCode_);
-            ipcWindow_.ShowEncodeBlocks(cameraEncodeCaps_.data(), cameraEncode_.data());
+            ipcWindow_.ShowEncodeBlocks(cameraEncodeCaps_.data(), cameraEncode_.data(),
+                                        cameraEncodeRead_);
             ipcWindow_.SetChannel(0);
             ipcWindow_.ShowWindow(SW_SHOW);
         }
@@ -744,13 +745,17 @@ bool CRemoteConfigTitle::EnterCameraSession(std::int32_t device) {
         refusal = SessionRefusalText(result);
         if (refusal == 0) {
             loading.SetProgress(40);
+            // Only a result above 0 is a read; the page is told when either was not.
             cameraEncodeCaps_.fill(0);
-            manager.GetIpcConfig(device, kCameraEncodeCapsId, cameraEncodeCaps_.data(),
-                                 static_cast<std::uint32_t>(cameraEncodeCaps_.size()));
+            cameraEncodeRead_ =
+                manager.GetIpcConfig(device, kCameraEncodeCapsId, cameraEncodeCaps_.data(),
+                                     static_cast<std::uint32_t>(cameraEncodeCaps_.size())) > 0;
             loading.SetProgress(80);
             cameraEncode_.fill(0);
-            manager.GetIpcConfig(device, kCameraEncodeId, cameraEncode_.data(),
-                                 static_cast<std::uint32_t>(cameraEncode_.size()));
+            cameraEncodeRead_ =
+                manager.GetIpcConfig(device, kCameraEncodeId, cameraEncode_.data(),
+                                     static_cast<std::uint32_t>(cameraEncode_.size())) > 0 &&
+                cameraEncodeRead_;
             loading.SetProgress(100);
             // The camera's model code, which the encode page tells domes apart by.
             std::uint8_t model[76] = {};

@@ -292,6 +292,7 @@ private:
     std::uint8_t deviceTypeCode_ = 0;
     std::array<std::uint8_t, 388> cameraEncodeCaps_{};
     std::array<std::uint8_t, 264> cameraEncode_{};
+    bool cameraEncodeRead_ = false;
     int lastLoadingProgress_ = 0;
     CIpcRemoteCfgDlg ipcWindow_;
     std::int32_t cameraModelCode_ = 0;

@@ -523,6 +523,143 @@ TEST_F(ProgramUsersTest, WhoMayDoWhatFollowsTheAdministratorAccount) {
     EXPECT_TRUE(modal.Problems().empty());
 }
 
+// Every rights bit, its caption in both languages and whether the tree offers it.
+struct RightCaption {
+    std::int32_t bit;
+    const char* english;
+    const char* chinese;
+    bool shown;
+};
+constexpr RightCaption kRightCaptions[17] = {
+    {USER_RIGHT_LIVE, "Live", "预览", false},
+    {USER_RIGHT_PTZ, "PTZ", "云台", true},
+    {USER_RIGHT_REMOTE_REPLAY, "Remote Replay", "远程回放", true},
+    {USER_RIGHT_REMOTE_BACKUP, "Remote Backup", "远程备份", true},
+    {USER_RIGHT_REMOTE_CONFIG, "Remote Config", "远程配置", true},
+    {USER_RIGHT_REMOTE_CONTROL, "Remote Control", "远程控制", true},
+    {USER_RIGHT_REMOTE_LOG_SEARCH, "Remote Log Search", "远程日志查询", false},
+    {USER_RIGHT_TALK, "Talk", "对讲", false},
+    {USER_RIGHT_LIVE_SNAP, "Live Snap", "实时抓图", true},
+    {USER_RIGHT_REPLAY_SNAP, "Replay Snap", "回放抓图", true},
+    {USER_RIGHT_LOCAL_RECORD, "Local Record", "本地录像", true},
+    {USER_RIGHT_LOCAL_REPLAY, "Local Search And Replay", "本地搜索和回放", false},
+    {USER_RIGHT_BACKUP, "Backup", "备份", false},
+    {USER_RIGHT_LOCAL_CONFIG, "Local Config", "本地配置", true},
+    {USER_RIGHT_LOG_SEARCH, "Log Search", "日志查询", true},
+    {USER_RIGHT_DEVICE_MANAGE, "Device Manage", "设备管理", true},
+    {USER_RIGHT_MAP, "Map", "电子地图", false},
+};
+
+// The rights named in the first column of the rights table of a user manual (the first
+// table after the heading of chapter 6); a cell may name several, split by "," or "、".
+std::vector<std::string> ManualRights(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> rights;
+    std::string line;
+    bool inChapter = false;
+    bool inTable = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("## 6.", 0) == 0) {
+            inChapter = true;
+            continue;
+        }
+        if (!inChapter) {
+            continue;
+        }
+        if (line.rfind("|---", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (inTable && line.rfind("|", 0) != 0) {
+            break;
+        }
+        if (!inTable) {
+            continue;
+        }
+        std::string cell = line.substr(1, line.find('|', 1) - 1);
+        for (std::string separator : {std::string(","), std::string("、")}) {
+            for (std::size_t at; (at = cell.find(separator)) != std::string::npos;) {
+                cell.replace(at, separator.size(), "|");
+            }
+        }
+        std::size_t start = 0;
+        while (start <= cell.size()) {
+            std::size_t end = cell.find('|', start);
+            std::string name = cell.substr(start, end == std::string::npos ? end : end - start);
+            name.erase(0, name.find_first_not_of(' '));
+            name.erase(name.find_last_not_of(' ') + 1);
+            if (!name.empty()) {
+                rights.push_back(name);
+            }
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    return rights;
+}
+
+TEST_F(ProgramUsersTest, EveryRightsBitHasItsOwnCaptionInBothLanguages) {
+    AddAccount("dave", "", 4, USER_RIGHT_LIVE);
+    struct Language {
+        int loginIndex;
+        bool chinese;
+        const char* manual;
+    };
+    bool first = true;
+    for (const Language language : {Language{1, false, "en.md"}, Language{0, true, "zh.md"}}) {
+        SCOPED_TRACE(language.manual);
+        if (!first) {
+            RestartApp();
+        }
+        first = false;
+        std::vector<std::string> treeCaptions;
+        RunProgram(
+            [&](CDornaUIDlg& dialog) {
+                CUserManageDlg& page = OpenUsers(dialog);
+                const std::vector<RightsEntry>& table = page.RightsTable();
+                ASSERT_EQ(table.size(), std::size(kRightCaptions));
+                for (std::size_t i = 0; i < table.size(); ++i) {
+                    const RightCaption& expected = kRightCaptions[i];
+                    EXPECT_EQ(table[i].right, expected.bit) << i;
+                    EXPECT_EQ(std::string(table[i].caption),
+                              language.chinese ? expected.chinese : expected.english)
+                        << "bit " << expected.bit;
+                    EXPECT_EQ(table[i].shown != 0, expected.shown) << "bit " << expected.bit;
+                }
+                // The tree's rows: the caption beside each box is the caption of the bit
+                // that box grants.
+                CMutiTreeCtrl& tree = page.RightsTree();
+                std::vector<std::int32_t> bits;
+                for (HTREEITEM item = tree.GetRootItem(); item != nullptr;
+                     item = tree.GetNextSiblingItem(item)) {
+                    const auto index = static_cast<std::size_t>(tree.GetItemData(item));
+                    ASSERT_LT(index, std::size(kRightCaptions));
+                    const RightCaption& row = kRightCaptions[index];
+                    bits.push_back(row.bit);
+                    const std::string caption = tree.GetItemText(item).Str();
+                    EXPECT_EQ(caption, language.chinese ? row.chinese : row.english);
+                    treeCaptions.push_back(caption);
+                }
+                std::vector<std::int32_t> shownBits;
+                for (const RightCaption& row : kRightCaptions) {
+                    if (row.shown) {
+                        shownBits.push_back(row.bit);
+                    }
+                }
+                EXPECT_EQ(bits, shownBits);
+            },
+            Login{"admin", "", language.loginIndex});
+        // The manual's rights table names the tree's rights, no more and no fewer.
+        std::vector<std::string> manual =
+            ManualRights(std::string(TAMOK_MANUALS_DIR) + "/" + language.manual);
+        std::sort(manual.begin(), manual.end());
+        std::sort(treeCaptions.begin(), treeCaptions.end());
+        EXPECT_EQ(manual, treeCaptions);
+    }
+}
+
 TEST_F(ProgramUsersTest, ARightsChangeIsSavedWhenAnotherRowIsChosen) {
     // PTZ and talk; the tree does not offer talk.
     AddAccount("dave", "", 4, USER_RIGHT_PTZ | USER_RIGHT_TALK);

@@ -7,6 +7,7 @@
 
 #include "PageFixture.h"
 #include "byteorder/LittleEndian.h"
+#include "controls/UnreadCover.h"
 #include "corvane/DvrConfig.h"
 #include "recorderpages/DSTDlg.h"
 #include "recorderpages/DateTimeDlg.h"
@@ -175,12 +176,52 @@ TEST_F(PageContract, AMissingBlockIsNeverReadAndItsSaveReportsADataError) {
     Model().RemoveBlock(corvane::DVR_CFG_DST);
     ReloadSession();
     ShowPage(*dst_);
+    // The button is covered; its command still saves nothing.
     ExpectBox(547);
-    Click(Page(), 1216);
+    dst_->SendMessage(WM_COMMAND, MAKEWPARAM(1216, BN_CLICKED), 0);
     Settle();
     EXPECT_TRUE(Writes().empty());
     EXPECT_EQ(LogRows(), std::vector<std::string>{
                              "Remote Config[DST]: Save Failed, May be someone else is editing!"});
+}
+
+TEST_F(PageContract, APageWhoseBlockTheRecorderDidNotGiveShowsNoOtherRecordersValues) {
+    const auto covered = [&](const CRecorderPage& page) {
+        CWnd* text = page.GetDlgItem(CUnreadCover::kTextId);
+        return text != nullptr && text->IsWindowVisible() &&
+               Text(page.m_hWnd, CUnreadCover::kTextId) == PageText(547);
+    };
+    OpenSession();
+    ShowPage(*dst_);
+    EXPECT_FALSE(covered(*dst_));
+    EXPECT_TRUE(::IsWindowVisible(dst_->GetDlgItem(1181)->m_hWnd));
+    HidePage();
+    Settle();
+
+    // The next recorder does not give the block: nothing the page showed before is shown.
+    devsim::RecorderOptions without;
+    without.unservedConfigIds = {corvane::DVR_CFG_DST};
+    SwitchToRecorder(without, "dvr-without-dst");
+    ShowPage(*dst_);
+    EXPECT_TRUE(covered(*dst_));
+    EXPECT_FALSE(::IsWindowVisible(dst_->GetDlgItem(1181)->m_hWnd));
+    EXPECT_FALSE(::IsWindowVisible(dst_->GetDlgItem(1216)->m_hWnd));
+    ExpectBox(547);
+    dst_->SendMessage(WM_COMMAND, MAKEWPARAM(1216, BN_CLICKED), 0);
+    Settle();
+    EXPECT_TRUE(Writes().empty());
+    // Nothing could be edited: leaving asks nothing.
+    HidePage();
+    Settle();
+
+    // A recorder that gives it shows the page again.
+    SwitchToRecorder({}, "dvr-with-dst");
+    ShowPage(*dst_);
+    EXPECT_FALSE(covered(*dst_));
+    EXPECT_TRUE(::IsWindowVisible(dst_->GetDlgItem(1181)->m_hWnd));
+    EXPECT_TRUE(::IsWindowVisible(dst_->GetDlgItem(1216)->m_hWnd));
+    HidePage();
+    Settle();
 }
 
 }  // namespace

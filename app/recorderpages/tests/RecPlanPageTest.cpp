@@ -137,15 +137,15 @@ TEST_F(RecPlanPage, WithoutChangesApplySaysSoAndWithoutBlocksItIsADataError) {
     ShowPage(*page_);
     EXPECT_EQ(page_->ChannelCount(), 0);
     EXPECT_EQ(static_cast<CComboBox*>(page_->GetDlgItem(1225))->GetCount(), 0);
+    // The button is covered; its command still saves nothing.
     ExpectBox(547);
-    Click(Page(), 1189);
+    page_->SendMessage(WM_COMMAND, MAKEWPARAM(1189, BN_CLICKED), 0);
     Settle();
     EXPECT_EQ(LogRows(),
               (std::vector<std::string>{
                   "Remote Config[Schedule]: Save Failed, May be someone else is editing!",
                   "Remote Config[Schedule]: Save Failed, May be someone else is editing!"}));
-    // A page without blocks always counts as changed: leaving it asks.
-    ExpectBox(733, IDCANCEL);
+    // Nothing of the page could be edited: leaving it asks nothing.
     HidePage();
     Settle();
 }

@@ -52,6 +52,9 @@ public:
     virtual void SetParamBlock(const std::uint8_t* block, std::size_t bytes) = 0;
     // Copies the kept blocks into the controls.
     virtual void FillControls() = 0;
+    // Whether the page's blocks were read from the camera. Until they are, the page shows
+    // none of its values and writes nothing.
+    virtual void SetParamRead(bool /*read*/) {}
     // Encode page: fills the controls for stream 0, 1 or 2.
     virtual void FillStream(int /*stream*/) { FillControls(); }
     // Encode page: the camera's model code, for its resolution and bit-rate lists.
