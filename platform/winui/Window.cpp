@@ -1339,11 +1339,9 @@ HWND SetFocus(HWND hWnd) {
         if (previous == hWnd) {
             return previous;
         }
-        ActivateTopLevel(*state);
-        state = FindWindowState(hWnd);
-        if (state != nullptr) {
-            state->widget->setFocus(Qt::OtherFocusReason);
-        }
+        // Focus moves within the window and never restacks windows: in an inactive window it
+        // becomes the control that has the focus once the window is active again.
+        state->widget->setFocus(Qt::OtherFocusReason);
         return previous;
     });
 }
