@@ -388,6 +388,7 @@ int CRemoteConfigTitle::HideAllPages() {
     HideWindow(ipcWindow_);
     HideCameraPages();
     HideWindow(ipcMenu_);
+    ShowCameraCrumbs(false);
     return 1;
 }
 
@@ -672,6 +673,7 @@ LRESULT CRemoteConfigTitle::OnEnterDevice(WPARAM, LPARAM) {
             ipcWindow_.ShowEncodeBlocks(cameraEncodeCaps_.data(), cameraEncode_.data());
             ipcWindow_.SetChannel(0);
             ipcWindow_.ShowWindow(SW_SHOW);
+            OfferCameraMenu();
         }
     }
     if (m_hWnd != nullptr) {
