@@ -137,13 +137,17 @@ protected:
             QFontMetrics metrics(font());
             int textHeight = metrics.height();
             QRect frame = rect().adjusted(0, textHeight / 2, -1, -1);
+            QRect label(8, 0, metrics.horizontalAdvance(caption) + 4, textHeight);
+            if (!caption.isEmpty()) {
+                // The frame's line stops at the caption, whatever the brush.
+                painter.setClipRegion(QRegion(rect()).subtracted(label));
+            }
             painter.setPen(colours.color(QPalette::Mid));
             painter.drawRect(frame);
             painter.setPen(colours.color(QPalette::Light));
             painter.drawRect(frame.adjusted(1, 1, 1, 1));
+            painter.setClipping(false);
             if (!caption.isEmpty()) {
-                int width = metrics.horizontalAdvance(caption) + 4;
-                QRect label(8, 0, width, textHeight);
                 if (fill) {
                     painter.fillRect(label, colours.color(QPalette::Window));
                 }

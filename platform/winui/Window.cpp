@@ -347,7 +347,8 @@ void InvalidateWindowArea(WindowState& state, const QRect& windowRect, bool eras
 
 // A child that hides leaves its area invalid and to be erased on its parent and on the
 // siblings it covered, as on Win32: nothing of it stays on screen, whatever those windows paint
-// in WM_PAINT alone.
+// in WM_PAINT alone. Their overlays stay: a window DC made while a parent repaints would
+// otherwise build a new overlay from inside that paint.
 void InvalidateVacatedArea(WindowState& child) {
     if (!child.IsChild() || child.widget == nullptr) {
         return;
@@ -356,8 +357,20 @@ void InvalidateVacatedArea(WindowState& child) {
     if (parent == nullptr || parent->widget == nullptr) {
         return;
     }
+    auto invalidate = [](WindowState& state, const QRect& windowRect) {
+        if (state.redrawOff || state.widget == nullptr) {
+            return;
+        }
+        const QRect area = windowRect.intersected(QRect(QPoint(0, 0), state.rect.size()));
+        if (area.isEmpty()) {
+            return;
+        }
+        state.eraseNeeded = true;
+        state.pendingUpdate += area;
+        state.widget->update(area);
+    };
     const QRect area = child.widget->geometry();  // in the parent's window coordinates
-    InvalidateWindowArea(*parent, area, true);
+    invalidate(*parent, area);
     for (HWND siblingHwnd : parent->children) {
         WindowState* sibling = FindWindowState(siblingHwnd);
         if (siblingHwnd == child.hwnd || sibling == nullptr || sibling->widget == nullptr ||
@@ -367,7 +380,7 @@ void InvalidateVacatedArea(WindowState& child) {
         const QRect place = sibling->widget->geometry();
         const QRect covered = area.intersected(place);
         if (!covered.isEmpty()) {
-            InvalidateWindowArea(*sibling, covered.translated(-place.topLeft()), true);
+            invalidate(*sibling, covered.translated(-place.topLeft()));
         }
     }
 }
