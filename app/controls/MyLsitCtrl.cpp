@@ -28,6 +28,16 @@ void CMyLsitCtrl::SkinScrollBars() {
     AttachSkinScroll(this, skin_);
 }
 
+void PlaceWrappedList(CWnd* owner, CWnd& list, const CRect& where) {
+    CWnd* frame = list.GetParent();
+    if (frame != nullptr && frame != owner) {
+        frame->MoveWindow(where.left, where.top, where.Width(), where.Height());
+        list.MoveWindow(0, 0, where.Width(), where.Height());
+    } else {
+        list.MoveWindow(where.left, where.top, where.Width(), where.Height());
+    }
+}
+
 int CMyLsitCtrl::PixelDelta(const SCROLLINFO& info, int extent, int newPosition) {
     const std::int64_t span = static_cast<std::int64_t>(info.nMax) + 1;
     if (span <= 0) {

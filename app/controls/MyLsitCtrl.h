@@ -56,3 +56,8 @@ private:
 
     HBITMAP skin_ = nullptr;
 };
+
+// Places a list in its owner's client area. A list already wrapped in its skinned scroll-bar
+// frame sits at the frame's origin, so it is the frame that moves and the list that takes the
+// whole size; the owner's SkinScrollBars then gives the bars their share.
+void PlaceWrappedList(CWnd* owner, CWnd& list, const CRect& where);

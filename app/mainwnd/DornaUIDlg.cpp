@@ -782,6 +782,7 @@ void CDornaUIDlg::ShowTitleMenu(UINT buttonId) {
                 addTool(9);
                 menu.AppendMenu(MF_SEPARATOR);
                 addTool(7);
+                addTool(12);  // the TV wall's only road: its tab is hidden until it runs
                 addTool(10);
                 addTool(13);
                 break;

@@ -121,11 +121,12 @@ void CEventListPane::LayoutList(std::int32_t, std::int32_t) {
     }
     CRect client;
     GetClientRect(&client);
+    // The list's place in the pane is its frame's once the scroll bars wrap it.
     CRect list;
     list_.GetWindowRect(&list);
     ScreenToClient(&list);
-    list_.SetWindowPos(nullptr, list.left, list.top, client.Width(), client.Height() - 24,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceWrappedList(this, list_,
+                     CRect(list.TopLeft(), CSize(client.Width(), client.Height() - 24)));
     for (int column = 1; column <= 4; ++column) {
         list_.SetColumnWidth(column, client.Width() / 6);
     }

@@ -57,18 +57,6 @@ bool OpenUsers(CADODB& database) {
     return database.Open(MakeDatabaseConnectionString(GetSysDBPath()));
 }
 
-// Places a list that may already sit in its skinned scroll-bar frame: the frame keeps its
-// place on later wraps, so it is the frame that moves.
-void PlaceWrappedList(CWnd* page, CWnd& list, const CRect& where) {
-    CWnd* frame = list.GetParent();
-    if (frame != nullptr && frame != page) {
-        frame->MoveWindow(where.left, where.top, where.Width(), where.Height());
-        list.MoveWindow(0, 0, where.Width(), where.Height());
-    } else {
-        list.MoveWindow(where.left, where.top, where.Width(), where.Height());
-    }
-}
-
 }  // namespace
 
 // --- the page ---

@@ -37,16 +37,6 @@ void SetupViewButton(CButtonST& button, int captionTextId) {
     button.DrawTransparent();
 }
 
-void PlaceWrappedList(CWnd* view, CWnd& list, const CRect& where) {
-    CWnd* frame = list.GetParent();
-    if (frame != nullptr && frame != view) {
-        frame->MoveWindow(where.left, where.top, where.Width(), where.Height());
-        list.MoveWindow(0, 0, where.Width(), where.Height());
-    } else {
-        list.MoveWindow(where.left, where.top, where.Width(), where.Height());
-    }
-}
-
 std::vector<int> CheckedRows(CMyLsitCtrl& list) {
     std::vector<int> rows;
     const int count = list.GetItemCount();

@@ -22,9 +22,6 @@ void PaintBottomBand(CDC* dc, CWnd* view, int left);
 // A caption button of the views: images 662 (hover) / 661, caption in white over the image.
 void SetupViewButton(CButtonST& button, int captionTextId);
 
-// Places a list that may already sit in its skinned scroll-bar frame (the frame moves then).
-void PlaceWrappedList(CWnd* view, CWnd& list, const CRect& where);
-
 // The indexes of the checked rows, in row order.
 std::vector<int> CheckedRows(CMyLsitCtrl& list);
 

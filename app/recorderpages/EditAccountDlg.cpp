@@ -63,7 +63,6 @@ ON_BN_CLICKED(1350, &CEditAccountChildDlg::OnCheckBindMac)
 ON_EN_CHANGE(1112, &CEditAccountChildDlg::OnNameChanged)
 ON_EN_CHANGE(1118, &CEditAccountChildDlg::OnPasswordChanged)
 ON_EN_CHANGE(1120, &CEditAccountChildDlg::OnConfirmChanged)
-ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CEditAccountChildDlg::CEditAccountChildDlg() : CScrollingForm(IDD) {
@@ -164,6 +163,11 @@ void CEditAccountChildDlg::SetUser(const std::uint8_t* record, int channels) {
     ShowUser();
     EnableMacEdits();
     ScrollToTop();
+    // The focus goes to the enable box once for each account shown, never on a paint: focus
+    // given while painting takes clicks and typing away from the control the user works in.
+    if (CWnd* box = GetDlgItem(kEnableBox); box != nullptr) {
+        box->SetFocus();
+    }
 }
 
 void CEditAccountChildDlg::ShowUser() {
@@ -298,19 +302,11 @@ std::array<std::uint8_t, 472> CEditAccountChildDlg::ReadForm() {
     return out;
 }
 
-void CEditAccountChildDlg::OnPaint() {
-    CPaintDC dc(this);
-    if (CWnd* box = GetDlgItem(kEnableBox); box != nullptr) {
-        box->SetFocus();
-    }
-}
-
 // ---- the editor ----
 
 BEGIN_MESSAGE_MAP(CEditAccountDlg, CRecorderPage)
 ON_BN_CLICKED(1411, &CEditAccountDlg::OnBtnOK)
 ON_BN_CLICKED(1341, &CEditAccountDlg::OnBtnCancel)
-ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CEditAccountDlg::CEditAccountDlg() : CRecorderPage(IDD) {}
@@ -394,12 +390,5 @@ void CEditAccountDlg::OnBtnOK() {
 void CEditAccountDlg::OnBtnCancel() {
     if (CWnd* frame = GetParent(); frame != nullptr) {
         frame->SendMessage(WM_COMMAND, 1341, 0);
-    }
-}
-
-void CEditAccountDlg::OnPaint() {
-    CPaintDC dc(this);
-    if (form_.m_hWnd != nullptr) {
-        form_.SetFocus();
     }
 }

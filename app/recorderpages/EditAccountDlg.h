@@ -40,7 +40,6 @@ protected:
     afx_msg void OnNameChanged();
     afx_msg void OnPasswordChanged();
     afx_msg void OnConfirmChanged();
-    afx_msg void OnPaint();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -92,7 +91,6 @@ protected:
 
     afx_msg void OnBtnOK();
     afx_msg void OnBtnCancel();
-    afx_msg void OnPaint();
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -306,8 +306,15 @@ void CRemoteConfigTitle::HideCameraPages() {
     }
 }
 
+void CRemoteConfigTitle::OfferCameraMenu() {
+    if (CWnd* root = GetDlgItem(kCameraCrumbRoot); root != nullptr) {
+        root->ShowWindow(SW_SHOW);
+    }
+}
+
 void CRemoteConfigTitle::OnCameraCrumbRoot() {
     HideCameraPages();
+    HideWindow(ipcWindow_);  // the menu takes the panel's place
     ShowCameraCrumbs(true);
     if (ipcMenu_.m_hWnd != nullptr) {
         ipcMenu_.ShowWindow(SW_SHOW);

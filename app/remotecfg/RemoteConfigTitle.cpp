@@ -388,6 +388,7 @@ int CRemoteConfigTitle::HideAllPages() {
     HideWindow(ipcWindow_);
     HideCameraPages();
     HideWindow(ipcMenu_);
+    ShowCameraCrumbs(false);
     return 1;
 }
 
@@ -673,6 +674,7 @@ LRESULT CRemoteConfigTitle::OnEnterDevice(WPARAM, LPARAM) {
                                         cameraEncodeRead_);
             ipcWindow_.SetChannel(0);
             ipcWindow_.ShowWindow(SW_SHOW);
+            OfferCameraMenu();
         }
     }
     if (m_hWnd != nullptr) {

@@ -156,9 +156,12 @@ public:
     // Whether a message is a camera page's open request, query, parameter save or command.
     static bool IsCameraPageMessage(UINT message);
     LRESULT OnCameraPageMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    // The camera breadcrumb's root label: the camera pages hidden, the crumbs and the menu
-    // shown.
+    // The camera breadcrumb's root label: the camera pages and the tabbed panel hidden, the
+    // crumbs and the menu shown.
     void OnCameraCrumbRoot();
+    // In a camera session the root label shows, so that the menu and the pages only the frame
+    // holds can be opened.
+    void OfferCameraMenu();
     CRemoteIPCMenu& CameraMenu() { return ipcMenu_; }
     CDialog* CameraPageWindow(CameraPage page);
     CIPCNetWorkCfgDlg& FrameNetworkPage() { return ipcNetwork_; }

@@ -52,7 +52,9 @@ public:
     void StyleChanged() override {
         DWORD type = ButtonType(Style());
         setFocusPolicy(type == BS_GROUPBOX ? Qt::NoFocus : Qt::StrongFocus);
-        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        // A group box is transparent to the mouse (HTTRANSPARENT on Win32): the window system
+        // gives clicks on it to the controls it frames, which templates often list after it.
+        setAttribute(Qt::WA_TransparentForMouseEvents, type == BS_GROUPBOX);
         update();
     }
 
@@ -113,37 +115,50 @@ protected:
             return;
         }
         bool pushLike = IsPush(type) || (buttonStyle & BS_PUSHLIKE);
+        // Check boxes, radio buttons and group boxes take the parent's WM_CTLCOLORSTATIC
+        // colours. They paint with them rather than taking them into the widget: a palette or
+        // role changed inside a paint schedules the next paint, and an idle page would repaint
+        // for ever.
+        QPalette colours = palette();
+        bool fill = false;
         if (!pushLike && hwnd != nullptr) {
-            // Check boxes, radio buttons and group boxes take the parent's WM_CTLCOLORSTATIC
-            // colours. Their background is the window role: the push button's role would
-            // fill them with the light button face.
-            setBackgroundRole(QPalette::Window);
-            winui::detail::ApplyControlColours(
-                this, winui::detail::AskControlColours(hwnd, WM_CTLCOLORSTATIC), QPalette::Window,
-                QPalette::WindowText);
+            ControlColours asked = AskControlColours(hwnd, WM_CTLCOLORSTATIC);
+            colours.setColor(QPalette::WindowText, asked.text);
+            colours.setColor(QPalette::Window,
+                             asked.hollow ? QColor(Qt::transparent) : asked.background);
+            fill = !asked.hollow;
         }
         QPainter painter(this);
         QString caption = text();
         caption.remove(QLatin1Char('&'));
         if (type == BS_GROUPBOX) {
+            // The frame and the caption only: the interior shows the controls inside the box,
+            // which templates often list after it.
             QFontMetrics metrics(font());
             int textHeight = metrics.height();
             QRect frame = rect().adjusted(0, textHeight / 2, -1, -1);
-            painter.setPen(palette().color(QPalette::Mid));
-            painter.drawRect(frame);
-            painter.setPen(palette().color(QPalette::Light));
-            painter.drawRect(frame.adjusted(1, 1, 1, 1));
+            QRect label(8, 0, metrics.horizontalAdvance(caption) + 4, textHeight);
             if (!caption.isEmpty()) {
-                int width = metrics.horizontalAdvance(caption) + 4;
-                QRect label(8, 0, width, textHeight);
-                if (palette().color(QPalette::Window).alpha() != 0) {
-                    painter.fillRect(label, palette().color(QPalette::Window));
+                // The frame's line stops at the caption, whatever the brush.
+                painter.setClipRegion(QRegion(rect()).subtracted(label));
+            }
+            painter.setPen(colours.color(QPalette::Mid));
+            painter.drawRect(frame);
+            painter.setPen(colours.color(QPalette::Light));
+            painter.drawRect(frame.adjusted(1, 1, 1, 1));
+            painter.setClipping(false);
+            if (!caption.isEmpty()) {
+                if (fill) {
+                    painter.fillRect(label, colours.color(QPalette::Window));
                 }
-                painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                               QPalette::WindowText));
+                painter.setPen(colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                             QPalette::WindowText));
                 painter.drawText(label, Qt::AlignCenter, caption);
             }
             return;
+        }
+        if (fill) {
+            painter.fillRect(rect(), colours.color(QPalette::Window));
         }
         QStyleOptionButton option;
         option.initFrom(this);
@@ -167,7 +182,7 @@ protected:
             style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
             return;
         }
-        option.palette = palette();
+        option.palette = colours;
         option.state |= check == BST_CHECKED         ? QStyle::State_On
                         : check == BST_INDETERMINATE ? QStyle::State_NoChange
                                                      : QStyle::State_Off;

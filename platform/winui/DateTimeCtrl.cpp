@@ -11,6 +11,8 @@
 
 #include <QDateTime>
 #include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -132,6 +134,8 @@ public:
     QDateTime minimum;
     QDateTime maximum;
 
+    QLineEdit* Text() const { return lineEdit(); }
+
     void Show() {
         setting = true;
         setDateTimeRange(QDateTime(QDate(100, 1, 1), QTime(0, 0)),
@@ -154,6 +158,28 @@ public:
         day = std::min(day, QDate(year, month, 1).daysInMonth());
         return QDateTime(QDate(year, month, day), QTime(hour, minute, second, time.msec()));
     }
+};
+
+// A click into the picker's text selects the field under it, as Win32's picker highlights
+// the field clicked: digits typed then replace the field. Without it they would go in beside
+// the field's digits, which makes the text invalid, and the picker drops them.
+class FieldSelector final : public QObject {
+public:
+    explicit FieldSelector(PickerWidget* picker) : QObject(picker), picker_(picker) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            !picker_->Text()->hasSelectedText() &&
+            picker_->currentSection() != QDateTimeEdit::NoSection) {
+            picker_->setSelectedSection(picker_->currentSection());
+        }
+        return false;
+    }
+
+private:
+    PickerWidget* picker_;
 };
 
 PickerWidget* PickerOf(HWND hwnd) {
@@ -282,6 +308,7 @@ void RegisterDateTimeClass() {
         SetFormat(*picker, DefaultFormat(style));
         bool updown = (style & DTS_UPDOWN) || (style & DTS_TIMEFORMAT) == DTS_TIMEFORMAT;
         picker->setCalendarPopup(!updown);
+        picker->Text()->installEventFilter(new FieldSelector(picker));
         QObject::connect(picker, &QDateTimeEdit::dateTimeChanged, picker,
                          [hwnd, picker](const QDateTime& shown) {
                              if (picker->setting) {

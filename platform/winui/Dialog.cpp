@@ -13,7 +13,9 @@
 #include <QFontMetrics>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace winui::detail;
 
@@ -188,7 +190,26 @@ std::shared_ptr<const winui::DialogTemplate> TemplateOf(LPCTSTR name) {
     return dialogTemplate;
 }
 
+// Modal dialogs whose loop runs, outermost first (GUI thread).
+std::vector<HWND>& RunningModals() {
+    static std::vector<HWND> running;
+    return running;
+}
+
 }  // namespace
+
+// A dialog or box opened without a parent belongs to the innermost running modal dialog, as to
+// a last active popup on Win32, so the dialog it interrupts stays disabled beneath it instead
+// of the main window taking its place.
+HWND winui::detail::InnermostModalDialog() {
+    const std::vector<HWND>& running = RunningModals();
+    for (auto it = running.rbegin(); it != running.rend(); ++it) {
+        if (::IsWindow(*it) && ::IsWindowVisible(*it)) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
 
 INT_PTR CDialog::DoModal() {
     return OnGui([&]() -> INT_PTR {
@@ -201,10 +222,16 @@ INT_PTR CDialog::DoModal() {
         if (dialogTemplate == nullptr || m_hWnd != nullptr) {
             return -1;
         }
-        // The owner is the top-level window of the parent (the main window when none is given);
-        // it is disabled while the dialog runs.
-        CWnd* parentWnd = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-        HWND owner = parentWnd ? TopLevelOf(parentWnd->m_hWnd) : nullptr;
+        // The owner is the top-level window of the parent; without a parent it is the innermost
+        // running modal dialog, else the main window. It is disabled while the dialog runs.
+        HWND owner = nullptr;
+        if (m_pParentWnd != nullptr) {
+            owner = TopLevelOf(m_pParentWnd->m_hWnd);
+        } else if (HWND innermost = InnermostModalDialog()) {
+            owner = innermost;
+        } else if (CWnd* mainWnd = AfxGetMainWnd()) {
+            owner = TopLevelOf(mainWnd->m_hWnd);
+        }
         bool enableOwner = false;
         if (owner != nullptr && ::IsWindowEnabled(owner)) {
             ::EnableWindow(owner, FALSE);
@@ -214,6 +241,8 @@ INT_PTR CDialog::DoModal() {
         m_nFlags |= WF_CONTINUEMODAL;
         if (CreateFromTemplate(*dialogTemplate, owner)) {
             if (m_nFlags & WF_CONTINUEMODAL) {
+                HWND self = m_hWnd;
+                RunningModals().push_back(self);
                 ShowWindow(SW_SHOWNORMAL);
                 winui::ModalRun run;
                 run.hwnd = m_hWnd;
@@ -222,6 +251,8 @@ INT_PTR CDialog::DoModal() {
                 DescribeModalRun(run);
                 AnnounceModalRun(run);
                 RunModalLoop();
+                std::vector<HWND>& running = RunningModals();
+                running.erase(std::remove(running.begin(), running.end(), self), running.end());
             }
             if (m_hWnd != nullptr) {
                 ::SetWindowPos(
@@ -232,8 +263,12 @@ INT_PTR CDialog::DoModal() {
         if (enableOwner) {
             ::EnableWindow(owner, TRUE);
         }
-        if (owner != nullptr && ::IsWindowVisible(owner)) {
+        // Activation returns to the owner when it takes input again; an owner that stays
+        // disabled (an outer modal dialog runs) must not come up over that dialog.
+        if (owner != nullptr && ::IsWindowVisible(owner) && ::IsWindowEnabled(owner)) {
             ::SetActiveWindow(owner);
+        } else if (HWND innermost = InnermostModalDialog()) {
+            ::SetActiveWindow(innermost);
         }
         DestroyWindow();
         return m_nModalResult;

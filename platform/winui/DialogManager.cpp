@@ -383,9 +383,8 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
         }
         state->dialogEnded = true;
         state->dialogResult = nResult;
-        if (HWND owner = state->IsChild() ? nullptr : state->owner) {
-            ::EnableWindow(owner, TRUE);
-        }
+        // The owner is enabled again by the modal run that disabled it (CDialog::DoModal),
+        // never here: an owner that an outer modal dialog keeps disabled stays so.
         ::SetWindowPos(hDlg, nullptr, 0, 0, 0, 0,
                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
         return TRUE;

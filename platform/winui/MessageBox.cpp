@@ -5,6 +5,7 @@
 #include "Static.h"
 #include "User32.h"
 #include "WinApp.h"
+#include "detail/DialogSupport.h"
 #include "detail/Windows.h"
 
 #include <QFontMetrics>
@@ -214,10 +215,15 @@ int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT) {
         }
     }
     return winui::detail::OnGui([&]() -> int {
-        // The owner is the window the user works in: the active one of ours, else the main one.
-        HWND owner = ::GetActiveWindow();
-        if (owner == nullptr && AfxGetMainWnd() != nullptr) {
-            owner = AfxGetMainWnd()->m_hWnd;
+        // The owner is the window the user works in: the innermost running modal dialog (the
+        // box opens without a parent and DoModal finds it), else the active one of ours, else
+        // the main one.
+        HWND owner = nullptr;
+        if (winui::detail::InnermostModalDialog() == nullptr) {
+            owner = ::GetActiveWindow();
+            if (owner == nullptr && AfxGetMainWnd() != nullptr) {
+                owner = AfxGetMainWnd()->m_hWnd;
+            }
         }
         return ::MessageBox(owner, lpszText, AfxGetAppName(), nType);
     });

@@ -345,6 +345,46 @@ void InvalidateWindowArea(WindowState& state, const QRect& windowRect, bool eras
     state.widget->update(area);
 }
 
+// A child that hides leaves its area invalid and to be erased on its parent and on the
+// siblings it covered, as on Win32: nothing of it stays on screen, whatever those windows paint
+// in WM_PAINT alone. Their overlays stay: a window DC made while a parent repaints would
+// otherwise build a new overlay from inside that paint.
+void InvalidateVacatedArea(WindowState& child) {
+    if (!child.IsChild() || child.widget == nullptr) {
+        return;
+    }
+    WindowState* parent = FindWindowState(child.parent);
+    if (parent == nullptr || parent->widget == nullptr) {
+        return;
+    }
+    auto invalidate = [](WindowState& state, const QRect& windowRect) {
+        if (state.redrawOff || state.widget == nullptr) {
+            return;
+        }
+        const QRect area = windowRect.intersected(QRect(QPoint(0, 0), state.rect.size()));
+        if (area.isEmpty()) {
+            return;
+        }
+        state.eraseNeeded = true;
+        state.pendingUpdate += area;
+        state.widget->update(area);
+    };
+    const QRect area = child.widget->geometry();  // in the parent's window coordinates
+    invalidate(*parent, area);
+    for (HWND siblingHwnd : parent->children) {
+        WindowState* sibling = FindWindowState(siblingHwnd);
+        if (siblingHwnd == child.hwnd || sibling == nullptr || sibling->widget == nullptr ||
+            !(sibling->style & WS_VISIBLE)) {
+            continue;
+        }
+        const QRect place = sibling->widget->geometry();
+        const QRect covered = area.intersected(place);
+        if (!covered.isEmpty()) {
+            invalidate(*sibling, covered.translated(-place.topLeft()));
+        }
+    }
+}
+
 void InvalidateClientArea(WindowState& state, const QRect* clientRect, bool erase) {
     QRect client = state.ClientRectInWindow();
     QRect area =
@@ -585,6 +625,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
             }
             state->style &= ~WS_VISIBLE;
             state->widget->hide();
+            InvalidateVacatedArea(*state);
             if (!state->IsChild()) {
                 // Activation passes to the owner, as in Win32.
                 if (WindowState* owner = FindWindowState(state->owner)) {
@@ -1071,6 +1112,7 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
             if (state->style & WS_VISIBLE) {
                 state->style &= ~WS_VISIBLE;
                 state->widget->hide();
+                InvalidateVacatedArea(*state);
             }
         }
         if (!state->IsChild() && !(pos.flags & SWP_NOACTIVATE) && (state->style & WS_VISIBLE)) {
@@ -1339,11 +1381,25 @@ HWND SetFocus(HWND hWnd) {
         if (previous == hWnd) {
             return previous;
         }
-        ActivateTopLevel(*state);
-        state = FindWindowState(hWnd);
-        if (state != nullptr) {
-            state->widget->setFocus(Qt::OtherFocusReason);
+        // Focus moves within its window and never takes activation from another window of ours
+        // that takes input: in an inactive window it becomes the control that has the focus
+        // once the window is active again. Only while none of ours is active and usable (a box
+        // just ended) does the window take the activation, unless it is disabled under a
+        // running modal dialog.
+        WindowState* top = FindWindowState(TopLevelOf(hWnd));
+        QWidget* active = QApplication::activeWindow();
+        WindowState* activeState =
+            active != nullptr ? FindWindowState(WindowOfWidget(active)) : nullptr;
+        const bool activeUsable =
+            activeState != nullptr && active->isVisible() && !(activeState->style & WS_DISABLED);
+        if (top != nullptr && !activeUsable && !(top->style & WS_DISABLED)) {
+            ActivateTopLevel(*state);
+            state = FindWindowState(hWnd);
+            if (state == nullptr) {
+                return previous;
+            }
         }
+        state->widget->setFocus(Qt::OtherFocusReason);
         return previous;
     });
 }

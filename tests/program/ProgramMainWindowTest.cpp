@@ -173,6 +173,8 @@ TEST_F(ProgramMainWindowTest, TheCornerOfTheOnlyTabAsksToCloseTheProgram) {
         EXPECT_TRUE(dialog.IsWindowVisible());
         EXPECT_EQ(TabOrder(dialog), std::vector<int>{0});
         controls::test::AnswerMessageBox(modal, IDOK, "Are you sure you want to close it?");
+        // Answering the box moved the pointer onto its button; the corner again.
+        ::SetCursorPos(tab.right - 5, tab.top + 5);
         dialog.SendMessage(WM_COMMAND, ID_TOOL_CONTROL_PANEL, 0);
         ::SetCursorPos(0, 0);
     });
@@ -216,8 +218,8 @@ TEST_F(ProgramMainWindowTest, TitleMenusListTheirFunctionsAndRunThem) {
              {ID_TOOL_TIME_SEARCH, ID_TOOL_FILE_MANAGE, ID_TOOL_EVENT_SEARCH, 0,
               ID_TOOL_REMOTE_BACKUP, 0, ID_TOOL_LOG_SEARCH}},
             {1632,
-             {ID_TOOL_REMOTE_CONFIG, 0, ID_TOOL_DEVICE_MANAGE, ID_TOOL_USER_MANAGE,
-              ID_TOOL_MANAGE_TOOLS}},
+             {ID_TOOL_REMOTE_CONFIG, 0, ID_TOOL_DEVICE_MANAGE, ID_TOOL_VIDEO_WALL,
+              ID_TOOL_USER_MANAGE, ID_TOOL_MANAGE_TOOLS}},
             {1634, {ID_USER_MANUAL, ID_ABOUT}},
         };
         for (const Case& c : cases) {
@@ -239,6 +241,18 @@ TEST_F(ProgramMainWindowTest, TitleMenusListTheirFunctionsAndRunThem) {
         Command(dialog, 1631);
         EXPECT_EQ(dialog.ActiveTool(), dialog.Tool(5));
         EXPECT_EQ(dialog.SearchMode(), 4);
+
+        // The TV wall opens from the Tools menu, and its tab shows from then on.
+        EXPECT_FALSE(::IsWindowVisible(dialog.GetDlgItem(475)->m_hWnd));
+        shell.DismissMenu();
+        Command(dialog, 1632);
+        ASSERT_FALSE(shell.Menus().empty());
+        EXPECT_EQ(shell.Menus().back().items[3].text, "Vedio Wall");
+        shell.ChooseMenuCommand(ID_TOOL_VIDEO_WALL);
+        Command(dialog, 1632);
+        EXPECT_EQ(dialog.ActiveTool(), dialog.Tool(12));
+        EXPECT_TRUE(dialog.TvWall().IsWindowVisible());
+        EXPECT_TRUE(::IsWindowVisible(dialog.GetDlgItem(475)->m_hWnd));
 
         // About, from the Help menu and from the system menu.
         for (int road = 0; road < 2; ++road) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <array>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "ChannelTint.h"
@@ -647,6 +648,27 @@ TEST_F(ProgramVideoAreaTest, ThePanelButtonsOpenCloseAndSwitchTheLists) {
             {1012, false, false, 2},  // large again closes
             {1010, true, false, 1},
         };
+        // The list sits at the origin of its scroll-bar frame, which keeps its place below the
+        // filters and takes the pane's size less 24 pixels of height: no band of the video
+        // beneath shows between the filters and the list, and no old header row.
+        std::map<HWND, int> frameTops;  // the first layout's, in the pane
+        auto expectListPlaced = [&frameTops](CEventListPane& pane, UINT button) {
+            CMyLsitCtrl& list = pane.List();
+            CWnd* frame = list.GetParent();
+            ASSERT_NE(frame, nullptr);
+            ASSERT_NE(frame->m_hWnd, pane.m_hWnd) << "the list is wrapped in its scroll bars";
+            CRect listRect, frameRect, paneRect;
+            list.GetWindowRect(&listRect);
+            frame->GetWindowRect(&frameRect);
+            pane.GetWindowRect(&paneRect);
+            EXPECT_EQ(listRect.TopLeft(), frameRect.TopLeft()) << button;
+            EXPECT_EQ(frameRect.left, paneRect.left) << button;
+            const int top =
+                frameTops.emplace(pane.m_hWnd, frameRect.top - paneRect.top).first->second;
+            EXPECT_EQ(frameRect.top - paneRect.top, top) << button;
+            EXPECT_EQ(frameRect.Width(), paneRect.Width()) << button;
+            EXPECT_EQ(frameRect.Height(), paneRect.Height() - 24) << button;
+        };
         for (const Step& step : steps) {
             press(step.button);
             EXPECT_EQ(dialog.AlarmList().IsWindowVisible() != FALSE, step.alarmsShown)
@@ -654,6 +676,8 @@ TEST_F(ProgramVideoAreaTest, ThePanelButtonsOpenCloseAndSwitchTheLists) {
             EXPECT_EQ(dialog.EventList().IsWindowVisible() != FALSE, step.eventsShown)
                 << step.button;
             EXPECT_EQ(dialog.AlarmPaneMode(), step.mode) << step.button;
+            expectListPlaced(dialog.AlarmList(), step.button);
+            expectListPlaced(dialog.EventList(), step.button);
         }
         CRect window;
         dialog.GetWindowRect(&window);

@@ -204,12 +204,18 @@ TEST_F(IpcFramePages, MenuLabelsOpenTheirPagesFromTheCameraBreadcrumb) {
     EnterNewCamera();
     CWnd* root = frame_->GetDlgItem(1764);
     ASSERT_NE(root, nullptr);
-    EXPECT_FALSE(root->IsWindowVisible()) << "created hidden";
+    // The root label is the road to the menu: it shows in a camera session, the rest of the
+    // breadcrumb only with the menu.
+    EXPECT_TRUE(root->IsWindowVisible()) << "offered in a camera session";
+    EXPECT_FALSE(frame_->GetDlgItem(1765)->IsWindowVisible());
+    EXPECT_TRUE(Shown(frame_->CameraWindow()));
     CRemoteIPCMenu& menu = frame_->CameraMenu();
     EXPECT_FALSE(Shown(menu));
     Command(1764);
     EXPECT_TRUE(Shown(menu));
     EXPECT_TRUE(root->IsWindowVisible());
+    EXPECT_TRUE(frame_->GetDlgItem(1765)->IsWindowVisible());
+    EXPECT_FALSE(Shown(frame_->CameraWindow())) << "the menu takes the panel's place";
     EXPECT_EQ(TextOf(menu, 1759), Lang(967));
 
     struct Case {

@@ -54,7 +54,6 @@ std::array<std::uint8_t, kAlarmGridMaxGroups> States(const CChannelCheck& grid, 
 
 BEGIN_MESSAGE_MAP(CDealAlarmChildDlg, CScrollingForm)
 ON_WM_SHOWWINDOW()
-ON_WM_PAINT()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -188,6 +187,11 @@ void CDealAlarmChildDlg::SetLinkage(const AlarmLinkageBlocks& blocks, int source
     ScrollToTop();
     ptzList_.RepositionControls();
     UpdateData(FALSE);
+    // The upload box takes the focus once for each linkage shown, never on a paint: focus given
+    // while painting takes clicks and typing away from the control the user works in.
+    if (CWnd* box = GetDlgItem(kUploadBox); box != nullptr) {
+        box->SetFocus();
+    }
 }
 
 void CDealAlarmChildDlg::StoreLinkage() {
@@ -292,13 +296,6 @@ void CDealAlarmChildDlg::FillPtzChoices() {
 void CDealAlarmChildDlg::OnShowWindow(BOOL bShow, UINT nStatus) {
     CScrollingForm::OnShowWindow(bShow, nStatus);
     ScrollToTop();
-}
-
-void CDealAlarmChildDlg::OnPaint() {
-    CPaintDC dc(this);
-    if (CWnd* box = GetDlgItem(kUploadBox); box != nullptr) {
-        box->SetFocus();
-    }
 }
 
 void CDealAlarmChildDlg::OnDestroy() {

@@ -46,7 +46,6 @@ protected:
     BOOL OnInitDialog() override;
 
     afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
-    afx_msg void OnPaint();
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 

@@ -21,7 +21,6 @@ constexpr int kFormFrame = 1430;
 BEGIN_MESSAGE_MAP(CDealAlarmDlg, CRecorderPage)
 ON_BN_CLICKED(1216, &CDealAlarmDlg::OnBtnBack)
 ON_WM_SHOWWINDOW()
-ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CDealAlarmDlg::CDealAlarmDlg() : CRecorderPage(IDD) {}
@@ -62,6 +61,7 @@ void CDealAlarmDlg::SetLinkage(const AlarmLinkageBlocks& blocks, int source, int
         return;
     }
     backButton_.SetWindowText(PageText(716).c_str());
+    form_.SetFocus();  // the form's upload box takes it from here
     form_.SetLinkage(blocks, source);
     SetDlgItemText(kTitle, PageTextWithNumber(699, source + 1).c_str());
 }
@@ -97,12 +97,5 @@ void CDealAlarmDlg::OnShowWindow(BOOL bShow, UINT nStatus) {
     CRecorderPage::OnShowWindow(bShow, nStatus);
     if (!bShow) {
         form_.StoreLinkage();
-    }
-}
-
-void CDealAlarmDlg::OnPaint() {
-    CPaintDC dc(this);
-    if (form_.m_hWnd != nullptr) {
-        form_.SetFocus();
     }
 }

@@ -47,7 +47,6 @@ protected:
 
     afx_msg void OnBtnBack();
     afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
-    afx_msg void OnPaint();
     DECLARE_MESSAGE_MAP()
 
 private:

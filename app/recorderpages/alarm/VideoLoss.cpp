@@ -27,7 +27,6 @@ void CopyItem(std::vector<std::uint8_t>& block, std::size_t itemBytes, int from,
 BEGIN_MESSAGE_MAP(CVideoLoss, CChannelPage)
 ON_BN_CLICKED(1188, &CVideoLoss::OnBtnDefault)
 ON_BN_CLICKED(1189, &CVideoLoss::OnBtnApply)
-ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CVideoLoss::CVideoLoss() : CChannelPage(IDD, 1249) {}
@@ -81,9 +80,10 @@ void CVideoLoss::FillControls() {
     if (ItemCount() == 0) {
         return;
     }
+    // The form takes the focus, and its upload box within it, once for each channel shown.
+    form_.SetFocus();
     form_.SetLinkage(Blocks(), ShownChannel());
     FillCopyTargetList();
-    form_.SetFocus();
 }
 
 void CVideoLoss::StoreControls(int) {
@@ -143,11 +143,4 @@ void CVideoLoss::OnBtnDefault() {
 
 void CVideoLoss::OnBtnApply() {
     SavePage();
-}
-
-void CVideoLoss::OnPaint() {
-    CPaintDC dc(this);
-    if (form_.m_hWnd != nullptr) {
-        form_.SetFocus();
-    }
 }

@@ -34,7 +34,6 @@ protected:
 
     afx_msg void OnBtnDefault();
     afx_msg void OnBtnApply();
-    afx_msg void OnPaint();
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -112,6 +112,20 @@ TEST_F(AccountPages, AnAddedAccountIsStoredInLowerCaseAndLogsIn) {
     EXPECT_TRUE(Writes().empty());
 }
 
+TEST_F(AccountPages, TheFormFocusesTheEnableBoxWhenFilledAndNeverOnAPaint) {
+    OpenSession(WithAccounts({}));
+    ShowList();
+    OpenAdd();
+    EXPECT_EQ(::GetFocus(), ::GetDlgItem(Form(), 1349)) << "the enable box";
+    HWND name = ::GetDlgItem(Form(), 1112);
+    ::SetFocus(name);
+    ASSERT_EQ(::GetFocus(), name);
+    ::RedrawWindow(editor_->m_hWnd, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Settle();
+    EXPECT_EQ(::GetFocus(), name) << "typing in the name goes on in the name";
+}
+
 TEST_F(AccountPages, UsualUserRightsMacAndLevelsOfModifiedAccounts) {
     OpenSession(WithAccounts({{"boss", "b", 1}, {"eve", "e", 2}}));
     ShowList();

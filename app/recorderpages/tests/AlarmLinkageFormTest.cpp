@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -79,6 +80,25 @@ struct Blocks {
     }
     std::vector<std::uint8_t> triggers, channelBits, ptz;
 };
+
+// The drop-downs of the visible slots lie within their rows.
+void ExpectDropDownsOnTheirRows(CTriggerList& list) {
+    const int visible = std::min<int>(list.GetCountPerPage(), static_cast<int>(list.GetRowCount()));
+    ASSERT_GT(visible, 0);
+    for (int slot = 0; slot < visible; ++slot) {
+        CRect cell;
+        ASSERT_TRUE(list.GetSubItemRect(list.GetTopIndex() + slot, 2, LVIR_BOUNDS, cell));
+        list.ClientToScreen(&cell);
+        for (CComboBox* box : {list.ActionBox(slot), list.NumberBox(slot)}) {
+            ASSERT_NE(box, nullptr);
+            CRect placed;
+            box->GetWindowRect(&placed);
+            // The window's height holds the dropped list; the box itself starts on the row.
+            EXPECT_GE(placed.top, cell.top) << "slot " << slot;
+            EXPECT_LT(placed.top, cell.bottom) << "slot " << slot;
+        }
+    }
+}
 
 class LinkageForm : public UiTest {
 protected:
@@ -178,6 +198,7 @@ TEST_F(LinkageForm, HiddenFieldsPassThroughAndTheSourceCannotMoveItsOwnCamera) {
     form.SetLinkage(blocks.View(), 1);
     EXPECT_FALSE(Visible(1430));
     EXPECT_FALSE(Visible(1426));
+    ExpectDropDownsOnTheirRows(form.PtzList());
     // Row 2 is the source's own channel: its drop-downs are disabled, the others not.
     CTriggerList& list = form.PtzList();
     EXPECT_FALSE(list.ActionBox(1)->IsWindowEnabled());
@@ -297,6 +318,12 @@ protected:
     CWnd page;
     CTriggerList list;
 };
+
+TEST_F(TriggerListTest, EachSlotsDropDownsSitOnTheirRow) {
+    Init(16);
+    list.RepositionControls();
+    ExpectDropDownsOnTheirRows(list);
+}
 
 TEST_F(TriggerListTest, ValuesMoveWithScrollingAndTheDropDownsStay) {
     Init(16);

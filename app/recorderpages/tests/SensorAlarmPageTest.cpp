@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "PageFixture.h"
 #include "core/LittleEndian.h"
 #include "corvane/DvrConfig.h"
 #include "recorderpages/alarm/DealAlarmDlg.h"
 #include "recorderpages/alarm/SensorAlarm.h"
+#include "recorderpages/alarm/VideoLoss.h"
 #include "recorderpages/schedule/AlarmOutPlanDlg.h"
 #include "winui/Edit.h"
 #include "winui/testkit/Input.h"
@@ -177,6 +180,44 @@ TEST_F(SensorAlarmPage, LeavingAChangedPageAsksThroughTheFrame) {
     HidePage();
     Settle();
     EXPECT_TRUE(Writes().empty());
+}
+
+TEST_F(SensorAlarmPage, TheLinkageFormTakesTheFocusWhenFilledAndNeverOnAPaint) {
+    OpenSession(Recorder(4));
+    CVideoLoss& videoLoss = PageOf<CVideoLoss>(RecorderPageKind::VideoLoss);
+    struct Case {
+        const char* page;
+        std::function<HWND()> open;  // shows the page, returns its linkage form
+    };
+    const Case cases[] = {
+        {"popup",
+         [&] {
+             ShowPage(*page_);
+             Click(Page(), 1418);
+             Settle();
+             return PopupForm();
+         }},
+        {"video loss",
+         [&] {
+             ShowPage(videoLoss);
+             return videoLoss.Form().m_hWnd;
+         }},
+    };
+    for (const Case& c : cases) {
+        HWND form = c.open();
+        ASSERT_NE(form, nullptr) << c.page;
+        EXPECT_EQ(::GetFocus(), ::GetDlgItem(form, 1426)) << c.page << ": the upload box";
+        // The user moves on to the mail box; painting the page leaves the focus there.
+        HWND mail = ::GetDlgItem(form, 1424);
+        ::SetFocus(mail);
+        ASSERT_EQ(::GetFocus(), mail) << c.page;
+        ::RedrawWindow(Page(), nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Settle();
+        EXPECT_EQ(::GetFocus(), mail) << c.page;
+        HidePage();
+        Settle();
+    }
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ void ActivateTopLevel(WindowState& state);
 bool IsInputBlocked(const WindowState& state);  // a disabled top-level window takes no input
 HWND& CaptureWindow();
 void InvalidateWindowArea(WindowState& state, const QRect& windowRect, bool erase);
+// After a child hid: its area invalid and to be erased on its parent and the siblings beneath.
+void InvalidateVacatedArea(WindowState& child);
 void InvalidateClientArea(WindowState& state, const QRect* clientRect, bool erase);
 
 // The internal WINDOWPOS flags Win32 uses for WM_WINDOWPOSCHANGED's WM_SIZE/WM_MOVE decision.

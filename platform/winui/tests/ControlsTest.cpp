@@ -11,6 +11,7 @@
 #include "winui/ScrollBar.h"
 #include "winui/SliderCtrl.h"
 #include "winui/SpinButtonCtrl.h"
+#include "winui/Static.h"
 #include "winui/ToolTipCtrl.h"
 #include "winui/User32.h"
 #include "winui/Wnd.h"
@@ -852,4 +853,83 @@ TEST_F(ControlsTest, CheckBoxesRadiosAndGroupCaptionsShowTheParentsBackground) {
     }
     EXPECT_GT(ticPixels, 5);
     dark.DestroyWindow();
+}
+
+namespace {
+
+// Counts the paints of one window's widgets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* window) : window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int paints = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget != nullptr && widget->window() == window_) {
+                ++paints;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+// Turns of the event loop, each letting a scheduled repaint happen.
+void IdleTurns(int turns) {
+    for (int i = 0; i < turns; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+}  // namespace
+
+TEST_F(ControlsTest, AnIdleWindowOfControlsDoesNotRepaint) {
+    QApplication::setCursorFlashTime(0);  // a blinking caret would repaint its edit
+    for (bool answer : {true, false}) {
+        DarkParent dark;
+        dark.answerCtlColor = answer;
+        ASSERT_TRUE(dark.CreateEx(0, "AfxWnd", "dark", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240,
+                                  nullptr, nullptr));
+        CButton check, radio, group, push;
+        CEdit edit, readOnly;
+        CComboBox combo;
+        CListBox list;
+        CStatic label;
+        ASSERT_TRUE(group.Create("Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX,
+                                 CRect(5, 5, 315, 235), &dark, 10));
+        ASSERT_TRUE(check.Create("Check", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
+                                 CRect(10, 20, 150, 40), &dark, 11));
+        ASSERT_TRUE(radio.Create("Radio", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON,
+                                 CRect(10, 45, 150, 65), &dark, 12));
+        ASSERT_TRUE(push.Create("Push", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                                CRect(10, 70, 150, 95), &dark, 13));
+        ASSERT_TRUE(
+            edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(160, 20, 300, 40), &dark, 14));
+        ASSERT_TRUE(readOnly.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_READONLY,
+                                    CRect(160, 45, 300, 65), &dark, 15));
+        ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(160, 70, 300, 170),
+                                 &dark, 16));
+        ASSERT_TRUE(
+            list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 100, 150, 200), &dark, 17));
+        ASSERT_TRUE(
+            label.Create("Label", WS_CHILD | WS_VISIBLE, CRect(160, 180, 300, 200), &dark, 18));
+        combo.AddString("One");
+        combo.SetCurSel(0);
+        list.AddString("Row");
+        check.SetCheck(BST_CHECKED);
+        PaintCounter counter(winui::detail::FindWindowState(dark.m_hWnd)->widget);
+        IdleTurns(20);  // the first paints, and any that colours settling may cause
+        EXPECT_GT(counter.paints, 0) << "the window was painted at all";
+        counter.paints = 0;
+        IdleTurns(40);
+        EXPECT_EQ(counter.paints, 0) << "an idle window repainted; parent answers " << answer;
+        dark.DestroyWindow();
+    }
 }

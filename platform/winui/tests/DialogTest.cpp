@@ -18,6 +18,7 @@ constexpr UINT kSettings = 9101;
 constexpr UINT kPage = 9102;
 constexpr UINT kBroken = 9103;
 constexpr UINT kOuter = 9104;
+constexpr UINT kGroupPage = 9105;
 
 CRect ChildRect(HWND dialog, int id) {
     CRect rect;
@@ -72,6 +73,73 @@ protected:
 
 BEGIN_MESSAGE_MAP(OuterDlg, CDialog)
 ON_BN_CLICKED(1301, &OuterDlg::OnMore)
+END_MESSAGE_MAP()
+
+// A dialog that runs steps of a test from its button while its own modal loop runs, as a route
+// editor shows "saved" boxes and further dialogs.
+class NestingDlg : public CDialog {
+public:
+    NestingDlg() : CDialog(kOuter) {}
+    std::function<void()> more;
+
+protected:
+    afx_msg void OnMore() {
+        if (more) {
+            more();
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(NestingDlg, CDialog)
+ON_BN_CLICKED(1301, &NestingDlg::OnMore)
+END_MESSAGE_MAP()
+
+// An edit that counts the presses it receives.
+class CountingEdit : public CEdit {
+public:
+    int presses = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_LBUTTONDOWN) {
+            ++presses;
+        }
+        return CEdit::WindowProc(message, wParam, lParam);
+    }
+};
+
+// A page on a solid brush of its own for itself and its statics, as the camera pages are, with
+// group boxes listed before the controls they frame.
+class GroupPage : public CDialog {
+public:
+    static constexpr COLORREF kPageColour = RGB(50, 58, 81);
+    GroupPage() : CDialog(kGroupPage) {}
+    ~GroupPage() override { ::DeleteObject(brush_); }
+    CountingEdit edit;
+    int applied = 0;
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        edit.SubclassDlgItem(1502, this);
+        return TRUE;
+    }
+    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT type) {
+        if (type == CTLCOLOR_DLG || type == CTLCOLOR_STATIC) {
+            dc->SetBkMode(TRANSPARENT);
+            return brush_;
+        }
+        return CDialog::OnCtlColor(dc, wnd, type);
+    }
+    afx_msg void OnApply() { ++applied; }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    HBRUSH brush_ = ::CreateSolidBrush(kPageColour);
+};
+
+BEGIN_MESSAGE_MAP(GroupPage, CDialog)
+ON_WM_CTLCOLOR()
+ON_BN_CLICKED(1504, &GroupPage::OnApply)
 END_MESSAGE_MAP()
 
 // A page that keeps Enter and Esc to itself, or asks before it is hidden.
@@ -315,6 +383,107 @@ TEST_F(DialogTest, HidingAPageCanRunABoxInsideShowWindow) {
     page.ShowWindow(SW_HIDE);
     EXPECT_EQ(page.answer, IDYES);
     EXPECT_FALSE(page.IsWindowVisible());
+}
+
+TEST_F(DialogTest, ADialogOrBoxWithoutAParentBelongsToTheInnermostModalDialog) {
+    CWinApp app("Tamok");
+    app.m_pMainWnd = &main;
+    NestingDlg route;
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const std::vector<Step> steps = {
+        {"MessageBox", [] { ::MessageBox(nullptr, "Save Successfully!", "", MB_OK); }},
+        {"AfxMessageBox", [] { AfxMessageBox("Save Successfully!"); }},
+        {"dialog",
+         [] {
+             SettingsDlg inner;
+             inner.DoModal();
+         }},
+    };
+    // While the inner one runs: it belongs to the route dialog, and both windows beneath it
+    // take no input.
+    auto inside = [&](HWND inner, const char* what) {
+        EXPECT_EQ(::GetWindow(inner, GW_OWNER), route.m_hWnd) << what;
+        EXPECT_FALSE(route.IsWindowEnabled()) << what;
+        EXPECT_FALSE(main.IsWindowEnabled()) << what;
+    };
+    modal.OnDialog(kOuter, [](HWND d) {
+        Click(d, 1301);
+        Click(d, IDOK);
+    });
+    modal.OnBox(
+        [&](HWND box) {
+            inside(box, "MessageBox");
+            Click(box, IDOK);
+        },
+        "Save Successfully!");
+    modal.OnBox(
+        [&](HWND box) {
+            inside(box, "AfxMessageBox");
+            Click(box, IDOK);
+        },
+        "Save Successfully!");
+    modal.OnDialog(kSettings, [&](HWND d) {
+        inside(d, "dialog");
+        Click(d, IDCANCEL);
+    });
+    route.more = [&] {
+        for (const Step& step : steps) {
+            step.run();
+            // Back in the route dialog: it takes input and is the active window again; the main
+            // window stays locked until the route dialog ends.
+            EXPECT_TRUE(route.IsWindowEnabled()) << step.what;
+            EXPECT_FALSE(main.IsWindowEnabled()) << step.what;
+            EXPECT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == route.m_hWnd; }))
+                << step.what;
+        }
+    };
+    EXPECT_EQ(route.DoModal(), IDOK);
+    EXPECT_TRUE(main.IsWindowEnabled());
+    EXPECT_EQ(modal.Pending(), 0u);
+}
+
+TEST_F(DialogTest, FocusGivenInAnInactiveWindowNeitherActivatesNorRaisesIt) {
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 110, 30), &main, 77));
+    HWND active = nullptr;
+    modal.OnDialog(kSettings, [&](HWND d) {
+        ::SetFocus(edit.m_hWnd);  // as a page of the main window does when it paints
+        Pump();
+        active = ::GetActiveWindow();
+        Click(d, IDOK);
+    });
+    SettingsDlg dlg(&main);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_NE(active, main.m_hWnd) << "the main window came up over the running dialog";
+    EXPECT_TRUE(PumpUntil([&] { return ::GetFocus() == edit.m_hWnd; }))
+        << "the edit has the focus once its window is active again";
+}
+
+TEST_F(DialogTest, GroupBoxesListedFirstLeaveTheControlsTheyFrameVisibleAndClickable) {
+    GroupPage page;
+    ASSERT_TRUE(page.Create(kGroupPage, &main));
+    page.ShowWindow(SW_SHOW);
+    Pump();
+    CRect editRect = ChildRect(page.m_hWnd, 1502);
+    CRect groupRect = ChildRect(page.m_hWnd, 1501);
+    const QImage image = Grab(page.m_hWnd);
+    auto colour = [&](int x, int y) {
+        const QRgb pixel = image.pixel(x, y);
+        return RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
+    };
+    EXPECT_EQ(colour(groupRect.right - 6, groupRect.bottom - 6), GroupPage::kPageColour)
+        << "the page shows through the box";
+    EXPECT_NE(colour(editRect.right - 5, editRect.CenterPoint().y), GroupPage::kPageColour)
+        << "the edit inside the box is painted over";
+    ::SetFocus(nullptr);
+    EXPECT_TRUE(Click(page.m_hWnd, 1502));
+    EXPECT_EQ(page.edit.presses, 1);
+    EXPECT_TRUE(Click(page.m_hWnd, 1504));
+    EXPECT_EQ(page.applied, 1);
+    page.DestroyWindow();
 }
 
 }  // namespace

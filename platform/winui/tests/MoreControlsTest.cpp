@@ -394,6 +394,64 @@ TEST_F(MoreControlsTest, DateTimePickerTellsTheUsersChangesOnly) {
     EXPECT_EQ(read.wMinute, 10);
 }
 
+TEST_F(MoreControlsTest, DigitsTypedIntoADateOrTimePickerAreKept) {
+    struct Case {
+        const char* format;
+        DWORD style;
+        bool clicked;  // the user clicks into the first field, else tabs to the picker
+        const char* typed;
+        SYSTEMTIME expected;
+        bool echo;  // the parent sets the value it was told back, as the search pages do
+    };
+    const Case cases[] = {
+        {"yyyy-MM-dd", 0, false, "20190315", {2019, 3, 0, 15, 7, 8, 9, 0}, false},
+        {"yyyy-MM-dd", 0, false, "20190315", {2019, 3, 0, 15, 7, 8, 9, 0}, true},
+        {"yyyy-MM-dd", 0, true, "20190315", {2019, 3, 0, 15, 7, 8, 9, 0}, true},
+        {"HH:mm:ss", DTS_UPDOWN, false, "123456", {2024, 5, 0, 6, 12, 34, 56, 0}, false},
+        {"HH:mm:ss", DTS_UPDOWN, true, "123456", {2024, 5, 0, 6, 12, 34, 56, 0}, true},
+    };
+    for (const Case& c : cases) {
+        CDateTimeCtrl picker;
+        ASSERT_TRUE(
+            picker.Create(WS_CHILD | WS_VISIBLE | c.style, CRect(0, 0, 200, 24), &parent, 1063));
+        picker.SetFormat(c.format);
+        SYSTEMTIME start{2024, 5, 0, 6, 7, 8, 9, 0};
+        SYSTEMTIME low{2000, 1, 0, 1, 0, 0, 0, 0};
+        SYSTEMTIME high{2037, 12, 0, 31, 23, 59, 59, 0};
+        picker.SetRange(&low, &high);
+        picker.SetTime(&start);
+        parent.answer = [&](NMHDR& header) -> LRESULT {
+            if (header.code == DTN_DATETIMECHANGE && c.echo) {
+                SYSTEMTIME told = reinterpret_cast<NMDATETIMECHANGE&>(header).st;
+                picker.SetTime(&told);
+            }
+            return 0;
+        };
+        if (c.clicked) {
+            // A click into the first field: the window system gives the focus for the mouse,
+            // then the press lands in the text.
+            winui::test::WidgetOf(picker.m_hWnd)->setFocus(Qt::MouseFocusReason);
+            winui::test::ClickAt(picker.m_hWnd, POINT{8, 12});
+        }
+        winui::test::TypeText(picker.m_hWnd, c.typed);
+        winui::test::Pump();
+        ::SetFocus(parent.m_hWnd);  // typing ends where the user moves on
+        winui::test::Pump();
+        SYSTEMTIME got{};
+        picker.GetTime(&got);
+        const std::string where = std::string(c.format) + (c.clicked ? " clicked" : " tabbed") +
+                                  (c.echo ? " echoed" : "");
+        EXPECT_EQ(got.wYear, c.expected.wYear) << where;
+        EXPECT_EQ(got.wMonth, c.expected.wMonth) << where;
+        EXPECT_EQ(got.wDay, c.expected.wDay) << where;
+        EXPECT_EQ(got.wHour, c.expected.wHour) << where;
+        EXPECT_EQ(got.wMinute, c.expected.wMinute) << where;
+        EXPECT_EQ(got.wSecond, c.expected.wSecond) << where;
+        parent.answer = nullptr;
+        picker.DestroyWindow();
+    }
+}
+
 TEST_F(MoreControlsTest, IpAddressTextAndValueInHostOrder) {
     CIPAddressCtrl ip;
     ASSERT_TRUE(ip.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 160, 24), &parent, 1302));

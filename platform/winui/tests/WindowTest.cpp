@@ -279,3 +279,54 @@ TEST_F(WindowTest, FontsMapTheOriginalFacesAndKeepPixelHeights) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window that paints its background in WM_ERASEBKGND alone, as the pages on a brush do.
+class Erasing : public CWnd {
+public:
+    explicit Erasing(COLORREF colour) : colour_(colour) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_ERASEBKGND) {
+            CRect client;
+            GetClientRect(&client);
+            CDC::FromHandle(reinterpret_cast<HDC>(wParam))->FillSolidRect(&client, colour_);
+            return TRUE;
+        }
+        if (message == WM_PAINT) {
+            CPaintDC dc(this);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    COLORREF colour_;
+};
+
+}  // namespace
+
+TEST_F(WindowTest, AHiddenChildLeavesNothingOnItsParent) {
+    const QColor blue(0, 0, 255);
+    const QColor red(255, 0, 0);
+    for (bool bySetWindowPos : {false, true}) {
+        Erasing parent(RGB(0, 0, 255));
+        Erasing child(RGB(255, 0, 0));
+        ASSERT_TRUE(parent.CreateEx(0, "AfxWnd", "parent", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150,
+                                    nullptr, nullptr));
+        ASSERT_TRUE(child.CreateEx(0, "AfxWnd", "", WS_CHILD | WS_VISIBLE, CRect(20, 20, 120, 100),
+                                   &parent, 1));
+        ASSERT_EQ(winui::test::PixelAt(parent.m_hWnd, 50, 50), red);
+        if (bySetWindowPos) {
+            child.SetWindowPos(nullptr, 0, 0, 0, 0,
+                               SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+        } else {
+            child.ShowWindow(SW_HIDE);
+        }
+        EXPECT_EQ(winui::test::PixelAt(parent.m_hWnd, 50, 50), blue)
+            << (bySetWindowPos ? "SetWindowPos" : "ShowWindow");
+        EXPECT_EQ(winui::test::PixelAt(parent.m_hWnd, 150, 120), blue);
+        child.DestroyWindow();
+        parent.DestroyWindow();
+    }
+}
