@@ -250,7 +250,8 @@ TEST_F(DemoFolderTest, DevicesTheUserAddedStay) {
     DemoFolderReport report;
     ASSERT_TRUE(Make(&report)) << report.error;
     EXPECT_EQ(report.removed, 2);
-    EXPECT_EQ(report.added, 1);
+    EXPECT_EQ(report.added, 0);
+    EXPECT_EQ(report.updated, 1) << "made again with its new channels";
     std::vector<Device> devices = Devices();
     ASSERT_EQ(devices.size(), 3u);
     EXPECT_EQ(devices[0].name, "Gate");
