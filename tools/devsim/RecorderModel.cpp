@@ -797,10 +797,15 @@ Reply RecorderModel::ConfigFile() const {
     WireWriter w(reply.payload);
     w.U32(kConfigFileMagic);
     w.U32(static_cast<std::uint32_t>(current_.size()));
-    for (const auto& entry : current_) {
-        w.U32(entry.first);
-        w.U32(static_cast<std::uint32_t>(entry.second.size()));
-        w.Bytes(entry.second.data(), entry.second.size());
+    // A backup holds no password either; loading it keeps the stored ones.
+    for (const auto& [id, stored] : current_) {
+        std::vector<std::uint8_t> block = stored;
+        if (const DvrConfigGeometry* geometry = FindDvrConfig(id)) {
+            WithholdSecrets(RecorderSecretFields(), id, block, BlockItemBytes(*geometry, options_));
+        }
+        w.U32(id);
+        w.U32(static_cast<std::uint32_t>(block.size()));
+        w.Bytes(block.data(), block.size());
     }
     return reply;
 }
@@ -831,8 +836,12 @@ Reply RecorderModel::LoadConfigFile(const RecMessage& request) {
     if (r.remaining() != 0) {
         return Result(REC_ERR_BAD_PARAMETER);
     }
-    for (auto& entry : loaded) {
-        current_[entry.first] = std::move(entry.second);
+    for (auto& [id, block] : loaded) {
+        if (const DvrConfigGeometry* geometry = FindDvrConfig(id)) {
+            KeepSecrets(RecorderSecretFields(), id, block, current_[id],
+                        BlockItemBytes(*geometry, options_));
+        }
+        current_[id] = std::move(block);
     }
     return Result(REC_OK);
 }

@@ -93,6 +93,24 @@ TEST_F(RecorderModelTest, PasswordsAreNeverHandedOutAndAnEmptyOneKeepsTheStored)
     }
 }
 
+// A configuration backup holds no password, and loading one keeps the stored passwords.
+TEST_F(RecorderModelTest, TheConfigurationFileHoldsNoPassword) {
+    devsim::Reply file = Send(REC_CMD_GET_CONFIG_FILE, {});
+    ASSERT_EQ(file.result, REC_OK);
+    const std::string bytes(file.payload.begin(), file.payload.end());
+    EXPECT_EQ(bytes.find("devsim-mail"), std::string::npos);
+    EXPECT_EQ(bytes.find("devsim-ddns"), std::string::npos);
+    EXPECT_NE(bytes.find("alarm@site.example"), std::string::npos) << "the rest is there";
+
+    Bytes smtp = model.Block(DVR_CFG_SMTP);
+    PutText(smtp, 8, 260, "mail2.site.example");
+    model.SetBlock(DVR_CFG_SMTP, smtp);
+    ASSERT_EQ(Send(REC_CMD_SET_CONFIG_FILE, file.payload).result, REC_OK);
+    EXPECT_EQ(TextAt(model.Block(DVR_CFG_SMTP), 8, 260), "127.0.0.1") << "the file's server";
+    EXPECT_EQ(TextAt(model.Block(DVR_CFG_SMTP), 528, 132), "devsim-mail");
+    EXPECT_EQ(TextAt(model.Block(DVR_CFG_DDNS), 148, 132), "devsim-ddns");
+}
+
 // The camera blocks a recorder keeps for its IP-camera channels follow the same rule.
 TEST_F(RecorderModelTest, CameraBlocksOfAChannelHandNoPasswordOut) {
     auto write = [&](const Bytes& block) {
