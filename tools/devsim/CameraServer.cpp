@@ -1,5 +1,4 @@
 #include "devsim/CameraServer.h"
-#include "devsim/SecretFields.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,6 +17,7 @@
 #include "corvane/MessageChannel.h"
 #include "devsim/AcceptLoop.h"
 #include "devsim/CameraWire.h"
+#include "devsim/SecretFields.h"
 #include "net/UdpSocket.h"
 
 namespace devsim {
