@@ -60,14 +60,29 @@ install(TARGETS Tamok RUNTIME DESTINATION .)
 install(TARGETS ${tamok_medium_shared} LIBRARY DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/tamok.png DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/tamok.desktop DESTINATION /usr/share/applications)
+# Help > User Manual looks beside the program (ProgramFolder.cpp, FindUserManual).
+if(TARGET manuals)
+  install(FILES ${CMAKE_BINARY_DIR}/bin/Tamok_USER_MANUAL_EN.pdf
+                ${CMAKE_BINARY_DIR}/bin/Tamok_USER_MANUAL_CN.pdf DESTINATION .)
+endif()
+# The package's copyright and its changelog, where Debian keeps them.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog
+               @ONLY)
+execute_process(COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/packaging/changelog
+                OUTPUT_FILE ${CMAKE_BINARY_DIR}/packaging/changelog.gz RESULT_VARIABLE gzip_result)
+if(NOT gzip_result EQUAL 0)
+  message(FATAL_ERROR "Installer medium: gzip of the changelog failed (${gzip_result})")
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION /usr/share/doc/tamok)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tamok)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tamok")
-set(CPACK_PACKAGE_CONTACT "Tamok developers <tamok@localhost>")
+set(CPACK_PACKAGE_CONTACT "Tamok developers <tamok@tamok.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Video surveillance client")
-set(CPACK_PACKAGE_DESCRIPTION "Watches recorders and IP cameras live, searches and plays back recordings, configures devices and drives TV walls.")
+set(CPACK_PACKAGE_DESCRIPTION "Watches recorders and IP cameras live, searches and plays back\nrecordings, configures devices and drives TV walls.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /opt/tamok)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/medium)
 set(CPACK_DEBIAN_FILE_NAME Tamoksetup.deb)
@@ -75,12 +90,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 # Installed without debug information: a smaller package, built faster.
 set(CPACK_STRIP_FILES TRUE)
-# What the program and its libraries link, by their Debian 12 packages, and what it shows text
-# and opens files with.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), \
-libqt6dbus6 (>= 6.4), qt6-qpa-plugins, libavcodec59, libavutil57, libswscale6, libsqlite3-0, \
-libasound2, libsodium23, fonts-noto-cjk, fonts-liberation, xdg-utils")
+# What the program and its libraries link comes from dpkg-shlibdeps; the project's own
+# libraries are found in the build's folder of them (installed they sit beside the program).
+# What it shows text and opens files with is no link, so it is named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-noto-cjk, fonts-liberation, xdg-utils")
 # An absolute destination (the desktop entry) is fine for a Debian package.
 set(CPACK_WARN_ON_ABSOLUTE_INSTALL_DESTINATION OFF)
 include(CPack)
@@ -88,7 +103,12 @@ include(CPack)
 # The medium's test: the package is built and lists the program, its libraries and the entry.
 find_program(TAMOK_DPKG_DEB dpkg-deb)
 if(TAMOK_DPKG_DEB)
-  set(tamok_medium_expected ./opt/tamok/Tamok ./usr/share/applications/tamok.desktop)
+  set(tamok_medium_expected ./opt/tamok/Tamok ./usr/share/applications/tamok.desktop
+                            ./usr/share/doc/tamok/copyright ./usr/share/doc/tamok/changelog.gz)
+  if(TARGET manuals)
+    list(APPEND tamok_medium_expected ./opt/tamok/Tamok_USER_MANUAL_EN.pdf
+                ./opt/tamok/Tamok_USER_MANUAL_CN.pdf)
+  endif()
   foreach(library IN LISTS tamok_medium_libraries)
     list(APPEND tamok_medium_expected ./opt/tamok/lib${library}.so)
   endforeach()

@@ -1,12 +1,66 @@
 #include "OstrelDlg.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "PackageTable.h"
 
 #include "winui/Menu.h"
+#include "winui/MessageBox.h"
 #include "winui/Shell.h"
 #include "winui/SysInfo.h"
 
+extern char** environ;
+
 namespace {
+
+// How long the desktop's opener is waited for. Openers hand the package to the software
+// installer and end at once; one still running after this has opened it itself.
+constexpr auto kOpenerWait = std::chrono::seconds(10);
+
+// Starts the program (no shell) and waits for it: whether it ended with 0, or still runs
+// after kOpenerWait. An opener that finds nothing for the package ends with a failure.
+bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                const std::string& workingFolder) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!workingFolder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    }
+    pid_t child = 0;
+    const int started =
+        posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kOpenerWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        if (ended < 0) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 constexpr UINT kIcon = 128;
 constexpr UINT kBackground = 130;
@@ -166,9 +220,20 @@ void COstrelDlg::StartPackage(CString path) {
     }
     path += choice.package.c_str();
     EnableWindow(FALSE);
+    // The opener's own result, not only its start, tells whether the package was opened.
+    winui::ProcessStarter previous = winui::SetProcessStarter(RunAndWait);
     HINSTANCE result = ::ShellExecute(m_hWnd, "open", path, nullptr, nullptr, SW_SHOWNORMAL);
-    if (reinterpret_cast<INT_PTR>(result) <= 32) {
+    winui::SetProcessStarter(std::move(previous));
+    const INT_PTR code = reinterpret_cast<INT_PTR>(result);
+    if (code <= 32) {
         EnableWindow(TRUE);
+        const std::string package = path.GetString();
+        const std::string text =
+            code == SE_ERR_FNF || code == SE_ERR_PNF
+                ? "The installer package is missing:\n" + package
+                : "Nothing on this system opens the installer package\n" + package +
+                      "\n\nInstall it from a terminal:\n    sudo apt install '" + package + "'";
+        ::MessageBox(m_hWnd, text.c_str(), "Install", MB_OK | MB_ICONERROR);
         return;
     }
     ::PostQuitMessage(0);

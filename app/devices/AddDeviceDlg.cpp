@@ -9,6 +9,7 @@
 #include "core/LangTable.h"
 #include "devices/DeviceSearch.h"
 #include "mainwnd/services/MainWndServices.h"
+#include "net/Address.h"
 #include "winui/DC.h"
 
 namespace {
@@ -31,6 +32,31 @@ CString& LastGoodPassword() {
 }
 
 const char* const kChannelCounts[] = {"1", "4", "8", "16", "32"};
+
+// A device is reached by a dotted IPv4 address or a host name. A text of digits and dots only
+// is meant as an address and must be a whole one (four parts of 0-255); a host name is made of
+// labels of letters, digits and hyphens.
+bool IsDeviceAddress(const std::string& text) {
+    if (text.find_first_not_of("0123456789.") == std::string::npos) {
+        return net::InetAddr(text.c_str()) != net::kAddressNone || text == "255.255.255.255";
+    }
+    std::size_t label = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : '.';
+        if (c == '.') {
+            if (label == 0 || label > 63 || text[i - 1] == '-' || text[i - label] == '-') {
+                return false;
+            }
+            label = 0;
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '-') {
+            ++label;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -213,6 +239,10 @@ void CAddDeviceDlg::OnBtnOk() {
     const std::string password(m_strPassword);
     if (address.IsEmpty() || address == "0.0.0.0") {
         Refuse(803, kAddressId);
+        return;
+    }
+    if (!IsDeviceAddress(std::string(address))) {
+        Refuse(1004, kAddressId);
         return;
     }
     if (name.IsEmpty()) {

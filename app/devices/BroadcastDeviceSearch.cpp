@@ -188,7 +188,8 @@ bool AcceptSearchReply(const std::uint8_t* datagram, std::size_t length,
     }
     const camproto::CameraMsgHeader reply = camproto::DecodeHeader(datagram);
     const std::uint64_t payload = reply.payloadLength;
-    if (static_cast<std::uint64_t>(length) != camproto::kHeaderBytes + payload ||
+    if (reply.command != camproto::CAM_CMD_SEARCH ||
+        static_cast<std::uint64_t>(length) != camproto::kHeaderBytes + payload ||
         payload < camproto::kDeviceSearchRecordBytes) {
         return false;
     }

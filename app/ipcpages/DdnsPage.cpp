@@ -95,10 +95,11 @@ void CIPCDdnsDlg::OnBtnSave() {
     StoreI32(record.data() + kDdnsOn, Checked(kDdnsCheck) ? 1 : 0);
     StoreI32(record.data() + kUpnpOn, Checked(kUpnpCheck) ? 1 : 0);
     if (!WriteRequiredTexts(record.data(), {{kDomainEdit, kDomain, kDomainBytes, 1069},
-                                            {kAccountEdit, kAccount, kTextBytes, 723},
-                                            {kPasswordEdit, kPassword, kTextBytes, 808}})) {
+                                            {kAccountEdit, kAccount, kTextBytes, 723}})) {
         return;
     }
+    // The camera never hands its password out: an empty one keeps the stored password.
+    WriteTextField(record.data() + kPassword, kTextBytes, ItemText(kPasswordEdit));
     StoreI32(record.data() + kProvider, ComboSelection(kProviderList) + 1);
     // The parameter block goes to the camera as what it is: the frame's DDNS request would
     // write it as the 728-byte configuration block.

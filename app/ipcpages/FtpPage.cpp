@@ -107,11 +107,8 @@ void CIPCFtpDlg::OnBtnSave() {
     const std::string port = ItemText(kPortEdit);
     const std::string user = ItemText(kUserEdit);
     const std::string directory = ItemText(kDirectoryEdit);
-    // Checked whether or not the upload is on.
-    if (password.empty()) {
-        Box(1005);
-        return;
-    }
+    // Checked whether or not the upload is on. The camera never hands its password out: an
+    // empty one keeps the stored password.
     if (server.empty() || server == "0.0.0.0") {
         Box(1004);
         return;

@@ -166,11 +166,7 @@ void CIPCMailDlg::OnBtnSave() {
         return;
     }
     put(kUser, user);
-    const std::string password = ItemText(kPasswordEdit);
-    if (password.empty()) {
-        Box(808);
-        return;
-    }
-    put(kPassword, password);
+    // The camera never hands its password out: an empty one keeps the stored password.
+    put(kPassword, ItemText(kPasswordEdit));
     SendToFrame(WM_IPC_SET_SMTP, record.data());
 }

@@ -244,12 +244,8 @@ void CIPCPppoeDlg::OnBtnSave() {
         return;
     }
     WriteTextField(record.data() + kAccount, kTextBytes, account);
-    const std::string password = ItemText(kPasswordEdit);
-    if (password.empty()) {
-        Box(808);
-        return;
-    }
-    WriteTextField(record.data() + kPassword, kTextBytes, password);
+    // The camera never hands its passwords out: an empty one keeps the stored password.
+    WriteTextField(record.data() + kPassword, kTextBytes, ItemText(kPasswordEdit));
     SendToFrame(WM_IPC_SET_PPPOE, record.data());
 }
 
@@ -261,10 +257,10 @@ void CIPCPppoeDlg::OnBtnSaveDdns() {
         StoreI32(record.data() + kDdnsOn, Checked(kDdnsCheck) ? 1 : 0);
         if (!WriteRequiredTexts(record.data(),
                                 {{kDomainEdit, kDomain, kDomainBytes, 1069},
-                                 {kDdnsAccountEdit, kDdnsAccount, kTextBytes, 723},
-                                 {kDdnsPasswordEdit, kDdnsPassword, kTextBytes, 808}})) {
+                                 {kDdnsAccountEdit, kDdnsAccount, kTextBytes, 723}})) {
             return;
         }
+        WriteTextField(record.data() + kDdnsPassword, kTextBytes, ItemText(kDdnsPasswordEdit));
         StoreI32(record.data() + kPort, static_cast<std::int32_t>(TextToInt(ItemText(kPortEdit))));
         StoreI32(record.data() + kPeriod,
                  static_cast<std::int32_t>(TextToInt(ItemText(kPeriodEdit))));

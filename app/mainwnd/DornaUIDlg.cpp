@@ -585,7 +585,9 @@ void CDornaUIDlg::CloseProgram() {
 }
 
 void CDornaUIDlg::OnOK() {
-    EndProgram();
+    // An Enter pressed by accident must not end a surveillance client: the close road's
+    // questions.
+    CloseProgram();
 }
 
 void CDornaUIDlg::EndProgram(bool writeExitRow) {

@@ -105,11 +105,12 @@ void CLiveAudioDlg::StoreItem() {
     }
     std::uint8_t* item = copy_.data() + static_cast<std::size_t>(index_) * kItemBytes;
     const int choice = channelList_.GetCurSel();
-    // A list the device offers no entry for keeps the item's channel.
-    if (choice >= 0) {
+    // Channel 0 shows as the first entry; while that entry stays chosen the item keeps its 0,
+    // so an untouched page is unchanged. A list without entries keeps the item's channel.
+    const int stored = le::LoadU16(item);
+    const int shown = stored == 0 ? 0 : stored - 1;
+    if (choice >= 0 && choice != shown) {
         le::StoreU16(item, static_cast<std::uint16_t>(choice + 1));
-    } else if (le::LoadU16(item) == 0) {
-        le::StoreU16(item, 1);
     }
     item[2] = static_cast<std::uint8_t>(std::clamp(volume_.GetPos(), 0, 100));
     item[3] = heldByte_;

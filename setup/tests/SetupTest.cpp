@@ -172,6 +172,7 @@ TEST_F(SetupTest, RefusedOrMissingPackageLeavesTheDialogEnabledAndRunning) {
     shell.AnswerShell(SE_ERR_NOASSOC);
     COstrelDlg dialog(folder_.c_str());
     Show(dialog);
+    modal.AnswerBox(IDOK, "Nothing on this system opens the installer package");
     ASSERT_TRUE(Click(dialog.m_hWnd, COstrelDlg::kInstall));
     Pump();
     EXPECT_EQ(shell.ShellCalls().size(), 1u);
@@ -180,12 +181,59 @@ TEST_F(SetupTest, RefusedOrMissingPackageLeavesTheDialogEnabledAndRunning) {
 
     // Windows 7 has no package on this medium: the shell finds no file, nothing is asked.
     winui::SetReportedVersion(Windows(6, 1));
+    modal.AnswerBox(IDOK, "The installer package is missing");
     ASSERT_TRUE(Click(dialog.m_hWnd, COstrelDlg::kInstall));
     Pump();
     EXPECT_EQ(shell.ShellCalls().size(), 1u);
     EXPECT_EQ(Text(dialog.m_hWnd, COstrelDlg::kVersion), "Windows 7");
     EXPECT_TRUE(dialog.IsWindowEnabled());
     EXPECT_FALSE(QuitPosted());
+    dialog.DestroyWindow();
+}
+
+// The desktop's opener itself (a stand-in xdg-open on PATH, no shell answerer): Setup waits for
+// its result. A failure keeps Setup with a box that says so; success ends it.
+TEST_F(SetupTest, InstallWaitsForTheOpenersResult) {
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const std::string opener = bin.path().toStdString() + "/xdg-open";
+    const std::string arguments = bin.path().toStdString() + "/arguments";
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath != nullptr ? oldPath : "";
+    ::setenv("PATH", (bin.path().toStdString() + ":" + savedPath).c_str(), 1);
+    winui::ShellAnswerer answerer = winui::SetShellAnswerer(nullptr);
+    struct Restore {
+        std::string path;
+        winui::ShellAnswerer answerer;
+        ~Restore() {
+            ::setenv("PATH", path.c_str(), 1);
+            winui::SetShellAnswerer(std::move(answerer));
+        }
+    } restore{savedPath, std::move(answerer)};
+    auto writeOpener = [&](int exitCode) {
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << arguments << "'\nexit "
+                              << exitCode << "\n";
+        ::chmod(opener.c_str(), 0755);
+    };
+
+    COstrelDlg dialog(folder_.c_str());
+    Show(dialog);
+    writeOpener(3);  // xdg-open: no program for the file
+    modal.AnswerBox(IDOK, "Nothing on this system opens the installer package");
+    ASSERT_TRUE(Click(dialog.m_hWnd, COstrelDlg::kInstall));
+    Pump();
+    EXPECT_EQ(modal.Pending(), 0u);
+    EXPECT_TRUE(dialog.IsWindowEnabled());
+    EXPECT_FALSE(QuitPosted());
+    std::ifstream told(arguments);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(told), {}),
+              folder_ + "/Debian12/Tamoksetup.deb\n");
+
+    writeOpener(0);
+    ASSERT_TRUE(Click(dialog.m_hWnd, COstrelDlg::kInstall));
+    Pump();
+    EXPECT_TRUE(QuitPosted());
+    EXPECT_TRUE(modal.Problems().empty());
     dialog.DestroyWindow();
 }
 
@@ -242,6 +290,7 @@ TEST_F(SetupTest, TheLastOfInstallBrowseAndReadMeShowsTheAlternateImage) {
     const QImage browseStandard = Grab(browse->m_hWnd);
     const QImage installStandard = Grab(install->m_hWnd);
 
+    modal.AnswerBox(IDOK, "Nothing on this system opens the installer package");
     SlowClick(dialog, COstrelDlg::kInstall);
     EXPECT_EQ(dialog.CurrentButton(), install);
     EXPECT_TRUE(install->IsAlternate());

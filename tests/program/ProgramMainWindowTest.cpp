@@ -526,22 +526,49 @@ TEST_F(ProgramMainWindowTest, ALocalRecordingIsAValidFileAfterSigterm) {
     EXPECT_GT(std::atoi(probed.c_str() + 5), 0) << probed;
 }
 
-TEST_F(ProgramMainWindowTest, EnterAndSigtermEndTheProgramInOrderWithoutAskingAndLogTheExit) {
-    for (int road = 0; road < 2; ++road) {
-        const int code = RunProgram([&](CDornaUIDlg& dialog) {
-            if (road == 0) {
-                dialog.SendMessage(WM_KEYDOWN, VK_RETURN, 0);
-                CWnd::FromHandle(dialog.m_hWnd)->SendMessage(WM_COMMAND, IDOK, 0);
-            } else {
-                ::raise(SIGTERM);
-            }
-            EXPECT_TRUE(PumpUntil([&] { return !dialog.IsWindowVisible(); }, 10000));
-        });
-        EXPECT_EQ(code, 0) << road;
-        EXPECT_FALSE(App().WorkersStarted());
-        RestartApp();
-    }
-    EXPECT_EQ(LogRows(LOG_OP_EXIT), (std::vector<std::string>{"Exit", "Exit"}));
+TEST_F(ProgramMainWindowTest, SigtermEndsTheProgramInOrderWithoutAskingAndLogsTheExit) {
+    const int code = RunProgram([&](CDornaUIDlg& dialog) {
+        ::raise(SIGTERM);
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.IsWindowVisible(); }, 10000));
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(App().WorkersStarted());
+    EXPECT_EQ(LogRows(LOG_OP_EXIT), (std::vector<std::string>{"Exit"}));
+}
+
+// Enter (the dialog's OK) asks what the close button asks: a recording goes on and the
+// program stays until the operator confirms.
+TEST_F(ProgramMainWindowTest, EnterAsksAsTheCloseButtonDoes) {
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    AddRecorder("gate", options);
+    const int code = RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_LIVE);
+        ASSERT_TRUE(DoubleClickChannels(dialog, 1));
+        dialog.LiveToolbar().ToggleRecordAll();
+        ASSERT_TRUE(dialog.IsRecording());
+        auto enter = [&] {
+            CWnd::FromHandle(dialog.m_hWnd)->SendMessage(WM_COMMAND, IDOK, 0);
+            Pump();
+        };
+        controls::test::AnswerMessageBox(modal, IDCANCEL, "to stop recording?");
+        enter();
+        EXPECT_TRUE(dialog.IsRecording());
+        EXPECT_TRUE(dialog.IsWindowVisible());
+
+        controls::test::AnswerMessageBox(modal, IDOK, "to stop recording?");
+        controls::test::AnswerMessageBox(modal, IDCANCEL, "Are you sure you want to close it?");
+        enter();
+        EXPECT_FALSE(dialog.IsRecording());
+        EXPECT_TRUE(dialog.IsWindowVisible());
+
+        controls::test::AnswerMessageBox(modal, IDOK, "Are you sure you want to close it?");
+        enter();
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.IsWindowVisible(); }, 10000));
+        EXPECT_EQ(modal.Pending(), 0u);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(LogRows(LOG_OP_EXIT), std::vector<std::string>{"Exit"});
 }
 
 }  // namespace

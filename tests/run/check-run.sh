@@ -10,6 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$source_run" "$work/run"
 chmod +x "$work/run"
+mkdir "$work/scripts"
+cp "$(dirname "$source_run")/scripts/start-devsim.sh" "$work/scripts/"
 status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
 
@@ -74,6 +76,29 @@ done <<'CASES'
 --port|--port needs a value
 --bogus|unknown option --bogus
 CASES
+
+# Starting devsim, with stand-ins for it: one that finds its port taken leaves the log of
+# the devsim already running as it was; one that listens gets the log.
+(
+  source "$work/scripts/start-devsim.sh"
+  log=$work/devsim.log
+  echo "recorder 1: the running one's line" >"$log"
+  if start_devsim "$log" 1 0 sh -c \
+    'echo "devsim: cannot listen on 127.0.0.1:6036: Address already in use"; exit 1' 2>/dev/null; then
+    fail "start_devsim succeeded with the port taken"
+  fi
+  [ "$devsim_taken_port" = 6036 ] || fail "the taken port is '$devsim_taken_port', not 6036"
+  [ "$(cat "$log")" = "recorder 1: the running one's line" ] ||
+    fail "a devsim that could not start changed the running one's log: $(cat "$log")"
+  [ -e "$log.starting" ] && fail "the failed start left $log.starting"
+
+  start_devsim "$log" 2 1 sh -c \
+    'echo "recorder 1: a"; echo "recorder 2: b"; echo "camera 1: c"; sleep 30' ||
+    fail "start_devsim did not see the stand-in listen"
+  [ "$(grep -c '^recorder\|^camera' "$log")" -eq 3 ] || fail "the log lacks the new lines: $(cat "$log")"
+  [ -n "$devsim_pid" ] && kill "$devsim_pid" && wait "$devsim_pid" 2>/dev/null
+  exit $status
+) || status=1
 
 [ $status -eq 0 ] && echo "run: syntax, plan and refusals as expected"
 exit $status

@@ -219,7 +219,9 @@ bool MakeDemoFolder(const DemoFolderOptions& options, DemoFolderReport* report) 
         }
     }
 
-    // Ours that are not wanted any more, or whose channel count changed, go first.
+    // Ours that are not wanted any more, or whose channel count changed, go first. One made
+    // again with its new channels counts as updated, not as removed and added.
+    std::set<std::string> remade;
     for (auto it = ours.begin(); it != ours.end();) {
         auto found = wantedByName.find(it->first);
         bool keep = found != wantedByName.end() &&
@@ -235,6 +237,8 @@ bool MakeDemoFolder(const DemoFolderOptions& options, DemoFolderReport* report) 
         }
         if (found == wantedByName.end()) {
             ++out.removed;
+        } else {
+            remade.insert(it->first);
         }
         it = ours.erase(it);
     }
@@ -279,7 +283,7 @@ bool MakeDemoFolder(const DemoFolderOptions& options, DemoFolderReport* report) 
                         std::to_string(device.port) + " to the registry";
             return false;
         }
-        ++out.added;
+        ++(remade.count(device.name) != 0 ? out.updated : out.added);
     }
     return true;
 }

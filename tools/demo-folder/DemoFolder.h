@@ -21,7 +21,7 @@ struct DemoFolderOptions {
 struct DemoFolderReport {
     bool registryWasDamaged = false;  // the old file was kept aside and an empty one begun
     int added = 0;                    // simulated devices added
-    int updated = 0;                  // kept, with a new address or login
+    int updated = 0;                  // kept, with a new address, login or channel count
     int removed = 0;                  // simulated devices of an earlier, larger run
     std::string error;                // why it failed
 };

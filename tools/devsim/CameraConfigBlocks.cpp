@@ -11,6 +11,7 @@
 #include "byteorder/LittleEndian.h"
 #include "corvane/IpcConfig.h"
 #include "devsim/CameraServer.h"
+#include "devsim/SecretFields.h"
 
 namespace devsim {
 
@@ -508,10 +509,10 @@ bool CameraServer::AnswerConfig(Connection& connection, const CameraMsgHeader& r
                     reply = StoredUserAuthSlot(slot);
                     std::memset(reply.data() + kUserAuthPassword, 0, 32);  // never handed out
                 }
-            } else if (auto it = configBlocks_.find(id); it != configBlocks_.end()) {
-                reply = it->second;
             } else {
-                reply = DefaultConfigBlock(id);
+                auto it = configBlocks_.find(id);
+                reply = it != configBlocks_.end() ? it->second : DefaultConfigBlock(id);
+                WithholdSecrets(CameraConfigSecretFields(), id, reply);
             }
         } else {
             const IpcConfigSize* entry = FindIpcConfig(id);
@@ -540,7 +541,12 @@ bool CameraServer::AnswerConfig(Connection& connection, const CameraMsgHeader& r
                     SetClockSeconds(static_cast<std::int64_t>(le::LoadU64(body.data())) + 28800);
                 }
                 if (std::uint32_t readId = IpcConfigReadIdOf(id); readId != 0) {
-                    configBlocks_[readId] = body;
+                    Bytes kept = body;
+                    auto it = configBlocks_.find(readId);
+                    KeepSecrets(
+                        CameraConfigSecretFields(), readId, kept,
+                        it != configBlocks_.end() ? it->second : DefaultConfigBlock(readId));
+                    configBlocks_[readId] = std::move(kept);
                 }
                 FoldImageItem(id, body);
                 bool accepted = true;

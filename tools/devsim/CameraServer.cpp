@@ -17,6 +17,7 @@
 #include "corvane/MessageChannel.h"
 #include "devsim/AcceptLoop.h"
 #include "devsim/CameraWire.h"
+#include "devsim/SecretFields.h"
 #include "net/UdpSocket.h"
 
 namespace devsim {
@@ -396,6 +397,7 @@ bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request
                 } else {
                     auto it = parameters_.find(request.subId);
                     reply = it != parameters_.end() ? it->second : DefaultParameter(request.subId);
+                    WithholdSecrets(CameraParameterSecretFields(), request.subId, reply);
                 }
                 break;
             }
@@ -406,7 +408,12 @@ bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request
                     (known && body.size() != known->size)) {
                     result = kResultBadParameter;
                 } else if (request.subId != kParameterSetOnly) {
-                    parameters_[request.subId] = body;
+                    Bytes kept = body;
+                    auto it = parameters_.find(request.subId);
+                    KeepSecrets(
+                        CameraParameterSecretFields(), request.subId, kept,
+                        it != parameters_.end() ? it->second : DefaultParameter(request.subId));
+                    parameters_[request.subId] = std::move(kept);
                 }
                 break;
             }

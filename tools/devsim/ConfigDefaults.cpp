@@ -41,6 +41,13 @@ void Text(std::uint8_t* at, std::size_t room, const char* text) {
     std::snprintf(reinterpret_cast<char*>(at), room, "%s", text);
 }
 
+// Slots of the PTZ blocks of one channel: 128 presets of 40 bytes and 16 patrol lines of
+// 432 bytes, after a 16-byte head.
+constexpr std::uint32_t kPresetSlots = 128;
+constexpr std::uint32_t kPresetBytes = 40;
+constexpr std::uint32_t kCruiseSlots = 16;
+constexpr std::uint32_t kCruiseBytes = 432;
+
 // Sets the minutes from..to-1 (minutes of the day) of every day of a week schedule item.
 void WeekMinutes(std::uint8_t* week, int from, int to) {
     for (int day = 0; day < 7; ++day) {
@@ -53,6 +60,23 @@ void WeekMinutes(std::uint8_t* week, int from, int to) {
 }
 
 }  // namespace
+
+MainOutputMode MainOutputModeFor(std::uint32_t channels) {
+    // The largest split a recorder of this many channels offers.
+    if (channels >= 32) {
+        return {0x800003, 36};  // 6 x 6
+    }
+    if (channels >= 16) {
+        return {0x100002, 16};  // 4 x 4
+    }
+    if (channels >= 8) {
+        return {0x80001, 9};  // 3 x 3
+    }
+    if (channels >= 4) {
+        return {0x20000, 4};  // 2 x 2
+    }
+    return {0x10000, 1};
+}
 
 std::uint32_t BlockItemCount(const corvane::DvrConfigGeometry& geometry,
                              const RecorderOptions& options) {
@@ -127,16 +151,21 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     StoreU32(item + 660, 1);
                     Text(item + 664, 260, "ops@site.example");
                     break;
-                case corvane::DVR_CFG_MAIN_OUTPUT:
-                    if (j == 0) {
+                case corvane::DVR_CFG_MAIN_OUTPUT: {
+                    // The split that fits the channels, channels in order over its steps.
+                    const MainOutputMode mode = MainOutputModeFor(all);
+                    if (j * mode.panes < all) {
                         StoreU16(item, 55);
                         StoreU16(item + 2, static_cast<std::uint16_t>(all));
-                        StoreU32(item + 4, 0x00800003);
+                        StoreU32(item + 4, mode.code);
                         for (std::uint32_t k = 0; k < 128; ++k) {
-                            item[8 + k] = k < all ? static_cast<std::uint8_t>(k) : 255;
+                            item[8 + k] = k < all && k / mode.panes == j
+                                              ? static_cast<std::uint8_t>(k % mode.panes)
+                                              : 255;
                         }
                     }
                     break;
+                }
                 case corvane::DVR_CFG_SPOT_OUTPUT:
                     // 2 x 2 pages of ten seconds, channels in order.
                     StoreU16(item, 10);
@@ -347,10 +376,20 @@ std::map<std::uint32_t, std::vector<std::uint8_t>> BuildDefaultBlocks(
                     StoreU32(item + 8, j % 3);                   // protocol id
                     StoreU32(item + 12, 6);                      // 9600 baud
                     break;
+                // Every slot carries its own number (0-based; shown from 1), used or not.
                 case corvane::DVR_CFG_PTZ_PRESETS:
+                    StoreU32(item, size);
+                    StoreU32(item + 8, j);
+                    for (std::uint32_t k = 0; k < kPresetSlots; ++k) {
+                        StoreU16(item + 16 + k * kPresetBytes, static_cast<std::uint16_t>(k));
+                    }
+                    break;
                 case corvane::DVR_CFG_PTZ_CRUISES:
                     StoreU32(item, size);
                     StoreU32(item + 8, j);
+                    for (std::uint32_t k = 0; k < kCruiseSlots; ++k) {
+                        StoreU32(item + 16 + k * kCruiseBytes + 4, k);
+                    }
                     break;
                 case corvane::DVR_CFG_PTZ_PROTOCOLS:
                     StoreU32(item, j);

@@ -10,6 +10,7 @@
 #include "corvane/ByteOrder.h"
 #include "corvane/DvrConfig.h"
 #include "devsim/ConfigDefaults.h"
+#include "devsim/SecretFields.h"
 
 namespace devsim {
 
@@ -260,6 +261,7 @@ Reply RecorderModel::Handle(LoginContext& login, const RecMessage& request) {
             if (found != ipcBlocks_.end()) {
                 Reply reply;
                 reply.payload = found->second;
+                WithholdSecrets(CameraConfigSecretFields(), id, reply.payload);
                 return reply;
             }
             // Every block the camera pages read, until written: zeros after its own size.
@@ -288,7 +290,11 @@ Reply RecorderModel::Handle(LoginContext& login, const RecMessage& request) {
             std::lock_guard<std::mutex> guard(lock_);
             std::vector<std::uint8_t> bytes(r.current(), r.current() + size);
             if (std::uint32_t readId = IpcConfigReadIdOf(id); readId != 0) {
-                ipcBlocks_[readId] = bytes;
+                std::vector<std::uint8_t> kept = bytes;
+                if (auto stored = ipcBlocks_.find(readId); stored != ipcBlocks_.end()) {
+                    KeepSecrets(CameraConfigSecretFields(), readId, kept, stored->second);
+                }
+                ipcBlocks_[readId] = std::move(kept);
             } else {
                 ipcBlocks_[id] = bytes;
             }
@@ -560,7 +566,8 @@ Reply RecorderModel::GetConfig(const RecMessage& request) {
     if (found == blocks.end()) {
         return Result(REC_ERR_NOT_FOUND);
     }
-    const std::vector<std::uint8_t>& block = found->second;
+    std::vector<std::uint8_t> block = found->second;
+    WithholdSecrets(RecorderSecretFields(), id, block, size);
     Reply reply;
     WireWriter w(reply.payload);
     if (channel < 0) {
@@ -611,7 +618,16 @@ bool RecorderModel::StoreBlock(std::uint32_t id, std::int32_t channel, const std
     } else {
         return false;
     }
-    std::memcpy(block.data() + offset, data, length);
+    if (offset + length > block.size()) {
+        return false;
+    }
+    std::vector<std::uint8_t> written(data, data + length);
+    KeepSecrets(
+        RecorderSecretFields(), id, written,
+        std::vector<std::uint8_t>(block.begin() + static_cast<std::ptrdiff_t>(offset),
+                                  block.begin() + static_cast<std::ptrdiff_t>(offset + length)),
+        size);
+    std::memcpy(block.data() + offset, written.data(), length);
     if (id == DVR_CFG_SYSTEM) {
         // Pages mark the fields they changed with +10000; the recorder keeps plain values.
         for (std::size_t field : {4, 12, 20, 28, 32}) {
@@ -781,10 +797,15 @@ Reply RecorderModel::ConfigFile() const {
     WireWriter w(reply.payload);
     w.U32(kConfigFileMagic);
     w.U32(static_cast<std::uint32_t>(current_.size()));
-    for (const auto& entry : current_) {
-        w.U32(entry.first);
-        w.U32(static_cast<std::uint32_t>(entry.second.size()));
-        w.Bytes(entry.second.data(), entry.second.size());
+    // A backup holds no password either; loading it keeps the stored ones.
+    for (const auto& [id, stored] : current_) {
+        std::vector<std::uint8_t> block = stored;
+        if (const DvrConfigGeometry* geometry = FindDvrConfig(id)) {
+            WithholdSecrets(RecorderSecretFields(), id, block, BlockItemBytes(*geometry, options_));
+        }
+        w.U32(id);
+        w.U32(static_cast<std::uint32_t>(block.size()));
+        w.Bytes(block.data(), block.size());
     }
     return reply;
 }
@@ -815,8 +836,12 @@ Reply RecorderModel::LoadConfigFile(const RecMessage& request) {
     if (r.remaining() != 0) {
         return Result(REC_ERR_BAD_PARAMETER);
     }
-    for (auto& entry : loaded) {
-        current_[entry.first] = std::move(entry.second);
+    for (auto& [id, block] : loaded) {
+        if (const DvrConfigGeometry* geometry = FindDvrConfig(id)) {
+            KeepSecrets(RecorderSecretFields(), id, block, current_[id],
+                        BlockItemBytes(*geometry, options_));
+        }
+        current_[id] = std::move(block);
     }
     return Result(REC_OK);
 }
@@ -1013,6 +1038,12 @@ void RecorderModel::ClearConfigWrites() {
 std::vector<RecorderModel::IpcWrite> RecorderModel::IpcWrites() const {
     std::lock_guard<std::mutex> guard(lock_);
     return ipcWrites_;
+}
+
+std::vector<std::uint8_t> RecorderModel::IpcBlock(std::uint32_t readId) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = ipcBlocks_.find(readId);
+    return found != ipcBlocks_.end() ? found->second : std::vector<std::uint8_t>{};
 }
 
 std::string RecorderModel::LastTimeServer() const {

@@ -111,6 +111,8 @@ public:
         bool operator==(const IpcWrite&) const = default;
     };
     std::vector<IpcWrite> IpcWrites() const;
+    // An IP-camera block as kept (by its read id), passwords included; empty until written.
+    std::vector<std::uint8_t> IpcBlock(std::uint32_t readId) const;
     std::string LastTimeServer() const;
     std::int64_t ClockOffsetSeconds() const;
     void AddLog(std::uint32_t type, const std::string& text);

@@ -134,6 +134,18 @@ TEST_F(DeviceEditorsTest, TheDeviceEditorChecksItsFieldsInOrder) {
          "Prompt"},
         {"no address", "0.0.0.0", "cam", "5000", "admin", "", 0, "IP address can not be empty!",
          false, "Prompt"},
+        {"part above 255", "999.1.1.1", "cam", "5000", "admin", "", 0,
+         "The server IP address is illegal!", false, "Prompt"},
+        {"three parts", "10.0.7", "cam", "5000", "admin", "", 0,
+         "The server IP address is illegal!", false, "Prompt"},
+        {"five parts", "10.0.0.7.1", "cam", "5000", "admin", "", 0,
+         "The server IP address is illegal!", false, "Prompt"},
+        {"empty part", "10..0.7", "cam", "5000", "admin", "", 0,
+         "The server IP address is illegal!", false, "Prompt"},
+        {"blank in it", "10.0.0.7 ", "cam", "5000", "admin", "", 0,
+         "The server IP address is illegal!", false, "Prompt"},
+        {"no host name", "dvr..site", "cam", "5000", "admin", "", 0,
+         "The server IP address is illegal!", false, "Prompt"},
         {"empty name", ok, "", "5000", "admin", "", 0, "Device name can not be empty!", false,
          "Prompt"},
         {"long name", ok, std::string(64, 'n'), "5000", "admin", "", 0,
@@ -257,6 +269,34 @@ TEST_F(DeviceEditorsTest, ModifyUseRefusesAPortChangeOntoAnotherDeviceAndSkipsTh
     EXPECT_EQ(std::string(editor.m_strPort), "6002");
     EXPECT_EQ(std::string(editor.m_strName), "yard");
     EXPECT_TRUE(Registry().ModifyDevice(yard, "yard", "127.0.0.1", 6002, "admin", ""));
+    EXPECT_TRUE(modal.Problems().empty());
+}
+
+// Modify use checks the address as add use does; a host name is taken as typed.
+TEST_F(DeviceEditorsTest, ModifyUseRefusesABrokenAddressAndTakesAHostName) {
+    const std::int32_t north = Registry().AddRegion(0, "north");
+    CAddDeviceDlg editor(CAddDeviceDlg::kModify, &host_);
+    editor.m_nRegionId = north;
+    editor.m_strName = "yard";
+    editor.m_strAddress = "127.0.0.1";
+    editor.m_strPort = "6001";
+    editor.m_strUser = "admin";
+    editor.m_strChannelCount = "4";
+    modal.OnDialog(345, [&](HWND dialog) {
+        for (const char* address : {"256.0.0.1", "1.2.3"}) {
+            SCOPED_TRACE(address);
+            SetText(dialog, 1107, address);
+            SetText(dialog, 1104, "yard");
+            controls::test::AnswerMessageBox(modal, IDOK, "The server IP address is illegal!");
+            Click(dialog, 1118);
+            ASSERT_TRUE(::IsWindow(dialog));
+        }
+        SetText(dialog, 1107, "dvr-2.site.example");
+        SetText(dialog, 1104, "yard");
+        Click(dialog, 1118);
+    });
+    ASSERT_EQ(editor.DoModal(), IDOK);
+    EXPECT_EQ(std::string(editor.m_strAddress), "dvr-2.site.example");
     EXPECT_TRUE(modal.Problems().empty());
 }
 

@@ -99,7 +99,7 @@ TEST_F(DeviceSearchTest, DevicesAreListedOnceInAddressOrderAndMalformedDatagrams
         SearchResponder::Record(SEARCH_KIND_RECORDER, "", "10.0.0.5", 5002, 12, "dd"),
     });
     // Before the answers: a datagram shorter than its header says, one whose payload is too
-    // short for a record, and a runt.
+    // short for a record, a runt, and a whole record under another command.
     std::vector<std::uint8_t> cut = SearchResponder::Answer(
         SearchResponder::Record(SEARCH_KIND_RECORDER, "cut", "10.0.0.1", 1, 0));
     cut.resize(100);
@@ -107,7 +107,10 @@ TEST_F(DeviceSearchTest, DevicesAreListedOnceInAddressOrderAndMalformedDatagrams
     shortPayload[0] = 0x51;
     shortPayload[1] = 0xA8;
     shortPayload[4] = 10;
-    responder_.SetLeadingDatagrams({cut, shortPayload, {1, 2, 3}});
+    std::vector<std::uint8_t> otherCommand = SearchResponder::Answer(
+        SearchResponder::Record(SEARCH_KIND_RECORDER, "other", "10.0.0.9", 1, 0));
+    otherCommand[0] = 0x50;  // CAM_CMD_UNNAMED_A850
+    responder_.SetLeadingDatagrams({cut, shortPayload, {1, 2, 3}, otherCommand});
 
     CDeviceSearch search(&host_);
     const INT_PTR result = RunSearch(search, [&](HWND dialog) {

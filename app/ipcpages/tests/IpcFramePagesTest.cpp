@@ -77,8 +77,12 @@ TEST_F(IpcFramePages, QueriesSetTheFlagAndCacheTheBlock) {
     EnterNewCamera();
     for (const Query& q : kQueries) {
         SCOPED_TRACE(q.message);
-        const Bytes stored = Pattern(q.bytes, static_cast<std::uint8_t>(q.message));
-        Camera().SetParameter(q.id, stored);
+        const Bytes pattern = Pattern(q.bytes, static_cast<std::uint8_t>(q.message));
+        Camera().SetParameter(q.id, pattern);
+        Bytes stored = pattern;  // what the camera hands out: never a password
+        if (q.id == IPC_PARAM_DDNS) {
+            std::fill(stored.begin() + 204, stored.begin() + 268, 0);
+        }
         Bytes record(q.bytes + 4, 0xCC);
         std::memset(record.data(), 0, record.size());
         Send(q.message, record.data());
@@ -168,7 +172,9 @@ TEST_F(IpcFramePages, CommandsAndTheSmtpRead) {
     EnterNewCamera();
     Bytes smtp(kCfgSmtpBytes, 0);
     Send(WM_IPC_GET_SMTP, smtp.data());
-    EXPECT_EQ(smtp, Camera().ConfigBlock(IPC_CFG_GET_SMTP));
+    Bytes shown = Camera().ConfigBlock(IPC_CFG_GET_SMTP);
+    std::fill(shown.begin() + 48, shown.begin() + 80, 0);  // the password is never handed out
+    EXPECT_EQ(smtp, shown);
     ExpectBox(135);
     Send(WM_IPC_RESTART, nullptr);
     ExpectBox(137);
@@ -279,10 +285,12 @@ TEST_F(IpcFramePages, DdnsParameterPageSavesThenReadsBack) {
     Press(page, 1857);
     EXPECT_EQ(TextOf(page, 1875), "camera.devsim.test");
     EXPECT_EQ(Selection(page, 1887), 1);
+    EXPECT_EQ(TextOf(page, 1804), "") << "the camera hands out no password";
     Type(page, 1875, "other.devsim.test");
-    Type(page, 1804, "");
-    ExpectBox(808);
+    ExpectBox(548);
     Press(page, 1656);
+    EXPECT_EQ(ReadTextField(Camera().Parameter(IPC_PARAM_DDNS).data() + 204, 64), "ddns-pass")
+        << "an empty password keeps the camera's own";
     Type(page, 1804, "new-pass");
     Select(page, 1887, 4);
     ExpectBox(548);

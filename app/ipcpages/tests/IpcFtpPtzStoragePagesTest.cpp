@@ -57,7 +57,7 @@ TEST_F(IpcCameraTabs, FtpTabShowsTheCamerasBlock) {
     EXPECT_EQ(TextOf(page, 1987), "127.0.0.1");
     EXPECT_EQ(TextOf(page, 1526), "21");
     EXPECT_EQ(TextOf(page, 1521), "ftp-user");
-    EXPECT_EQ(TextOf(page, 1072), "ftp-pass");
+    EXPECT_EQ(TextOf(page, 1072), "") << "the camera hands out no password";
     EXPECT_EQ(TextOf(page, 1977), "/devsim");
     EXPECT_FALSE(Shown(*page.GetDlgItem(1972))) << "no refresh of its own";
     SetCheck(page, 1974, false);
@@ -75,9 +75,8 @@ TEST_F(IpcCameraTabs, FtpChecksRunInOrderWhetherOrNotUploadIsOn) {
         int box;
     };
     const Case cases[] = {
-        {"password", 1072, "", 1005},       {"address", 1987, "", 1004},
-        {"address", 1987, "0.0.0.0", 1004}, {"port", 1526, "", 1005},
-        {"user", 1521, "", 1005},           {"directory", 1977, "", 1005},
+        {"address", 1987, "", 1004}, {"address", 1987, "0.0.0.0", 1004}, {"port", 1526, "", 1005},
+        {"user", 1521, "", 1005},    {"directory", 1977, "", 1005},
     };
     for (bool on : {false, true}) {
         for (const Case& c : cases) {
@@ -96,11 +95,11 @@ TEST_F(IpcCameraTabs, FtpChecksRunInOrderWhetherOrNotUploadIsOn) {
             EXPECT_TRUE(IsEnabled(page, 1049));
         }
     }
-    // An empty password is named first even when the address is empty too.
+    // An empty password is no fault (the camera keeps its own): the empty address is named.
     FillFtp(page);
     Type(page, 1072, "");
     SetAddress(page, 1987, "");
-    ExpectBox(1005);
+    ExpectBox(1004);
     Press(page, 1049);
     EXPECT_TRUE(WritesOf(IPC_CFG_SET_FTP).empty());
 }

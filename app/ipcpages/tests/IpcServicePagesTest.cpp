@@ -4,6 +4,7 @@
 
 #include "byteorder/LittleEndian.h"
 #include "ipcpages/DdnsProviders.h"
+#include "ipcpages/FtpPage.h"
 #include "ipcpages/IpcPageHelpers.h"
 #include "ipcpages/MailPage.h"
 #include "ipcpages/PppoePage.h"
@@ -62,9 +63,7 @@ TEST_F(IpcServicePages, PppoeSaveChecksAndKeepsTheStoredBlock) {
     SetCheck(page, 1729, true);
     EXPECT_TRUE(IsEnabled(page, 1803));
     Type(page, 1803, "someone");
-    Type(page, 1804, "");
-    ExpectBox(808);
-    Press(page, 1656);
+    Type(page, 1804, "typed");
     Type(page, 1803, "");
     ExpectBox(723);
     Press(page, 1656);
@@ -75,7 +74,7 @@ TEST_F(IpcServicePages, PppoeSaveChecksAndKeepsTheStoredBlock) {
     page.ShowWindow(SW_SHOW);
     winui::test::Pump();
     EXPECT_EQ(TextOf(page, 1803), "pppoe-user");
-    EXPECT_EQ(TextOf(page, 1804), "pppoe-pass");
+    EXPECT_EQ(TextOf(page, 1804), "") << "the camera hands out no password";
     EXPECT_FALSE(IsChecked(page, 1729));
 
     SetCheck(page, 1729, true);
@@ -175,7 +174,6 @@ TEST_F(IpcServicePages, MailChecksRunInOrder) {
         {1806, "second@@devsim.test", 1119, false},  // checked though the first is fine
         {1807, "", 1120, false},
         {1808, "", 723, false},
-        {1809, "", 808, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.edit << " '" << c.text << "'");
@@ -213,12 +211,66 @@ TEST_F(IpcServicePages, MailSaveReplacesTheWholeBlock) {
     le::StoreU32(expected.data() + 4, 1);
     le::StoreU16(expected.data() + 12, 0);
     WriteTextField(expected.data() + 16, 32, "mailer");
-    WriteTextField(expected.data() + 48, 32, "mail-pass");
+    // The password field as read: empty, so the camera keeps its own.
     WriteTextField(expected.data() + 80, 64, "127.0.0.1");
     WriteTextField(expected.data() + 368, 128, "second@devsim.test");
     WriteTextField(expected.data() + 1360, 32, "devsim camera");
     WriteTextField(expected.data() + 1392, 64, "CAMERA@DEVSIM.TEST");
     EXPECT_EQ(writes[0], expected);
+}
+
+// The camera never hands a password out: each page shows its password empty, a save with it
+// empty keeps the camera's own, and a typed one replaces it.
+TEST_F(IpcServicePages, PasswordsAreNotShownAndAnEmptyOneKeepsTheCamerasOwn) {
+    struct Case {
+        const char* name;
+        int tab;
+        IpcPageKind kind;
+        int edit;
+        int save;
+        std::uint32_t setId;
+        std::uint32_t readId;
+        std::size_t offset;
+        std::size_t bytes;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"pppoe", 7, IpcPageKind::Pppoe, 1804, 1656, IPC_CFG_SET_PPPOE, IPC_CFG_GET_PPPOE, 40, 32,
+         "pppoe-pass"},
+        {"ddns", 7, IpcPageKind::Pppoe, 1806, 2217, IPC_CFG_SET_DDNS, IPC_CFG_GET_DDNS, 44, 32,
+         "ddns-pass"},
+        {"ftp", 9, IpcPageKind::Ftp, 1072, 1049, IPC_CFG_SET_FTP, IPC_CFG_GET_FTP, 108, 36,
+         "ftp-pass"},
+        {"mail", 10, IpcPageKind::Mail, 1809, 1656, IPC_CFG_SET_SMTP, IPC_CFG_GET_SMTP, 48, 32,
+         "mail-pass"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWnd& page =
+            c.kind == IpcPageKind::Pppoe ? static_cast<CWnd&>(Open<CIPCPppoeDlg>(c.tab, c.kind))
+            : c.kind == IpcPageKind::Ftp ? static_cast<CWnd&>(Open<CIPCFtpDlg>(c.tab, c.kind))
+                                         : static_cast<CWnd&>(Open<CIPCMailDlg>(c.tab, c.kind));
+        auto stored = [&] {
+            return ReadTextField(Camera().ConfigBlock(c.readId).data() + c.offset, c.bytes);
+        };
+        ASSERT_EQ(stored(), c.stored);
+        EXPECT_EQ(TextOf(page, c.edit), "");
+
+        ExpectBox(548);
+        Press(page, c.save);
+        EXPECT_EQ(modal.Pending(), 0u) << "saved without asking for the password";
+        auto writes = WritesOf(c.setId);
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(ReadTextField(writes[0].data() + c.offset, c.bytes), "");
+        EXPECT_EQ(stored(), c.stored);
+
+        Type(page, c.edit, "typed-secret");
+        ExpectBox(548);
+        Press(page, c.save);
+        EXPECT_EQ(stored(), "typed-secret");
+        ChooseTab(c.tab);
+        EXPECT_EQ(TextOf(page, c.edit), "");
+    }
 }
 
 TEST_F(IpcServicePages, UpnpShowsTheMappingStateAndSavesAZeroedRecord) {

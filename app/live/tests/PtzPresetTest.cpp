@@ -93,6 +93,29 @@ TEST_F(PtzPresets, TheListShowsAsManyEnabledPresetsAsTheCountAndReadsOncePerWind
     EXPECT_EQ(Rows(), (std::vector<std::string>{" 8|gate 7"}));
 }
 
+// The recorder's own block as it comes: the setup numbers its rows 1 to 128.
+TEST_F(PtzPresets, SetupNumbersTheRecordersPresetsFromOne) {
+    Show(0, device_, 1);
+    ChooseTab(CSettingSheet::kPresetTab);
+    std::vector<std::string> numbers;
+    script_.OnDialog(CSetPreset::IDD, [&](HWND dialog) {
+        CListCtrl& rows = ListIn(dialog, CSetPreset::kList);
+        for (int row = 0; row < rows.GetItemCount(); ++row) {
+            numbers.push_back(rows.GetItemText(row, 2).Str());
+        }
+        ASSERT_TRUE(Click(dialog, IDCANCEL));
+    });
+    ASSERT_TRUE(Click(Page().m_hWnd, CPresetPage::kSetupButton));
+    Pump();
+    EXPECT_EQ(script_.Pending(), 0u);
+    ASSERT_EQ(numbers.size(), kPresetCount);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        char expected[16];
+        std::snprintf(expected, sizeof(expected), "%2d", static_cast<int>(i + 1));
+        EXPECT_EQ(numbers[i], expected) << i;
+    }
+}
+
 TEST_F(PtzPresets, GotoMovesToTheChosenRowsPreset) {
     StoreBlock(1, {1, 4, 9}, 3);
     Show(0, device_, 1);

@@ -66,6 +66,7 @@ TEST_F(SmtpPage, TheStoredCountShowsRowsAndBoundsTheSave) {
         EXPECT_EQ(Shown(1352), c.row3);
         EXPECT_EQ(Text(MailPage(), 1342), "127.0.0.1");
         EXPECT_EQ(Text(MailPage(), 1348), "ops@site.example");
+        EXPECT_EQ(Text(MailPage(), 1346), "") << "the recorder hands out no password";
 
         // Every receiver edit holds something; only the stored count of them is saved.
         ASSERT_TRUE(SetText(MailPage(), 1338, "2525"));
@@ -81,8 +82,10 @@ TEST_F(SmtpPage, TheStoredCountShowsRowsAndBoundsTheSave) {
         EXPECT_EQ(TextField(stored, 664), "ops@site.example");
         EXPECT_EQ(TextField(stored, 924), c.count >= 2 ? "two@site.example" : "");
         EXPECT_EQ(TextField(stored, 1184), c.count >= 3 ? "three@site.example" : "");
-        EXPECT_EQ(TextField(stored, 528), "devsim-mail");
-        EXPECT_EQ(stored, Cached(kSmtp));
+        EXPECT_EQ(TextField(stored, 528), "devsim-mail") << "an empty password keeps it";
+        std::vector<std::uint8_t> shown = stored;
+        std::fill(shown.begin() + 528, shown.begin() + 660, 0);
+        EXPECT_EQ(shown, Cached(kSmtp));
         HidePage();
         Settle();
     }
@@ -118,6 +121,21 @@ TEST_F(SmtpPage, LeavingAChangedPageAsksAndDefaultShowsTheFactoryAccount) {
     EXPECT_EQ(TextField(Stored(kSmtp), 8), "127.0.0.1");
 }
 
+TEST_F(SmtpPage, ATypedPasswordReplacesTheStoredOne) {
+    OpenSession();
+    ShowMail();
+    ASSERT_TRUE(SetText(MailPage(), 1346, "new-secret"));
+    ExpectBox(548);
+    Click(MailPage(), 1216);
+    Settle();
+    EXPECT_EQ(TextField(Stored(kSmtp), 528), "new-secret");
+    HidePage();
+    Settle();
+    ReloadSession();
+    ShowMail();
+    EXPECT_EQ(Text(MailPage(), 1346), "");
+}
+
 TEST_F(SmtpPage, GuardsRefuseBytesAboveTheAsciiRangeButNotInThePassword) {
     OpenSession();
     ShowMail();
@@ -143,6 +161,7 @@ TEST_F(SmtpPage, TestMailTakesTrimmedReceiversAndTheSendersName) {
     ASSERT_TRUE(SetText(MailPage(), 1348, "  ops@site.example "));
     ASSERT_TRUE(SetText(MailPage(), 1350, "   "));
     ASSERT_TRUE(SetText(MailPage(), 1352, " night@site.example  "));  // hidden row: still used
+    ASSERT_TRUE(SetText(MailPage(), 1346, "devsim-mail"));  // never shown: typed for the test
     ExpectBox(741);
     Test();
     ASSERT_TRUE(server.WaitForEnd(10000));

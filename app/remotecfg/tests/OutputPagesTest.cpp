@@ -89,6 +89,33 @@ TEST_F(OutputPages, TwoByTwoOfSixteenChannelsStepsThroughFourStepsAndSaves) {
     EXPECT_EQ(Panes(), (std::vector<int>{13, 14, 15, 16, 0, 0}));
 }
 
+// Each recorder opens in the largest split its channels are offered.
+TEST_F(OutputPages, TheRecordersOwnModeIsListedAndChosen) {
+    struct Case {
+        int channels;
+        const char* mode;
+        std::vector<int> panes;
+    };
+    const Case cases[] = {
+        {4, "2X2", {1, 2, 3, 4}},
+        {8, "3X3", {1, 2, 3, 4, 5, 6, 7, 8, 0}},
+        {16, "4X4", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        devsim::RecorderOptions options;
+        options.channels = c.channels;
+        OpenSession(options);
+        Command(1171);
+        ASSERT_TRUE(Visible(RecorderPageKind::MainMonitor));
+        EXPECT_EQ(Text(Monitor().m_hWnd, 1283), c.mode);
+        EXPECT_EQ(Panes(), c.panes);
+        EXPECT_EQ(Monitor().Steps(), 1);
+        Command(1130);
+        Settle();  // leaving asks nothing
+    }
+}
+
 TEST_F(OutputPages, AChannelInTwoPanesBlocksTheNextStepApplyAndLeaving) {
     devsim::RecorderOptions options;
     options.channels = 32;
@@ -218,7 +245,7 @@ TEST_F(OutputPages, LiveDisplayWithoutItsBlockIsDisabled) {
 
 // ---- live audio ------------------------------------------------------------------------------
 
-TEST_F(OutputPages, LiveAudioStepsKeepsItsIndexAndStoresChannelZeroAsOne) {
+TEST_F(OutputPages, LiveAudioStepsKeepsItsIndexAndKeepsChannelZero) {
     devsim::RecorderOptions options;
     options.audioChannels = 3;
     devsim::RecorderServer& recorder = OpenSession(options);
@@ -235,12 +262,29 @@ TEST_F(OutputPages, LiveAudioStepsKeepsItsIndexAndStoresChannelZeroAsOne) {
     ClickIn(Audio(), 1288);
     EXPECT_EQ(Audio().Index(), 2);
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(Audio().m_hWnd, 1288)));
+    // Stepping through without an edit changes nothing: Apply saves nothing.
+    ExpectBox(546);
+    ClickIn(Audio(), 1216);
+    Settle();
+    EXPECT_TRUE(Writes().empty());
+
+    ::SendMessage(::GetDlgItem(Audio().m_hWnd, 1298), TBM_SETPOS, TRUE, 70);
     ExpectBox(548);
     ClickIn(Audio(), 1216);
     Settle();
-    const std::vector<std::uint8_t> stored = Stored(corvane::DVR_CFG_LIVE_AUDIO);
-    EXPECT_EQ(stored, (std::vector<std::uint8_t>{1, 0, 40, 7, 2, 0, 50, 8, 3, 0, 60, 9}))
-        << "channel 0 stored back as 1, the fourth bytes as they came";
+    EXPECT_EQ(Stored(corvane::DVR_CFG_LIVE_AUDIO),
+              (std::vector<std::uint8_t>{0, 0, 40, 7, 2, 0, 50, 8, 3, 0, 70, 9}))
+        << "channel 0 kept, the fourth bytes as they came";
+    ClickIn(Audio(), 1287);
+    ClickIn(Audio(), 1287);
+    ASSERT_TRUE(Choose(Audio().m_hWnd, 1225, "2"));
+    Pump();
+    ExpectBox(548);
+    ClickIn(Audio(), 1216);
+    Settle();
+    EXPECT_EQ(le::LoadU16(Stored(corvane::DVR_CFG_LIVE_AUDIO).data()), 2) << "a chosen channel";
+    ClickIn(Audio(), 1288);
+    ClickIn(Audio(), 1288);
 
     Command(1130);
     Command(1145);

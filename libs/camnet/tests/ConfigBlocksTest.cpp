@@ -9,6 +9,7 @@
 #include "byteorder/LittleEndian.h"
 #include "camnet/HalvoConfig.h"
 #include "corvane/IpcConfig.h"
+#include "devsim/SecretFields.h"
 
 using devsim::CameraFault;
 using devsim::ConfigRequest;
@@ -38,7 +39,9 @@ TEST_F(CameraFixture, EveryConfigurationBlockIsReadWithItsSizeAndWrittenBackThro
             std::fill(block.begin(), block.end(), 0);  // the request names slot 0
         }
         ASSERT_EQ(halvo_getIpcConfig(handle, entry.id, block.data(), length), length);
-        EXPECT_EQ(block, camera.ConfigBlock(entry.id));
+        Bytes shown = camera.ConfigBlock(entry.id);  // passwords are never handed out
+        devsim::WithholdSecrets(devsim::CameraConfigSecretFields(), entry.id, shown);
+        EXPECT_EQ(block, shown);
         if (entry.id != IPC_CFG_GET_VERSION) {  // two texts, no size word
             EXPECT_EQ(le::LoadU32(block.data()), entry.bytes) << "first word: the block's size";
         }

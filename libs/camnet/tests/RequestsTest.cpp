@@ -7,6 +7,7 @@
 
 #include "CameraFixture.h"
 #include "byteorder/LittleEndian.h"
+#include "devsim/SecretFields.h"
 
 using devsim::CameraFault;
 using namespace camproto;
@@ -24,7 +25,9 @@ TEST_F(CameraFixture, EveryParameterIdReadsAndWritesTheCamerasBlock) {
         }
         std::vector<std::uint8_t> block(stored.size(), 0xEE);
         ASSERT_EQ(kx_net_getParam(handle, id, block.data(), static_cast<int>(block.size())), 0);
-        EXPECT_EQ(block, stored);
+        std::vector<std::uint8_t> shown = stored;  // passwords are never handed out
+        devsim::WithholdSecrets(devsim::CameraParameterSecretFields(), id, shown);
+        EXPECT_EQ(block, shown);
         for (std::uint8_t& b : block) {
             b = static_cast<std::uint8_t>(b + 1);
         }

@@ -192,6 +192,39 @@ TEST_F(DemoFolderTest, AnotherPortChangesOnlyThePorts) {
     }
 }
 
+// Runs with other options: every device of the run before is updated or removed, every
+// other one of this run added, and the counts add up to the registry's devices.
+TEST_F(DemoFolderTest, TheCountsOfARunWithOtherOptionsAddUp) {
+    ASSERT_TRUE(Make());
+    struct Run {
+        const char* what;
+        int recorders, channels, port;
+        int added, updated, removed;
+    };
+    const Run runs[] = {
+        {"one more recorder", 3, 3, 7100, 1, 0, 0},
+        {"more channels", 3, 5, 7100, 0, 3, 0},
+        {"fewer recorders", 1, 5, 7100, 0, 0, 2},
+        {"more, other channels and ports", 2, 4, 7110, 1, 1, 0},
+        {"the same again", 2, 4, 7110, 0, 0, 0},
+    };
+    int devices = 2;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        options.recorders = run.recorders;
+        options.channels = run.channels;
+        options.port = run.port;
+        DemoFolderReport report;
+        ASSERT_TRUE(Make(&report)) << report.error;
+        EXPECT_EQ(report.added, run.added);
+        EXPECT_EQ(report.updated, run.updated);
+        EXPECT_EQ(report.removed, run.removed);
+        devices += report.added - report.removed;
+        EXPECT_EQ(static_cast<int>(Devices().size()), devices);
+        EXPECT_EQ(devices, run.recorders);
+    }
+}
+
 TEST_F(DemoFolderTest, DevicesTheUserAddedStay) {
     options.recorders = 3;
     ASSERT_TRUE(Make());
@@ -217,7 +250,8 @@ TEST_F(DemoFolderTest, DevicesTheUserAddedStay) {
     DemoFolderReport report;
     ASSERT_TRUE(Make(&report)) << report.error;
     EXPECT_EQ(report.removed, 2);
-    EXPECT_EQ(report.added, 1);
+    EXPECT_EQ(report.added, 0);
+    EXPECT_EQ(report.updated, 1) << "made again with its new channels";
     std::vector<Device> devices = Devices();
     ASSERT_EQ(devices.size(), 3u);
     EXPECT_EQ(devices[0].name, "Gate");
