@@ -191,7 +191,7 @@ void CameraServer::ServePicture(Connection& connection) {
     }
     picture.resize(named + options.extraBytes, 0);
     for (const Bytes& block : Blocks(picture, 0, 0)) {
-        if (!send(block)) {
+        if (!SendPaced(connection, block, TrickleTarget::Picture)) {
             return;
         }
     }
