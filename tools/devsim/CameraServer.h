@@ -147,6 +147,7 @@ struct TalkOptions {
     int packets = -1;
     int intervalMs = 40;
     End end = End::Stay;
+    bool deaf = false;  // reads nothing the client sends, so its sends fill up and stall
 };
 
 // The camera's SD card as its disk information reports it (968 bytes: i32 disk count, file
