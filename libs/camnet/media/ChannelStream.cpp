@@ -141,6 +141,13 @@ int ChannelStream::Open(ServerRecord* record, std::uint32_t transport, std::uint
         if (fd >= 0) {
             ::close(fd);
         }
+        if (result == 0) {
+            // The camera took the open after the close had gone out: tell it again.
+            std::uint8_t close[8] = {};
+            le::StoreU32(close, static_cast<std::uint32_t>(channel_));
+            session->Send(CAM_CMD_CLOSE_STREAM, static_cast<std::uint32_t>(channel_), close,
+                          sizeof(close));
+        }
         return -1;
     }
     {
