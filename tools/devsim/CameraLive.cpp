@@ -175,7 +175,7 @@ void CameraServer::StreamLive(int channel, int stream,
                 sent_.pop_front();
             }
         }
-        if (datagrams) {
+        if (datagrams && live.numberDatagrams) {
             for (Bytes& packet : packets) {
                 le::StoreU32(packet.data() + kPacketSequenceOffset, datagramSequence++);
             }

@@ -72,8 +72,9 @@ struct LiveOptions {
     int mainHeight = 288;
     int subWidth = 176;
     int subHeight = 144;
-    int framesPerSecond = 0;  // the rate the frame headers name; 0: the clip's own
-    bool audio = false;       // an A-law frame (8000 Hz, mono) after every video frame
+    int framesPerSecond = 0;      // the rate the frame headers name; 0: the clip's own
+    bool audio = false;           // an A-law frame (8000 Hz, mono) after every video frame
+    bool numberDatagrams = true;  // false: the sequence field of datagrams stays zero
 };
 
 // A frame a live stream sent: its whole bytes (CameraFrameHeader first), and whether a

@@ -83,7 +83,9 @@ void DatagramOrder::Clear() {
         held.used = false;
     }
     started_ = false;
+    unnumbered_ = false;
     next_ = 0;
+    last_ = 0;
 }
 
 void DatagramOrder::Step(const Sink& sink) {
@@ -98,6 +100,19 @@ void DatagramOrder::Step(const Sink& sink) {
 void DatagramOrder::Add(std::uint32_t sequence, const std::uint8_t* datagram, std::size_t size,
                         const Sink& sink) {
     const auto window = static_cast<std::int64_t>(held_.size());
+    if (unnumbered_) {
+        sink(datagram, size);
+        return;
+    }
+    if (started_ && sequence == last_) {
+        unnumbered_ = true;
+        for (std::int64_t i = 0; i < window; ++i) {
+            Step(sink);  // what is held goes on first
+        }
+        sink(datagram, size);
+        return;
+    }
+    last_ = sequence;
     if (!started_) {
         started_ = true;
         next_ = sequence;

@@ -60,7 +60,9 @@ private:
 // Puts the datagrams of a stream back in the order of their sequence field before they are
 // joined: one that arrives early waits, up to `window` places ahead of the next expected one;
 // a gap wider than the window is taken as loss and skipped. Late ones and repeats are
-// dropped; the sequence wraps. Pure, like the assembler.
+// dropped; the sequence wraps. A stream whose datagrams repeat a number back to back does not
+// number them (a camera that leaves the field zero): from then on they pass in arrival
+// order. Pure, like the assembler.
 class DatagramOrder {
 public:
     using Sink = std::function<void(const std::uint8_t* datagram, std::size_t size)>;
@@ -82,7 +84,9 @@ private:
 
     std::vector<Held> held_;
     bool started_ = false;
+    bool unnumbered_ = false;
     std::uint32_t next_ = 0;
+    std::uint32_t last_ = 0;  // the sequence of the datagram added last
 };
 
 // Bits received in the last counted second: the seconds field (0-59) of the wall clock

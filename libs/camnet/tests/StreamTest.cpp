@@ -559,6 +559,27 @@ TEST_F(StreamControl, MulticastFramesAreJoinedInTheOrderTheCameraSent) {
     EXPECT_GT(swapped, 0);
 }
 
+TEST_F(StreamControl, MulticastFromACameraThatDoesNotNumberItsDatagrams) {
+    camera.SetLiveOptions(
+        {.frameIntervalMs = 10, .mainWidth = 704, .mainHeight = 576, .numberDatagrams = false});
+    halvo::GetSettings().multicastInterface = INADDR_LOOPBACK;
+    OwnGroup(camera, 0);
+    Login();
+    Received received;
+    kx_net_registerChannelStreamCallback(handle, 1, Collect, &received);
+    ASSERT_EQ(kx_net_openChannelStream(handle, 1, 3, 0, 0), 0);
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= 10; }));
+    EXPECT_EQ(kx_net_closeChannelStream(handle, 1, 0, 0), 0);
+    std::map<std::uint32_t, std::vector<std::uint8_t>> sent;
+    for (auto& frame : camera.SentFrames()) {
+        sent[Sequence(frame.bytes)] = frame.bytes;
+    }
+    std::lock_guard<std::mutex> hold(received.lock);
+    for (const auto& frame : received.frames) {
+        ASSERT_EQ(frame, sent[Sequence(frame)]) << Sequence(frame);
+    }
+}
+
 TEST_F(StreamControl, AMulticastStreamTakesOnlyItsOwnGroup) {
     camera.SetLiveOptions({.frameIntervalMs = 10});
     halvo::GetSettings().multicastInterface = INADDR_LOOPBACK;
