@@ -1,9 +1,11 @@
 // Bytes of a camera's media connection (playback, AVI download, picture and raw download) as
-// the camera library reads them: media blocks, dropped when too long, joined into frames.
+// the camera library reads them: media blocks, dropped when too long, joined into frames; then
+// the same bytes as the datagrams of a multicast stream.
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -67,6 +69,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ::close(pair[0]);
     ::close(pair[1]);
+
+    // The same bytes as multicast datagrams (each behind a u16 length), put in order by their
+    // sequence field and joined.
+    halvo::DatagramOrder order;
+    halvo::FrameAssembler joined;
+    for (std::size_t at = 0; at + 2 <= size;) {
+        const std::size_t length =
+            std::min<std::size_t>(data[at] | (data[at + 1] << 8), size - at - 2);
+        const std::uint8_t* datagram = data + at + 2;
+        at += 2 + length;
+        if (length < camproto::kPacketHeaderBytes || length > camproto::kMaxDatagramBytes) {
+            continue;
+        }
+        order.Add(
+            camproto::DecodePacketHeader(datagram).sequence, datagram, length,
+            [&](const std::uint8_t* bytes, std::size_t n) {
+                if (n < camproto::kPacketHeaderBytes || n > camproto::kMaxDatagramBytes) {
+                    __builtin_trap();
+                }
+                if (joined.AddDatagram(bytes, n) == halvo::FrameAssembler::Outcome::Complete) {
+                    joined.Clear();
+                }
+            });
+    }
     return 0;
 }
 

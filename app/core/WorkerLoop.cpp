@@ -1,5 +1,6 @@
 #include "core/WorkerLoop.h"
 
+#include <memory>
 #include <utility>
 
 #include "core/MessageBus.h"
@@ -34,8 +35,12 @@ bool CWorkerLoop::Start(CMessageBus* bus, Handler handler, IdleStep idle) {
     run->idle = std::move(idle);
     // A reader from now on: a request sent right after Start is waited for, not refused.
     bus->AddReader(mailbox_);
-    thread_ = StartWorkerThread(&CWorkerLoop::Body, run.get(), &run->running);
+    // The thread holds its own share of the state: a handler that stops its own loop returns
+    // into a body whose state the stop has let go.
+    auto* share = new std::shared_ptr<Run>(run);
+    thread_ = StartWorkerThread(&CWorkerLoop::Body, share, &run->running);
     if (thread_ == nullptr) {
+        delete share;  // the body never ran
         bus->RemoveReader(mailbox_);
         return false;
     }
@@ -55,7 +60,11 @@ void CWorkerLoop::Stop() {
 }
 
 void CWorkerLoop::Body(void* parameter) {
-    Run& run = *static_cast<Run*>(parameter);
+    const std::shared_ptr<Run> share = [parameter] {
+        std::unique_ptr<std::shared_ptr<Run>> owned(static_cast<std::shared_ptr<Run>*>(parameter));
+        return *owned;
+    }();
+    Run& run = *share;
     corvane::CallCancelBinding binding(run.cancel);
     while (run.running) {
         BusMessage request;

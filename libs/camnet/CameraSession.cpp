@@ -57,6 +57,41 @@ int ReceiveAll(int fd, void* data, std::size_t length) {
     return static_cast<int>(received);
 }
 
+std::chrono::steady_clock::time_point DeadlineIn(int waitMs) {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+}
+
+int ReceiveAllBy(int fd, void* data, std::size_t length,
+                 std::chrono::steady_clock::time_point deadline) {
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    std::size_t received = 0;
+    while (received < length) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            return -1;
+        }
+        pollfd p{fd, POLLIN, 0};
+        int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return -1;
+        }
+        ssize_t n = ::recv(fd, bytes + received, length - received, MSG_DONTWAIT);
+        if (n > 0) {
+            received += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return -1;
+        }
+    }
+    return static_cast<int>(received);
+}
+
 static bool WaitWritable(int fd, int waitMs) {
     pollfd p{fd, POLLOUT, 0};
     for (;;) {
@@ -407,8 +442,10 @@ void CameraSession::ReceiveLoop() {
         if (n <= 0 || !running_) {
             break;
         }
+        // A begun message is whole within its deadline; the silence rule holds between them.
+        const auto deadline = DeadlineIn(GetSettings().messageWaitMs.load());
         std::uint8_t raw[kHeaderBytes];
-        if (ReceiveAll(fd_, raw, sizeof(raw)) != static_cast<int>(sizeof(raw))) {
+        if (ReceiveAllBy(fd_, raw, sizeof(raw), deadline) != static_cast<int>(sizeof(raw))) {
             break;
         }
         Message message;
@@ -419,7 +456,8 @@ void CameraSession::ReceiveLoop() {
         }
         if (length > 0) {
             message.payload.resize(static_cast<std::size_t>(length));
-            if (ReceiveAll(fd_, message.payload.data(), message.payload.size()) != length) {
+            if (ReceiveAllBy(fd_, message.payload.data(), message.payload.size(), deadline) !=
+                length) {
                 break;
             }
         }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,12 @@ class ChannelStream;
 int SendAll(int fd, const void* data, std::size_t length);
 // Bytes received: less than `length` when the peer closed the connection; -1 on error.
 int ReceiveAll(int fd, void* data, std::size_t length);
+// The same, but the whole `length` must arrive by `deadline`: -1 past it, so a peer that
+// trickles cannot hold the reader.
+int ReceiveAllBy(int fd, void* data, std::size_t length,
+                 std::chrono::steady_clock::time_point deadline);
+// The moment a read begun now must end by: `waitMs` from now.
+std::chrono::steady_clock::time_point DeadlineIn(int waitMs);
 // Builds and sends one message: -1 for a payload above 131072 bytes (nothing written), a
 // socket not writable within the connect wait, or a failed send; else 0.
 int SendCameraMessage(int fd, std::uint32_t command, std::uint32_t subId, const void* payload,
@@ -69,8 +76,8 @@ struct DownloadRecord {
     std::mutex lock;
     int socket = -1;
     std::FILE* file = nullptr;
-    void* writer = nullptr;  // CameraAviFile of mode 1
-    std::atomic<std::int32_t> remaining{0};
+    void* writer = nullptr;                  // CameraAviFile of mode 1
+    std::atomic<std::int64_t> remaining{0};  // of the camera's u32 total
     std::atomic<std::int32_t> mode{0};
     std::atomic<bool> stopped{false};
 };

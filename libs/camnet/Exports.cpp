@@ -17,6 +17,7 @@
 #include "camnet/HalvoSettings.h"
 #include "camnet/media/ChannelStream.h"
 #include "camnet/media/DataConnection.h"
+#include "fileio/SafeSave.h"
 
 using namespace halvo;
 using namespace camproto;
@@ -731,21 +732,18 @@ int32_t kx_net_outputFileCmd(HalvoHandle handle, const char* path) {
                  GetSettings().requestWaitMs.load(), &reply) != 0) {
         return -1;
     }
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        return -1;
-    }
-    std::uint8_t header[kConfigFileHeaderBytes] = {};
-    le::Writer w(header, sizeof(header));
+    std::vector<std::uint8_t> contents(kConfigFileHeaderBytes + reply.payload.size(), 0);
+    le::Writer w(contents.data(), kConfigFileHeaderBytes);
     w.U32(session->deviceType);
     w.U16(reply.header.command);
     w.Fill(0, 2);
     w.U32(static_cast<std::uint32_t>(reply.payload.size()));
-    bool ok = std::fwrite(header, 1, sizeof(header), file) == sizeof(header) &&
-              (reply.payload.empty() || std::fwrite(reply.payload.data(), 1, reply.payload.size(),
-                                                    file) == reply.payload.size());
-    ok = std::fclose(file) == 0 && ok;
-    return ok ? 0 : -1;
+    if (!reply.payload.empty()) {
+        std::memcpy(contents.data() + kConfigFileHeaderBytes, reply.payload.data(),
+                    reply.payload.size());
+    }
+    // A failed export keeps the file that was there.
+    return fileio::SaveFileReplacing(path, contents) ? 0 : -1;
 }
 
 int32_t kx_net_inputFileCmd(HalvoHandle handle, const char* path) {

@@ -71,6 +71,12 @@ bool ApplySettings(const std::string& text, std::string* bad) {
             s.transparentWaitMs = ms;
         } else if (name == "silenceMs") {
             s.silenceMs = ms;
+        } else if (name == "messageWaitMs") {
+            s.messageWaitMs = ms;
+        } else if (name == "pictureWaitMs") {
+            s.pictureWaitMs = ms;
+        } else if (name == "talkSendWaitMs") {
+            s.talkSendWaitMs = ms;
         } else if (name == "logoutIdleWaitMs") {
             s.logoutIdleWaitMs = ms;
         } else if (name == "dataConnectWaitMs") {
@@ -128,6 +134,9 @@ void ResetSettings() {
     s.longRequestWaitMs = defaults.longRequestWaitMs.load();
     s.transparentWaitMs = defaults.transparentWaitMs.load();
     s.silenceMs = defaults.silenceMs.load();
+    s.messageWaitMs = defaults.messageWaitMs.load();
+    s.pictureWaitMs = defaults.pictureWaitMs.load();
+    s.talkSendWaitMs = defaults.talkSendWaitMs.load();
     s.logoutIdleWaitMs = defaults.logoutIdleWaitMs.load();
     s.dataConnectWaitMs = defaults.dataConnectWaitMs.load();
     s.dataReadWaitMs = defaults.dataReadWaitMs.load();

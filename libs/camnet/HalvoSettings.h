@@ -20,6 +20,8 @@ struct Settings {
     std::atomic<int> longRequestWaitMs{20000};  // Wi-Fi scan, file lists
     std::atomic<int> transparentWaitMs{5000};   // transparent channel start
     std::atomic<int> silenceMs{15000};          // receive side: nothing read for this long ends it
+    std::atomic<int> messageWaitMs{6000};       // a begun control message, live packet or media
+                                                // block is whole within this
     std::atomic<int> logoutIdleWaitMs{10000};   // logout waits this long for running requests
     std::atomic<int> dataConnectWaitMs{3000};   // data connections (3G query)
     std::atomic<int> dataReadWaitMs{6000};
@@ -39,6 +41,8 @@ struct Settings {
     std::atomic<int> streamSilenceUdpMs{5000};
     std::atomic<int> upgradeReportWaitMs{5000};    // between firmware progress reports
     std::atomic<int> downloadWaitMs{5000};         // a picture's or raw download's next block
+    std::atomic<int> pictureWaitMs{30000};         // a whole picture download
+    std::atomic<int> talkSendWaitMs{3000};         // a talk packet's send, its retries included
     std::atomic<int> aviDownloadSilenceMs{15000};  // an AVI download without data ends
 };
 

@@ -269,7 +269,7 @@ void EncodePacketHeader(const CameraPacketHeader& header, std::uint8_t out[kPack
     w.U32(header.frameId);
     w.U32(header.frameLength);
     w.U32(header.payloadLength);
-    w.U32(0);
+    w.U32(header.sequence);
     w.U32(header.blockIndex);
     w.U8(header.singlePacket);
 }
@@ -280,7 +280,7 @@ CameraPacketHeader DecodePacketHeader(const std::uint8_t in[kPacketHeaderBytes])
     header.frameId = r.U32();
     header.frameLength = r.U32();
     header.payloadLength = r.U32();
-    r.Skip(4);
+    header.sequence = r.U32();
     header.blockIndex = r.U32();
     header.singlePacket = r.U8();
     return header;

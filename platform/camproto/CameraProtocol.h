@@ -314,6 +314,7 @@ struct CameraPacketHeader {
     std::uint32_t frameId = 0;        // equal for every packet of one frame
     std::uint32_t frameLength = 0;    // frame bytes after its 32-byte CameraFrameHeader
     std::uint32_t payloadLength = 0;  // bytes of this packet after the header
+    std::uint32_t sequence = 0;       // datagram streams: the stream's datagram count, wrapping
     std::uint32_t blockIndex = 0;     // firmware blocks the client sends
     std::uint8_t singlePacket = 0;    // TCP live: 1 = this packet carries the whole frame
 };

@@ -1,6 +1,7 @@
 // The SDK's decoder calls: one control connection per login, requests answered in turn on the
 // calling thread; firmware uploads on a data connection and a thread of their own.
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -58,9 +59,20 @@ int Exchange(MessageChannel& channel, std::uint32_t sequence, std::uint16_t comm
         channel.Shutdown();
         return CORVANE::CORVANE_ERR_NOT_CONNECTED;
     }
+    // One deadline for the request, counted from the send: answers of other requests
+    // arriving meanwhile do not restart it.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(RequestTimeoutMs());
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            return CORVANE::CORVANE_ERR_TIMEOUT;
+        }
         std::string error;
-        IoStatus status = channel.Receive(*answer, RequestTimeoutMs(), kRecMaxMessageBytes, &error);
+        IoStatus status =
+            channel.Receive(*answer, static_cast<int>(left), kRecMaxMessageBytes, &error);
         if (status == IoStatus::Timeout) {
             return CORVANE::CORVANE_ERR_TIMEOUT;
         }

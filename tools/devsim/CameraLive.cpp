@@ -26,6 +26,7 @@ constexpr std::size_t kSentKept = 512;
 // control connection): u32 IPv4 address in network order, u16 port in network order.
 constexpr std::size_t kEchoAddressOffset = 8;
 constexpr std::size_t kEchoPortOffset = 12;
+constexpr std::size_t kPacketSequenceOffset = 12;
 
 Bytes Packet(std::uint32_t frameId, std::uint32_t frameLength, const std::uint8_t* payload,
              std::size_t size, bool single, std::uint32_t announced) {
@@ -88,6 +89,7 @@ void CameraServer::StreamLive(int channel, int stream,
     }
     ++runningStreams_;
     bool stalled = false;
+    std::uint32_t datagramSequence = 0;
     for (std::uint32_t sequence = 0; running_; ++sequence) {
         const EncodedFrame& encoded = clip->frames[sequence % clip->frames.size()];
         CameraFrameHeader frameHeader;
@@ -171,6 +173,14 @@ void CameraServer::StreamLive(int channel, int stream,
             }
             while (sent_.size() > kSentKept) {
                 sent_.pop_front();
+            }
+        }
+        if (datagrams && live.numberDatagrams) {
+            for (Bytes& packet : packets) {
+                le::StoreU32(packet.data() + kPacketSequenceOffset, datagramSequence++);
+            }
+            if (fault[StreamFault::Reorder] && packets.size() > 1) {
+                std::swap(packets[0], packets[1]);
             }
         }
         bool ok = true;

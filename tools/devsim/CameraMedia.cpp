@@ -191,7 +191,7 @@ void CameraServer::ServePicture(Connection& connection) {
     }
     picture.resize(named + options.extraBytes, 0);
     for (const Bytes& block : Blocks(picture, 0, 0)) {
-        if (!send(block)) {
+        if (!SendPaced(connection, block, TrickleTarget::Picture)) {
             return;
         }
     }
@@ -428,6 +428,10 @@ void CameraServer::ServeTalk(Connection& connection) {
     std::memcpy(packet.data() + kPacketHeaderBytes, tone.data(), tone.size());
     // Keeps what the client says for up to `ms`; false once it closed.
     auto hear = [&](int ms) {
+        if (options.deaf) {
+            pollfd closed{connection.fd, POLLRDHUP, 0};
+            return ::poll(&closed, 1, ms) == 0;
+        }
         pollfd waiter{connection.fd, POLLIN, 0};
         if (::poll(&waiter, 1, ms) != 1) {
             return true;

@@ -292,11 +292,14 @@ void CameraServer::ServeData(Connection& connection) {
         std::snprintf(reinterpret_cast<char*>(info.data()), info.size(), "3G module ready");
         Reply(connection, CAM_DATA_3G_INFO, 0, kResultOk, info);
     } else if (request.command == CAM_DATA_LIVE && body.size() >= kLiveRequestBytes) {
+        if (!OwnChannel(body)) {
+            Reply(connection, CAM_DATA_LIVE, 0, kResultRefused, {});
+            return;
+        }
         Reply(connection, CAM_DATA_LIVE, 0, kResultOk, {});
         const int fd = connection.fd;
-        auto send = [&connection](const Bytes& packet) {
-            std::lock_guard<std::mutex> guard(connection.sendLock);
-            return WriteAll(connection.fd, packet.data(), packet.size());
+        auto send = [this, &connection](const Bytes& packet) {
+            return SendPaced(connection, packet, TrickleTarget::Live);
         };
         // The pause between frames ends early when the client closes the connection.
         auto wait = [this, fd](int ms) {
@@ -318,8 +321,45 @@ void CameraServer::ServeData(Connection& connection) {
 void CameraServer::Reply(Connection& connection, std::uint16_t command, std::uint16_t subId,
                          std::uint8_t result, const Bytes& payload) {
     Bytes frame = Frame(command, subId, result, payload);
+    if (connection.control) {
+        SendPaced(connection, frame, TrickleTarget::Control);
+        return;
+    }
     std::lock_guard<std::mutex> guard(connection.sendLock);
     WriteAll(connection.fd, frame.data(), frame.size());
+}
+
+bool CameraServer::OwnChannel(const Bytes& request) const {
+    const std::uint32_t channel = request.size() >= 4 ? le::LoadU32(request.data()) : ~0u;
+    return channel < static_cast<std::uint32_t>(options_.channels);
+}
+
+void CameraServer::SetTrickle(TrickleTarget target, int byteIntervalMs) {
+    trickleMs_[static_cast<std::size_t>(target)] = byteIntervalMs;
+}
+
+bool CameraServer::SendPaced(Connection& connection, const Bytes& bytes, TrickleTarget target) {
+    const int intervalMs = trickleMs_[static_cast<std::size_t>(target)].load();
+    if (intervalMs <= 0) {
+        std::lock_guard<std::mutex> guard(connection.sendLock);
+        return WriteAll(connection.fd, bytes.data(), bytes.size());
+    }
+    ++tricklesStarted_;
+    for (std::uint8_t byte : bytes) {
+        {
+            std::lock_guard<std::mutex> guard(connection.sendLock);
+            if (!WriteAll(connection.fd, &byte, 1)) {
+                return false;
+            }
+        }
+        ++trickledBytes_;
+        // Only the client's close ends the wait: requests it sends meanwhile stay unread.
+        pollfd waiter{connection.fd, POLLRDHUP, 0};
+        if (::poll(&waiter, 1, intervalMs) != 0 || !running_.load()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CameraServer::Fault(CameraFault fault) {
@@ -552,6 +592,9 @@ bool CameraServer::Answer(Connection& connection, const CameraMsgHeader& request
                 break;
             case CAM_CMD_OPEN_STREAM:
                 reply = body;  // the request, as every open answer carries it
+                if (!OwnChannel(body)) {
+                    result = kResultRefused;
+                }
                 break;
             default:
                 break;

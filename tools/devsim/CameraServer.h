@@ -35,6 +35,7 @@ struct CameraOptions {
         0x0A01;  // IPC_PARAM_DEVICE_MODEL; camproto::kModelCodePir for one with a PIR sensor
     std::uint32_t userRight = 0xFFFF;
     std::string name = "devsim camera";
+    int channels = 4;  // live channels 0..channels-1; an open of any other is refused
 };
 
 enum class CameraFault {
@@ -53,6 +54,15 @@ enum class StreamFault {
     Duplicate,  // the last packet of a frame of several is sent twice
     Oversize,   // an extra packet announcing 1401 payload bytes (TCP: carrying them) goes first
     Stall,      // from this frame on nothing more is sent (the connection stays)
+    Reorder,    // datagrams: the first two of a frame go out swapped, their sequence kept
+};
+
+// Hostile pacing: the camera sends every byte of one kind of message on its own, one every
+// `byteIntervalMs` (0: off), until the client closes or gives up on the connection.
+enum class TrickleTarget {
+    Control,  // replies on the logged-in control connection
+    Live,     // live packets over TCP
+    Picture,  // picture blocks
 };
 
 struct LiveOptions {
@@ -62,8 +72,9 @@ struct LiveOptions {
     int mainHeight = 288;
     int subWidth = 176;
     int subHeight = 144;
-    int framesPerSecond = 0;  // the rate the frame headers name; 0: the clip's own
-    bool audio = false;       // an A-law frame (8000 Hz, mono) after every video frame
+    int framesPerSecond = 0;      // the rate the frame headers name; 0: the clip's own
+    bool audio = false;           // an A-law frame (8000 Hz, mono) after every video frame
+    bool numberDatagrams = true;  // false: the sequence field of datagrams stays zero
 };
 
 // A frame a live stream sent: its whole bytes (CameraFrameHeader first), and whether a
@@ -137,6 +148,7 @@ struct TalkOptions {
     int packets = -1;
     int intervalMs = 40;
     End end = End::Stay;
+    bool deaf = false;  // reads nothing the client sends, so its sends fill up and stall
 };
 
 // The camera's SD card as its disk information reports it (968 bytes: i32 disk count, file
@@ -223,6 +235,10 @@ public:
     void SetLoginResult(int result) { loginResult_ = result; }
     void SetFamily(std::uint16_t family) { family_ = family; }
     void SetFault(CameraFault fault, bool on);
+    void SetTrickle(TrickleTarget target, int byteIntervalMs);
+    // Messages whose trickle has begun so far, and the bytes trickled.
+    int TricklesStarted() const { return tricklesStarted_.load(); }
+    int TrickledBytes() const { return trickledBytes_.load(); }
     void SetReplyDelayMs(int milliseconds) { replyDelayMs_ = milliseconds; }
     // The next reply to `command` carries this result byte (and no payload when non-zero).
     void SetNextResult(std::uint16_t command, std::uint8_t result);
@@ -379,6 +395,11 @@ private:
     void StartMulticastStream(const std::vector<std::uint8_t>& request);
     // Waits `ms` unless the client closes `fd` or the camera stops; false then.
     bool Pause(int fd, int ms);
+    // Writes `bytes` whole, or trickled when `target` trickles; false when the connection
+    // failed or the client left.
+    bool SendPaced(Connection& connection, const Bytes& bytes, TrickleTarget target);
+    // Whether a stream request (u32 channel first) names one of the camera's channels.
+    bool OwnChannel(const Bytes& request) const;
 
     CameraOptions options_;
     std::atomic<bool> verbose_{false};
@@ -387,6 +408,9 @@ private:
     std::atomic<std::uint16_t> family_;
     std::atomic<int> replyDelayMs_{0};
     std::atomic<unsigned> faults_{0};
+    std::array<std::atomic<int>, 3> trickleMs_{};
+    std::atomic<int> tricklesStarted_{0};
+    std::atomic<int> trickledBytes_{0};
     std::atomic<int> logins_{0};
     std::atomic<std::uint32_t> nextLink_{0x100};
     int listenFd_ = -1;

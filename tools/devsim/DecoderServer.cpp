@@ -328,6 +328,22 @@ bool DecoderServer::Answer(Connection& connection, const RecMessage& request) {
     auto answer = [&](std::uint8_t result, const Bytes& body = {}) {
         return channel.Send(command, sequence, result, body);
     };
+    if (command != DEC_CMD_LOGOUT && foreignAnswersMs_.load() > 0) {
+        for (std::uint32_t other = sequence + 1; running_ && foreignAnswersMs_.load() > 0;
+             ++other) {
+            if (other == sequence) {
+                continue;
+            }
+            if (!channel.Send(command, other, REC_OK, {})) {
+                return false;
+            }
+            ++foreignAnswersSent_;
+            if (channel.WaitReadable(foreignAnswersMs_.load())) {
+                break;  // the client asks again or leaves
+            }
+        }
+        return true;
+    }
     switch (command) {
         case DEC_CMD_LOGOUT:
             ++logouts_;

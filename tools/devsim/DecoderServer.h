@@ -91,6 +91,11 @@ public:
     void SetConflicts(std::vector<std::string> addresses);
     // Pause before answering each firmware chunk (lets a test stop an upload halfway).
     void SetUpgradeChunkDelayMs(int milliseconds) { chunkDelayMs_ = milliseconds; }
+    // Hostile answers: while on (0: off), each request but a logout gets, instead of its
+    // answer, well-formed answers of its command with other sequence numbers, one every
+    // `intervalMs`, until the client sends again or closes.
+    void SetForeignAnswers(int intervalMs) { foreignAnswersMs_ = intervalMs; }
+    int ForeignAnswersSent() const { return foreignAnswersSent_.load(); }
     // Puts a source on an output as a switch would (outputs report it at the next login).
     void ShowSource(int output, const std::string& address, std::uint16_t port,
                     std::uint32_t channel);
@@ -149,6 +154,8 @@ private:
     std::atomic<bool> refuseWrites_{false};
     std::atomic<bool> silent_{false};
     std::atomic<int> chunkDelayMs_{0};
+    std::atomic<int> foreignAnswersMs_{0};
+    std::atomic<int> foreignAnswersSent_{0};
     std::atomic<int> logins_{0};
     std::atomic<int> logouts_{0};
     std::atomic<int> networkWrites_{0};

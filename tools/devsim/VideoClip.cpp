@@ -115,9 +115,13 @@ void PaintPattern(AVFrame* frame, int channel, std::int64_t index) {
             row[x] = static_cast<std::uint8_t>(value);
         }
     }
+    // In 64 bits: any channel number gives a tint.
+    const auto tint = static_cast<std::int64_t>(channel);
+    const int blue = static_cast<int>(128 + (tint * 37) % 64 - 32);
+    const int red = static_cast<int>(128 - (tint * 23) % 64 + 32);
     for (int y = 0; y < h / 2; ++y) {
-        std::memset(frame->data[1] + y * frame->linesize[1], 128 + (channel * 37) % 64 - 32, w / 2);
-        std::memset(frame->data[2] + y * frame->linesize[2], 128 - (channel * 23) % 64 + 32, w / 2);
+        std::memset(frame->data[1] + y * frame->linesize[1], blue, w / 2);
+        std::memset(frame->data[2] + y * frame->linesize[2], red, w / 2);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -407,4 +408,36 @@ TEST(MessageBus, DeadlinePassedFailsTheWaitAndDropsTheLateAnswer) {
     slow.Stop();
     EXPECT_EQ(handled, inHand + 1);
     EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
+}
+
+namespace {
+
+// Read by the handler after it stopped its own loop, so they live outside its closure.
+CWorkerLoop* g_selfStopLoop = nullptr;
+std::weak_ptr<int> g_selfStopToken;
+std::atomic<int> g_selfStopStateGone{-1};
+
+}  // namespace
+
+TEST(MessageBus, AHandlerThatStopsItsOwnLoopReturnsIntoLiveState) {
+    CMessageBus bus;
+    ASSERT_TRUE(bus.Init());
+    CWorkerLoop loop(MAILBOX_PTZ);
+    g_selfStopLoop = &loop;
+    auto token = std::make_shared<int>(1);
+    g_selfStopToken = token;
+    // The handler's closure holds the only other share of the token: it goes with the
+    // loop's state.
+    ASSERT_TRUE(loop.Start(&bus, [token](BusMessage&) {
+        g_selfStopLoop->Stop();
+        g_selfStopStateGone = g_selfStopToken.expired() ? 1 : 0;
+        return false;
+    }));
+    token.reset();
+    bus.PostMessageRecord(0, MAILBOX_PTZ, 0, 0, BUS_PTZ_CONTROL, nullptr, 0);
+    ASSERT_TRUE(WaitUntil([] { return g_selfStopStateGone.load() >= 0; }));
+    EXPECT_EQ(g_selfStopStateGone.load(), 0) << "the stop freed the state the handler runs in";
+    EXPECT_FALSE(loop.IsRunning());
+    // The thread is joined (by the reaper) once the body has returned.
+    EXPECT_TRUE(WaitUntil([] { return g_selfStopToken.expired(); }));
 }

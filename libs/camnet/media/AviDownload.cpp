@@ -93,7 +93,7 @@ int AviDownload(CameraSession& session, DownloadRecord& record, const void* requ
             return -1;
         }
         auto writer = std::make_unique<CameraAviFile>();
-        if (!writer->Open(path)) {
+        if (!writer->Open(path, /*createNew=*/true)) {
             return -1;
         }
         record.writer = writer.release();
@@ -139,8 +139,8 @@ int AviDownload(CameraSession& session, DownloadRecord& record, const void* requ
             WriteFrame(record, assembler);
             assembler.Clear();
         }
-        record.remaining -= static_cast<std::int32_t>(header.payloadLength);
-        status->received += static_cast<std::int32_t>(header.payloadLength);
+        record.remaining -= header.payloadLength;
+        CountReceived(status, header.payloadLength);
     }
     return 0;
 }

@@ -15,7 +15,7 @@ constexpr int kDefaultFramesPerSecond = 25;  // until a video frame names its ra
 
 }  // namespace
 
-bool CameraAviFile::Open(const char* path) {
+bool CameraAviFile::Open(const char* path, bool createNew) {
     if (!path || !*path) {
         return false;
     }
@@ -24,8 +24,10 @@ bool CameraAviFile::Open(const char* path) {
     audioChannels_ = 0;
     std::string error;
     // Whether the stream carries audio shows only in its frames: the file keeps room for it.
-    return writer_.Open(path, kDefaultFramesPerSecond, nullptr, &error,
-                        avi::AviWriter::OpenMode::Overwrite, /*audioMayFollow=*/true);
+    return writer_.Open(
+        path, kDefaultFramesPerSecond, nullptr, &error,
+        createNew ? avi::AviWriter::OpenMode::CreateNew : avi::AviWriter::OpenMode::Overwrite,
+        /*audioMayFollow=*/true);
 }
 
 void CameraAviFile::Write(const std::uint8_t* frame, std::size_t size) {

@@ -13,8 +13,9 @@ namespace halvo {
 
 class CameraAviFile {
 public:
-    // Creates the file (an existing one is emptied); false when it cannot be made.
-    bool Open(const char* path);
+    // Creates the file; false when it cannot be made. A download (`createNew`) never replaces
+    // an existing file; a local recording empties it.
+    bool Open(const char* path, bool createNew = false);
     // Video and audio frames are written; frames of other types, audio of another format
     // than the first and frames too short for their header are left out.
     void Write(const std::uint8_t* frame, std::size_t size);

@@ -60,14 +60,36 @@ ChannelStream::~ChannelStream() {
 }
 
 void ChannelStream::CloseSocket() {
+    std::lock_guard<std::mutex> hold(socketLock_);
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
 }
 
+bool ChannelStream::Adopt(std::uint64_t generation, int fd) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (generation != generation_) {
+        return false;
+    }
+    pendingFd_ = fd;
+    return true;
+}
+
 void ChannelStream::Stop() {
+    ++generation_;
+    if (pendingFd_ >= 0) {
+        ::shutdown(pendingFd_, SHUT_RDWR);  // the open owns and closes it
+        pendingFd_ = -1;
+    }
     running_ = false;
+    {
+        // A read in flight returns at once, however slowly the camera sends.
+        std::lock_guard<std::mutex> hold(socketLock_);
+        if (fd_ >= 0) {
+            ::shutdown(fd_, SHUT_RDWR);
+        }
+    }
     if (wake_ >= 0) {
         std::uint64_t one = 1;
         [[maybe_unused]] ssize_t written = ::write(wake_, &one, sizeof(one));
@@ -89,47 +111,74 @@ int ChannelStream::Open(ServerRecord* record, std::uint32_t transport, std::uint
     if (!session) {
         return -1;
     }
-    Stop();
+    std::uint64_t generation = 0;
     {
-        std::lock_guard<std::mutex> hold(recordLock_);
+        std::lock_guard<std::mutex> hold(lock);
+        Stop();
+        generation = generation_;
+        bitRate_ = 0;
+    }
+    if (transport != STREAM_TRANSPORT_TCP && transport != STREAM_TRANSPORT_UDP &&
+        transport != STREAM_TRANSPORT_MULTICAST) {
+        return 0;  // an unknown transport opens nothing
+    }
+    RequestScope scope(session);
+    int fd = -1;
+    int result = -1;
+    if (transport == STREAM_TRANSPORT_TCP) {
+        result = OpenTcp(record, session, stream, option, generation, &fd);
+    } else if (transport == STREAM_TRANSPORT_UDP) {
+        result = OpenUdp(record, session, stream, option, generation, &fd);
+    } else {
+        result = OpenMulticast(record, session, stream, option, generation, &fd);
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    const bool abandoned = generation != generation_;
+    if (!abandoned) {
+        pendingFd_ = -1;
+    }
+    if (result != 0 || abandoned) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (result == 0) {
+            // The camera took the open after the close had gone out: tell it again.
+            std::uint8_t close[8] = {};
+            le::StoreU32(close, static_cast<std::uint32_t>(channel_));
+            session->Send(CAM_CMD_CLOSE_STREAM, static_cast<std::uint32_t>(channel_), close,
+                          sizeof(close));
+        }
+        return -1;
+    }
+    {
+        std::lock_guard<std::mutex> recording(recordLock_);
         recording_ = false;
         keySeen_ = false;
         multicast_ = transport == STREAM_TRANSPORT_MULTICAST;
     }
     assembler_.Clear();
+    order_.Clear();
     counter_.Reset();
-    bitRate_ = 0;
-    RequestScope scope(session);
     session_ = session;  // before the thread starts: it delivers through the session
-    int result = -1;
-    if (transport == STREAM_TRANSPORT_TCP) {
-        result = OpenTcp(record, session, stream, option);
-    } else if (transport == STREAM_TRANSPORT_UDP) {
-        result = OpenUdp(record, session, stream, option);
-    } else if (transport == STREAM_TRANSPORT_MULTICAST) {
-        result = OpenMulticast(record, session, stream, option);
-    } else {
-        session_.reset();
-        return 0;  // an unknown transport opens nothing
+    {
+        std::lock_guard<std::mutex> socket(socketLock_);
+        fd_ = fd;
     }
-    if (result != 0) {
-        CloseSocket();
-        session_.reset();
-        return -1;
-    }
+    Start(transport == STREAM_TRANSPORT_TCP);
     return 0;
 }
 
 int ChannelStream::OpenTcp(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
-                           std::uint32_t stream, std::uint32_t option) {
+                           std::uint32_t stream, std::uint32_t option, std::uint64_t generation,
+                           int* fd) {
     Settings& settings = GetSettings();
-    fd_ = ConnectTcp(session->address.c_str(), session->port, settings.dataConnectWaitMs.load(),
+    *fd = ConnectTcp(session->address.c_str(), session->port, settings.dataConnectWaitMs.load(),
                      settings.dataReadWaitMs.load());
-    if (fd_ < 0) {
+    if (*fd < 0 || !Adopt(generation, *fd)) {
         return -1;
     }
     int size = kTcpReceiveBuffer;
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+    ::setsockopt(*fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
 
     std::uint8_t request[kOpenStreamRequestBytes];
     OpenRequest(request, static_cast<std::uint32_t>(channel_), STREAM_TRANSPORT_TCP, stream,
@@ -142,14 +191,14 @@ int ChannelStream::OpenTcp(ServerRecord* record, const std::shared_ptr<CameraSes
     }
     std::uint8_t link[4];
     le::StoreU32(link, session->linkId);
-    if (SendCameraMessage(fd_, CAM_CMD_SESSION_ID, 0, link, sizeof(link)) != 0 ||
-        !Readable(fd_, settings.streamAnswerWaitMs.load())) {
+    if (SendCameraMessage(*fd, CAM_CMD_SESSION_ID, 0, link, sizeof(link)) != 0 ||
+        !Readable(*fd, settings.streamAnswerWaitMs.load())) {
         return -1;
     }
     std::uint8_t raw[kHeaderBytes];
     // The camera refuses an unknown link id; its answer is checked like every data
     // connection's.
-    if (ReceiveAll(fd_, raw, sizeof(raw)) != static_cast<int>(sizeof(raw)) ||
+    if (ReceiveAll(*fd, raw, sizeof(raw)) != static_cast<int>(sizeof(raw)) ||
         DecodeHeader(raw).result != 0 || DecodeHeader(raw).payloadLength != 0) {
         return -1;
     }
@@ -157,8 +206,8 @@ int ChannelStream::OpenTcp(ServerRecord* record, const std::shared_ptr<CameraSes
     le::StoreU32(live, static_cast<std::uint32_t>(channel_));
     live[4] = static_cast<std::uint8_t>(stream);
     live[5] = static_cast<std::uint8_t>(option);
-    if (SendCameraMessage(fd_, CAM_DATA_LIVE, 0, live, sizeof(live)) != 0 ||
-        ReceiveAll(fd_, raw, sizeof(raw)) != static_cast<int>(sizeof(raw))) {
+    if (SendCameraMessage(*fd, CAM_DATA_LIVE, 0, live, sizeof(live)) != 0 ||
+        ReceiveAll(*fd, raw, sizeof(raw)) != static_cast<int>(sizeof(raw))) {
         return -1;
     }
     std::uint32_t announced = DecodeHeader(raw).payloadLength;
@@ -168,17 +217,17 @@ int ChannelStream::OpenTcp(ServerRecord* record, const std::shared_ptr<CameraSes
     std::uint8_t discard[1024];
     while (announced > 0) {
         std::size_t part = announced < sizeof(discard) ? announced : sizeof(discard);
-        if (ReceiveAll(fd_, discard, part) != static_cast<int>(part)) {
+        if (ReceiveAll(*fd, discard, part) != static_cast<int>(part)) {
             return -1;
         }
         announced -= static_cast<std::uint32_t>(part);
     }
-    Start(true);
     return 0;
 }
 
 int ChannelStream::OpenUdp(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
-                           std::uint32_t stream, std::uint32_t option) {
+                           std::uint32_t stream, std::uint32_t option, std::uint64_t generation,
+                           int* fd) {
     Settings& settings = GetSettings();
     const auto cameraAddress = net::ParseIpv4(session->address);
     if (!cameraAddress) {
@@ -188,11 +237,14 @@ int ChannelStream::OpenUdp(ServerRecord* record, const std::shared_ptr<CameraSes
     if (!socket.Open()) {
         return -1;
     }
-    fd_ = socket.Release();
-    net::SetReceiveBufferBytes(fd_, kUdpReceiveBuffer);
+    *fd = socket.Release();
+    if (!Adopt(generation, *fd)) {
+        return -1;
+    }
+    net::SetReceiveBufferBytes(*fd, kUdpReceiveBuffer);
     // Connected, the socket takes datagrams from the camera's address and port only.
-    if (!net::SetReuseAddress(fd_, true) ||
-        !net::Connect(fd_, {*cameraAddress, static_cast<std::uint16_t>(session->port)})) {
+    if (!net::SetReuseAddress(*fd, true) ||
+        !net::Connect(*fd, {*cameraAddress, static_cast<std::uint16_t>(session->port)})) {
         return -1;
     }
     std::uint8_t probe[kHeaderBytes + kOpenStreamRequestBytes];
@@ -202,12 +254,12 @@ int ChannelStream::OpenUdp(ServerRecord* record, const std::shared_ptr<CameraSes
     EncodeHeader(header, probe);
     OpenRequest(probe + kHeaderBytes, static_cast<std::uint32_t>(channel_), STREAM_TRANSPORT_UDP,
                 stream, option);
-    if (::send(fd_, probe, sizeof(probe), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(probe)) ||
-        !Readable(fd_, settings.streamAnswerWaitMs.load())) {
+    if (::send(*fd, probe, sizeof(probe), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(probe)) ||
+        !Readable(*fd, settings.streamAnswerWaitMs.load())) {
         return -1;
     }
     std::uint8_t echo[sizeof(probe) + 1];
-    ssize_t got = ::recv(fd_, echo, sizeof(echo), MSG_DONTWAIT);
+    ssize_t got = ::recv(*fd, echo, sizeof(echo), MSG_DONTWAIT);
     if (got != static_cast<ssize_t>(sizeof(probe)) || !OpenAccepted(DecodeHeader(echo))) {
         return -1;
     }
@@ -217,23 +269,28 @@ int ChannelStream::OpenUdp(ServerRecord* record, const std::shared_ptr<CameraSes
         !OpenAccepted(reply.header)) {
         return -1;
     }
-    Start(false);
     return 0;
 }
 
 int ChannelStream::OpenMulticast(ServerRecord* record,
                                  const std::shared_ptr<CameraSession>& session,
-                                 std::uint32_t stream, std::uint32_t option) {
+                                 std::uint32_t stream, std::uint32_t option,
+                                 std::uint64_t generation, int* fd) {
     net::UdpSocket socket;
     if (!socket.Open()) {
         return -1;
     }
-    fd_ = socket.Release();
-    net::SetReceiveBufferBytes(fd_, kMulticastReceiveBuffer);
+    *fd = socket.Release();
+    if (!Adopt(generation, *fd)) {
+        return -1;
+    }
+    net::SetReceiveBufferBytes(*fd, kMulticastReceiveBuffer);
     const std::uint16_t port =
         MulticastPort(session->port, stream, static_cast<std::uint32_t>(channel_));
-    if (port == 0 || !net::SetReuseAddress(fd_, true) ||
-        !net::Bind(fd_, {net::kAnyAddress, port})) {
+    // Off: the socket takes its own group only, not every group joined on its port (two
+    // cameras streaming to one port).
+    if (port == 0 || !net::SetReuseAddress(*fd, true) || !net::SetMulticastAll(*fd, false) ||
+        !net::Bind(*fd, {net::kAnyAddress, port})) {
         return -1;
     }
     // A network block that cannot be read counts as all zero.
@@ -249,14 +306,13 @@ int ChannelStream::OpenMulticast(ServerRecord* record,
         return -1;
     }
     // The interface is a setting; the host name's first address may be no interface at all.
-    if (!net::JoinGroup(fd_, group, GetSettings().multicastInterface.load())) {
+    if (!net::JoinGroup(*fd, group, GetSettings().multicastInterface.load())) {
         return -1;
     }
     std::uint8_t request[kOpenStreamRequestBytes];
     OpenRequest(request, static_cast<std::uint32_t>(channel_), STREAM_TRANSPORT_MULTICAST, stream,
                 option);
     session->Send(CAM_CMD_OPEN_STREAM, 0, request, sizeof(request));
-    Start(false);
     return 0;
 }
 
@@ -370,9 +426,12 @@ void ChannelStream::Deliver() {
 void ChannelStream::RunTcp() {
     std::uint8_t packet[kMaxDatagramBytes];
     const int silence = GetSettings().streamSilenceTcpMs.load();
+    const int packetWaitMs = GetSettings().messageWaitMs.load();
     while (running_ && WaitReadable(silence)) {
+        // A begun packet is whole by its deadline: a camera that trickles loses the stream.
+        const auto deadline = DeadlineIn(packetWaitMs);
         std::uint8_t raw[kPacketHeaderBytes];
-        if (ReceiveAll(fd_, raw, sizeof(raw)) != static_cast<int>(sizeof(raw))) {
+        if (ReceiveAllBy(fd_, raw, sizeof(raw), deadline) != static_cast<int>(sizeof(raw))) {
             break;
         }
         CameraPacketHeader header = DecodePacketHeader(raw);
@@ -381,7 +440,7 @@ void ChannelStream::RunTcp() {
             if (header.payloadLength > kMaxFrameBytes) {
                 break;  // no frame is that long: the stream cannot be followed any further
             }
-            int got = ReceiveAll(fd_, assembler_.Buffer(), header.payloadLength);
+            int got = ReceiveAllBy(fd_, assembler_.Buffer(), header.payloadLength, deadline);
             if (got < 0) {
                 break;
             }
@@ -397,7 +456,7 @@ void ChannelStream::RunTcp() {
                 bool ok = true;
                 while (left > 0 && ok) {
                     std::size_t part = left < sizeof(packet) ? left : sizeof(packet);
-                    ok = ReceiveAll(fd_, packet, part) == static_cast<int>(part);
+                    ok = ReceiveAllBy(fd_, packet, part, deadline) == static_cast<int>(part);
                     left -= static_cast<std::uint32_t>(part);
                 }
                 if (!ok) {
@@ -405,7 +464,7 @@ void ChannelStream::RunTcp() {
                 }
                 continue;
             }
-            if (ReceiveAll(fd_, packet, header.payloadLength) !=
+            if (ReceiveAllBy(fd_, packet, header.payloadLength, deadline) !=
                 static_cast<int>(header.payloadLength)) {
                 break;
             }
@@ -464,13 +523,17 @@ void ChannelStream::RunMulticast() {
             break;
         }
         CountBits(static_cast<std::size_t>(size));
-        if (static_cast<std::size_t>(size) > sizeof(datagram)) {
+        if (static_cast<std::size_t>(size) > sizeof(datagram) ||
+            static_cast<std::size_t>(size) < kPacketHeaderBytes) {
             continue;
         }
-        if (assembler_.AddDatagram(datagram, static_cast<std::size_t>(size)) ==
-            FrameAssembler::Outcome::Complete) {
-            Deliver();
-        }
+        // Joined in the order the camera sent them, not the order the network brought them.
+        order_.Add(DecodePacketHeader(datagram).sequence, datagram, static_cast<std::size_t>(size),
+                   [this](const std::uint8_t* data, std::size_t n) {
+                       if (assembler_.AddDatagram(data, n) == FrameAssembler::Outcome::Complete) {
+                           Deliver();
+                       }
+                   });
     }
     running_ = false;
 }

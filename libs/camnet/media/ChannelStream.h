@@ -28,10 +28,13 @@ public:
     ChannelStream(const ChannelStream&) = delete;
     ChannelStream& operator=(const ChannelStream&) = delete;
 
-    // 0 opened, -1 failed (nothing left open). A running stream is stopped first.
+    // 0 opened, -1 failed (nothing left open). A running stream is stopped first. Takes
+    // `lock` itself and never holds it across a wait on the camera: a stop meanwhile
+    // abandons the open, which then fails.
     int Open(ServerRecord* record, std::uint32_t transport, std::uint32_t stream,
              std::uint32_t option);
-    // Ends the receive thread and closes the socket; nothing is sent.
+    // Ends the receive thread (its socket shut down first, so a read in flight returns) and
+    // closes the socket; an open in progress is abandoned. Nothing is sent. With `lock` held.
     void Stop();
     std::int32_t BitRate() const { return bitRate_.load(); }
     // Local recording of the complete frames from the next key frame on: mode 0 a raw file of
@@ -40,15 +43,20 @@ public:
     int StartRecord(const char* path, int mode);
     void StopRecord();
 
-    std::mutex lock;  // one open or close of this channel at a time
+    std::mutex lock;  // the thread, its socket and the open in progress
 
 private:
+    // The open's steps on the camera, run without `lock` on a socket of their own (`fd`,
+    // closed by the caller); `generation` names the open, which a stop abandons.
     int OpenTcp(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
-                std::uint32_t stream, std::uint32_t option);
+                std::uint32_t stream, std::uint32_t option, std::uint64_t generation, int* fd);
     int OpenUdp(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
-                std::uint32_t stream, std::uint32_t option);
+                std::uint32_t stream, std::uint32_t option, std::uint64_t generation, int* fd);
     int OpenMulticast(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
-                      std::uint32_t stream, std::uint32_t option);
+                      std::uint32_t stream, std::uint32_t option, std::uint64_t generation,
+                      int* fd);
+    // Makes `fd` the socket a stop shuts down; false when the open was abandoned.
+    bool Adopt(std::uint64_t generation, int fd);
     void Start(bool tcp);
     void RunTcp();
     void RunUdp();
@@ -64,10 +72,14 @@ private:
     std::atomic<int>* openFlag_;
     std::shared_ptr<CameraSession> session_;
     std::atomic<bool> running_{false};
+    std::mutex socketLock_;  // fd_ between the thread's close and a stop's shutdown
     int fd_ = -1;
-    int wake_ = -1;  // eventfd that wakes the thread for a stop
+    std::uint64_t generation_ = 0;  // under `lock`: counts opens and stops
+    int pendingFd_ = -1;            // under `lock`: the socket of the open in progress
+    int wake_ = -1;                 // eventfd that wakes the thread for a stop
     std::thread thread_;
     FrameAssembler assembler_;
+    DatagramOrder order_;  // multicast
     BitRateCounter counter_;
     std::atomic<std::int32_t> bitRate_{0};
     // Written and closed under one lock: no write can reach a closed file.

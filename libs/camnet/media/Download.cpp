@@ -1,9 +1,13 @@
 // Pictures and recording downloads: each over a data connection of its own, the data in
 // media packets whose payloads are written to the local file as they arrive.
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -35,8 +39,11 @@ namespace halvo {
 int RequestOnData(int fd, std::uint16_t command, const void* payload, std::size_t length,
                   std::vector<std::uint8_t>* reply) {
     std::uint8_t raw[kHeaderBytes];
-    if (SendCameraMessage(fd, command, 0, payload, length) != 0 ||
-        ReceiveAll(fd, raw, sizeof(raw)) != static_cast<int>(sizeof(raw))) {
+    if (SendCameraMessage(fd, command, 0, payload, length) != 0) {
+        return -1;
+    }
+    const auto deadline = DeadlineIn(GetSettings().dataReadWaitMs.load());
+    if (ReceiveAllBy(fd, raw, sizeof(raw), deadline) != static_cast<int>(sizeof(raw))) {
         return -1;
     }
     CameraMsgHeader header = DecodeHeader(raw);
@@ -44,25 +51,29 @@ int RequestOnData(int fd, std::uint16_t command, const void* payload, std::size_
         return -1;
     }
     reply->assign(header.payloadLength, 0);
-    if (!reply->empty() &&
-        ReceiveAll(fd, reply->data(), reply->size()) != static_cast<int>(reply->size())) {
+    if (!reply->empty() && ReceiveAllBy(fd, reply->data(), reply->size(), deadline) !=
+                               static_cast<int>(reply->size())) {
         return -1;
     }
     return 0;
 }
 
 BlockRead ReadBlock(int fd, int waitMs, const std::function<bool()>& cancelled,
-                    CameraPacketHeader* header, std::uint8_t payload[kMaxPacketPayloadBytes]) {
+                    CameraPacketHeader* header, std::uint8_t payload[kMaxPacketPayloadBytes],
+                    std::chrono::steady_clock::time_point until) {
     std::uint8_t raw[kPacketHeaderBytes];
-    if (WaitReadableUnless(fd, waitMs, cancelled) != 1 ||
-        ReceiveAll(fd, raw, sizeof(raw)) != static_cast<int>(sizeof(raw))) {
+    if (WaitReadableUnless(fd, waitMs, cancelled) != 1) {
+        return BlockRead::Ended;
+    }
+    // Begun, the block is whole by its deadline; a stop shuts the socket, ending the reads.
+    const auto deadline = std::min(DeadlineIn(GetSettings().messageWaitMs.load()), until);
+    if (ReceiveAllBy(fd, raw, sizeof(raw), deadline) != static_cast<int>(sizeof(raw))) {
         return BlockRead::Ended;
     }
     *header = DecodePacketHeader(raw);
     std::uint32_t length = header->payloadLength;
     if (length <= kMaxPacketPayloadBytes) {
-        if (length > 0 && (WaitReadableUnless(fd, waitMs, cancelled) != 1 ||
-                           ReceiveAll(fd, payload, length) != static_cast<int>(length))) {
+        if (length > 0 && ReceiveAllBy(fd, payload, length, deadline) != static_cast<int>(length)) {
             return BlockRead::Ended;
         }
         return BlockRead::Block;
@@ -71,12 +82,34 @@ BlockRead ReadBlock(int fd, int waitMs, const std::function<bool()>& cancelled,
     while (length > 0) {
         std::uint32_t part = length < kMaxPacketPayloadBytes ? length : kMaxPacketPayloadBytes;
         if (WaitReadableUnless(fd, waitMs, cancelled) != 1 ||
-            ReceiveAll(fd, payload, part) != static_cast<int>(part)) {
+            ReceiveAllBy(fd, payload, part,
+                         std::min(DeadlineIn(GetSettings().messageWaitMs.load()), until)) !=
+                static_cast<int>(part)) {
             return BlockRead::Ended;
         }
         length -= part;
     }
     return BlockRead::Dropped;
+}
+
+void CountReceived(CameraDownloadStatus* status, std::uint32_t bytes) {
+    const std::int64_t sum = std::int64_t{status->received} + bytes;
+    status->received = sum > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(sum);
+}
+
+static int CreateNewFile(const char* path, std::FILE** file) {
+    // An existing file is never replaced: it may be an earlier download.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return -1;
+    }
+    *file = ::fdopen(fd, "wb");
+    if (!*file) {
+        ::close(fd);
+        std::remove(path);
+        return -1;
+    }
+    return 0;
 }
 
 }  // namespace halvo
@@ -106,11 +139,16 @@ int DownloadPicture(CameraSession& session, std::int32_t first, std::int32_t sec
         return -1;
     }
     const int waitMs = GetSettings().downloadWaitMs.load();
+    // The whole picture has a deadline: a camera that sends slowly cannot hold the caller.
+    const auto deadline = DeadlineIn(GetSettings().pictureWaitMs.load());
+    const auto late = [deadline] { return std::chrono::steady_clock::now() >= deadline; };
     std::uint8_t payload[kMaxPacketPayloadBytes];
     for (std::uint32_t remaining = length; remaining > 0;) {
+        if (late()) {
+            return -1;
+        }
         CameraPacketHeader header;
-        BlockRead read = ReadBlock(
-            connection.Get(), waitMs, [] { return false; }, &header, payload);
+        BlockRead read = ReadBlock(connection.Get(), waitMs, late, &header, payload, deadline);
         if (read == BlockRead::Ended || (read == BlockRead::Block && header.payloadLength == 0)) {
             return -1;
         }
@@ -146,8 +184,7 @@ void EndDownload(DownloadRecord& record) {
 int RawDownload(DownloadRecord& record, const char* path, CameraDownloadStatus* status) {
     {
         std::lock_guard<std::mutex> hold(record.lock);
-        record.file = std::fopen(path, "wb");
-        if (!record.file) {
+        if (CreateNewFile(path, &record.file) != 0) {
             return -1;
         }
     }
@@ -171,8 +208,8 @@ int RawDownload(DownloadRecord& record, const char* path, CameraDownloadStatus* 
         if (std::fwrite(payload, 1, header.payloadLength, record.file) != header.payloadLength) {
             return -1;
         }
-        record.remaining -= static_cast<std::int32_t>(header.payloadLength);
-        status->received += static_cast<std::int32_t>(header.payloadLength);
+        record.remaining -= header.payloadLength;
+        CountReceived(status, header.payloadLength);
     }
     std::lock_guard<std::mutex> hold(record.lock);
     if (!record.file) {
@@ -216,9 +253,10 @@ int DownloadRecording(HalvoHandle handle, const void* request, std::size_t reque
     int result = -1;
     if (RequestOnData(fd, CAM_DATA_DOWNLOAD, request, requestBytes, &reply) == 0 &&
         reply.size() >= 4) {
-        auto total = static_cast<std::int32_t>(le::LoadU32(reply.data()));
-        download.remaining = download.stopped.load() ? 0 : total;
-        status->total = total;
+        // The camera's u32 total is counted in 64 bits; the status field keeps its 32.
+        const std::uint32_t total = le::LoadU32(reply.data());
+        download.remaining = download.stopped.load() ? 0 : std::int64_t{total};
+        status->total = static_cast<std::int32_t>(total);
         result = mode == 1 ? AviDownload(*session, download, request, byTime, path, status)
                            : RawDownload(download, path, status);
     }

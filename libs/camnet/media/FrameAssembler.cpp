@@ -76,6 +76,76 @@ FrameAssembler::Outcome FrameAssembler::AddDatagram(const std::uint8_t* datagram
     return AddPacket(header, datagram + kPacketHeaderBytes, size - kPacketHeaderBytes);
 }
 
+DatagramOrder::DatagramOrder(std::size_t window) : held_(window == 0 ? 1 : window) {}
+
+void DatagramOrder::Clear() {
+    for (Held& held : held_) {
+        held.used = false;
+    }
+    started_ = false;
+    unnumbered_ = false;
+    next_ = 0;
+    last_ = 0;
+}
+
+void DatagramOrder::Step(const Sink& sink) {
+    Held& held = SlotOf(next_);
+    if (held.used && held.sequence == next_) {
+        held.used = false;
+        sink(held.bytes.data(), held.bytes.size());
+    }
+    ++next_;
+}
+
+void DatagramOrder::Add(std::uint32_t sequence, const std::uint8_t* datagram, std::size_t size,
+                        const Sink& sink) {
+    const auto window = static_cast<std::int64_t>(held_.size());
+    if (unnumbered_) {
+        sink(datagram, size);
+        return;
+    }
+    if (started_ && sequence == last_) {
+        unnumbered_ = true;
+        for (std::int64_t i = 0; i < window; ++i) {
+            Step(sink);  // what is held goes on first
+        }
+        sink(datagram, size);
+        return;
+    }
+    last_ = sequence;
+    if (!started_) {
+        started_ = true;
+        next_ = sequence;
+    }
+    // The distance in wrapping arithmetic: negative is behind the next expected one.
+    std::int64_t ahead = static_cast<std::int32_t>(sequence - next_);
+    if (ahead < 0) {
+        return;
+    }
+    if (ahead >= 2 * window) {
+        // Far ahead: what is held goes on in order, and the stream restarts here.
+        for (std::int64_t i = 0; i < window; ++i) {
+            Step(sink);
+        }
+        next_ = sequence;
+        ahead = 0;
+    }
+    while (ahead >= window) {
+        Step(sink);  // the oldest missing one is given up
+        --ahead;
+    }
+    Held& slot = SlotOf(sequence);
+    if (slot.used && slot.sequence == sequence) {
+        return;  // a repeat
+    }
+    slot.used = true;
+    slot.sequence = sequence;
+    slot.bytes.assign(datagram, datagram + size);
+    while (SlotOf(next_).used && SlotOf(next_).sequence == next_) {
+        Step(sink);
+    }
+}
+
 namespace {
 
 int LocalSecond() {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "camproto/CameraProtocol.h"
 
@@ -54,6 +55,38 @@ private:
     std::size_t position_ = 0;
     std::size_t collected_ = 0;
     bool started_ = false;
+};
+
+// Puts the datagrams of a stream back in the order of their sequence field before they are
+// joined: one that arrives early waits, up to `window` places ahead of the next expected one;
+// a gap wider than the window is taken as loss and skipped. Late ones and repeats are
+// dropped; the sequence wraps. A stream whose datagrams repeat a number back to back does not
+// number them (a camera that leaves the field zero): from then on they pass in arrival
+// order. Pure, like the assembler.
+class DatagramOrder {
+public:
+    using Sink = std::function<void(const std::uint8_t* datagram, std::size_t size)>;
+    explicit DatagramOrder(std::size_t window = 8);
+    // Takes one datagram and hands on, in order, every datagram it lets go.
+    void Add(std::uint32_t sequence, const std::uint8_t* datagram, std::size_t size,
+             const Sink& sink);
+    void Clear();
+
+private:
+    struct Held {
+        bool used = false;
+        std::uint32_t sequence = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    Held& SlotOf(std::uint32_t sequence) { return held_[sequence % held_.size()]; }
+    // Hands on the expected datagram if held, and moves past it either way.
+    void Step(const Sink& sink);
+
+    std::vector<Held> held_;
+    bool started_ = false;
+    bool unnumbered_ = false;
+    std::uint32_t next_ = 0;
+    std::uint32_t last_ = 0;  // the sequence of the datagram added last
 };
 
 // Bits received in the last counted second: the seconds field (0-59) of the wall clock

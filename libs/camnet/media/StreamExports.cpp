@@ -46,7 +46,7 @@ int32_t kx_net_openChannelStream(HalvoHandle handle, int32_t channel, int32_t tr
     if (!channelStream) {
         return -1;
     }
-    std::lock_guard<std::mutex> serial(channelStream->lock);
+    // The open takes the channel's lock only between its waits on the camera.
     return channelStream->Open(record.get(), static_cast<std::uint32_t>(transport),
                                static_cast<std::uint32_t>(stream),
                                static_cast<std::uint32_t>(option));

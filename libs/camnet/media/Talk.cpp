@@ -162,19 +162,26 @@ int TalkLink::Send(const std::uint8_t* data, std::size_t size) {
     if (fd_ < 0 || !data) {
         return 0;
     }
+    // A camera that takes nothing more gets the talk send's wait, not the caller's life; the
+    // wait is sliced so that a stop ends it too.
+    constexpr int kSliceMs = 20;
+    const auto deadline = DeadlineIn(GetSettings().talkSendWaitMs.load());
     std::size_t sent = 0;
-    while (sent < size) {
-        ssize_t n = ::send(fd_, data + sent, size - sent, MSG_NOSIGNAL);
+    while (sent < size && running_) {
+        ssize_t n = ::send(fd_, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) &&
-                   running_) {
-            if (errno != EINTR) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        } else {
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) ||
+            std::chrono::steady_clock::now() >= deadline) {
             break;
         }
+        pollfd writable{fd_, POLLOUT, 0};
+        ::poll(&writable, 1, kSliceMs);
     }
     return static_cast<int>(sent);
 }

@@ -147,3 +147,48 @@ TEST(BitRate, CountsEachSecondWithThePacketThatClosesIt) {
     counter.Reset();
     EXPECT_EQ(counter.Rate(), 0);
 }
+
+namespace {
+
+struct OrderCase {
+    const char* name;
+    std::vector<std::uint32_t> arrivals;  // sequence numbers as the network brings them
+    std::vector<std::uint32_t> handedOn;  // as the order lets them go
+};
+
+}  // namespace
+
+TEST(DatagramOrder, HandsDatagramsOnInTheirSequence) {
+    const std::uint32_t top = 0xFFFFFFFFu;
+    const std::vector<OrderCase> cases = {
+        {"InOrder", {5, 6, 7}, {5, 6, 7}},
+        {"Swapped", {0, 2, 1, 3}, {0, 1, 2, 3}},
+        {"ReversedInsideTheWindow", {0, 4, 3, 2, 1, 5}, {0, 1, 2, 3, 4, 5}},
+        {"RepeatAndLateAreDropped", {0, 1, 3, 1, 2, 0}, {0, 1, 2, 3}},
+        // A camera that leaves the field zero: arrival order, as before any numbering.
+        {"Unnumbered", {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"UnnumberedAfterAHold", {5, 7, 7, 6}, {5, 7, 7, 6}},
+        // A gap wider than the window (4) is loss: the held ones go on without it.
+        {"LossPastTheWindow", {0, 2, 3, 4, 5, 6}, {0, 2, 3, 4, 5, 6}},
+        {"Wrap", {top - 1, top, 1, 0, 2}, {top - 1, top, 0, 1, 2}},
+        // Far ahead (a restarted sender): what was held goes first, then the new numbering.
+        {"FarJump", {10, 12, 1000, 1001}, {10, 12, 1000, 1001}},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        halvo::DatagramOrder order(4);
+        std::vector<std::uint32_t> out;
+        for (std::uint32_t sequence : c.arrivals) {
+            std::uint8_t datagram[4];
+            std::memcpy(datagram, &sequence, sizeof(sequence));
+            order.Add(sequence, datagram, sizeof(datagram),
+                      [&](const std::uint8_t* data, std::size_t size) {
+                          ASSERT_EQ(size, sizeof(sequence));
+                          std::uint32_t got = 0;
+                          std::memcpy(&got, data, sizeof(got));
+                          out.push_back(got);
+                      });
+        }
+        EXPECT_EQ(out, c.handedOn);
+    }
+}

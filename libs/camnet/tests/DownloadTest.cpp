@@ -92,6 +92,7 @@ TEST_F(Download, RawRecordingArrivesAsStored) {
     segment.bytes[0] = 7;
     for (bool byTime : {false, true}) {
         SCOPED_TRACE(byTime);
+        std::filesystem::remove(path);
         // Blocks over 1400 bytes among them are dropped.
         devsim::CameraRecordingOptions options;
         options.oversizeEveryBlocks = byTime ? 7 : 0;
@@ -125,9 +126,11 @@ TEST_F(Download, RawEdgeCases) {
     options = {};
     options.refuse = true;
     camera.SetRecordingOptions(options);
+    std::filesystem::remove(path);
     EXPECT_EQ(kx_net_downloadFile(handle, file, path.c_str(), &status, 0), -1);
 
     // Silence past the wait fails the download.
+    std::filesystem::remove(path);
     options = {};
     options.stallAfterBlocks = 2;
     camera.SetRecordingOptions(options);
@@ -154,4 +157,68 @@ TEST_F(Download, StopEndsAWaitingRawDownload) {
     ASSERT_TRUE(Eventually([&] { return camera.CountReceived(camproto::CAM_DATA_DOWNLOAD) == 1; }));
     EXPECT_EQ(kx_net_stopDownloadFile(handle), 0);
     EXPECT_EQ(running.get(), -1);
+}
+
+namespace {
+
+// A guard against a hang: false when the call did not return within the limit; the camera
+// then drops its connections so that the call ends before the test goes on.
+template <typename Future>
+bool ReturnsInTime(Future& call, devsim::CameraServer& camera) {
+    if (call.wait_for(std::chrono::seconds(30)) == std::future_status::ready) {
+        return true;
+    }
+    camera.DropConnections();
+    call.wait();
+    return false;
+}
+
+}  // namespace
+
+TEST_F(Download, APictureTrickledByTheCameraFailsByItsDeadline) {
+    camera.SetTrickle(devsim::TrickleTarget::Picture, 100);
+    halvo::GetSettings().dataReadWaitMs = 1000;  // the socket's own wait: never reached
+    struct Case {
+        const char* name;
+        int blockWaitMs;
+        int pictureWaitMs;
+    };
+    for (const Case& c : {Case{"EachBlock", 300, 600000}, Case{"TheWholePicture", 600000, 500}}) {
+        SCOPED_TRACE(c.name);
+        halvo::GetSettings().messageWaitMs = c.blockWaitMs;
+        halvo::GetSettings().pictureWaitMs = c.pictureWaitMs;
+        std::filesystem::remove(path);
+        auto download = std::async(
+            std::launch::async, [&] { return kx_net_downloadPicture(handle, 0, 0, path.c_str()); });
+        ASSERT_TRUE(ReturnsInTime(download, camera)) << "the download waited for the trickle";
+        EXPECT_EQ(download.get(), -1);
+    }
+}
+
+TEST_F(Download, ARecordingNeverReplacesAnExistingFile) {
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        {
+            std::ofstream earlier(path, std::ios::binary | std::ios::trunc);
+            earlier << "an earlier download";
+        }
+        CameraDownloadStatus status{};
+        EXPECT_EQ(kx_net_downloadFile(handle, CameraFileRecord{}, path.c_str(), &status, mode), -1);
+        const auto kept = ReadAll(path);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "an earlier download");
+    }
+}
+
+TEST_F(Download, ATotalPastTheInt32RangeIsDownloadedNotSkipped) {
+    // 2 GiB named, the recording's bytes sent: the download takes them all and then fails on
+    // the silence; it never ends at once as an empty success.
+    devsim::CameraRecordingOptions options;
+    options.total = 0x80000000ll;
+    camera.SetRecordingOptions(options);
+    halvo::GetSettings().downloadWaitMs = 300;
+    CameraDownloadStatus status{};
+    EXPECT_EQ(kx_net_downloadFile(handle, CameraFileRecord{}, path.c_str(), &status, 0), -1);
+    const auto expected = Recording();
+    EXPECT_EQ(status.received, static_cast<std::int32_t>(expected.size()));
+    EXPECT_EQ(ReadAll(path), expected);
 }

@@ -241,7 +241,8 @@ TEST_F(Playback, StoppedAviDownloadEndsWithZero) {
     EXPECT_EQ(kx_net_stopDownloadFile(handle), 0);
     EXPECT_EQ(running.get(), 0);
     EXPECT_EQ(status.received, 0);
-    // Silence past the limit ends it too.
+    // Silence past the limit ends it too (into a new file: a download never replaces one).
+    std::filesystem::remove(path);
     halvo::GetSettings().aviDownloadSilenceMs = 300;
     EXPECT_EQ(kx_net_downloadFile(handle, file, path.c_str(), &status, 1), 0);
     std::filesystem::remove(path);

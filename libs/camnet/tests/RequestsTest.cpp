@@ -3,11 +3,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "CameraFixture.h"
 #include "byteorder/LittleEndian.h"
 #include "devsim/SecretFields.h"
+#include "fileio/SafeSave.h"
 
 using devsim::CameraFault;
 using namespace camproto;
@@ -409,4 +412,29 @@ TEST_F(CameraFixture, ConfigurationExportThenImportIsByteExact) {
     EXPECT_EQ(kx_net_outputFileCmd(handle, "/nonexistent/dir/halvo.bin"), -1);
     EXPECT_EQ(camera.CountReceived(CAM_CMD_INPUT_FILE), 0);
     std::filesystem::remove(path);
+}
+
+TEST_F(CameraFixture, AFailedConfigurationExportKeepsThePreviousFile) {
+    Login();
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("halvo-config-kept-" + std::to_string(::getpid()) + ".bin");
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "the previous export";
+    }
+    // The save stops after the bytes were written, as a crash or a full disk would.
+    fileio::SetSaveStepHookForTests(
+        [](fileio::SaveStep step) { return step != fileio::SaveStep::kWritten; });
+    const int failed = kx_net_outputFileCmd(handle, path.c_str());
+    fileio::SetSaveStepHookForTests(nullptr);
+    EXPECT_EQ(failed, -1);
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(kept, "the previous export");
+    }
+    ASSERT_EQ(kx_net_outputFileCmd(handle, path.c_str()), 0);
+    EXPECT_EQ(std::filesystem::file_size(path), 16 + camera.ExportBlob().size());
+    std::filesystem::remove(path);
+    std::filesystem::remove(path.string() + ".tmp");
 }

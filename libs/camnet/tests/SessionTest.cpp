@@ -211,3 +211,22 @@ TEST_F(CameraFixture, LogoutDuringARequestWaitsForItAndItFails) {
     EXPECT_EQ(kx_net_getLoginStatus(handle), 0);
     EXPECT_TRUE(Eventually([&] { return camera.CountReceived(camproto::CAM_CMD_LOGOUT) == 1; }));
 }
+
+TEST_F(CameraFixture, ATrickledMessageEndsTheReceiveSideByItsDeadline) {
+    // Each byte comes well within the silence: only the message's own deadline can end it.
+    halvo::GetSettings().silenceMs = 2000;
+    halvo::GetSettings().messageWaitMs = 500;
+    halvo::GetSettings().requestWaitMs = 300;
+    Login();
+    auto session = halvo::HandleTable::Instance().Find(handle)->Session();
+    ASSERT_NE(session, nullptr);
+    camera.SetTrickle(devsim::TrickleTarget::Control, 200);
+    CameraVersionInfo info{};
+    EXPECT_EQ(kx_net_getVersionInfo(handle, &info), -1);
+    const bool ended = Eventually([&] { return !session->Running(); }, 20000);
+    if (!ended) {
+        camera.DropConnections();
+    }
+    EXPECT_TRUE(ended) << "the receive side still reads the trickled reply";
+    EXPECT_EQ(kx_net_userLogout(handle), 0);
+}

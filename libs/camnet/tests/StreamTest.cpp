@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "CameraFixture.h"
 #include "avi/tests/AviProbe.h"
 #include "camproto/CameraProtocol.h"
+#include "net/UdpSocket.h"
 
 using devsim::StreamFault;
 
@@ -423,4 +425,216 @@ TEST_F(StreamControl, MulticastOnTheLoopbackInterface) {
     camera.SetParameter(camproto::IPC_PARAM_NETWORK, network);
     EXPECT_EQ(kx_net_openChannelStream(handle, 1, 3, 0, 0), -1);
     EXPECT_EQ(kx_net_getChannelStatus(handle, 1), 0);
+}
+
+namespace {
+
+// A guard against a hang of `call`: false when it did not return within the limit. The camera
+// then drops its connections, so that the call ends before the test goes on.
+template <typename Future>
+bool ReturnsInTime(Future& call, devsim::CameraServer& camera) {
+    if (call.wait_for(std::chrono::seconds(30)) == std::future_status::ready) {
+        return true;
+    }
+    camera.DropConnections();
+    call.wait();
+    return false;
+}
+
+}  // namespace
+
+TEST_F(StreamControl, CloseEndsAStreamWhoseCameraTricklesAPacket) {
+    halvo::GetSettings().dataReadWaitMs = 1000;  // the socket's own wait: never reached
+    halvo::GetSettings().messageWaitMs = 600000;
+    camera.SetLiveOptions({.frameIntervalMs = 10});
+    Login();
+    camera.SetTrickle(devsim::TrickleTarget::Live, 300);
+    ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), 0);
+    // The receive thread is inside the packet once its first bytes are out.
+    ASSERT_TRUE(Eventually([&] { return camera.TrickledBytes() >= 3; }));
+    auto close =
+        std::async(std::launch::async, [&] { return kx_net_closeChannelStream(handle, 0, 0, 0); });
+    ASSERT_TRUE(ReturnsInTime(close, camera)) << "the close waited for the trickled packet";
+    EXPECT_EQ(close.get(), 0);
+    EXPECT_EQ(kx_net_getChannelStatus(handle, 0), 0);
+}
+
+TEST_F(StreamControl, ABegunPacketEndsTheStreamPastItsDeadline) {
+    halvo::GetSettings().dataReadWaitMs = 1000;
+    halvo::GetSettings().messageWaitMs = 500;
+    camera.SetLiveOptions({.frameIntervalMs = 10});
+    Login();
+    Received received;
+    kx_net_registerChannelStreamCallback(handle, 0, Collect, &received);
+    ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), 0);
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= 3; }));
+    camera.SetTrickle(devsim::TrickleTarget::Live, 300);
+    // The stream ends as a silent one does, long before the packet could be whole.
+    const bool ended = Eventually([&] { return kx_net_getChannelStatus(handle, 0) == 0; }, 20000);
+    if (!ended) {
+        camera.DropConnections();
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(kx_net_closeChannelStream(handle, 0, 0, 0), 0);
+}
+
+TEST_F(StreamControl, ACloseDuringAnOpenDoesNotWaitForTheCamera) {
+    halvo::GetSettings().streamReplyWaitMs = 600000;
+    Login();
+    camera.SetFault(devsim::CameraFault::Silent, true);
+    auto open = std::async(std::launch::async,
+                           [&] { return kx_net_openChannelStream(handle, 0, 1, 0, 0); });
+    ASSERT_TRUE(
+        Eventually([&] { return camera.CountReceived(camproto::CAM_CMD_OPEN_STREAM) > 0; }));
+    // The open waits on the camera; the close neither waits for it nor leaves it running.
+    auto close =
+        std::async(std::launch::async, [&] { return kx_net_closeChannelStream(handle, 0, 0, 0); });
+    ASSERT_TRUE(ReturnsInTime(close, camera)) << "the close waited for the open";
+    EXPECT_EQ(close.get(), 0);
+    // The logout wakes the open's wait; the abandoned open fails and leaves nothing open.
+    EXPECT_EQ(kx_net_userLogout(handle), 0);
+    ASSERT_TRUE(ReturnsInTime(open, camera));
+    EXPECT_EQ(open.get(), -1);
+    EXPECT_EQ(kx_net_getChannelStatus(handle, 0), 0);
+}
+
+TEST_F(StreamControl, TheCameraRefusesChannelsItDoesNotHave) {
+    camera.SetLiveOptions({.frameIntervalMs = 10});
+    Login();
+    EXPECT_EQ(kx_net_openChannelStream(handle, 4, camproto::STREAM_TRANSPORT_TCP, 0, 0), -1);
+    EXPECT_EQ(kx_net_openChannelStream(handle, 88, camproto::STREAM_TRANSPORT_UDP, 0, 0), -1);
+    // A data connection asking for any number gets a refusal, not a stream.
+    auto session = halvo::HandleTable::Instance().Find(handle)->Session();
+    ASSERT_NE(session, nullptr);
+    for (std::uint32_t channel : {4u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(channel);
+        const int fd = halvo::ConnectTcp("127.0.0.1", camera.Port(), 3000, 3000);
+        ASSERT_GE(fd, 0);
+        std::uint8_t link[4];
+        std::memcpy(link, &session->linkId, sizeof(link));
+        std::uint8_t live[camproto::kLiveRequestBytes] = {};
+        std::memcpy(live, &channel, sizeof(channel));
+        std::uint8_t answer[camproto::kHeaderBytes] = {};
+        ASSERT_EQ(halvo::SendCameraMessage(fd, camproto::CAM_CMD_SESSION_ID, 0, link, 4), 0);
+        ASSERT_EQ(halvo::ReceiveAll(fd, answer, sizeof(answer)), static_cast<int>(sizeof(answer)));
+        ASSERT_EQ(camproto::DecodeHeader(answer).result, 0);
+        ASSERT_EQ(halvo::SendCameraMessage(fd, camproto::CAM_DATA_LIVE, 0, live, sizeof(live)), 0);
+        ASSERT_EQ(halvo::ReceiveAll(fd, answer, sizeof(answer)), static_cast<int>(sizeof(answer)));
+        EXPECT_NE(camproto::DecodeHeader(answer).result, 0);
+        ::close(fd);
+    }
+    EXPECT_EQ(camera.RunningStreams(), 0);
+}
+
+namespace {
+
+// Points the camera's multicast group at one of this test's own (226.x.y.z from the process
+// id and `salt`) and returns the network block.
+std::vector<std::uint8_t> OwnGroup(devsim::CameraServer& camera, unsigned salt) {
+    std::vector<std::uint8_t> network(92, 0);
+    network[camproto::kNetworkFlagOffset] = 1;
+    const unsigned pid = static_cast<unsigned>(::getpid()) + salt;
+    network[4] = static_cast<std::uint8_t>(pid);
+    network[5] = static_cast<std::uint8_t>(pid >> 8);
+    network[6] = static_cast<std::uint8_t>(pid >> 16);
+    network[7] =
+        static_cast<std::uint8_t>((16 - (network[4] + network[5] + network[6]) % 16 + 3) % 16);
+    camera.SetParameter(camproto::IPC_PARAM_NETWORK, network);
+    return network;
+}
+
+}  // namespace
+
+TEST_F(StreamControl, MulticastFramesAreJoinedInTheOrderTheCameraSent) {
+    // Pictures large enough that most frames take several datagrams.
+    camera.SetLiveOptions({.frameIntervalMs = 10, .mainWidth = 704, .mainHeight = 576});
+    camera.SetStreamFault(StreamFault::Reorder, 1);
+    halvo::GetSettings().multicastInterface = INADDR_LOOPBACK;
+    OwnGroup(camera, 0);
+    Login();
+    Received received;
+    kx_net_registerChannelStreamCallback(handle, 1, Collect, &received);
+    ASSERT_EQ(kx_net_openChannelStream(handle, 1, 3, 0, 0), 0);
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= 20; }));
+    EXPECT_EQ(kx_net_closeChannelStream(handle, 1, 0, 0), 0);
+    std::map<std::uint32_t, std::vector<std::uint8_t>> sent;
+    for (auto& frame : camera.SentFrames()) {
+        sent[Sequence(frame.bytes)] = frame.bytes;
+    }
+    std::lock_guard<std::mutex> hold(received.lock);
+    int swapped = 0;
+    for (const auto& frame : received.frames) {
+        ASSERT_EQ(frame, sent[Sequence(frame)]) << Sequence(frame);
+        // Every frame of several datagrams went out with its first two swapped.
+        swapped += frame.size() > camproto::kMaxPacketPayloadBytes;
+    }
+    EXPECT_GT(swapped, 0);
+}
+
+TEST_F(StreamControl, MulticastFromACameraThatDoesNotNumberItsDatagrams) {
+    camera.SetLiveOptions(
+        {.frameIntervalMs = 10, .mainWidth = 704, .mainHeight = 576, .numberDatagrams = false});
+    halvo::GetSettings().multicastInterface = INADDR_LOOPBACK;
+    OwnGroup(camera, 0);
+    Login();
+    Received received;
+    kx_net_registerChannelStreamCallback(handle, 1, Collect, &received);
+    ASSERT_EQ(kx_net_openChannelStream(handle, 1, 3, 0, 0), 0);
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= 10; }));
+    EXPECT_EQ(kx_net_closeChannelStream(handle, 1, 0, 0), 0);
+    std::map<std::uint32_t, std::vector<std::uint8_t>> sent;
+    for (auto& frame : camera.SentFrames()) {
+        sent[Sequence(frame.bytes)] = frame.bytes;
+    }
+    std::lock_guard<std::mutex> hold(received.lock);
+    for (const auto& frame : received.frames) {
+        ASSERT_EQ(frame, sent[Sequence(frame)]) << Sequence(frame);
+    }
+}
+
+TEST_F(StreamControl, AMulticastStreamTakesOnlyItsOwnGroup) {
+    camera.SetLiveOptions({.frameIntervalMs = 10});
+    halvo::GetSettings().multicastInterface = INADDR_LOOPBACK;
+    OwnGroup(camera, 0);
+    Login();
+    Received received;
+    kx_net_registerChannelStreamCallback(handle, 1, Collect, &received);
+    ASSERT_EQ(kx_net_openChannelStream(handle, 1, 3, 0, 0), 0);
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= 3; }));
+
+    // Another camera's group on the same port, joined on this host by someone else.
+    const auto other = camproto::MulticastPort(camera.Port(), 0, 1);
+    std::uint32_t group = 0;
+    ASSERT_TRUE(camproto::MulticastGroup(OwnGroup(camera, 7).data(), "127.0.0.1", 0, 1, &group));
+    net::UdpSocket member;
+    ASSERT_TRUE(member.Open());
+    ASSERT_TRUE(net::SetReuseAddress(member.Fd(), true));
+    ASSERT_TRUE(net::Bind(member.Fd(), {net::kAnyAddress, other}));
+    ASSERT_TRUE(net::JoinGroup(member.Fd(), group, INADDR_LOOPBACK));
+    net::UdpSocket sender;
+    ASSERT_TRUE(sender.Open());
+    ASSERT_TRUE(net::SetMulticastInterface(sender.Fd(), INADDR_LOOPBACK));
+    ASSERT_TRUE(net::SetMulticastTtl(sender.Fd(), 0));
+    ASSERT_TRUE(net::SetMulticastLoopback(sender.Fd(), true));
+    // Whole one-datagram frames of their own, numbered as the camera's are.
+    std::vector<std::uint8_t> foreign(camproto::kPacketHeaderBytes + 64, 0xAB);
+    const std::size_t before = received.Count();
+    for (std::uint32_t i = 0; i < 400; ++i) {
+        camproto::CameraPacketHeader header;
+        header.frameId = 0x70000000u + i;
+        header.frameLength = 64 - camproto::kFrameHeaderBytes;
+        header.payloadLength = 64;
+        header.sequence = i;
+        camproto::EncodePacketHeader(header, foreign.data());
+        net::SendTo(sender.Fd(), foreign.data(), foreign.size(), {group, other});
+        if (i % 20 == 19) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ASSERT_TRUE(Eventually([&] { return received.Count() >= before + 10; }));
+    EXPECT_EQ(kx_net_closeChannelStream(handle, 1, 0, 0), 0);
+    std::lock_guard<std::mutex> hold(received.lock);
+    for (const auto& frame : received.frames) {
+        EXPECT_NE(frame[0], 0xAB) << "a frame of another group was delivered";
+    }
 }

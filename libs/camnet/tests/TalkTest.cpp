@@ -1,4 +1,5 @@
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -101,4 +102,26 @@ TEST_F(Talk, RefusalsAndArguments) {
     EXPECT_EQ(kx_net_sendAudioData(0, nullptr, 0), -1);
     camera.Stop();
     EXPECT_EQ(kx_net_startDualTalk(handle), -1);
+}
+
+TEST_F(Talk, ASendToACameraThatTakesNothingEndsByItsDeadline) {
+    devsim::TalkOptions options;
+    options.deaf = true;
+    camera.SetTalkOptions(options);
+    halvo::GetSettings().talkSendWaitMs = 300;
+    ASSERT_EQ(kx_net_startDualTalk(handle), 0);
+    // Far more than the socket buffers hold.
+    std::vector<std::uint8_t> said(32 << 20, 0x55);
+    auto send = std::async(std::launch::async, [&] {
+        return kx_net_sendAudioData(handle, said.data(), static_cast<int32_t>(said.size()));
+    });
+    const bool ended = send.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!ended) {
+        kx_net_stopDualTalk(handle);  // ends the retries
+    }
+    ASSERT_TRUE(ended) << "the send retried past its deadline";
+    const int sent = send.get();
+    EXPECT_GE(sent, 0);
+    EXPECT_LT(sent, static_cast<int>(said.size()));
+    EXPECT_EQ(kx_net_stopDualTalk(handle), 0);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "CorvaneTestSupport.h"
 #include "corvane/ByteOrder.h"
@@ -268,3 +269,26 @@ TEST_F(DecoderTest, FirmwareUploadReachesDoneOrStops) {
 }
 
 }  // namespace
+
+TEST_F(DecoderTest, AnswersOfOtherRequestsDoNotHoldACallPastItsDeadline) {
+    const long handle = LoginDecoder();
+    ASSERT_GT(handle, 0);
+    corvane::SetRequestTimeoutMs(500);
+    // Well-formed answers with other sequence numbers, each well within the request's wait.
+    decoder->SetForeignAnswers(100);
+    auto call = std::async(std::launch::async, [&] {
+        std::uint8_t block[corvane::kDecNetworkBytes] = {};
+        unsigned int length = 0;
+        const int result = CORVANE_GetDecoderConfig(handle, corvane::kDecCfgNetwork, block,
+                                                    sizeof(block), &length);
+        return std::make_pair(result, CORVANE_GetLastError());
+    });
+    const bool ended = call.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    decoder->SetForeignAnswers(0);  // lets a call that kept waiting end
+    ASSERT_TRUE(ended) << "the call waited on after its deadline";
+    const auto [result, error] = call.get();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(error, CORVANE_ERR_TIMEOUT);
+    EXPECT_GE(decoder->ForeignAnswersSent(), 2);
+    CORVANE_Logout_Decoder(handle);
+}
