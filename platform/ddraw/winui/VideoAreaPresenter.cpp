@@ -73,6 +73,9 @@ void CVideoAreaPresenter::Register() {
     SyncGeometry();  // makes the window known to DirectDraw
     ddraw::SetPresenter(Handle(), this);
     AttachedAreas().insert(this);
+    // Every paint covers its whole region, so a repaint of the pictures never repaints the
+    // parent under them.
+    winui::SetPaintsWholeClient(m_hWnd);
     Invalidate(FALSE);
 }
 
@@ -178,12 +181,15 @@ void CVideoAreaPresenter::OnPaint() {
         if (covered.isEmpty()) {
             return;
         }
+        // The changed part of the buffer as it is: no copy, no conversion.
         const QImage part(frame.constBits() + covered.y() * frame.bytesPerLine() +
                               covered.x() * (frame.depth() / 8),
                           covered.width(), covered.height(), frame.bytesPerLine(), frame.format());
-        const RECT target{covered.left(), covered.top(), covered.left() + covered.width(),
-                          covered.top() + covered.height()};
-        dc.DrawImage(part, &target);
+        if (!winui::PaintImage(m_hWnd, covered.topLeft(), part)) {
+            const RECT target{covered.left(), covered.top(), covered.left() + covered.width(),
+                              covered.top() + covered.height()};
+            dc.DrawImage(part, &target);
+        }
     });
     // What the buffer does not cover (a window not yet known, a size about to be synced).
     if (covered != dirty) {
