@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QRect>
 #include <QScreen>
+#include <QTimer>
 #include <set>
 
 #include "ddraw/DirectDraw.h"
@@ -14,6 +15,9 @@ namespace {
 
 // Posted to the window itself; the number is private to the video area's own message map.
 constexpr UINT kRepaintRequested = WM_APP + 0x3D0;
+
+// New pictures show at most this often: a screen's refresh period.
+constexpr auto kDisplayPeriod = std::chrono::milliseconds(16);
 
 // GUI thread only.
 std::set<CVideoAreaPresenter*>& AttachedAreas() {
@@ -89,6 +93,7 @@ void CVideoAreaPresenter::Unregister() {
     ddraw::ForgetWindow(handle);
     AttachedAreas().erase(this);
     registered_ = nullptr;
+    pacer_.reset();
     std::lock_guard lock(pendingLock_);
     pending_ = ddraw::RECT{};
     posted_ = false;
@@ -145,6 +150,23 @@ bool CVideoAreaPresenter::InvalidatePending() {
 }
 
 LRESULT CVideoAreaPresenter::OnRepaintRequested(WPARAM, LPARAM) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < lastShown_ + kDisplayPeriod) {
+        // Pictures of every port that arrive meanwhile join this repaint: the message stays
+        // taken, so the drawing threads post no other.
+        if (pacer_ == nullptr) {
+            pacer_ = std::make_unique<QTimer>();
+            pacer_->setSingleShot(true);
+            QObject::connect(pacer_.get(), &QTimer::timeout, [this] { OnRepaintRequested(0, 0); });
+        }
+        if (!pacer_->isActive()) {
+            const auto wait =
+                std::chrono::ceil<std::chrono::milliseconds>(lastShown_ + kDisplayPeriod - now);
+            pacer_->start(wait);
+        }
+        return 0;
+    }
+    lastShown_ = now;
     if (InvalidatePending()) {
         PicturesChanged();
     }
