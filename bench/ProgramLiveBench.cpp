@@ -19,7 +19,9 @@ extern "C" {
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -260,6 +262,37 @@ protected:
         RecordProperty("program_vs_libavcodec", std::to_string(bench::Median(ratio)));
     }
 };
+
+// The program's CPU with nothing to show: the home panel and the Live page, logged in to one
+// recorder, no video; the event loop runs undisturbed (no polling) while it is measured.
+TEST_F(ProgramLiveBench, IdlePages) {
+    bench::DevsimProcess devsim(16);
+    ASSERT_NE(devsim.Port(), 0) << "devsim did not start";
+    const std::int32_t device = AddDevsim(devsim.Port(), 16);
+    const auto idleShare = [] {
+        const double cpuStart = bench::ProcessCpuSeconds();
+        const auto start = Clock::now();
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(kMeasureSeconds * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        return (bench::ProcessCpuSeconds() - cpuStart) / wall;
+    };
+    double home = 0;
+    double live = 0;
+    RunProgram([&](CDornaUIDlg& dialog) {
+        ASSERT_TRUE(winui::test::PumpUntil(
+            [&] { return GetDeviceManager().GetLoginId(device) > 0; }, 20000));
+        winui::test::Pump();
+        home = idleShare();
+        ASSERT_TRUE(winui::test::Click(dialog.HomePanel().m_hWnd, 1616));
+        ASSERT_TRUE(winui::test::PumpUntil([&] { return dialog.ActiveTool() == dialog.Tool(1); }));
+        winui::test::Pump();
+        live = idleShare();
+    });
+    std::printf("\nIdle, logged in, no video: home panel %.2f %% of a core, Live page %.2f %%\n",
+                100 * home, 100 * live);
+}
 
 TEST_F(ProgramLiveBench, SixteenCifWindows) {
     Measure(16);
