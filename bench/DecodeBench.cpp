@@ -4,10 +4,9 @@
 //   decode and pack their own source with the library's decoder, the same work; medians of
 //   five interleaved rounds;
 // - pool throughput of N sources against raw single-threaded libavcodec decoding of the same
-//   frames times the worker count (ratio_to_ideal), and against the same raw decoding run on
-//   min(N, workers) threads at once (ratio_to_parallel_raw: what this machine itself gives
-//   when that many decoders run together; a source is decoded by one thread at a time);
-//   each figure is the median of three alternating rounds;
+//   frames times the worker count (ratio_to_ideal; the raw decoding packs nothing, so this is
+//   a ceiling, not the same work: BM_PoolAgainstOwnThreads is the fair comparison); the
+//   median of five rounds that alternate which of the two runs first;
 // - YUY2 packing and RGB conversion time per megapixel against memcpy of the bytes written;
 // - peak resident memory per decoding source.
 
@@ -92,24 +91,6 @@ void QueueFrame(long deviceId, long channel, const encode_frame_info& info,
     }
 }
 
-// Frames per second of `threads` raw decoders running at once.
-double ParallelRawFramesPerSecond(const std::vector<teststream::EncodedFrame>& frames,
-                                  int threads) {
-    std::vector<double> rates(threads);
-    std::vector<std::thread> decoders;
-    for (int i = 0; i < threads; ++i) {
-        decoders.emplace_back([&, i] { rates[i] = RawDecodeFramesPerSecond(frames, 1.0); });
-    }
-    for (auto& decoder : decoders) {
-        decoder.join();
-    }
-    double total = 0;
-    for (double rate : rates) {
-        total += rate;
-    }
-    return total;
-}
-
 std::atomic<int64_t> g_pictures{0};
 
 void CountPicture(long, unsigned short, long, decode_frameInfo frame, void*) {
@@ -176,27 +157,34 @@ void BM_PoolThroughput(benchmark::State& state) {
     const int workers = CDecodePool::ActiveProcessorCount();
     const int busyWorkers = std::min(sources, workers);
     const auto& frames = StreamOf(width, height);
-    std::vector<double> raw, parallel, pool, toIdeal, toParallel;
+    // The first raw rate only sizes the pool's runs and its retry.
+    const double estimate = RawDecodeFramesPerSecond(frames, 0.3);
+    // About two seconds at the rate of the busy workers; retries after half a frame's decode.
+    const double seconds = sources * static_cast<double>(frames.size()) / (estimate * busyWorkers);
+    const int loops = std::max(1, static_cast<int>(2.0 / seconds));
+    const auto retry =
+        std::chrono::microseconds(std::max<int64_t>(20, static_cast<int64_t>(0.5e6 / estimate)));
+    std::vector<double> raw, pool, toIdeal;
     for (auto _ : state) {
-        for (int round = 0; round < 3; ++round) {
-            raw.push_back(RawDecodeFramesPerSecond(frames, 0.3));
-            parallel.push_back(ParallelRawFramesPerSecond(frames, busyWorkers));
-            // About two seconds at the parallel rate; retries after half a frame's decode.
-            const double seconds = sources * static_cast<double>(frames.size()) / parallel.back();
-            const int loops = std::max(1, static_cast<int>(2.0 / seconds));
-            const auto retry = std::chrono::microseconds(
-                std::max<int64_t>(20, static_cast<int64_t>(0.5e6 / raw.back())));
-            pool.push_back(PoolFramesPerSecond(width, height, sources, loops, retry));
-            toIdeal.push_back(pool.back() / (raw.back() * workers));
-            toParallel.push_back(pool.back() / parallel.back());
+        for (int round = 0; round < 5; ++round) {
+            double rawRate = 0;
+            double poolRate = 0;
+            if (round % 2 == 0) {
+                rawRate = RawDecodeFramesPerSecond(frames, 0.3);
+                poolRate = PoolFramesPerSecond(width, height, sources, loops, retry);
+            } else {
+                poolRate = PoolFramesPerSecond(width, height, sources, loops, retry);
+                rawRate = RawDecodeFramesPerSecond(frames, 0.3);
+            }
+            raw.push_back(rawRate);
+            pool.push_back(poolRate);
+            toIdeal.push_back(poolRate / (rawRate * workers));
         }
     }
     state.counters["workers"] = workers;
     state.counters["raw_fps_one_core"] = bench::Median(raw);
-    state.counters["raw_fps_parallel"] = bench::Median(parallel);
     state.counters["pool_fps"] = bench::Median(pool);
     state.counters["ratio_to_ideal"] = bench::Median(toIdeal);
-    state.counters["ratio_to_parallel_raw"] = bench::Median(toParallel);
 }
 
 // Two seconds of camera-like video at that size (each second its own group of pictures).
@@ -340,8 +328,16 @@ void BM_PoolAgainstOwnThreads(benchmark::State& state) {
     std::vector<double> ratio, cpuRatio, own, pool, ownCpu, poolCpu;
     for (auto _ : state) {
         for (int round = 0; round < 5; ++round) {
-            const RunFigures reference = OwnThreadsRun(width, height, sources, loops);
-            const RunFigures pooled = PoolRun(width, height, sources, loops);
+            // Which of the two runs first alternates between rounds.
+            RunFigures reference;
+            RunFigures pooled;
+            if (round % 2 == 0) {
+                reference = OwnThreadsRun(width, height, sources, loops);
+                pooled = PoolRun(width, height, sources, loops);
+            } else {
+                pooled = PoolRun(width, height, sources, loops);
+                reference = OwnThreadsRun(width, height, sources, loops);
+            }
             own.push_back(reference.framesPerSecond);
             pool.push_back(pooled.framesPerSecond);
             ownCpu.push_back(reference.cpuMicrosecondsPerFrame);

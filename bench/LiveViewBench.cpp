@@ -8,7 +8,8 @@
 //
 // BM_LiveCpu: process CPU time per second of 16 sub streams shown in a 16-window layout,
 // against the CPU time that only decoding the same frames takes, measured in this run. The
-// simulated recorder runs in this process and its sending is part of the first figure.
+// simulated recorder runs in a process of its own (found beside this program), so that its
+// encoding and sending are not counted.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -26,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "DevsimProcess.h"
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
 #include "core/LiveWorker.h"
@@ -87,23 +89,31 @@ struct PictureTimes {
 // The program's live view set up headless: recorders, device manager, worker, libraries.
 class LiveRig {
 public:
-    // `recorders` simulated recorders of `channelsEach` channels.
-    LiveRig(int recorders, int channelsEach) {
+    // `recorders` simulated recorders of `channelsEach` channels; in this process (their
+    // servers reachable through Server), or each in a devsim process of its own.
+    LiveRig(int recorders, int channelsEach, bool ownProcesses = false) {
         SetProgramFolderOverride(MakeFolder());
         CORVANE::CORVANE_Init();
         manager_ = std::make_unique<CDeviceManager>();
         manager_->Load();
         const std::int32_t region = manager_->AddRegion(0, "bench");
         for (int r = 0; r < recorders; ++r) {
-            devsim::RecorderOptions options;
-            options.channels = channelsEach;
-            auto server = std::make_unique<devsim::RecorderServer>(options);
-            server->Start("127.0.0.1", 0, nullptr);
+            std::uint16_t port = 0;
+            if (ownProcesses) {
+                auto process = std::make_unique<bench::DevsimProcess>(channelsEach);
+                port = static_cast<std::uint16_t>(process->Port());
+                processes_.push_back(std::move(process));
+            } else {
+                devsim::RecorderOptions options;
+                options.channels = channelsEach;
+                auto server = std::make_unique<devsim::RecorderServer>(options);
+                server->Start("127.0.0.1", 0, nullptr);
+                port = server->Port();
+                servers_.push_back(std::move(server));
+            }
             const std::string name = "recorder " + std::to_string(r);
-            devices_.push_back(manager_->AddDevice(region, name.c_str(), "127.0.0.1",
-                                                   server->Port(), "admin", "admin", channelsEach,
-                                                   0));
-            servers_.push_back(std::move(server));
+            devices_.push_back(manager_->AddDevice(region, name.c_str(), "127.0.0.1", port, "admin",
+                                                   "admin", channelsEach, 0));
         }
         manager_->StartAutoLogin();
         const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -142,6 +152,7 @@ public:
         for (auto& server : servers_) {
             server->Stop();
         }
+        processes_.clear();
         SetProgramFolderOverride("");
         std::filesystem::remove_all(folder_);
     }
@@ -190,6 +201,7 @@ private:
 
     std::string folder_;
     std::vector<std::unique_ptr<devsim::RecorderServer>> servers_;
+    std::vector<std::unique_ptr<bench::DevsimProcess>> processes_;
     std::vector<std::int32_t> devices_;
     std::unique_ptr<CDeviceManager> manager_;
     int windowObject_ = 0;
@@ -352,7 +364,7 @@ void BM_LiveCpu(benchmark::State& state) {
     double liveCpuPerSecond = 0;
     double pictures = 0;
     for (auto _ : state) {
-        LiveRig rig(1, kStreams);
+        LiveRig rig(1, kStreams, true);
         rig.Split(0x100002);
         for (int channel = 0; channel < kStreams; ++channel) {
             rig.Open(rig.Devices()[0], channel, channel);

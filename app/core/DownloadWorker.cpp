@@ -73,7 +73,8 @@ bool CDownloadWorker::Start() {
         return false;
     }
     return loop_.Start(
-        bus_, [this](BusMessage& request) { return Handle(request); }, [this] { IdleStep(); });
+        bus_, [this](BusMessage& request) { return Handle(request); },
+        [this] { return IdleStep(); });
 }
 
 void CDownloadWorker::Stop() {
@@ -302,10 +303,10 @@ void CDownloadWorker::Progress(const BusMessage& request) {
     SleepMs(1);
 }
 
-void CDownloadWorker::IdleStep() {
+int CDownloadWorker::IdleStep() {
     DownloadItem* item = Current();
     if (item == nullptr) {
-        return;
+        return -1;  // a queue request brings work
     }
     if (!item->attempted) {
         item->attempted = true;
@@ -336,7 +337,7 @@ void CDownloadWorker::IdleStep() {
         if (current_ == 0) {
             AnswerQueue(result);
         }
-        return;
+        return 0;
     }
     switch (item->percent) {
         case DOWNLOAD_PERCENT_DONE:
@@ -351,6 +352,8 @@ void CDownloadWorker::IdleStep() {
             ++current_;
             break;
         default:
-            break;  // running
+            // Running: its percent changes only when a progress request polls it.
+            return -1;
     }
+    return 0;
 }

@@ -91,7 +91,9 @@ private:
     void Queue(BusMessage& request, bool* kept);
     void Cancel(const BusMessage& request);
     void Progress(const BusMessage& request);
-    void IdleStep();
+    // The next step of the list when the mailbox is empty; how long the loop may then wait
+    // (0: the next step is due at once, -1: nothing changes before the next request).
+    int IdleStep();
     // Stops every download of the list that still runs.
     void StopRunning();
     // Answers a queue request that still waits, with `result`.

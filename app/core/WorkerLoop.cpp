@@ -70,10 +70,10 @@ void CWorkerLoop::Body(void* parameter) {
         BusMessage request;
         request.target = run.mailbox;
         if (!run.bus->Pop(request)) {
-            if (run.idle) {
-                run.idle();
+            const int dueMs = run.idle ? run.idle() : -1;
+            if (dueMs != 0) {
+                run.bus->WaitForMessage(run.mailbox, dueMs, run.running);
             }
-            run.bus->WaitForMessage(run.mailbox, run.idle ? kIdleWaitMs : -1, run.running);
             continue;
         }
         if (!run.handler(request)) {

@@ -2,9 +2,9 @@
 
 // The mailbox loop that each bus worker runs on its own thread: take the oldest request,
 // hand it to the worker, free it, and when the mailbox is empty wait on it. A request is
-// taken the moment it arrives. A worker with an idle step (the download worker) waits at
-// most kIdleWaitMs, so the step runs as often as it did when the loop polled every 1 ms; any
-// other worker sleeps until a request or its stop comes, and so costs nothing while idle.
+// taken the moment it arrives. A worker with an idle step (the download worker) waits for a
+// request or until its step is due again, as the step answers; any other worker sleeps until
+// a request or its stop comes. An idle worker so costs nothing.
 //
 // Each Start has a stop state of its own, and Stop joins: past the stop wait it cancels the
 // recorder SDK call in flight on the loop's thread, so the call returns (and its request is
@@ -26,11 +26,10 @@ public:
     // Handles one request on the loop's thread; true when the handler kept the request (it
     // frees it itself later), else the loop frees it.
     using Handler = std::function<bool(BusMessage& request)>;
-    // Runs on the loop's thread each time the mailbox is found empty, then at least every
-    // kIdleWaitMs while it stays empty.
-    using IdleStep = std::function<void()>;
-
-    static constexpr int kIdleWaitMs = 1;
+    // Runs on the loop's thread each time the mailbox is found empty; answers how long the
+    // loop may wait for a request before the step is due again: 0 at once, below 0 not until
+    // a request (or the stop) comes.
+    using IdleStep = std::function<int()>;
 
     explicit CWorkerLoop(std::int32_t mailbox);
     // Stops the thread when it still runs.

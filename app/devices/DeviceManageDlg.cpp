@@ -293,6 +293,7 @@ void CDeviceManageDlg::FillAreaTree() {
     std::vector<DeviceTreeEntry> entries;
     Registry().EnumDeviceTree(entries);
     std::map<std::int32_t, HTREEITEM> areas;
+    deviceItems_.clear();
     channelsInUse_ = 0;
     for (const DeviceTreeEntry& entry : entries) {
         auto parent = areas.find(entry.parentId);
@@ -318,6 +319,7 @@ void CDeviceManageDlg::FillAreaTree() {
         HTREEITEM item =
             areaTree_.InsertItem(device.name, kDeviceImage, kDeviceImage, parent->second, TVI_LAST);
         areaTree_.SetItemData(item, static_cast<DWORD_PTR>(entry.id));
+        deviceItems_.emplace(entry.id, item);
         const int count = device.channelCount;
         std::vector<ChannelRecord> channels(static_cast<std::size_t>(std::max(count, 1)));
         const int read = Registry().GetDeviceChannels(entry.id, channels.data(), count);
@@ -355,21 +357,33 @@ void CDeviceManageDlg::FillGroupTree() {
     }
 }
 
-HTREEITEM CDeviceManageDlg::FindDeviceItem(std::int32_t deviceId) const {
+bool CDeviceManageDlg::IsDeviceItem(HTREEITEM item, std::int32_t deviceId) const {
+    int image = -1;
+    int selected = -1;
+    if (item == nullptr || !areaTree_.GetItemImage(item, image, selected)) {
+        return false;  // gone from the tree
+    }
+    return (image == kDeviceImage || image == kOnlineDeviceImage) &&
+           static_cast<std::int32_t>(areaTree_.GetItemData(item)) == deviceId;
+}
+
+void CDeviceManageDlg::IndexDeviceItems() const {
+    deviceItems_.clear();
     std::vector<HTREEITEM> pending;
     for (HTREEITEM item = areaTree_.GetRootItem(); item != nullptr;
          item = areaTree_.GetNextSiblingItem(item)) {
         pending.push_back(item);
     }
-    // Depth first, in tree order.
+    // Depth first, in tree order; areas hold areas and devices, channels are below devices.
     std::reverse(pending.begin(), pending.end());
     while (!pending.empty()) {
         HTREEITEM item = pending.back();
         pending.pop_back();
         const int image = ImageOf(areaTree_, item);
-        if ((image == kDeviceImage || image == kOnlineDeviceImage) &&
-            static_cast<std::int32_t>(areaTree_.GetItemData(item)) == deviceId) {
-            return item;
+        if (image == kDeviceImage || image == kOnlineDeviceImage) {
+            // The first in tree order wins, as the search did.
+            deviceItems_.emplace(static_cast<std::int32_t>(areaTree_.GetItemData(item)), item);
+            continue;
         }
         std::vector<HTREEITEM> children;
         for (HTREEITEM child = areaTree_.GetChildItem(item); child != nullptr;
@@ -378,7 +392,25 @@ HTREEITEM CDeviceManageDlg::FindDeviceItem(std::int32_t deviceId) const {
         }
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
-    return nullptr;
+}
+
+HTREEITEM CDeviceManageDlg::LookUpDeviceItem(std::int32_t deviceId, bool* indexed) const {
+    if (const auto found = deviceItems_.find(deviceId);
+        found != deviceItems_.end() && IsDeviceItem(found->second, deviceId)) {
+        return found->second;
+    }
+    if (*indexed) {
+        return nullptr;
+    }
+    IndexDeviceItems();
+    *indexed = true;
+    const auto found = deviceItems_.find(deviceId);
+    return found != deviceItems_.end() ? found->second : nullptr;
+}
+
+HTREEITEM CDeviceManageDlg::FindDeviceItem(std::int32_t deviceId) const {
+    bool indexed = false;
+    return LookUpDeviceItem(deviceId, &indexed);
 }
 
 void CDeviceManageDlg::OnTimer(UINT_PTR id) {
@@ -388,11 +420,12 @@ void CDeviceManageDlg::OnTimer(UINT_PTR id) {
     }
     std::vector<DeviceTreeEntry> entries;
     Registry().EnumDeviceTree(entries);
+    bool indexed = false;  // the tree is walked at most once a tick
     for (const DeviceTreeEntry& entry : entries) {
         if (entry.nodeType != TREE_NODE_DEVICE) {
             continue;
         }
-        HTREEITEM item = FindDeviceItem(entry.id);
+        HTREEITEM item = LookUpDeviceItem(entry.id, &indexed);
         // A device the tree does not show yet is passed over; the others still follow.
         if (item == nullptr) {
             continue;

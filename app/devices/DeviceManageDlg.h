@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "controls/ButtonST.h"
@@ -133,6 +134,14 @@ private:
 
     std::string selectedText_;
     HTREEITEM selectedItem_ = nullptr;
+    // Device id -> its item in the area tree: checked on every use, built again from the tree
+    // when an item is missing or no longer the device's (items come and go with the commands).
+    mutable std::unordered_map<std::int32_t, HTREEITEM> deviceItems_;
+    bool IsDeviceItem(HTREEITEM item, std::int32_t deviceId) const;
+    void IndexDeviceItems() const;
+    // From the index; indexes the tree again when the index fails, unless *indexed says it was
+    // indexed already.
+    HTREEITEM LookUpDeviceItem(std::int32_t deviceId, bool* indexed) const;
     bool devicesChanged_ = false;
     bool groupsChanged_ = false;
     CBrush backgroundBrush_;

@@ -463,7 +463,8 @@ void CDornaUIDlg::OnPaint() {
         StretchBitmapResource(&dc, 132, client.left, client.top, client.Width(), 26);
         StretchBitmapResource(&dc, 235, client.left, client.top + 26, client.Width(), 40);
         StretchBitmapResource(&dc, 573, client.left, client.bottom - 24, client.Width(), 24);
-        DISPLAY_Refresh();
+        // The video area paints itself from its frame buffer: what changes the windows
+        // recomposes them (DISPLAY_Refresh) where it changes them.
     }
 }
 

@@ -211,6 +211,7 @@ void CDornaUIDlg::OnLButtonUp(UINT flags, CPoint point) {
                                            static_cast<std::int16_t>(source.stream));
             }
             RefreshDisplayPorts();
+            DISPLAY_Refresh();
             PostMessage(WM_MAIN_REFRESH_WINDOW_LABELS, 0, 0);
             GetSelectedWindow().SetIndex(target.portIndex);
             DISPLAY_HighLightWindow(target.portIndex);
@@ -515,6 +516,8 @@ void CDornaUIDlg::OnMaximizeRestore() {
 }
 
 LRESULT CDornaUIDlg::OnRefreshWindowLabels(WPARAM, LPARAM) {
+    // Posted after every change of the windows (close, exchange, split, one-window view).
+    DISPLAY_Refresh();
     CRect area;
     m_videoArea.GetWindowRect(&area);
     ScreenToClient(&area);

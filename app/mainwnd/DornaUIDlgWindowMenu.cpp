@@ -378,6 +378,7 @@ LRESULT CDornaUIDlg::OnCloseDeviceWindows(WPARAM wParam, LPARAM) {
             m_pMysheet->UnbindWindow(n);
         }
     }
+    DISPLAY_Refresh();
     return 0;
 }
 

@@ -100,19 +100,19 @@ void CSearchSelChannel::FillTree() {
         return;
     }
     tree_.DeleteAllItems();
+    deviceItems_.clear();
+    channelItems_.clear();
     checks_ = {};
     std::vector<DeviceTreeEntry> entries;
     CDeviceManager& devices = GetDeviceManager();
     devices.EnumDeviceTree(entries);
-    std::vector<std::pair<std::int32_t, HTREEITEM>> regions;
+    std::unordered_map<std::int32_t, HTREEITEM> regions;
     const auto regionItem = [&](std::int32_t id) -> HTREEITEM {
-        for (const auto& [regionId, item] : regions) {
-            if (regionId == id) {
-                return item;
-            }
-        }
-        return nullptr;
+        const auto found = regions.find(id);
+        return found != regions.end() ? found->second : nullptr;
     };
+    // Opened once filled: an open branch shows every row inserted under it.
+    std::vector<HTREEITEM> toOpen;
     for (const DeviceTreeEntry& entry : entries) {
         if (entry.nodeType != TREE_NODE_DEVICE) {
             HTREEITEM parent = entry.parentId == 0 ? TVI_ROOT : regionItem(entry.parentId);
@@ -122,9 +122,9 @@ void CSearchSelChannel::FillTree() {
             HTREEITEM item = tree_.InsertItem(entry.name, kImageRegion, kImageRegion, parent);
             tree_.SetItemData(item, static_cast<DWORD_PTR>(entry.id));
             RemoveCheckBox(item);
-            regions.emplace_back(entry.id, item);
+            regions.emplace(entry.id, item);
             if (parent != TVI_ROOT) {
-                tree_.Expand(parent, TVE_EXPAND);
+                toOpen.push_back(parent);
             }
             continue;
         }
@@ -137,7 +137,8 @@ void CSearchSelChannel::FillTree() {
         HTREEITEM device = tree_.InsertItem(entry.name, kImageOffline, kImageOffline, region);
         tree_.SetItemData(device, static_cast<DWORD_PTR>(entry.id));
         RemoveCheckBox(device);
-        tree_.Expand(region, TVE_EXPAND);
+        deviceItems_.emplace(entry.id, device);
+        toOpen.push_back(region);
         const int capacity = record.channelCount > 0 ? record.channelCount : 1;
         std::vector<ChannelRecord> channels(static_cast<std::size_t>(capacity));
         const int count = devices.GetDeviceChannels(entry.id, channels.data(), capacity);
@@ -148,8 +149,12 @@ void CSearchSelChannel::FillTree() {
             }
             HTREEITEM item = tree_.InsertItem(channel.name, kImageChannel, kImageChannel, device);
             tree_.SetItemData(item, static_cast<DWORD_PTR>(channel.key));
+            channelItems_.emplace(channel.key, item);
         }
-        tree_.Expand(device, TVE_EXPAND);
+        toOpen.push_back(device);
+    }
+    for (HTREEITEM item : toOpen) {
+        tree_.Expand(item, TVE_EXPAND);
     }
     if (HTREEITEM first = tree_.GetRootItem()) {
         tree_.EnsureVisible(first);
@@ -174,20 +179,6 @@ std::int32_t CSearchSelChannel::DeviceOfChannel(HTREEITEM channel) const {
     return device != nullptr ? static_cast<std::int32_t>(tree_.GetItemData(device)) : 0;
 }
 
-HTREEITEM CSearchSelChannel::FindItem(HTREEITEM from, int image1, int image2,
-                                      DWORD_PTR data) const {
-    for (HTREEITEM item = from; item != nullptr; item = tree_.GetNextSiblingItem(item)) {
-        const int image = ImageOf(item);
-        if ((image == image1 || image == image2) && tree_.GetItemData(item) == data) {
-            return item;
-        }
-        if (HTREEITEM found = FindItem(tree_.GetChildItem(item), image1, image2, data)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 void CSearchSelChannel::ForEachChannel(HTREEITEM from,
                                        const std::function<void(HTREEITEM)>& visit) const {
     for (HTREEITEM item = from; item != nullptr; item = tree_.GetNextSiblingItem(item)) {
@@ -202,16 +193,16 @@ HTREEITEM CSearchSelChannel::DeviceItem(std::int32_t deviceId) const {
     if (tree_.m_hWnd == nullptr) {
         return nullptr;
     }
-    return FindItem(tree_.GetRootItem(), kImageOffline, kImageOnline,
-                    static_cast<DWORD_PTR>(deviceId));
+    const auto found = deviceItems_.find(deviceId);
+    return found != deviceItems_.end() ? found->second : nullptr;
 }
 
 HTREEITEM CSearchSelChannel::ChannelItem(std::int32_t channelKey) const {
     if (tree_.m_hWnd == nullptr || channelKey < 0) {
         return nullptr;
     }
-    return FindItem(tree_.GetRootItem(), kImageChannel, kImageChannel,
-                    static_cast<DWORD_PTR>(channelKey));
+    const auto found = channelItems_.find(channelKey);
+    return found != channelItems_.end() ? found->second : nullptr;
 }
 
 std::int32_t CSearchSelChannel::GetCheckedChannels(std::int32_t* keys, std::int32_t capacity) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 
 #include "playback/SearchRules.h"
 #include "winui/Dialog.h"
@@ -57,7 +58,6 @@ protected:
 private:
     int ImageOf(HTREEITEM item) const;
     std::int32_t DeviceOfChannel(HTREEITEM channel) const;
-    HTREEITEM FindItem(HTREEITEM from, int image1, int image2, DWORD_PTR data) const;
     void ForEachChannel(HTREEITEM from, const std::function<void(HTREEITEM)>& visit) const;
     void UncheckAll();
     void RemoveCheckBox(HTREEITEM item);
@@ -75,4 +75,7 @@ private:
     CBrush brush_;
     int fullScreen_ = 0;
     int treeFills_ = 0;
+    // The items of the last fill by device id and by channel key (the timer's look-ups).
+    std::unordered_map<std::int32_t, HTREEITEM> deviceItems_;
+    std::unordered_map<std::int32_t, HTREEITEM> channelItems_;
 };

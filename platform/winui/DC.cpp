@@ -272,6 +272,30 @@ void ForgetOverlay(HWND hwnd) {
 
 using namespace winui::detail;
 
+void winui::SetPaintsWholeClient(HWND hwnd) {
+    OnGui([&] {
+        if (WindowState* state = FindWindowState(hwnd); state && state->widget) {
+            state->widget->setAttribute(Qt::WA_OpaquePaintEvent);
+            state->widget->setAttribute(Qt::WA_NoSystemBackground);
+        }
+    });
+}
+
+bool winui::PaintImage(HWND hwnd, QPoint at, const QImage& image) {
+    PaintScope* scope = PaintScope::Find(hwnd);
+    WindowState* state = FindWindowState(hwnd);
+    if (scope == nullptr || state == nullptr || image.isNull()) {
+        return false;
+    }
+    QPainter& painter = *scope->Painter();
+    painter.save();
+    painter.resetTransform();
+    painter.setClipRegion(scope->region() & state->ClientRectInWindow());
+    painter.drawImage(at + state->ClientOrigin(), image);
+    painter.restore();
+    return true;
+}
+
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {
     return OnGui([&]() -> HDC {
         HDC dc = MakeWindowDC(hWnd, true);

@@ -61,6 +61,16 @@ namespace winui {
 // image must outlive the DC; touched is called after each drawing call (may be empty).
 HDC CreateDcForImage(QImage* image, std::function<void(const QRect&)> touched = {});
 
+// The window paints every pixel of its client area in its WM_PAINT: nothing is painted under
+// it first (neither its parent nor a background), and its repaints leave the parent alone.
+void SetPaintsWholeClient(HWND hwnd);
+
+// During the window's WM_PAINT: puts image on the window with its top-left corner at the
+// client point at, straight through the paint's painter (no paint buffer, and no conversion
+// when the image's format is the screen's). Drawing through DCs of the same paint shows over
+// it. False outside a paint of the window.
+bool PaintImage(HWND hwnd, QPoint at, const QImage& image);
+
 }  // namespace winui
 
 class CDC {

@@ -13,6 +13,9 @@
 #include "winui/detail/ControlSupport.h"
 #include "winui/detail/WindowState.h"
 
+#include <QMetaObject>
+#include <QWidget>
+
 #include <strings.h>
 
 #include <algorithm>
@@ -61,6 +64,11 @@ struct TreeData {
     int top = 0;      // first visible row
     int xOffset = 0;  // horizontal scroll in pixels
     bool hasFocus = false;
+    // Changes since the scroll state was last worked out: it is worked out once per batch of
+    // changes (on the next turn of the event loop, or first thing when something reads it),
+    // as measuring every shown row per insert made a fill quadratic.
+    bool layoutStale = false;
+    bool settlePosted = false;
     // The press in progress.
     bool pressed = false;
     bool rightPressed = false;
@@ -233,11 +241,15 @@ void UpdateScrollBars(HWND hwnd) {
     if (data == nullptr) {
         return;
     }
-    ClampScroll(hwnd, *data);
+    // One measure of the rows for the clamp and the row bar.
+    RowScroll scroll = ScrollOf(hwnd, *data);
+    ClampRowScroll(scroll, ClientRectOf(hwnd).right);
+    data->top = scroll.top;
+    data->xOffset = scroll.xOffset;
     if (ControlStyle(hwnd) & TVS_NOSCROLL) {
         return;
     }
-    SetRowScrollBar(hwnd, ScrollOf(hwnd, *data));
+    SetRowScrollBar(hwnd, scroll);
     if ((data = DataOf(hwnd)) == nullptr) {
         return;
     }
@@ -246,9 +258,44 @@ void UpdateScrollBars(HWND hwnd) {
     }
 }
 
-void Changed(HWND hwnd) {
+// Works out the scroll state now when changes wait for it.
+void Settle(HWND hwnd) {
+    TreeData* data = DataOf(hwnd);
+    if (data == nullptr || !data->layoutStale) {
+        return;
+    }
+    data->layoutStale = false;
     UpdateScrollBars(hwnd);
+}
+
+// Items, expansion or measures changed: repainted, and the scroll state worked out at the end
+// of the batch.
+void Changed(HWND hwnd) {
     ::InvalidateRect(hwnd, nullptr, TRUE);
+    TreeData* data = DataOf(hwnd);
+    if (data == nullptr) {
+        return;
+    }
+    data->layoutStale = true;
+    if (data->settlePosted) {
+        return;
+    }
+    WindowState* state = FindWindowState(hwnd);
+    if (state == nullptr || state->widget == nullptr) {
+        Settle(hwnd);
+        return;
+    }
+    data->settlePosted = true;
+    // Queued on the widget: dropped with it.
+    QMetaObject::invokeMethod(
+        state->widget,
+        [hwnd] {
+            if (TreeData* posted = DataOf(hwnd)) {
+                posted->settlePosted = false;
+                Settle(hwnd);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void ScrollTo(HWND hwnd, int top, int xOffset) {
@@ -474,10 +521,12 @@ HTREEITEM InsertItem(HWND hwnd, const TVINSERTSTRUCT& request) {
     handle->parent = parent;
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(at), handle);
     data->live.insert(handle);
-    // Rows above what is shown keep the view still.
-    int index = VisibleIndex(*data, handle);
-    if (index >= 0 && index < data->top) {
-        ++data->top;
+    // Rows above what is shown keep the view still (a search of every row: only when scrolled).
+    if (data->top > 0) {
+        int index = VisibleIndex(*data, handle);
+        if (index >= 0 && index < data->top) {
+            ++data->top;
+        }
     }
     Changed(hwnd);
     return handle;
@@ -574,7 +623,9 @@ bool SetItem(HWND hwnd, const TVITEM& request) {
         return false;
     }
     HTREEITEM item = request.hItem;
+    bool measured = false;  // what changes a row's width or which rows show
     if (request.mask & TVIF_TEXT) {
+        measured = true;
         item->textCallback = request.pszText == LPSTR_TEXTCALLBACK;
         item->text = item->textCallback || request.pszText == nullptr ? "" : request.pszText;
         item->textWidth = -1;
@@ -595,9 +646,15 @@ bool SetItem(HWND hwnd, const TVITEM& request) {
         // As on Win32 the bits are set as given: TVIS_SELECTED highlights without moving the
         // caret, TVIS_EXPANDED opens without notifications.
         UINT mask = request.stateMask;
+        const UINT before = item->state;
         item->state = (item->state & ~mask) | (request.state & mask);
+        measured = measured || ((before ^ item->state) & (TVIS_EXPANDED | TVIS_STATEIMAGEMASK));
     }
-    Changed(hwnd);
+    if (measured) {
+        Changed(hwnd);
+    } else {
+        ::InvalidateRect(hwnd, nullptr, TRUE);
+    }
     return true;
 }
 
@@ -1186,7 +1243,39 @@ void OnScroll(HWND hwnd, bool vertical, WPARAM wParam) {
     }
 }
 
+// Messages that neither read nor need the scroll state: a batch of them stays one batch.
+bool KeepsBatch(UINT message, WPARAM wParam) {
+    switch (message) {
+        case WM_NCCREATE:
+        case WM_NCDESTROY:
+        case WM_DESTROY:
+        case TVM_INSERTITEM:
+        case TVM_DELETEITEM:
+        case TVM_EXPAND:
+        case TVM_GETCOUNT:
+        case TVM_GETINDENT:
+        case TVM_GETIMAGELIST:
+        case TVM_GETITEM:
+        case TVM_SETITEM:
+        case TVM_GETITEMSTATE:
+        case TVM_SORTCHILDREN:
+        case TVM_SORTCHILDRENCB:
+        case TVM_GETITEMHEIGHT:
+        case TVM_GETBKCOLOR:
+        case TVM_GETTEXTCOLOR:
+        case TVM_GETLINECOLOR:
+            return true;
+        case TVM_GETNEXTITEM:
+            return wParam != TVGN_FIRSTVISIBLE;
+        default:
+            return false;
+    }
+}
+
 LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!KeepsBatch(message, wParam)) {
+        Settle(hwnd);
+    }
     TreeData* data = DataOf(hwnd);
     switch (message) {
         case WM_NCCREATE:

@@ -248,6 +248,36 @@ TEST(MessageBus, GetMessageBusIsOneInstance) {
     EXPECT_EQ(&GetMessageBus(), &GetMessageBus());
 }
 
+// The idle step runs when the mailbox is found empty and again when it said it would be due
+// (at once, or after its wait); a step with nothing due waits for the next request.
+TEST(WorkerLoop, AnIdleStepRunsAgainOnlyWhenItIsDueOrARequestCame) {
+    CMessageBus bus;
+    std::atomic<int> steps{0};
+    const std::vector<int> answers = {0, 0, 20, -1};
+    CWorkerLoop loop(MAILBOX_DOWNLOAD);
+    ASSERT_TRUE(loop.Start(
+        &bus,
+        [&bus](BusMessage& request) {
+            bus.Reply(request, nullptr, 0);
+            return false;
+        },
+        [&] {
+            const int step = steps++;
+            return step < static_cast<int>(answers.size()) ? answers[step] : -1;
+        }));
+    ASSERT_TRUE(WaitUntil([&] { return steps == 4; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(steps, 4) << "stepped while nothing was due";
+    BusMessage answer;
+    ASSERT_TRUE(
+        bus.SendAndWait(MAILBOX_UI, MAILBOX_DOWNLOAD, 0, 0, BUS_PTZ_CONTROL, nullptr, 0, answer));
+    bus.FreeMessage(answer);
+    ASSERT_TRUE(WaitUntil([&] { return steps == 5; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(steps, 5);
+    loop.Stop();
+}
+
 // A worker that asks another worker while it handles a request gets the answer in its own
 // mailbox, and the window's answer still lands in mailbox 0.
 TEST(MessageBus, WorkerToWorkerSendAndWaitGetsItsAnswer) {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QRect>
 #include <QScreen>
+#include <QTimer>
 #include <set>
 
 #include "ddraw/DirectDraw.h"
@@ -14,6 +15,9 @@ namespace {
 
 // Posted to the window itself; the number is private to the video area's own message map.
 constexpr UINT kRepaintRequested = WM_APP + 0x3D0;
+
+// New pictures show at most this often: a screen's refresh period.
+constexpr auto kDisplayPeriod = std::chrono::milliseconds(16);
 
 // GUI thread only.
 std::set<CVideoAreaPresenter*>& AttachedAreas() {
@@ -73,6 +77,9 @@ void CVideoAreaPresenter::Register() {
     SyncGeometry();  // makes the window known to DirectDraw
     ddraw::SetPresenter(Handle(), this);
     AttachedAreas().insert(this);
+    // Every paint covers its whole region, so a repaint of the pictures never repaints the
+    // parent under them.
+    winui::SetPaintsWholeClient(m_hWnd);
     Invalidate(FALSE);
 }
 
@@ -86,6 +93,7 @@ void CVideoAreaPresenter::Unregister() {
     ddraw::ForgetWindow(handle);
     AttachedAreas().erase(this);
     registered_ = nullptr;
+    pacer_.reset();
     std::lock_guard lock(pendingLock_);
     pending_ = ddraw::RECT{};
     posted_ = false;
@@ -142,6 +150,23 @@ bool CVideoAreaPresenter::InvalidatePending() {
 }
 
 LRESULT CVideoAreaPresenter::OnRepaintRequested(WPARAM, LPARAM) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < lastShown_ + kDisplayPeriod) {
+        // Pictures of every port that arrive meanwhile join this repaint: the message stays
+        // taken, so the drawing threads post no other.
+        if (pacer_ == nullptr) {
+            pacer_ = std::make_unique<QTimer>();
+            pacer_->setSingleShot(true);
+            QObject::connect(pacer_.get(), &QTimer::timeout, [this] { OnRepaintRequested(0, 0); });
+        }
+        if (!pacer_->isActive()) {
+            const auto wait =
+                std::chrono::ceil<std::chrono::milliseconds>(lastShown_ + kDisplayPeriod - now);
+            pacer_->start(wait);
+        }
+        return 0;
+    }
+    lastShown_ = now;
     if (InvalidatePending()) {
         PicturesChanged();
     }
@@ -178,12 +203,15 @@ void CVideoAreaPresenter::OnPaint() {
         if (covered.isEmpty()) {
             return;
         }
+        // The changed part of the buffer as it is: no copy, no conversion.
         const QImage part(frame.constBits() + covered.y() * frame.bytesPerLine() +
                               covered.x() * (frame.depth() / 8),
                           covered.width(), covered.height(), frame.bytesPerLine(), frame.format());
-        const RECT target{covered.left(), covered.top(), covered.left() + covered.width(),
-                          covered.top() + covered.height()};
-        dc.DrawImage(part, &target);
+        if (!winui::PaintImage(m_hWnd, covered.topLeft(), part)) {
+            const RECT target{covered.left(), covered.top(), covered.left() + covered.width(),
+                              covered.top() + covered.height()};
+            dc.DrawImage(part, &target);
+        }
     });
     // What the buffer does not cover (a window not yet known, a size about to be synced).
     if (covered != dirty) {

@@ -2,7 +2,8 @@
 
 // The video area: a window that shows its DirectDraw frame buffer. Drawing threads change
 // the buffer and ask for a repaint; the presenter only notes the changed rectangle and posts
-// one message to the GUI thread, whose WM_PAINT copies the buffer onto the window. While the
+// one message to the GUI thread, whose WM_PAINT copies the buffer onto the window; the GUI
+// thread shows new pictures at most once a display period, all ports at once. While the
 // window is attached, its client rectangle on the screen is kept in the DirectDraw table;
 // a destroyed window is forgotten there.
 //
@@ -10,10 +11,14 @@
 // (SubclassWindow, SubclassDlgItem) as a control of a dialog template. The DirectDraw
 // window handle of the area is its HWND.
 
+#include <chrono>
+#include <memory>
 #include <mutex>
 
 #include "ddraw/Window.h"
 #include "winui/Wnd.h"
+
+class QTimer;
 
 class CVideoAreaPresenter : public CWnd, public ddraw::Presenter {
 public:
@@ -66,7 +71,11 @@ private:
     bool InvalidatePending();
 
     HWND registered_ = nullptr;  // GUI thread: the window known to DirectDraw through us
-    RECT synced_{0, 0, 0, 0};    // GUI thread: the screen rectangle last put in the table
+    // GUI thread: when new pictures were last invalidated, and the timer that waits out the
+    // rest of a display period.
+    std::chrono::steady_clock::time_point lastShown_{};
+    std::unique_ptr<QTimer> pacer_;
+    RECT synced_{0, 0, 0, 0};  // GUI thread: the screen rectangle last put in the table
 
     std::mutex pendingLock_;  // guards pending_ and posted_
     ddraw::RECT pending_;     // client rectangle changed since the last repaint

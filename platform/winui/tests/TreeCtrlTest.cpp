@@ -3,12 +3,14 @@
 
 #include "winui/DC.h"
 #include "winui/ImageList.h"
+#include "winui/ScrollBar.h"
 #include "winui/TreeCtrl.h"
 #include "winui/User32.h"
 #include "winui/testkit/UiTest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -120,6 +122,42 @@ protected:
 };
 
 }  // namespace
+
+// Rows are measured once per batch of changes, not per change: a fill of rows whose texts
+// the parent gives (asked for every time a row is measured) asks nothing while it inserts,
+// nor when only item data and images change; the scroll range follows the batch.
+TEST_F(TreeCtrlTest, AFillMeasuresItsRowsOncePerBatch) {
+    tree.DeleteAllItems();
+    winui::test::Pump();
+    const auto asked = [&] {
+        return std::count_if(parent.notes.begin(), parent.notes.end(),
+                             [](const Parent::Note& note) { return note.code == TVN_GETDISPINFO; });
+    };
+    constexpr int kRows = 60;
+    std::vector<HTREEITEM> rows;
+    parent.notes.clear();
+    HTREEITEM root = tree.InsertItem("root");
+    rows.push_back(tree.InsertItem(LPSTR_TEXTCALLBACK, root));
+    tree.Expand(root, TVE_EXPAND);
+    for (int row = 1; row < kRows; ++row) {
+        rows.push_back(tree.InsertItem(LPSTR_TEXTCALLBACK, root));
+    }
+    for (HTREEITEM row : rows) {
+        tree.SetItemData(row, 7);
+        tree.SetItemImage(row, 1, 1);
+    }
+    EXPECT_EQ(asked(), 0) << "measured while filling";
+    winui::test::Pump();
+    const auto once = asked();
+    EXPECT_GE(once, kRows);
+    EXPECT_LE(once, 5 * kRows)
+        << "a few passes over the rows and the painted ones, not one per insert";
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    ASSERT_TRUE(::GetScrollInfo(tree.m_hWnd, SB_VERT, &info));
+    EXPECT_EQ(info.nMax - info.nMin + 1, kRows + 1);
+}
 
 TEST_F(TreeCtrlTest, NavigationWalksRootsChildrenSiblingsAndParents) {
     EXPECT_EQ(tree.GetCount(), 6u);

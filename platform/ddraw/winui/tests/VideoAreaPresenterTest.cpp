@@ -43,6 +43,20 @@ protected:
     }
 };
 
+// Counts the paints of the window the area stands in.
+class RecordingParent : public CWnd {
+public:
+    int paints = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_PAINT) {
+            ++paints;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
 // Fills a client rectangle of the window's frame buffer, as the display library's drawing
 // does, on the calling thread. False when the window is not known to DirectDraw.
 bool FillFrame(ddraw::WindowHandle window, int left, int top, int width, int height, QRgb colour) {
@@ -116,7 +130,7 @@ protected:
     }
     QColor Shown(int x, int y) { return PixelAt(area_.m_hWnd, x, y); }
 
-    CWnd parent_;
+    RecordingParent parent_;
     RecordingArea area_;
 };
 
@@ -276,6 +290,35 @@ TEST_F(VideoAreaTest, AControlOfADialogBecomesTheVideoAreaBySubclassing) {
     EXPECT_EQ(subclassed.paintsOffGuiThread, 0);
     subclassed.DestroyWindow();
     EXPECT_FALSE(ddraw::GetWindowRect(handle, &rect));
+}
+
+// The main window's area is a subclassed static: a control that is not opaque by itself.
+TEST_F(VideoAreaTest, NewPicturesRepaintTheAreaAloneAndAWindowThatCoveredItLeavesThemShown) {
+    const HWND control =
+        ::CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE, 200, 10, 100, 80, parent_.m_hWnd,
+                         reinterpret_cast<HMENU>(1061), nullptr, nullptr);
+    ASSERT_NE(control, nullptr);
+    RecordingArea subclassed;
+    ASSERT_TRUE(subclassed.SubclassDlgItem(1061, &parent_));
+    Pump();
+    const ddraw::WindowHandle handle = subclassed.Handle();
+    const int parentPaints = parent_.paints;
+    for (const QRgb colour : {kBlue, kRed, kGreen}) {
+        std::thread worker([&] { FillFrame(handle, 0, 0, 100, 80, colour); });
+        worker.join();
+        ASSERT_TRUE(PumpUntil([&] { return Near(PixelAt(control, 50, 40), colour); }));
+    }
+    EXPECT_EQ(parent_.paints, parentPaints) << "the parent painted under the pictures";
+
+    CWnd cover;
+    ASSERT_TRUE(cover.CreateEx(
+        0, nullptr, "Cover", WS_POPUP | WS_VISIBLE,
+        CRect(kParentLeft + 180, kParentTop, kParentLeft + 280, kParentTop + 60), &parent_, 0));
+    Pump();
+    cover.DestroyWindow();
+    EXPECT_TRUE(PumpUntil([&] { return Near(PixelAt(control, 50, 20), kGreen); }));
+    EXPECT_TRUE(Near(PixelAt(control, 50, 70), kGreen));
+    subclassed.DestroyWindow();
 }
 
 TEST_F(VideoAreaTest, AWaitOfTheGuiThreadPaintsThroughItsRepaintHook) {
