@@ -194,6 +194,15 @@ bool RecorderServer::ApplyPendingFault(Connection& connection) {
 }
 
 void RecorderServer::Serve(Connection& connection) {
+    // A stalled recorder accepts a connection and leaves its first message (the login) unread.
+    if (stalled_) {
+        ++stalledControls_;
+        const bool goOn = WaitWhileStalled(connection);
+        --stalledControls_;
+        if (!goOn) {
+            return;
+        }
+    }
     RecMessage first;
     std::string error;
     IoStatus status = IoStatus::Timeout;
