@@ -47,4 +47,7 @@ if(TARGET tamok_program_fixture)
     tamok_add_test(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/${source}
                    LIBS tamok_program_fixture LABELS "${label}" TIMEOUT ${timeout})
   endforeach()
+  tamok_add_test(program_stalled_device_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramStalledDeviceTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e;sanitize-thread" TIMEOUT 600)
 endif()

@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "controls/MessageBoxDlg.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/LangTable.h"
 #include "net/LocalAdapters.h"
 #include "tvwall/DecoderRemoteConfig.h"
@@ -185,8 +188,37 @@ long CTvWallConfig::LoginWithForm(CString* name, CORVANE::_net_login* login) {
     *login = {};
     const auto mac = GetLocalMac();
     std::memcpy(login->localMac, mac.data(), mac.size());
-    const long handle =
-        CORVANE::CORVANE_Login_Decoder(user, password, address, std::atoi(port.GetString()), login);
+    // The login runs on a thread of its own; the window stays usable meanwhile.
+    struct Login {
+        std::string user, password, address;
+        int port = 0;
+        CORVANE::_net_login record{};
+    };
+    auto request = std::make_shared<Login>();
+    request->user = user.GetString();
+    request->password = password.GetString();
+    request->address = address.GetString();
+    request->port = std::atoi(port.GetString());
+    request->record = *login;
+    long handle = 0;
+    if (!AwaitDeviceCall<long>(
+            [request] {
+                return CORVANE::CORVANE_Login_Decoder(
+                    request->user.c_str(), request->password.c_str(), request->address.c_str(),
+                    request->port, &request->record);
+            },
+            &handle,
+            // A session that came after the operator gave up is nobody's.
+            [](const long& late) {
+                if (late >= 1) {
+                    CORVANE::CORVANE_Logout_Decoder(late);
+                }
+            })) {
+        handle = 0;
+    }
+    if (handle >= 1) {
+        *login = request->record;
+    }
     return handle < 1 ? 0 : handle;
 }
 
