@@ -17,6 +17,7 @@
 #include "core/DeviceManager.h"
 #include "core/MessageBus.h"
 #include "core/SelectedWindow.h"
+#include "corvane/CorvaneSettings.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "winui/GuiThread.h"
 #include "winui/User32.h"
@@ -171,6 +172,13 @@ TEST_F(ProgramStalledDeviceTest, AutoLoginOfHealthyRecordersIsNotHeldUpByHungOne
     for (int i = 0; i < 4; ++i) {
         healthy.push_back(AddRecorder("healthy " + std::to_string(i)));
     }
+    // The hung logins wait for their answers for longer than the test runs.
+    const int requestTimeoutMs = corvane::RequestTimeoutMs();
+    corvane::SetRequestTimeoutMs(600000);
+    struct Restore {
+        int ms;
+        ~Restore() { corvane::SetRequestTimeoutMs(ms); }
+    } restore{requestTimeoutMs};
     RunProgram([&](CDornaUIDlg&) {
         ASSERT_TRUE(PumpUntil(
             [&] {
@@ -182,8 +190,7 @@ TEST_F(ProgramStalledDeviceTest, AutoLoginOfHealthyRecordersIsNotHeldUpByHungOne
                 return true;
             },
             60000));
-        // Every hung recorder still holds its login unanswered: none of them was given up
-        // before the healthy ones came online.
+        // Every hung recorder still holds its login unanswered.
         for (std::size_t i = 0; i < hung.size(); ++i) {
             EXPECT_TRUE(Recorder(i).ControlStalled()) << i;
             EXPECT_EQ(Recorder(i).LoginCount(), 0) << i;
@@ -205,6 +212,7 @@ TEST_F(ProgramStalledDeviceTest, EnteringARecordersConfigurationLeavesTheWindowU
             ASSERT_TRUE(LoggedIn(dvr));
             SetDeadlineFor(c.end);
             Recorder(index).SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return Recorder(index).ControlStalled(); }));
             WhileWaiting during(
                 dialog, [&] { return Recorder(index).ControlStalled(); }, c.end);
             controls::test::AnswerWarning(modal, IDOK, "Can not connect to the device!");
@@ -253,6 +261,7 @@ TEST_F(ProgramStalledDeviceTest, SelectingARecorderInDeviceManagementLeavesTheWi
         ASSERT_TRUE(LoggedIn(dvr));
         GetMessageBus().SetAnswerDeadlineMs(600000);
         Recorder(0).SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
         WhileWaiting during(
             dialog, [&] { return Recorder(0).ControlStalled(); }, WaitEnd::Esc);
         CTreeCtrl& tree = page.AreaTree();
@@ -282,6 +291,7 @@ TEST_F(ProgramStalledDeviceTest, OpeningLiveVideoOfAStalledRecorderLeavesTheWind
         ASSERT_EQ(GetDeviceManager().GetDeviceChannels(dvr, channels, 1), 1);
         GetMessageBus().SetAnswerDeadlineMs(600000);
         Recorder(0).SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
         WhileWaiting during(
             dialog, [&] { return Recorder(0).ControlStalled(); }, WaitEnd::Esc, kRemoteConfigTool);
         GetSelectedWindow().SetIndex(0);
