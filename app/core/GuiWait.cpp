@@ -76,3 +76,7 @@ bool AwaitDeviceCall(std::function<void()> call, const std::function<void()>& on
     }
     return ran;
 }
+
+void StartDeviceCall(std::function<void()> call) {
+    threads::ThreadReaper::Instance().Adopt(std::thread(std::move(call)));
+}

@@ -25,6 +25,10 @@ CMessageBus::WaitHook MakeGuiWaitHook(std::function<void()> repaint);
 bool AwaitDeviceCall(std::function<void()> call, const std::function<void()>& onPoll = {},
                      std::function<void()> afterGivenUp = {});
 
+// Runs `call` on a thread of its own without waiting for it (its result is nobody's); the
+// thread is joined once it ends. `call` must own what it touches.
+void StartDeviceCall(std::function<void()> call);
+
 // The same for a call with a result: `*result` is set only when it returns true.
 template <typename Result>
 bool AwaitDeviceCall(std::function<Result()> call, Result* result,

@@ -19,6 +19,7 @@
 #include "remotecfg/StubRecorderPage.h"
 #include "winui/DC.h"
 #include "winui/DataExchange.h"
+#include "winui/GuiThread.h"
 #include "winui/Menu.h"
 #include "winui/User32.h"
 
@@ -677,7 +678,16 @@ bool CRemoteConfigTitle::CheckRight(std::int32_t right, int refusalTextId) {
 
 void CRemoteConfigTitle::CloseHeldSession() {
     if (sessionDeviceId_ != 0 && !sessionClosed_) {
-        Manager().ExitDvrConfig(sessionDeviceId_);
+        // Awaited with the window usable; when another wait is outstanding (the frame hidden
+        // by a click meanwhile) the session is closed without waiting.
+        CDeviceManager* manager = &Manager();
+        const std::int32_t device = sessionDeviceId_;
+        auto exit = [manager, device] { manager->ExitDvrConfig(device); };
+        if (winui::OperatorWaitOutstanding()) {
+            StartDeviceCall(exit);
+        } else {
+            AwaitDeviceCall(exit);
+        }
         sessionClosed_ = true;
     }
 }
