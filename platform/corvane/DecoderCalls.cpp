@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corvane/ByteOrder.h"
+#include "corvane/CallCancel.h"
 #include "corvane/CorvaneCalls.h"
 #include "corvane/CorvaneDecoder.h"
 #include "corvane/CorvaneRegistry.h"
@@ -58,10 +59,14 @@ int Exchange(MessageChannel& channel, std::uint32_t sequence, std::uint16_t comm
         channel.Shutdown();
         return CORVANE::CORVANE_ERR_NOT_CONNECTED;
     }
+    // A cancel of the calling thread's calls (the program's end) ends the wait at once.
+    CancelHook cancel([&channel] { channel.Shutdown(); });
     for (;;) {
         std::string error;
-        IoStatus status = channel.Receive(*answer, RequestTimeoutMs(), kRecMaxMessageBytes, &error);
-        if (status == IoStatus::Timeout) {
+        IoStatus status = cancel.Cancelled() ? IoStatus::Timeout
+                                             : channel.Receive(*answer, RequestTimeoutMs(),
+                                                               kRecMaxMessageBytes, &error);
+        if (status == IoStatus::Timeout || cancel.Cancelled()) {
             return CORVANE::CORVANE_ERR_TIMEOUT;
         }
         if (status != IoStatus::Ok) {

@@ -18,7 +18,10 @@
 #include "core/MessageBus.h"
 #include "core/SelectedWindow.h"
 #include "corvane/CorvaneSettings.h"
+#include "devsim/DecoderServer.h"
 #include "mainwnd/services/MainWndServices.h"
+#include "tvwall/DecoderSetting.h"
+#include "tvwall/TvWallConfig.h"
 #include "winui/GuiThread.h"
 #include "winui/User32.h"
 #include "winui/testkit/Input.h"
@@ -302,6 +305,41 @@ TEST_F(ProgramStalledDeviceTest, OpeningLiveVideoOfAStalledRecorderLeavesTheWind
         EXPECT_TRUE(during.Served());
         EXPECT_TRUE(during.TabTookEffect());
     });
+}
+
+TEST_F(ProgramStalledDeviceTest, LoggingInToAStalledDecoderLeavesTheWindowUsable) {
+    devsim::DecoderServer decoder;
+    ASSERT_TRUE(decoder.Start());
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_VIDEO_WALL);
+        CTvWallConfig& page = dialog.TvWall();
+        ASSERT_TRUE(page.IsWindowVisible());
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        decoder.SetStalled(true);
+        WhileWaiting during(
+            dialog, [&] { return decoder.Stalling(); }, WaitEnd::Esc);
+        modal.OnDialog(CDecoderSetting::IDD, [&](HWND form) {
+            SetText(form, CDecoderSetting::kNameId, "wall decoder");
+            SetText(form, CDecoderSetting::kAddressId, "127.0.0.1");
+            SetText(form, CDecoderSetting::kPortId, std::to_string(decoder.Port()));
+            SetText(form, CDecoderSetting::kPasswordId, "admin");
+            Click(form, IDOK);
+        });
+        // The failed login's box.
+        modal.OnDialog(0, [](HWND box) { ::SendMessage(box, WM_COMMAND, IDOK, 0); });
+        ASSERT_TRUE(Click(page.m_hWnd, CTvWallConfig::kAddId));
+        Pump();
+        decoder.SetStalled(false);
+        EXPECT_TRUE(during.Ran());
+        EXPECT_TRUE(during.Served());
+        EXPECT_TRUE(during.TabTookEffect());
+        EXPECT_EQ(page.DecoderTree().GetRootItem(), nullptr) << "no decoder was added";
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+    });
+    // The session the decoder opened once it answered is nobody's: it is logged out.
+    EXPECT_TRUE(PumpUntil([&] { return decoder.SessionCount() == 0; }, 30000));
+    decoder.Stop();
 }
 
 }  // namespace program_test
