@@ -19,6 +19,7 @@
 #include "core/SelectedWindow.h"
 #include "corvane/CorvaneSettings.h"
 #include "devsim/DecoderServer.h"
+#include "live/SettingSheet.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "tvwall/DecoderSetting.h"
 #include "tvwall/TvWallConfig.h"
@@ -299,6 +300,35 @@ TEST_F(ProgramStalledDeviceTest, OpeningLiveVideoOfAStalledRecorderLeavesTheWind
             dialog, [&] { return Recorder(0).ControlStalled(); }, WaitEnd::Esc, kRemoteConfigTool);
         GetSelectedWindow().SetIndex(0);
         DoubleClickChannel(dialog, channels[0].key);
+        Pump();
+        Recorder(0).SetStalled(false);
+        EXPECT_TRUE(during.Ran());
+        EXPECT_TRUE(during.Served());
+        EXPECT_TRUE(during.TabTookEffect());
+    });
+}
+
+TEST_F(ProgramStalledDeviceTest, SteeringAStalledRecordersCameraLeavesTheWindowUsable) {
+    const std::int32_t dvr = AddRecorder("stalled");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);  // its tab is there to be clicked later
+        Command(dialog, ID_TOOL_LIVE);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.ActiveTool() == dialog.Tool(kLiveTool); }));
+        ASSERT_TRUE(LoggedIn(dvr));
+        ASSERT_TRUE(DoubleClickChannels(dialog, 1));
+        CSettingSheet& sheet = *dialog.PtzSheet();
+        ASSERT_TRUE(sheet.IsWindowVisible());
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        Recorder(0).SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+        WhileWaiting during(
+            dialog, [&] { return Recorder(0).ControlStalled(); }, WaitEnd::Esc, kRemoteConfigTool);
+        CWnd* up = sheet.PtzPage().GetDlgItem(1028);
+        ASSERT_NE(up, nullptr);
+        MouseDown(up->m_hWnd, POINT{5, 5});
+        Pump();
+        MouseUp(up->m_hWnd, POINT{5, 5});
         Pump();
         Recorder(0).SetStalled(false);
         EXPECT_TRUE(during.Ran());
