@@ -372,4 +372,35 @@ TEST_F(ProgramStalledDeviceTest, LoggingInToAStalledDecoderLeavesTheWindowUsable
     decoder.Stop();
 }
 
+// The program ends while a logged-in decoder no longer answers: its logout is let go rather
+// than waited for (here the reply time is longer than the test may run).
+TEST_F(ProgramStalledDeviceTest, TheProgramEndsWithoutWaitingForAStalledDecoder) {
+    devsim::DecoderServer decoder;
+    ASSERT_TRUE(decoder.Start());
+    const int requestTimeoutMs = corvane::RequestTimeoutMs();
+    corvane::SetRequestTimeoutMs(600000);
+    struct Restore {
+        int ms;
+        ~Restore() { corvane::SetRequestTimeoutMs(ms); }
+    } restore{requestTimeoutMs};
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_VIDEO_WALL);
+        CTvWallConfig& page = dialog.TvWall();
+        modal.OnDialog(CDecoderSetting::IDD, [&](HWND form) {
+            SetText(form, CDecoderSetting::kNameId, "wall decoder");
+            SetText(form, CDecoderSetting::kAddressId, "127.0.0.1");
+            SetText(form, CDecoderSetting::kPortId, std::to_string(decoder.Port()));
+            SetText(form, CDecoderSetting::kPasswordId, "admin");
+            Click(form, IDOK);
+        });
+        ASSERT_TRUE(Click(page.m_hWnd, CTvWallConfig::kAddId));
+        ASSERT_TRUE(PumpUntil([&] { return page.DecoderTree().GetRootItem() != nullptr; }));
+        decoder.SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return decoder.Stalling(); }));
+    });
+    EXPECT_EQ(decoder.LogoutCount(), 0) << "the stalled decoder never saw the logout";
+    decoder.SetStalled(false);
+    decoder.Stop();
+}
+
 }  // namespace program_test
