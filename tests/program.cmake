@@ -50,4 +50,7 @@ if(TARGET tamok_program_fixture)
   # The users page is checked against the user manuals' rights table.
   target_compile_definitions(program_local_admin_test
                              PRIVATE TAMOK_MANUALS_DIR="${CMAKE_SOURCE_DIR}/resources/manuals")
+  tamok_add_test(program_stalled_device_test
+                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramStalledDeviceTest.cpp
+                 LIBS tamok_program_fixture LABELS "e2e;sanitize-thread" TIMEOUT 600)
 endif()

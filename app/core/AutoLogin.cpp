@@ -5,10 +5,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -190,7 +192,7 @@ void CDeviceManager::AutoLoginThread(void* parameter) {
     CDeviceManager* manager = run->manager;
     int connectTimeoutMs = kAutoLoginFirstConnectMs;
     while (run->running.load()) {
-        manager->RunAutoLoginPass(connectTimeoutMs, run->running);
+        manager->RunAutoLoginPass(connectTimeoutMs, run->running, run->cancel);
         connectTimeoutMs = NextAutoLoginConnectMs(connectTimeoutMs);
         int pauseMs = AutoLoginPauseMs(connectTimeoutMs);
         for (int waited = 0; waited < pauseMs && run->running.load();
@@ -203,19 +205,35 @@ void CDeviceManager::AutoLoginThread(void* parameter) {
     manager->autoLoginThreadsActive_.fetch_sub(1);
 }
 
-void CDeviceManager::RunAutoLoginPass(int connectTimeoutMs, const std::atomic<bool>& running) {
+void CDeviceManager::RunAutoLoginPass(int connectTimeoutMs, const std::atomic<bool>& running,
+                                      const std::shared_ptr<corvane::CallCancel>& cancel) {
     NotifyPassStart(connectTimeoutMs);
     LogOutRetiredSessions();  // those of edits that flush nothing themselves
     std::vector<DeviceTreeEntry> snapshot;
     EnumDeviceTree(snapshot);
     CORVANE::CORVANE_SetConnectTime(static_cast<unsigned int>(connectTimeoutMs), 1);
+    std::vector<std::int32_t> devices;
     for (const DeviceTreeEntry& entry : snapshot) {
-        if (!running.load()) {
-            break;
-        }
         if (entry.nodeType == TREE_NODE_DEVICE) {
-            TryLogin(entry.id);
+            devices.push_back(entry.id);
         }
+    }
+    std::atomic<std::size_t> next{0};
+    auto loginLoop = [&] {
+        corvane::CallCancelBinding binding(cancel);
+        for (std::size_t index = next++; index < devices.size() && running.load(); index = next++) {
+            TryLogin(devices[index]);
+        }
+    };
+    const std::size_t threadCount =
+        std::min<std::size_t>(devices.size(), static_cast<std::size_t>(kAutoLoginParallel));
+    std::vector<std::thread> logins;
+    logins.reserve(threadCount);
+    for (std::size_t i = 0; i < threadCount; ++i) {
+        logins.emplace_back(loginLoop);
+    }
+    for (std::thread& login : logins) {
+        login.join();
     }
 }
 

@@ -9,6 +9,8 @@
 // kAutoLoginMaxConnectMs and never shrinks again.
 inline constexpr int kAutoLoginFirstConnectMs = 1600;
 inline constexpr int kAutoLoginMaxConnectMs = 6400;
+// Logins of one pass that run at once.
+inline constexpr int kAutoLoginParallel = 16;
 // The pause between passes is checked for a stop request this often.
 inline constexpr int kAutoLoginPauseStepMs = 100;
 

@@ -22,6 +22,10 @@
 #include <utility>
 #include <vector>
 
+namespace corvane {
+class CallCancel;
+}
+
 #include "camnet/Halvo.h"
 #include "core/BusTypes.h"
 #include "core/RegistryRecords.h"
@@ -405,7 +409,11 @@ private:
     void ForgetCodecHandle(std::int32_t sdkDeviceHandle);
     // The SDK device handle of a logged-in device from the codec table, 0 when none.
     std::int32_t CodecDeviceHandle(std::int32_t deviceId) const;
-    void RunAutoLoginPass(int connectTimeoutMs, const std::atomic<bool>& running);
+    // Logs the devices in side by side (at most kAutoLoginParallel at once), each login on a
+    // thread of its own bound to `cancel`, so that a device that hangs holds up only its own
+    // login; returns once every login of the pass has ended.
+    void RunAutoLoginPass(int connectTimeoutMs, const std::atomic<bool>& running,
+                          const std::shared_ptr<corvane::CallCancel>& cancel);
     void TryLogin(std::int32_t deviceId);
     // Returns once no auto-login thread touches this object any more.
     void WaitForAutoLoginEnd();

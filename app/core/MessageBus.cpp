@@ -1,5 +1,7 @@
 #include "core/MessageBus.h"
 
+#include "winui/GuiThread.h"
+
 #include <chrono>
 #include <cstring>
 
@@ -139,6 +141,19 @@ bool CMessageBus::SendAndWait(std::int32_t source, std::int32_t target,
                               std::int32_t /*correlation*/, std::int32_t parameter,
                               std::int32_t type, const void* data, std::int32_t dataLength,
                               BusMessage& answer) {
+    // A thread waits for one answer at a time: on the GUI thread, a handler that runs while
+    // another request waits gets no second one.
+    static thread_local bool waiting = false;
+    if (waiting || winui::OperatorWaitOutstanding()) {
+        answer.payload = nullptr;
+        answer.length = 0;
+        return false;
+    }
+    struct WaitingScope {
+        explicit WaitingScope(bool& flag) : flag_(flag) { flag_ = true; }
+        ~WaitingScope() { flag_ = false; }
+        bool& flag_;
+    } scope(waiting);
     std::int32_t correlation = 0;
     {
         std::lock_guard guard(correlation_lock_);
@@ -188,8 +203,15 @@ bool CMessageBus::SendAndWait(std::int32_t source, std::int32_t target,
             std::lock_guard guard(box->lock);
             return changed();
         };
-        if (hook && hook(arrived, wait_ms)) {
-            continue;
+        if (hook) {
+            // The hook waits until something arrives or the deadline, serving the windows.
+            const WaitOutcome outcome = hook(arrived, static_cast<int>(left.count()) + 1);
+            if (outcome == WaitOutcome::GivenUp) {
+                return GiveUpWait(*box, source, target, correlation, type, answer);
+            }
+            if (outcome == WaitOutcome::Served) {
+                continue;
+            }
         }
         std::unique_lock guard(box->lock);
         box->changed.wait_for(guard, std::chrono::milliseconds(wait_ms), changed);

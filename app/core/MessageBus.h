@@ -83,8 +83,10 @@ public:
     // each other's answers. True with the answer's correlation, parameter, payload and length
     // in `answer` (the caller frees it with FreeMessage). False, with no payload, when no
     // worker reads `target` (at once, also when its worker stops during the wait) or when no
-    // answer came within the answer deadline: the request is then taken back when its worker
-    // has not yet seen it, and a late answer is dropped.
+    // answer came within the answer deadline or the wait hook's operator gave up: the request
+    // is then taken back when its worker has not yet seen it, and a late answer is dropped.
+    // A call made while the same thread already waits here (a handler run by the GUI
+    // thread's wait) is refused at once, before anything is sent.
     bool SendAndWait(std::int32_t source, std::int32_t target, std::int32_t correlation,
                      std::int32_t parameter, std::int32_t type, const void* data,
                      std::int32_t dataLength, BusMessage& answer);
@@ -118,10 +120,13 @@ public:
     void WakeReader(std::int32_t mailbox);
 
     // A hook that waits on the GUI thread while keeping it responsive. It is called
-    // instead of a plain sleep between polls; it returns false when the calling thread is
-    // not one it serves, and otherwise serves window work until `answered()` is true or
-    // `maxWaitMs` has passed.
-    using WaitHook = std::function<bool(const std::function<bool()>& answered, int maxWaitMs)>;
+    // instead of a plain sleep; it returns NotServed when the calling thread is not one it
+    // serves, and otherwise serves window work until `answered()` is true or `maxWaitMs`
+    // has passed (Served), or until the operator gave up the wait (GivenUp: the request is
+    // then answered as failed and its late answer dropped).
+    enum class WaitOutcome { NotServed, Served, GivenUp };
+    using WaitHook =
+        std::function<WaitOutcome(const std::function<bool()>& answered, int maxWaitMs)>;
     void SetWaitHook(WaitHook hook);
 
     // Messages queued in a mailbox (for diagnostics and tests).

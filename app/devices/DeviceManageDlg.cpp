@@ -1,5 +1,6 @@
 #include "devices/DeviceManageDlg.h"
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include "controls/MessageBoxDlg.h"
 #include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/LangTable.h"
 #include "core/OperationLog.h"
 #include "core/RegistryFile.h"
@@ -471,10 +473,18 @@ void CDeviceManageDlg::OnAreaTreeClick(NMHDR*, LRESULT* result) {
         return;
     }
     const auto deviceId = static_cast<std::int32_t>(areaTree_.GetItemData(deviceItem));
-    std::uint8_t info[296] = {};
-    Registry().GetDeviceInfo(deviceId, reinterpret_cast<CORVANE::_corvane_deviceinfo*>(info));
+    // Asked on a thread of its own: a device that does not answer leaves the window usable,
+    // and a wait the operator gave up changes nothing.
+    auto info = std::make_shared<std::array<std::uint8_t, 296>>();
+    CDeviceManager* registry = &Registry();
+    if (!AwaitDeviceCall([registry, deviceId, info] {
+            registry->GetDeviceInfo(deviceId,
+                                    reinterpret_cast<CORVANE::_corvane_deviceinfo*>(info->data()));
+        })) {
+        return;
+    }
     if (CWnd* main = AfxGetMainWnd()) {
-        main->PostMessage(WM_MAIN_DEVICE_TYPE, info[19], static_cast<LPARAM>(deviceId));
+        main->PostMessage(WM_MAIN_DEVICE_TYPE, (*info)[19], static_cast<LPARAM>(deviceId));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/MessageBus.h"
 #include "core/SelectedWindow.h"
 #include "corvane/Corvane.h"
@@ -71,17 +72,9 @@ BOOL CDornaUIApp::InitInstance() {
     workersStarted_ = true;
     SetRegistryKey("Tamok");
 
-    // The GUI thread's waits for the bus keep serving the windows and painting the video.
-    bus.SetWaitHook([](const std::function<bool()>& answered, int maxWaitMs) {
-        if (!winui::IsGuiThread()) {
-            return false;
-        }
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxWaitMs);
-        winui::WaitOnGuiThread(
-            [&] { return answered() || std::chrono::steady_clock::now() >= until; }, 5,
-            &CVideoAreaPresenter::RepaintAllNow);
-        return true;
-    });
+    // The GUI thread's waits for the bus keep the windows in the operator's hands and paint
+    // the video.
+    bus.SetWaitHook(MakeGuiWaitHook(&CVideoAreaPresenter::RepaintAllNow));
 
     mainDialog_ = std::make_unique<CDornaUIDlg>(nullptr);
     m_pMainWnd = mainDialog_.get();

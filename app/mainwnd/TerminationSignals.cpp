@@ -1,5 +1,6 @@
 // SIGINT and SIGTERM: the handler writes one byte to a pipe; the GUI thread reads it and
-// ends the main dialog by the orderly road, with no question.
+// ends the main dialog by the orderly road, with no question, also from inside a modal window
+// or a wait for a device.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 
 #include "mainwnd/DornaUIApp.h"
 #include "mainwnd/DornaUIDlg.h"
+#include "winui/GuiThread.h"
+#include "winui/User32.h"
 
 namespace {
 
@@ -41,6 +44,10 @@ void InstallTerminationSignals(CDornaUIDlg* dialog) {
         }
         if (dialog->m_hWnd != nullptr) {
             dialog->EndProgram();
+            // A wait for a device and any modal window open above the main dialog end too, so
+            // that its end is not held up until the operator closes them.
+            winui::EndOperatorWaits();
+            ::PostQuitMessage(0);
         }
     });
     struct sigaction action {};

@@ -5,6 +5,7 @@
 
 #include "controls/SkinBitmaps.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "rcframe/RemoteConfigMessages.h"
 #include "recorderpages/RecorderPage.h"
@@ -245,14 +246,22 @@ void CSelectDeviceDlg::OnClickTree(NMHDR*, LRESULT* result) {
         return;
     }
     const auto id = static_cast<std::int32_t>(tree_.GetItemData(item));
-    // A device whose information cannot be read (not logged in) has no type to tell.
-    CORVANE::_corvane_deviceinfo info{};
-    if (Manager().GetDeviceInfo(id, &info) == 0) {
+    CWnd* main = AfxGetMainWnd();
+    if (main == nullptr || main == this) {
         return;
     }
-    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main != this) {
-        main->PostMessage(WM_MAIN_DEVICE_TYPE, info.deviceTypeCode, static_cast<LPARAM>(id));
-    }
+    // Asked on a thread of its own, so that the click (and the double click behind it) is
+    // never held up by the device; the answer is posted to the main window. A device whose
+    // information cannot be read (not logged in) has no type to tell.
+    CDeviceManager* manager = &Manager();
+    const HWND mainWindow = main->m_hWnd;
+    StartDeviceCall([manager, id, mainWindow] {
+        CORVANE::_corvane_deviceinfo info{};
+        if (manager->GetDeviceInfo(id, &info) != 0) {
+            ::PostMessage(mainWindow, WM_MAIN_DEVICE_TYPE, info.deviceTypeCode,
+                          static_cast<LPARAM>(id));
+        }
+    });
 }
 
 void CSelectDeviceDlg::OnOK() {

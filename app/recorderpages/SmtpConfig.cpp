@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "controls/DialogDataHelpers.h"
 #include "controls/MessageBoxes.h"
+#include "core/GuiWait.h"
 #include "core/LittleEndian.h"
 #include "corvane/DvrConfig.h"
 #include "recorderpages/mail/Smtp.h"
@@ -227,13 +229,22 @@ void CSmtpConfig::OnBtnTest() {
     if (sender.find('@') == std::string::npos) {
         message.user.clear();
     }
-    int result = CSmtp::kNoConnection;
-    {
-        CSmtp client;
-        client.SetMessage(message);
-        result = client.SendMail();
-    }
+    // The mail goes out on a thread of its own (its name lookup and every step may wait on
+    // the network) while the window stays usable; a test the operator gave up failed.
+    auto outgoing = std::make_shared<MailMessage>(std::move(message));
     std::fill(message.password.begin(), message.password.end(), '\0');
+    int result = CSmtp::kNoConnection;
+    if (!AwaitDeviceCall<int>(
+            [outgoing] {
+                CSmtp client;
+                client.SetMessage(*outgoing);
+                const int sent = client.SendMail();
+                std::fill(outgoing->password.begin(), outgoing->password.end(), '\0');
+                return sent;
+            },
+            &result)) {
+        result = CSmtp::kNoConnection;
+    }
     ShowWarningMsg(kTestMessages[std::clamp(result, 0, 4)], FALSE);
 }
 

@@ -1,11 +1,15 @@
 #include "remotecfg/RemoteConfigTitle.h"
 
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "byteorder/LittleEndian.h"
 #include "camproto/CameraProtocol.h"
 #include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/LangTable.h"
 #include "corvane/Corvane.h"
 #include "mainwnd/services/MainWndServices.h"
@@ -15,6 +19,7 @@
 #include "remotecfg/StubRecorderPage.h"
 #include "winui/DC.h"
 #include "winui/DataExchange.h"
+#include "winui/GuiThread.h"
 #include "winui/Menu.h"
 #include "winui/User32.h"
 
@@ -71,6 +76,35 @@ private:
     CLoadingDlg dialog_;
     int* highest_;
 };
+
+// The warning of an entry whose wait the operator gave up (or whose device never answered).
+constexpr int kSessionGivenUpText = 736;
+
+// What a session entry run on its own thread hands back.
+struct SessionEntry {
+    std::atomic<int> result{-2};
+};
+
+// Reads every session block of the recorder into `cache`; on any thread.
+void FillRecorderCache(CDeviceManager& manager, std::int32_t deviceId, DvrConfigCache& cache,
+                       const DvrConfigCache::Progress& progress) {
+    cache.Fill([&](std::uint32_t id, void* buffer, std::uint32_t size,
+                   int flag) { return manager.GetDvrConfig(deviceId, id, -1, buffer, size, flag); },
+               progress);
+}
+
+// Runs `enter` on a thread of its own and waits for it with the window in the operator's
+// hands. True when its results are the caller's; a session it opened after the wait was
+// given up is closed again, since nobody holds it.
+bool AwaitSessionEntry(const std::shared_ptr<SessionEntry>& entry, CDeviceManager* manager,
+                       std::int32_t device, std::function<void()> enter,
+                       const std::function<void()>& onPoll) {
+    return AwaitDeviceCall(std::move(enter), onPoll, [entry, manager, device] {
+        if (SessionRefusalText(entry->result) == 0) {
+            manager->ExitDvrConfig(device);
+        }
+    });
+}
 
 }  // namespace
 
@@ -645,7 +679,16 @@ bool CRemoteConfigTitle::CheckRight(std::int32_t right, int refusalTextId) {
 
 void CRemoteConfigTitle::CloseHeldSession() {
     if (sessionDeviceId_ != 0 && !sessionClosed_) {
-        Manager().ExitDvrConfig(sessionDeviceId_);
+        // Awaited with the window usable; when another wait is outstanding (the frame hidden
+        // by a click meanwhile) the session is closed without waiting.
+        CDeviceManager* manager = &Manager();
+        const std::int32_t device = sessionDeviceId_;
+        auto exit = [manager, device] { manager->ExitDvrConfig(device); };
+        if (winui::OperatorWaitOutstanding()) {
+            StartDeviceCall(exit);
+        } else {
+            AwaitDeviceCall(exit);
+        }
         sessionClosed_ = true;
     }
 }
@@ -695,12 +738,19 @@ bool CRemoteConfigTitle::EnterRecorderSession() {
         ShowPromptMsg(957);
         return false;
     }
-    CORVANE::_corvane_deviceinfo info{};
-    if (manager.GetDeviceInfo(device, &info) == 0) {
-        info = {};
+    // The device calls run on a thread of their own while the window stays usable; what
+    // they read is handed over only when the operator waited for it.
+    CDeviceManager* devices = &manager;
+    auto info = std::make_shared<CORVANE::_corvane_deviceinfo>();
+    int gotInfo = 0;
+    if (!AwaitDeviceCall<int>(
+            [devices, device, info] { return devices->GetDeviceInfo(device, info.get()); },
+            &gotInfo) ||
+        gotInfo == 0) {
+        *info = {};
     }
     std::uint8_t bytes[kRemoteConfigDeviceInfoBytes];
-    std::memcpy(bytes, &info, sizeof bytes);
+    std::memcpy(bytes, info.get(), sizeof bytes);
     deviceTypeCode_ = bytes[19];
     if (menu_.m_hWnd != nullptr) {
         menu_.ShowEntriesForDeviceType(deviceTypeCode_);
@@ -709,13 +759,36 @@ bool CRemoteConfigTitle::EnterRecorderSession() {
         main->PostMessage(WM_MAIN_DEVICE_TYPE, deviceTypeCode_, static_cast<LPARAM>(device));
     }
 
+    struct Entry : SessionEntry {
+        DvrConfigCache cache;
+        std::atomic<int> percent{0};
+    };
+    auto entry = std::make_shared<Entry>();
     int refusal = 0;
     {
         LoadingBox loading(this, &lastLoadingProgress_);
         CloseHeldSession();
-        refusal = SessionRefusalText(manager.EnterDvrConfig(device));
+        const bool ran = AwaitSessionEntry(
+            entry, devices, device,
+            [devices, device, entry] {
+                entry->result = devices->EnterDvrConfig(device);
+                if (SessionRefusalText(entry->result) == 0) {
+                    FillRecorderCache(*devices, device, entry->cache,
+                                      [entry](int percent) { entry->percent = percent; });
+                }
+            },
+            [&] {
+                if (entry->percent.load() > lastLoadingProgress_) {
+                    loading.SetProgress(entry->percent.load());
+                }
+            });
+        refusal = ran ? SessionRefusalText(entry->result) : kSessionGivenUpText;
         if (refusal == 0) {
-            LoadRecorderConfig(device, [&](int percent) { loading.SetProgress(percent); });
+            loading.SetProgress(entry->percent.load());
+            sessionDeviceId_ = device;
+            sessionIsRecorder_ = true;
+            sessionClosed_ = false;
+            cache_ = std::move(entry->cache);
         }
     }
     if (refusal != 0) {
@@ -738,35 +811,62 @@ bool CRemoteConfigTitle::EnterCameraSession(std::int32_t device) {
     }
     // Blocks of the camera before are never handed to this one's pages.
     cameraCache_.Clear();
+    cameraEncodeRead_ = false;
+    struct Entry : SessionEntry {
+        std::array<std::uint8_t, 388> encodeCaps{};
+        std::array<std::uint8_t, 264> encode{};
+        std::int32_t modelCode = 0;
+        bool encodeRead = false;  // only a result above 0 is a read
+        std::atomic<int> percent{0};
+    };
+    static_assert(sizeof(Entry::encodeCaps) == sizeof(cameraEncodeCaps_));
+    static_assert(sizeof(Entry::encode) == sizeof(cameraEncode_));
+    CDeviceManager* devices = &manager;
+    auto entry = std::make_shared<Entry>();
     int refusal = 0;
     {
         LoadingBox loading(this, &lastLoadingProgress_);
         CloseHeldSession();
-        int result = manager.EnterDvrConfig(device);
-        loading.SetProgress(50);
-        refusal = SessionRefusalText(result);
+        const bool ran = AwaitSessionEntry(
+            entry, devices, device,
+            [devices, device, entry] {
+                entry->result = devices->EnterDvrConfig(device);
+                entry->percent = 50;
+                if (SessionRefusalText(entry->result) != 0) {
+                    return;
+                }
+                const bool capsRead =
+                    devices->GetIpcConfig(device, kCameraEncodeCapsId, entry->encodeCaps.data(),
+                                          static_cast<std::uint32_t>(entry->encodeCaps.size())) > 0;
+                entry->percent = 80;
+                entry->encodeRead =
+                    devices->GetIpcConfig(device, kCameraEncodeId, entry->encode.data(),
+                                          static_cast<std::uint32_t>(entry->encode.size())) > 0 &&
+                    capsRead;
+                entry->percent = 100;
+                // The camera's model code, which the encode page tells domes apart by.
+                std::uint8_t model[76] = {};
+                if (devices->GetDvrConfig(device, camproto::IPC_PARAM_DEVICE_MODEL, -1, model,
+                                          sizeof model, 0) > 0) {
+                    entry->modelCode =
+                        static_cast<std::int32_t>(le::LoadU32(model + camproto::kModelCodeOffset));
+                }
+            },
+            [&] {
+                if (entry->percent.load() > lastLoadingProgress_) {
+                    loading.SetProgress(entry->percent.load());
+                }
+            });
+        refusal = ran ? SessionRefusalText(entry->result) : kSessionGivenUpText;
         if (refusal == 0) {
             loading.SetProgress(40);
-            // Only a result above 0 is a read; the page is told when either was not.
-            cameraEncodeCaps_.fill(0);
-            cameraEncodeRead_ =
-                manager.GetIpcConfig(device, kCameraEncodeCapsId, cameraEncodeCaps_.data(),
-                                     static_cast<std::uint32_t>(cameraEncodeCaps_.size())) > 0;
+            // The page is told when either block was not read.
+            cameraEncodeCaps_ = entry->encodeCaps;
             loading.SetProgress(80);
-            cameraEncode_.fill(0);
-            cameraEncodeRead_ =
-                manager.GetIpcConfig(device, kCameraEncodeId, cameraEncode_.data(),
-                                     static_cast<std::uint32_t>(cameraEncode_.size())) > 0 &&
-                cameraEncodeRead_;
+            cameraEncode_ = entry->encode;
+            cameraEncodeRead_ = entry->encodeRead;
             loading.SetProgress(100);
-            // The camera's model code, which the encode page tells domes apart by.
-            std::uint8_t model[76] = {};
-            cameraModelCode_ = 0;
-            if (manager.GetDvrConfig(device, camproto::IPC_PARAM_DEVICE_MODEL, -1, model,
-                                     sizeof model, 0) > 0) {
-                cameraModelCode_ =
-                    static_cast<std::int32_t>(le::LoadU32(model + camproto::kModelCodeOffset));
-            }
+            cameraModelCode_ = entry->modelCode;
         }
     }
     if (refusal != 0) {
@@ -783,15 +883,10 @@ bool CRemoteConfigTitle::EnterCameraSession(std::int32_t device) {
 
 void CRemoteConfigTitle::LoadRecorderConfig(std::int32_t deviceId,
                                             const DvrConfigCache::Progress& progress) {
-    CDeviceManager& manager = Manager();
     sessionDeviceId_ = deviceId;
     sessionIsRecorder_ = true;
     sessionClosed_ = false;
-    cache_.Fill(
-        [&](std::uint32_t id, void* buffer, std::uint32_t size, int flag) {
-            return manager.GetDvrConfig(deviceId, id, -1, buffer, size, flag);
-        },
-        progress);
+    FillRecorderCache(Manager(), deviceId, cache_, progress);
 }
 
 void CRemoteConfigTitle::OnShowWindow(BOOL bShow, UINT nStatus) {

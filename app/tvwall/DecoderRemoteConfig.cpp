@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "controls/MessageBoxDlg.h"
+#include "core/GuiWait.h"
 #include "core/LangTable.h"
 #include "corvane/ByteOrder.h"
 #include "corvane/Corvane.h"
@@ -257,10 +259,35 @@ BOOL CDecoderRemoteConfig::OnInitDialog() {
         page->ShowWindow(code == 1 ? SW_SHOW : SW_HIDE);
     }
 
-    std::uint8_t info[corvane::kDecDeviceInfoBytes] = {};
-    unsigned int length = 0;
-    if (CORVANE::CORVANE_GetDecoderConfig(handle_, corvane::kDecCfgDeviceInfo, info, sizeof(info),
-                                          &length) != 0) {
+    // The decoder is read on a thread of its own while the window stays usable.
+    struct Reads {
+        std::uint8_t info[corvane::kDecDeviceInfoBytes] = {};
+        std::uint8_t network[corvane::kDecNetworkBytes] = {};
+        std::vector<std::uint8_t> users =
+            std::vector<std::uint8_t>(corvane::kDecUserBufferBytes, 0);
+        unsigned int userBytes = 0;
+        bool haveInfo = false;
+        bool haveNetwork = false;
+        bool haveUsers = false;
+    };
+    auto reads = std::make_shared<Reads>();
+    const long decoder = handle_;
+    if (!AwaitDeviceCall([decoder, reads] {
+            unsigned int length = 0;
+            reads->haveInfo =
+                CORVANE::CORVANE_GetDecoderConfig(decoder, corvane::kDecCfgDeviceInfo, reads->info,
+                                                  sizeof(reads->info), &length) != 0;
+            reads->haveNetwork =
+                CORVANE::CORVANE_GetDecoderConfig(decoder, corvane::kDecCfgNetwork, reads->network,
+                                                  sizeof(reads->network), &length) != 0;
+            reads->haveUsers =
+                CORVANE::CORVANE_GetAllUserInfo(static_cast<int>(decoder), reads->users.data(),
+                                                &reads->userBytes) != 0;
+        })) {
+        reads = std::make_shared<Reads>();  // given up: nothing was read
+    }
+    const std::uint8_t* info = reads->info;
+    if (reads->haveInfo) {
         info_.ShowDeviceInfo(FieldText(info + 4, 64).c_str(),
                              static_cast<std::int32_t>(corvane::LoadU32(info + 68)),
                              static_cast<std::int32_t>(corvane::LoadU32(info + 72)),
@@ -269,16 +296,13 @@ BOOL CDecoderRemoteConfig::OnInitDialog() {
                                FieldText(info + 84, 64).c_str(), FieldText(info + 148, 64).c_str(),
                                FieldText(info + 212, 64).c_str());
     }
-    std::uint8_t network[corvane::kDecNetworkBytes] = {};
-    if (CORVANE::CORVANE_GetDecoderConfig(handle_, corvane::kDecCfgNetwork, network,
-                                          sizeof(network), &length) != 0) {
-        network_.ShowNetwork(network);
+    if (reads->haveNetwork) {
+        network_.ShowNetwork(reads->network);
     }
-    std::vector<std::uint8_t> users(corvane::kDecUserBufferBytes, 0);
-    unsigned int bytes = 0;
-    if (CORVANE::CORVANE_GetAllUserInfo(static_cast<int>(handle_), users.data(), &bytes) != 0) {
-        accounts_.ShowUsers(reinterpret_cast<const CORVANE::_dec_ncfg_info_user*>(users.data()),
-                            static_cast<int>(bytes / corvane::kDecUserBytes));
+    if (reads->haveUsers) {
+        accounts_.ShowUsers(
+            reinterpret_cast<const CORVANE::_dec_ncfg_info_user*>(reads->users.data()),
+            static_cast<int>(reads->userBytes / corvane::kDecUserBytes));
     }
     upgrade_.SetDecoderTarget(handle_);
     return TRUE;
@@ -319,16 +343,34 @@ void CDecoderRemoteConfig::OnOK() {
     CORVANE::_dec_ncfg_info_user users[corvane::kDecMaxUsers] = {};
     int count = 0;
     accounts_.GetUsers(users, count);
-    if (CORVANE::CORVANE_SetAllUserInfo(static_cast<int>(handle_), users,
-                                        static_cast<int>(corvane::kDecMaxUsers)) == 0) {
+    const long decoder = handle_;
+    auto accounts = std::make_shared<std::vector<CORVANE::_dec_ncfg_info_user>>(
+        users, users + corvane::kDecMaxUsers);
+    int stored = 0;
+    if (!AwaitDeviceCall<int>(
+            [decoder, accounts] {
+                return CORVANE::CORVANE_SetAllUserInfo(static_cast<int>(decoder), accounts->data(),
+                                                       static_cast<int>(corvane::kDecMaxUsers));
+            },
+            &stored) ||
+        stored == 0) {
         Say(846);
         return;
     }
     std::uint8_t block[corvane::kDecNetworkBytes] = {};
     bool changed = false;
     if (network_.ReadNetwork(block) != 0) {
-        const int outcome = CORVANE::CORVANE_SetDecoderConfig(handle_, corvane::kDecCfgNetwork,
-                                                              block, sizeof(block));
+        auto sent = std::make_shared<std::vector<std::uint8_t>>(block, block + sizeof(block));
+        int outcome = corvane::kDecSetUnusable;
+        if (!AwaitDeviceCall<int>(
+                [decoder, sent] {
+                    return CORVANE::CORVANE_SetDecoderConfig(
+                        decoder, corvane::kDecCfgNetwork, sent->data(),
+                        static_cast<unsigned int>(sent->size()));
+                },
+                &outcome)) {
+            outcome = corvane::kDecSetUnusable;
+        }
         if (outcome == corvane::kDecSetConflict) {
             Say(707);
             return;
@@ -351,7 +393,11 @@ void CDecoderRemoteConfig::OnOK() {
 
 void CDecoderRemoteConfig::OnBtnDefault() {
     relogin_ = 0;
-    if (CORVANE::CORVANE_DecoderExfactorySetUp(handle_) != 0) {
+    const long decoder = handle_;
+    int reset = 0;
+    if (AwaitDeviceCall<int>([decoder] { return CORVANE::CORVANE_DecoderExfactorySetUp(decoder); },
+                             &reset) &&
+        reset != 0) {
         Say(844);
         relogin_ = 1;
         CMyDialog::OnOK();
@@ -359,7 +405,11 @@ void CDecoderRemoteConfig::OnBtnDefault() {
 }
 
 void CDecoderRemoteConfig::OnBtnReboot() {
-    if (CORVANE::CORVANE_RebootDecoder(handle_) != 0) {
+    const long decoder = handle_;
+    int rebooted = 0;
+    if (AwaitDeviceCall<int>([decoder] { return CORVANE::CORVANE_RebootDecoder(decoder); },
+                             &rebooted) &&
+        rebooted != 0) {
         Say(845);
     }
 }

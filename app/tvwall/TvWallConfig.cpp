@@ -1,12 +1,20 @@
 #include "tvwall/TvWallConfig.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/MessageBoxDlg.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/LangTable.h"
+#include "corvane/CallCancel.h"
 #include "net/LocalAdapters.h"
 #include "tvwall/DecoderRemoteConfig.h"
 #include "tvwall/DecoderSetting.h"
@@ -16,6 +24,41 @@
 #include "winui/MessageBox.h"
 
 namespace {
+
+// How long the page's end waits for its decoders' logouts.
+constexpr int kLogoutWaitMs = 1500;
+
+// Logs the decoders out side by side; those still waiting after `waitMs` are cancelled.
+void LogOutDecoders(const std::vector<long>& handles, int waitMs) {
+    if (handles.empty()) {
+        return;
+    }
+    auto cancel = std::make_shared<corvane::CallCancel>();
+    std::vector<std::thread> logouts;
+    std::atomic<std::size_t> ended{0};
+    std::mutex endLock;
+    std::condition_variable endChanged;
+    for (long handle : handles) {
+        logouts.emplace_back([&, handle] {
+            corvane::CallCancelBinding binding(cancel);
+            CORVANE::CORVANE_Logout_Decoder(handle);
+            {
+                std::lock_guard guard(endLock);
+                ++ended;
+            }
+            endChanged.notify_all();
+        });
+    }
+    {
+        std::unique_lock guard(endLock);
+        endChanged.wait_for(guard, std::chrono::milliseconds(waitMs),
+                            [&] { return ended.load() == handles.size(); });
+    }
+    cancel->Cancel();
+    for (std::thread& logout : logouts) {
+        logout.join();
+    }
+}
 
 constexpr int kWarningCaption = 719;
 constexpr int kLoginFailed = 858;
@@ -185,8 +228,37 @@ long CTvWallConfig::LoginWithForm(CString* name, CORVANE::_net_login* login) {
     *login = {};
     const auto mac = GetLocalMac();
     std::memcpy(login->localMac, mac.data(), mac.size());
-    const long handle =
-        CORVANE::CORVANE_Login_Decoder(user, password, address, std::atoi(port.GetString()), login);
+    // The login runs on a thread of its own; the window stays usable meanwhile.
+    struct Login {
+        std::string user, password, address;
+        int port = 0;
+        CORVANE::_net_login record{};
+    };
+    auto request = std::make_shared<Login>();
+    request->user = user.GetString();
+    request->password = password.GetString();
+    request->address = address.GetString();
+    request->port = std::atoi(port.GetString());
+    request->record = *login;
+    long handle = 0;
+    if (!AwaitDeviceCall<long>(
+            [request] {
+                return CORVANE::CORVANE_Login_Decoder(
+                    request->user.c_str(), request->password.c_str(), request->address.c_str(),
+                    request->port, &request->record);
+            },
+            &handle,
+            // A session that came after the operator gave up is nobody's.
+            [](const long& late) {
+                if (late >= 1) {
+                    CORVANE::CORVANE_Logout_Decoder(late);
+                }
+            })) {
+        handle = 0;
+    }
+    if (handle >= 1) {
+        *login = request->record;
+    }
     return handle < 1 ? 0 : handle;
 }
 
@@ -486,11 +558,14 @@ void CTvWallConfig::OnPaint() {
 }
 
 void CTvWallConfig::OnDestroy() {
-    // Every decoder session ends with the page.
+    // Every decoder session ends with the page, all at once and each on a thread of its own;
+    // a decoder that does not answer in time is let go, so that it cannot hold up the end.
+    std::vector<long> handles;
     while (HTREEITEM decoder = tree_.GetRootItem()) {
-        CORVANE::CORVANE_Logout_Decoder(static_cast<long>(tree_.GetItemData(decoder)));
+        handles.push_back(static_cast<long>(tree_.GetItemData(decoder)));
         tree_.DeleteItem(decoder);
     }
+    LogOutDecoders(handles, kLogoutWaitMs);
     sourceNames_.clear();
     CDialog::OnDestroy();
 }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/AutoLogin.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "corvane/CorvaneDecoder.h"
 #include "net/Address.h"
 #include "tvwall/TvWallMessages.h"
@@ -87,8 +89,20 @@ void CTvWallDlg::SwitchSource(CPoint screen, const CString& name, std::int32_t k
     record.output = output_;
     std::memcpy(record.user, device.user, sizeof(record.user));
     std::memcpy(record.password, device.password, sizeof(record.password));
-    const int result = CORVANE::CORVANE_Switch_Decode(decoderHandle_, &record);
+    // The decoder is asked on a thread of its own; the window stays usable meanwhile.
+    auto sent = std::make_shared<CORVANE::__tvwall_switch_t>(record);
     std::memset(record.password, 0, sizeof(record.password));
+    const long decoder = decoderHandle_;
+    int result = -1;
+    if (!AwaitDeviceCall<int>(
+            [decoder, sent] {
+                const int outcome = CORVANE::CORVANE_Switch_Decode(decoder, sent.get());
+                std::memset(sent->password, 0, sizeof(sent->password));
+                return outcome;
+            },
+            &result)) {
+        result = -1;
+    }
     if (result == 0) {
         cells_.ShowSourceAt(screen, name);
     } else {
@@ -98,9 +112,14 @@ void CTvWallDlg::SwitchSource(CPoint screen, const CString& name, std::int32_t k
 }
 
 LRESULT CTvWallDlg::OnStopDecode(WPARAM, LPARAM) {
-    CORVANE::__tvwall_switch_t record{};
-    record.window = static_cast<std::uint8_t>(output_);
-    if (CORVANE::CORVANE_Stop_Decode(decoderHandle_, &record) != 0) {
+    auto record = std::make_shared<CORVANE::__tvwall_switch_t>();
+    record->window = static_cast<std::uint8_t>(output_);
+    const long decoder = decoderHandle_;
+    int stopped = 0;
+    if (AwaitDeviceCall<int>(
+            [decoder, record] { return CORVANE::CORVANE_Stop_Decode(decoder, record.get()); },
+            &stopped) &&
+        stopped != 0) {
         cells_.SetCellText(0, 0, CString());
         cells_.Invalidate();
     } else {

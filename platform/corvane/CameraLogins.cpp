@@ -98,10 +98,13 @@ void CameraLogins::Close(int loginId, const std::shared_ptr<Entry>& entry) {
         entry->stop = true;
     }
     entry->wake.notify_all();
+    // Ending the session first wakes a heartbeat request in flight at once, so that a camera
+    // that stopped answering does not hold up the close.
+    kx_net_userLogout(loginId);
     if (entry->heartbeat.joinable()) {
         entry->heartbeat.join();
     }
-    kx_net_userLogout(loginId);
+    kx_net_userLogout(loginId);  // one the heartbeat's reconnect opened meanwhile
     kx_net_deinitServerInfo(loginId);
 }
 
@@ -167,6 +170,11 @@ void CameraLogins::Heartbeat(int loginId, Entry* entry) {
         if (entry->connected) {
             entry->connected = kx_net_getHeartbeatStatus(loginId) == 1;
         }
+        hold.lock();
+        if (entry->stop) {
+            return;  // closed while the heartbeat was out: no reconnect
+        }
+        hold.unlock();
         if (!entry->connected && ReconnectEnabled()) {
             // A new session under the same handle: the program's login id stays valid.
             kx_net_userLogout(loginId);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "corvane/ByteOrder.h"
+#include "corvane/CallCancel.h"
 #include "corvane/CorvaneCalls.h"
 #include "corvane/CorvaneDecoder.h"
 #include "corvane/CorvaneRegistry.h"
@@ -63,6 +64,8 @@ int Exchange(MessageChannel& channel, std::uint32_t sequence, std::uint16_t comm
     // arriving meanwhile do not restart it.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(RequestTimeoutMs());
+    // A cancel of the calling thread's calls (the program's end) ends the wait at once.
+    CancelHook cancel([&channel] { channel.Shutdown(); });
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
@@ -71,9 +74,10 @@ int Exchange(MessageChannel& channel, std::uint32_t sequence, std::uint16_t comm
             return CORVANE::CORVANE_ERR_TIMEOUT;
         }
         std::string error;
-        IoStatus status =
-            channel.Receive(*answer, static_cast<int>(left), kRecMaxMessageBytes, &error);
-        if (status == IoStatus::Timeout) {
+        IoStatus status = cancel.Cancelled() ? IoStatus::Timeout
+                                             : channel.Receive(*answer, static_cast<int>(left),
+                                                               kRecMaxMessageBytes, &error);
+        if (status == IoStatus::Timeout || cancel.Cancelled()) {
             return CORVANE::CORVANE_ERR_TIMEOUT;
         }
         if (status != IoStatus::Ok) {

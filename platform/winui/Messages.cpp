@@ -125,6 +125,15 @@ CurrentMessage* TopMessage() {
     return messageStack.empty() ? nullptr : messageStack.back();
 }
 
+std::vector<CurrentMessage> MessagesInProgress() {
+    std::vector<CurrentMessage> messages;
+    messages.reserve(messageStack.size());
+    for (const CurrentMessage* frame : messageStack) {
+        messages.push_back(*frame);
+    }
+    return messages;
+}
+
 LRESULT CallWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                    const QtDefault* qtDefault, bool* defaulted) {
     WindowState* state = FindWindowState(hwnd);

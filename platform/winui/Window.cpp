@@ -6,6 +6,7 @@
 #include "Wnd.h"
 #include "detail/Dispatch.h"
 #include "detail/HostWidget.h"
+#include "detail/MessageQueue.h"
 #include "detail/Overlay.h"
 #include "detail/ScrollWatch.h"
 #include "detail/Windows.h"
@@ -597,6 +598,9 @@ BOOL DestroyWindow(HWND hWnd) {
         WindowState* state = FindWindowState(hWnd);
         if (state == nullptr || state->destroying) {
             return FALSE;
+        }
+        if (DeferDestroyWhileWaiting(hWnd)) {
+            return TRUE;  // a wait on its handler's stack ends first
         }
         DestroyTree(hWnd, true);
         return TRUE;

@@ -17,6 +17,7 @@
 #include "FakeAudioBackend.h"
 #include "WorkerFixture.h"
 #include "core/BusTypes.h"
+#include "core/GuiWait.h"
 #include "core/LiveWorker.h"
 #include "core/SelectedWindow.h"
 #include "ddraw/winui/VideoAreaPresenter.h"
@@ -52,17 +53,7 @@ protected:
         GetSelectedWindow().Reset();
         // The GUI thread's waits for the bus serve the windows and paint the video area, as
         // in the program.
-        bus_.SetWaitHook([](const std::function<bool()>& answered, int maxWaitMs) {
-            if (!winui::IsGuiThread()) {
-                return false;
-            }
-            const auto until =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(maxWaitMs);
-            winui::WaitOnGuiThread(
-                [&] { return answered() || std::chrono::steady_clock::now() >= until; }, 5,
-                &CVideoAreaPresenter::RepaintAllNow);
-            return true;
-        });
+        bus_.SetWaitHook(MakeGuiWaitHook(&CVideoAreaPresenter::RepaintAllNow));
 
         ASSERT_TRUE(SetVideoDisplayModeFromScreen());
         ASSERT_TRUE(main_.CreateEx(

@@ -204,10 +204,21 @@ void CameraServer::AcceptLoop() {
         [](Connection& connection) { ::close(connection.fd); });
 }
 
+bool CameraServer::WaitWhileStalled() {
+    if (stalled_ && running_) {
+        ++stalling_;
+        while (stalled_ && running_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        --stalling_;
+    }
+    return running_;
+}
+
 void CameraServer::Serve(Connection& connection) {
     CameraMsgHeader header;
     Bytes payload;
-    if (!ReadMessage(connection.fd, &header, &payload)) {
+    if (!WaitWhileStalled() || !ReadMessage(connection.fd, &header, &payload)) {
         return;
     }
     Note(header, payload);
@@ -268,8 +279,11 @@ void CameraServer::ServeControl(Connection& connection, const CameraMsgHeader& h
     connection.control = true;
     CameraMsgHeader request;
     Bytes body;
-    while (running_ && ReadMessage(connection.fd, &request, &body)) {
+    while (WaitWhileStalled() && ReadMessage(connection.fd, &request, &body)) {
         Note(request, body);
+        if (!WaitWhileStalled()) {
+            break;
+        }
         if (request.command == CAM_CMD_LOGOUT) {
             break;
         }

@@ -239,6 +239,11 @@ public:
     // Messages whose trickle has begun so far, and the bytes trickled.
     int TricklesStarted() const { return tricklesStarted_.load(); }
     int TrickledBytes() const { return trickledBytes_.load(); }
+    // A stalled camera accepts connections but reads and answers nothing on them (logins
+    // included) until the stall ends. Switched at run time.
+    void SetStalled(bool stalled) { stalled_ = stalled; }
+    // True once a connection waits in the stall.
+    bool Stalling() const { return stalling_.load() > 0; }
     void SetReplyDelayMs(int milliseconds) { replyDelayMs_ = milliseconds; }
     // The next reply to `command` carries this result byte (and no payload when non-zero).
     void SetNextResult(std::uint16_t command, std::uint8_t result);
@@ -348,6 +353,8 @@ private:
     };
     void AcceptLoop();
     void Serve(Connection& connection);
+    // Waits while the camera is stalled; false when the server stops.
+    bool WaitWhileStalled();
     void ServeControl(Connection& connection, const camproto::CameraMsgHeader& header,
                       const std::vector<std::uint8_t>& payload);
     void ServeData(Connection& connection);
@@ -411,6 +418,8 @@ private:
     std::array<std::atomic<int>, 3> trickleMs_{};
     std::atomic<int> tricklesStarted_{0};
     std::atomic<int> trickledBytes_{0};
+    std::atomic<bool> stalled_{false};
+    std::atomic<int> stalling_{0};
     std::atomic<int> logins_{0};
     std::atomic<std::uint32_t> nextLink_{0x100};
     int listenFd_ = -1;

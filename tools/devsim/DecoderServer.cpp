@@ -236,7 +236,21 @@ void DecoderServer::AcceptLoop() {
         [](Connection&) {});
 }
 
+bool DecoderServer::WaitWhileStalled(Connection& connection) {
+    if (stalled_ && running_) {
+        ++stalling_;
+        while (stalled_ && running_ && !connection.channel->IsShutDown()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        --stalling_;
+    }
+    return running_ && !connection.channel->IsShutDown();
+}
+
 void DecoderServer::Serve(Connection& connection) {
+    if (!WaitWhileStalled(connection)) {
+        return;
+    }
     RecMessage first;
     std::string error;
     int waited = 0;
@@ -305,7 +319,7 @@ void DecoderServer::ServeSession(Connection& connection, const RecMessage& login
         return;
     }
     Log("login of \"%s\"", user.c_str());
-    while (running_) {
+    while (WaitWhileStalled(connection)) {
         RecMessage request;
         std::string error;
         IoStatus status =

@@ -87,6 +87,11 @@ public:
     void SetRefuseSwitch(bool refuse) { refuseSwitch_ = refuse; }
     void SetRefuseStop(bool refuse) { refuseStop_ = refuse; }
     void SetRefuseWrites(bool refuse) { refuseWrites_ = refuse; }
+    // A stalled decoder accepts connections but reads and answers nothing on them (logins
+    // included) until the stall ends. Switched at run time.
+    void SetStalled(bool stalled) { stalled_ = stalled; }
+    // True once a connection waits in the stall.
+    bool Stalling() const { return stalling_.load() > 0; }
     // Addresses (dotted) that conflict with another host: a network write naming one is -4.
     void SetConflicts(std::vector<std::string> addresses);
     // Pause before answering each firmware chunk (lets a test stop an upload halfway).
@@ -134,6 +139,8 @@ private:
 
     void AcceptLoop();
     void Serve(Connection& connection);
+    // Waits while the decoder is stalled; false when the connection or the server ends.
+    bool WaitWhileStalled(Connection& connection);
     void ServeSession(Connection& connection, const corvane::RecMessage& login);
     void ServeUpload(Connection& connection, const corvane::RecMessage& request);
     // Answers one request of a session: false when the session ends after the answer.
@@ -153,6 +160,8 @@ private:
     std::atomic<bool> refuseStop_{false};
     std::atomic<bool> refuseWrites_{false};
     std::atomic<bool> silent_{false};
+    std::atomic<bool> stalled_{false};
+    std::atomic<int> stalling_{0};
     std::atomic<int> chunkDelayMs_{0};
     std::atomic<int> foreignAnswersMs_{0};
     std::atomic<int> foreignAnswersSent_{0};

@@ -194,6 +194,15 @@ bool RecorderServer::ApplyPendingFault(Connection& connection) {
 }
 
 void RecorderServer::Serve(Connection& connection) {
+    // A stalled recorder accepts a connection and leaves its first message (the login) unread.
+    if (stalled_) {
+        ++stalledControls_;
+        const bool goOn = WaitWhileStalled(connection);
+        --stalledControls_;
+        if (!goOn) {
+            return;
+        }
+    }
     RecMessage first;
     std::string error;
     IoStatus status = IoStatus::Timeout;
@@ -311,7 +320,8 @@ void RecorderServer::ServeControl(Connection& connection, const RecMessage& logi
         return;
     }
     {
-        static std::mt19937 random{std::random_device{}()};
+        // One generator a thread: the servers' locks do not guard one shared by all of them.
+        thread_local std::mt19937 random{std::random_device{}()};
         std::lock_guard<std::mutex> guard(lock_);
         do {
             context.linkId = (++nextLink_ << 16) ^ (random() & 0xFFFF);

@@ -54,7 +54,8 @@ public:
 
     void SetRefuseLogins(bool refuse) { refuseLogins_ = refuse; }
     void Inject(Fault fault, ConnectionKind target);
-    // A stalled recorder keeps its connections open but neither reads nor sends.
+    // A stalled recorder keeps its connections open but neither reads nor sends; it still
+    // accepts new connections and leaves their logins unanswered. Switched at run time.
     void SetStalled(bool stalled) { stalled_ = stalled; }
     // Extra pause before every video frame of live streams, playbacks and downloads.
     void SetFrameDelayMs(int milliseconds) { frameDelayMs_ = milliseconds; }
@@ -91,8 +92,8 @@ public:
         const int stalled = stalledLiveStreams_.load();
         return stalled > 0 && stalled == liveStreams_.load();
     }
-    // True once a login's control connection waits in the stall: a request sent from then
-    // on stays unanswered until the stall ends.
+    // True once a login's control connection (or a new connection, before its login) waits
+    // in the stall: a request sent from then on stays unanswered until the stall ends.
     bool ControlStalled() const { return stalledControls_.load() > 0; }
     // Video frames sent by playbacks and downloads.
     std::uint64_t RecordedFramesSent() const { return recordedFramesSent_.load(); }

@@ -220,7 +220,7 @@ TEST(MessageBus, WaitHookServesTheWaitAndWakesOnTheAnswer) {
         while (!answered() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return true;
+        return CMessageBus::WaitOutcome::Served;
     });
     PtzRequest request{1, 0, 15, 3, 0};
     BusMessage answer;
@@ -470,4 +470,66 @@ TEST(MessageBus, AHandlerThatStopsItsOwnLoopReturnsIntoLiveState) {
     EXPECT_FALSE(loop.IsRunning());
     // The thread is joined (by the reaper) once the body has returned.
     EXPECT_TRUE(WaitUntil([] { return g_selfStopToken.expired(); }));
+}
+
+// The operator gives the wait up while the worker still has the request: the call fails, and
+// the answer that comes later is dropped instead of lingering for the next waiter.
+TEST(MessageBus, AWaitGivenUpFailsAndDropsTheLateAnswer) {
+    CMessageBus bus;
+    std::atomic<bool> release{false};
+    std::atomic<int> taken{0};
+    CWorkerLoop loop(MAILBOX_PTZ);  // after what its thread touches
+    loop.Start(&bus, [&](BusMessage& request) {
+        ++taken;
+        while (!release.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::uint8_t byte = 1;
+        bus.Reply(request, &byte, 1);
+        return false;
+    });
+    bus.SetWaitHook([&](const std::function<bool()>&, int) {
+        return taken.load() > 0 ? CMessageBus::WaitOutcome::GivenUp
+                                : CMessageBus::WaitOutcome::NotServed;
+    });
+    PtzRequest request{1, 0, 15, 3, 0};
+    BusMessage answer;
+    EXPECT_FALSE(bus.SendAndWait(MAILBOX_UI, MAILBOX_PTZ, 0, 0, BUS_PTZ_CONTROL, &request,
+                                 sizeof(request), answer));
+    EXPECT_EQ(answer.payload, nullptr);
+    release = true;
+    loop.Stop();
+    EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
+}
+
+// A handler that runs while the same thread waits (the GUI thread serving its windows) gets
+// no second request: it is refused before anything reaches the worker.
+TEST(MessageBus, ASecondRequestWhileTheThreadWaitsIsRefusedWithoutBeingSent) {
+    CMessageBus bus;
+    EchoWorker ptz(bus, MAILBOX_PTZ, 20);
+    bool nestedAnswered = true;
+    bool nestedTried = false;
+    bus.SetWaitHook([&](const std::function<bool()>& answered, int maxWaitMs) {
+        if (!nestedTried) {
+            nestedTried = true;
+            PtzRequest second{2, 0, 15, 3, 0};
+            BusMessage nested;
+            nestedAnswered = bus.SendAndWait(MAILBOX_UI, MAILBOX_PTZ, 0, 0, BUS_PTZ_CONTROL,
+                                             &second, sizeof(second), nested);
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxWaitMs);
+        while (!answered() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return CMessageBus::WaitOutcome::Served;
+    });
+    PtzRequest request{1, 0, 15, 3, 0};
+    BusMessage answer;
+    ASSERT_TRUE(bus.SendAndWait(MAILBOX_UI, MAILBOX_PTZ, 0, 0, BUS_PTZ_CONTROL, &request,
+                                sizeof(request), answer));
+    bus.FreeMessage(answer);
+    EXPECT_TRUE(nestedTried);
+    EXPECT_FALSE(nestedAnswered);
+    ptz.Stop();
+    EXPECT_EQ(ptz.Taken(), 1);
 }

@@ -165,7 +165,7 @@ TEST_F(WorkerStop, StopDuringAStalledWaitedRequestAnswersItAsFailed) {
     std::atomic<bool> sent{false};
     bus_.SetWaitHook([&](const std::function<bool()>&, int) {
         sent = true;
-        return false;
+        return CMessageBus::WaitOutcome::NotServed;
     });
     std::thread sender([&] {
         PtzRequest ptz{deviceId, 0, 0xC001, 0, 5};

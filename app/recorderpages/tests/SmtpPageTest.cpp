@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
 #include <string>
 
 #include "PageFixture.h"
@@ -10,6 +14,7 @@
 #include "corvane/DvrConfig.h"
 #include "devsim/SmtpServer.h"
 #include "recorderpages/SmtpConfig.h"
+#include "winui/GuiThread.h"
 
 using namespace winui::test;
 
@@ -206,6 +211,31 @@ TEST_F(SmtpPage, TestMailResultsAndTheSslRefusal) {
     ASSERT_TRUE(SetText(MailPage(), 1338, std::to_string(port)));
     ExpectBox(742);
     Test();
+}
+
+// A server that accepts and never answers: the page stays usable while the test mail waits,
+// and Esc gives the test up as one that found no connection.
+TEST_F(SmtpPage, ATestMailToAServerThatNeverAnswersCanBeGivenUp) {
+    OpenSession();
+    ShowMail();
+    devsim::SmtpServer silent({devsim::SmtpReply::Silence()});
+    ASSERT_TRUE(silent.Start());
+    ASSERT_TRUE(SetText(MailPage(), 1338, std::to_string(silent.Port())));
+    HWND page = MailPage();
+    bool servedWhileWaiting = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!servedWhileWaiting && winui::OperatorWaitOutstanding() && silent.Connections() > 0) {
+            servedWhileWaiting = true;
+            QCoreApplication::postEvent(
+                winui::test::WidgetOf(page),
+                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        }
+    });
+    poll.start(5);
+    ExpectBox(742);
+    Test();
+    EXPECT_TRUE(servedWhileWaiting);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "winui/WinDef.h"
 
 #include <functional>
+#include <vector>
 
 namespace winui::detail {
 
@@ -25,6 +26,8 @@ struct CurrentMessage {
 
 // The innermost message being processed on this thread; nullptr outside any.
 CurrentMessage* TopMessage();
+// The messages being processed on this thread, outermost first.
+std::vector<CurrentMessage> MessagesInProgress();
 
 // Calls the window's WindowProc as the framework does for every message: the message becomes
 // the thread's current one for the call. qtDefault (may be null) is the Qt-side default.

@@ -6,11 +6,18 @@
 #include "winui/User32.h"
 #include "winui/WinUser.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QObject>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <QTimerEvent>
+#include <QWidget>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -51,12 +58,23 @@ Queues& Q() {
     return *queues;
 }
 
+// One outstanding WaitServingOperator.
+struct OperatorWait {
+    std::vector<CurrentMessage> stack;  // the messages in progress when it began
+    QPointer<QWidget> waitingWindow;    // the top-level window whose handler waits
+    QPointer<QWidget> modal;            // the modal window active when it began
+    bool ended = false;                 // the operator (or the program's end) gave up
+};
+
 // GUI-thread state
 struct GuiSide {
     QObject* dispatcher = nullptr;
     QSocketNotifier* notifier = nullptr;
     int holdDepth = 0;
     std::deque<std::pair<HWND, UINT_PTR>> dueTimers;
+    std::vector<std::pair<HWND, UINT_PTR>> timersInProgress;
+    std::vector<OperatorWait*> operatorWaits;  // innermost last
+    std::vector<HWND> deferredDestroys;
     bool quit = false;
     int quitCode = 0;
 };
@@ -118,43 +136,84 @@ TimerEntry* FindTimer(HWND hwnd, UINT_PTR id) {
     return found == state->timers.end() ? nullptr : &found->second;
 }
 
+bool TimerInProgress(HWND hwnd, UINT_PTR id) {
+    const auto& active = Gui().timersInProgress;
+    return std::find(active.begin(), active.end(), std::make_pair(hwnd, id)) != active.end();
+}
+
+// While an operator wait is outstanding, a timer whose handler is still running (the wait
+// inside it serves the queue) stays due. A modal box its handler opened lets it tick, as in
+// Win32.
 bool TakeDueTimer(HWND* hwnd, UINT_PTR* id) {
     auto& due = Gui().dueTimers;
-    if (due.empty()) {
-        return false;
+    const bool waiting = !Gui().operatorWaits.empty();
+    for (auto it = due.begin(); it != due.end(); ++it) {
+        if (waiting && TimerInProgress(it->first, it->second)) {
+            continue;
+        }
+        *hwnd = it->first;
+        *id = it->second;
+        due.erase(it);
+        return true;
     }
-    *hwnd = due.front().first;
-    *id = due.front().second;
-    due.pop_front();
-    return true;
+    return false;
+}
+
+// Whether a message of this kind to this window is being handled on a waiting stack.
+bool HandledOnWaitingStack(HWND hwnd, UINT message) {
+    for (const OperatorWait* wait : Gui().operatorWaits) {
+        for (const CurrentMessage& frame : wait->stack) {
+            if (frame.hwnd == hwnd && frame.message == message) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The first posted message that may run now: while an operator wait is outstanding, one whose
+// handler is on the wait's stack waits its turn.
+bool TakeRunnablePosted(MSG* msg) {
+    Queues& q = Q();
+    const bool waiting = !Gui().operatorWaits.empty();
+    std::lock_guard guard(q.lock);
+    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+        if (waiting && HandledOnWaitingStack(it->hwnd, it->message)) {
+            continue;
+        }
+        *msg = *it;
+        q.posted.erase(it);
+        return true;
+    }
+    return false;
 }
 
 void DrainQueues() {
     GuiSide& gui = Gui();
-    Queues& q = Q();
+    // Timers that fell due while one of them ran (a wait inside its handler serves the
+    // queue) come on the next turn of the event loop, so that this one returns.
+    std::size_t timerTurns = gui.dueTimers.size();
     for (;;) {
         ServeSentCalls();
         if (gui.holdDepth > 0) {
             return;
         }
         MSG msg{};
-        bool havePosted = false;
-        {
-            std::lock_guard guard(q.lock);
-            if (!q.posted.empty()) {
-                msg = q.posted.front();
-                q.posted.pop_front();
-                havePosted = true;
-            }
-        }
-        if (havePosted) {
+        if (TakeRunnablePosted(&msg)) {
             DispatchQueuedMessage(msg);
             continue;
         }
         // WM_TIMER comes only when no posted message waits, as in Win32.
         HWND hwnd = nullptr;
         UINT_PTR id = 0;
+        if (timerTurns == 0) {
+            if (!gui.dueTimers.empty()) {
+                Wake();
+            }
+            return;
+        }
         if (TakeDueTimer(&hwnd, &id)) {
+            --timerTurns;
             DeliverTimer(hwnd, id);
             continue;
         }
@@ -408,11 +467,17 @@ bool DeliverTimer(HWND hwnd, UINT_PTR id) {
     }
     TIMERPROC procedure = entry->procedure;
     DWORD now = GetTickCount();
+    auto& active = Gui().timersInProgress;
+    active.emplace_back(hwnd, id);
     if (procedure != nullptr) {
         procedure(hwnd, WM_TIMER, id, now);
     } else if (hwnd != nullptr) {
         MSG msg{hwnd, WM_TIMER, id, 0, now, {0, 0}};
         DispatchQueuedMessage(msg);
+    }
+    active.erase(std::find(active.begin(), active.end(), std::make_pair(hwnd, id)));
+    if (!Gui().dueTimers.empty()) {
+        Wake();  // one that waited for this handler to end
     }
     return true;
 }
@@ -426,6 +491,117 @@ void RequestQuit(int exitCode) {
 
 bool QuitRequested() {
     return Gui().quit;
+}
+
+namespace {
+
+bool IsSelfOrAncestor(HWND candidate, HWND window) {
+    for (HWND at = window; at != nullptr;) {
+        if (at == candidate) {
+            return true;
+        }
+        WindowState* state = FindWindowState(at);
+        at = state != nullptr ? state->parent : nullptr;
+    }
+    return false;
+}
+
+bool ProtectedByWait(HWND hwnd) {
+    for (const OperatorWait* wait : Gui().operatorWaits) {
+        for (const CurrentMessage& frame : wait->stack) {
+            if (IsSelfOrAncestor(hwnd, frame.hwnd)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Destroys the windows put off by a wait that has ended.
+void RunDeferredDestroys() {
+    auto& deferred = Gui().deferredDestroys;
+    std::vector<HWND> ready;
+    for (auto it = deferred.begin(); it != deferred.end();) {
+        if (ProtectedByWait(*it)) {
+            ++it;
+        } else {
+            ready.push_back(*it);
+            it = deferred.erase(it);
+        }
+    }
+    for (HWND hwnd : ready) {
+        if (WindowExists(hwnd)) {
+            ::DestroyWindow(hwnd);
+        }
+    }
+}
+
+bool IsInputEvent(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Sees the application's events while operator waits are outstanding.
+class OperatorWaitFilter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto& waits = Gui().operatorWaits;
+        if (waits.empty()) {
+            return false;
+        }
+        OperatorWait& innermost = *waits.back();
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            QApplication::activeModalWidget() == innermost.modal.data()) {
+            innermost.ended = true;
+            return true;
+        }
+        if (event->type() == QEvent::Close && innermost.waitingWindow != nullptr &&
+            watched == innermost.waitingWindow.data()) {
+            // Closing the waiting window gives up the wait; the window stays until asked again.
+            innermost.ended = true;
+            event->ignore();
+            return true;
+        }
+        if (IsInputEvent(event->type()) && watched->isWidgetType()) {
+            for (const OperatorWait* wait : waits) {
+                for (const CurrentMessage& frame : wait->stack) {
+                    WindowState* state = FindWindowState(frame.hwnd);
+                    if (state != nullptr && state->widget == watched) {
+                        return true;  // its handler is still running
+                    }
+                }
+            }
+        }
+        return false;
+    }
+};
+
+OperatorWaitFilter*& WaitFilter() {
+    static OperatorWaitFilter* filter = nullptr;
+    return filter;
+}
+
+}  // namespace
+
+bool DeferDestroyWhileWaiting(HWND hwnd) {
+    if (Gui().operatorWaits.empty() || !ProtectedByWait(hwnd)) {
+        return false;
+    }
+    auto& deferred = Gui().deferredDestroys;
+    if (std::find(deferred.begin(), deferred.end(), hwnd) == deferred.end()) {
+        deferred.push_back(hwnd);
+    }
+    return true;
 }
 int QuitCode() {
     return Gui().quitCode;
@@ -477,6 +653,73 @@ void WaitOnGuiThread(const std::function<bool()>& done, int pollMs,
         while (q.sent.empty() && Clock::now() < until) {
             q.guiWake.wait_until(lock, until);
         }
+    }
+}
+
+bool WaitServingOperator(const std::function<bool()>& done, int pollMs,
+                         const std::function<void()>& repaintHook) {
+    pollMs = std::max(pollMs, 1);
+    if (!IsGuiThread() || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        WaitOnGuiThread(done, pollMs, repaintHook);
+        return true;
+    }
+    detail::GuiSide& gui = detail::Gui();
+    detail::OperatorWait wait;
+    wait.stack = detail::MessagesInProgress();
+    for (auto it = wait.stack.rbegin(); it != wait.stack.rend(); ++it) {
+        if (detail::WindowState* state = detail::FindWindowState(it->hwnd)) {
+            wait.waitingWindow = state->widget->window();
+            break;
+        }
+    }
+    if (wait.waitingWindow == nullptr) {
+        wait.waitingWindow = QApplication::activeWindow();
+    }
+    wait.modal = QApplication::activeModalWidget();
+    if (gui.operatorWaits.empty()) {
+        if (detail::WaitFilter() == nullptr) {
+            detail::WaitFilter() = new detail::OperatorWaitFilter;
+        }
+        qApp->installEventFilter(detail::WaitFilter());
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    gui.operatorWaits.push_back(&wait);
+    // Wakes the event wait below every poll period.
+    QTimer tick;
+    tick.start(pollMs);
+    bool answered = false;
+    for (;;) {
+        detail::ServeSentCalls();
+        if (done()) {
+            answered = true;
+            break;
+        }
+        if (wait.ended || detail::QuitRequested()) {
+            break;  // given up, or the program ends
+        }
+        if (repaintHook) {
+            repaintHook();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    tick.stop();
+    gui.operatorWaits.erase(std::find(gui.operatorWaits.begin(), gui.operatorWaits.end(), &wait));
+    if (gui.operatorWaits.empty()) {
+        qApp->removeEventFilter(detail::WaitFilter());
+        QGuiApplication::restoreOverrideCursor();
+    }
+    detail::RunDeferredDestroys();
+    detail::Wake();  // what waited for the handler on this wait's stack may run now
+    return answered;
+}
+
+bool OperatorWaitOutstanding() {
+    return IsGuiThread() && !detail::Gui().operatorWaits.empty();
+}
+
+void EndOperatorWaits() {
+    for (detail::OperatorWait* wait : detail::Gui().operatorWaits) {
+        wait->ended = true;
     }
 }
 

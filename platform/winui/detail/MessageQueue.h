@@ -38,6 +38,11 @@ void StopAllTimers(HWND hwnd);
 void MarkTimerDue(HWND hwnd, UINT_PTR id);
 bool DeliverTimer(HWND hwnd, UINT_PTR id);  // delivers WM_TIMER now when the timer exists
 
+// While the GUI thread waits for an operator-visible request, a window on the stack of that
+// wait (or an ancestor of one) is destroyed only once the wait returns: true when this
+// destruction was put off.
+bool DeferDestroyWhileWaiting(HWND hwnd);
+
 // WM_QUIT
 void RequestQuit(int exitCode);
 bool QuitRequested();

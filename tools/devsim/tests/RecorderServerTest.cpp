@@ -2,10 +2,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include "corvane/ByteOrder.h"
+#include "corvane/DecoderProtocol.h"
 #include "corvane/MessageChannel.h"
+#include "devsim/DecoderServer.h"
 #include "devsim/RecorderServer.h"
 #include "devsim/VideoClip.h"
 
@@ -230,4 +235,57 @@ TEST(VideoClip, LoopStartsWithKeyFramesCarryingParameterSets) {
             EXPECT_EQ(frame.data[4] & 0x1F, 7);  // SPS first
         }
     }
+}
+
+// A stalled device accepts connections and leaves the login unanswered until the stall is
+// switched off; the same connection is then served.
+TEST(DeviceStall, LoginsWaitUntilTheStallEnds) {
+    devsim::RecorderServer recorder{devsim::RecorderOptions{}};
+    devsim::DecoderServer decoder;
+    std::string error;
+    ASSERT_TRUE(recorder.Start("127.0.0.1", 0, &error)) << error;
+    ASSERT_TRUE(decoder.Start(0, &error)) << error;
+    struct Case {
+        const char* name;
+        std::uint16_t port;
+        std::uint16_t command;
+        std::vector<std::uint8_t> payload;
+        std::function<void(bool)> stall;
+        std::function<bool()> stalling;
+    };
+    std::vector<std::uint8_t> recorderLogin;
+    {
+        WireWriter w(recorderLogin);
+        w.Text("admin", 32);
+        w.Text("", 32);
+        w.U32(kRecProtocolVersion);
+        w.U32(0);
+    }
+    const Case cases[] = {
+        {"recorder", recorder.Port(), REC_CMD_LOGIN, recorderLogin,
+         [&](bool on) { recorder.SetStalled(on); }, [&] { return recorder.ControlStalled(); }},
+        {"decoder", decoder.Port(), DEC_CMD_LOGIN,
+         std::vector<std::uint8_t>(kDecLoginRequestBytes, 0),
+         [&](bool on) { decoder.SetStalled(on); }, [&] { return decoder.Stalling(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.stall(true);
+        int fd = ConnectTcp("127.0.0.1", c.port, 2000, &error);
+        ASSERT_GE(fd, 0) << error;
+        MessageChannel channel(fd);
+        ASSERT_TRUE(channel.Send(c.command, 1, 0, c.payload));
+        for (int i = 0; i < 2000 && !c.stalling(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(c.stalling());
+        EXPECT_FALSE(channel.WaitReadable(0));
+        RecMessage reply;
+        c.stall(false);
+        ASSERT_EQ(channel.Receive(reply, 20000, kRecMaxMessageBytes, &error), IoStatus::Ok)
+            << error;
+        EXPECT_EQ(reply.header.command, c.command);
+    }
+    decoder.Stop();
+    recorder.Stop();
 }

@@ -1,0 +1,406 @@
+// The running program against a device that stopped answering: while a request to it is
+// outstanding the window handles posted messages, timers and a click on another function tab,
+// and the request ends as failed once the operator ends the wait (Esc) or its deadline passes.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "ProgramFixture.h"
+#include "controls/testing/BoxAnswers.h"
+#include "core/DeviceManager.h"
+#include "core/MessageBus.h"
+#include "core/SelectedWindow.h"
+#include "corvane/CorvaneSettings.h"
+#include "devsim/DecoderServer.h"
+#include "live/SettingSheet.h"
+#include "mainwnd/services/MainWndServices.h"
+#include "tvwall/DecoderSetting.h"
+#include "tvwall/TvWallConfig.h"
+#include "winui/GuiThread.h"
+#include "winui/User32.h"
+#include "winui/testkit/Input.h"
+
+namespace program_test {
+namespace {
+
+using namespace winui::test;
+
+constexpr UINT kPing = WM_USER + 77;
+constexpr UINT_PTR kProbeTimer = 3;
+constexpr int kLiveTool = ID_TOOL_LIVE - ID_TOOL_CONTROL_PANEL;
+constexpr int kRemoteConfigTool = ID_TOOL_REMOTE_CONFIG - ID_TOOL_CONTROL_PANEL;
+
+// A window of the test's own: what reaches it while the program waits.
+class Probe : public CWnd {
+public:
+    int pings = 0;
+    int timers = 0;
+
+protected:
+    afx_msg LRESULT OnPing(WPARAM, LPARAM) {
+        ++pings;
+        return 0;
+    }
+    afx_msg void OnTimer(UINT_PTR) { ++timers; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Probe, CWnd)
+ON_MESSAGE(kPing, &Probe::OnPing)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+enum class WaitEnd { Esc, Deadline };
+
+// Runs the checks once inside the GUI thread's wait for the stalled device (as soon as the
+// device holds the request), then ends the wait as the case says.
+class WhileWaiting {
+public:
+    WhileWaiting(CDornaUIDlg& dialog, std::function<bool()> deviceHoldsRequest, WaitEnd end,
+                 int tool = kLiveTool)
+        : dialog_(dialog), holds_(std::move(deviceHoldsRequest)), end_(end), tool_(tool) {
+        EXPECT_TRUE(
+            probe_.CreateEx(0, nullptr, "Probe", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(5);
+    }
+    ~WhileWaiting() {
+        timer_.stop();
+        if (::IsWindow(probe_.m_hWnd)) {
+            probe_.DestroyWindow();
+        }
+    }
+    bool Ran() const { return ran_; }
+    bool Served() const { return served_; }
+    bool TabTookEffect() const { return tabTookEffect_; }
+
+private:
+    void Poll() {
+        if (ran_ || !winui::OperatorWaitOutstanding() || !holds_()) {
+            return;
+        }
+        ran_ = true;
+        ::PostMessage(probe_.m_hWnd, kPing, 0, 0);
+        ::SetTimer(probe_.m_hWnd, kProbeTimer, 10, nullptr);
+        served_ = PumpUntil([&] { return probe_.pings > 0 && probe_.timers > 0; }, 20000);
+        ::KillTimer(probe_.m_hWnd, kProbeTimer);
+        CDornaUIDlg::_STRUCT_TOOL_MENU* tab = dialog_.Tool(tool_);
+        EXPECT_NE(dialog_.ActiveTool(), tab) << "another function's tab is clicked";
+        if (tab->pButton != nullptr && tab->pButton->m_hWnd != nullptr) {
+            CRect button;
+            tab->pButton->GetClientRect(&button);
+            ClickAt(tab->pButton->m_hWnd, button.CenterPoint());
+            tabTookEffect_ = PumpUntil([&] { return dialog_.ActiveTool() == tab; }, 20000);
+        }
+        if (end_ == WaitEnd::Esc) {
+            QCoreApplication::postEvent(
+                WidgetOf(dialog_.m_hWnd),
+                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        }
+    }
+
+    CDornaUIDlg& dialog_;
+    std::function<bool()> holds_;
+    WaitEnd end_;
+    int tool_;
+    Probe probe_;
+    QTimer timer_;
+    bool ran_ = false;
+    bool served_ = false;
+    bool tabTookEffect_ = false;
+};
+
+struct EndCase {
+    const char* name;
+    WaitEnd end;
+};
+const EndCase kEnds[] = {{"Esc", WaitEnd::Esc}, {"deadline", WaitEnd::Deadline}};
+
+class ProgramStalledDeviceTest : public ProgramFixture {
+protected:
+    void TearDown() override {
+        GetMessageBus().SetAnswerDeadlineMs(CMessageBus::kDefaultAnswerDeadlineMs);
+        ProgramFixture::TearDown();
+    }
+    static void SetDeadlineFor(WaitEnd end) {
+        // Generous for Esc (the operator ends it first); short when the deadline is the case.
+        GetMessageBus().SetAnswerDeadlineMs(end == WaitEnd::Deadline ? 1500 : 600000);
+    }
+};
+
+class ProgramStalledCameraTest : public ProgramCameraFixture {
+protected:
+    void TearDown() override {
+        GetMessageBus().SetAnswerDeadlineMs(CMessageBus::kDefaultAnswerDeadlineMs);
+        ProgramCameraFixture::TearDown();
+    }
+};
+
+// Live first, so that its tab is there to be clicked while another function waits.
+void OpenLiveTab(CDornaUIDlg& dialog) {
+    ASSERT_TRUE(Click(dialog.HomePanel().m_hWnd, 1616));
+    ASSERT_TRUE(PumpUntil([&] { return dialog.ActiveTool() == dialog.Tool(kLiveTool); }));
+}
+
+bool LoggedIn(std::int32_t device) {
+    return PumpUntil([&] { return GetDeviceManager().GetLoginId(device) > 0; }, 30000);
+}
+
+void DoubleClickInPicker(CDornaUIDlg& dialog, std::int32_t device) {
+    CRemoteConfigTitle& frame = dialog.RemoteConfig();
+    frame.RefreshDeviceTree();
+    CTreeCtrl& tree = frame.Picker().Tree();
+    HTREEITEM item = frame.Picker().FindItem(device);
+    ASSERT_NE(item, nullptr);
+    CRect itemRect;
+    tree.GetItemRect(item, &itemRect, TRUE);
+    DoubleClickAt(tree.m_hWnd, itemRect.CenterPoint());
+}
+
+}  // namespace
+
+TEST_F(ProgramStalledDeviceTest, AutoLoginOfHealthyRecordersIsNotHeldUpByHungOnesBeforeThem) {
+    std::vector<std::int32_t> hung;
+    for (int i = 0; i < 4; ++i) {
+        hung.push_back(AddRecorder("hung " + std::to_string(i)));
+        Recorder(static_cast<std::size_t>(i)).SetStalled(true);
+    }
+    std::vector<std::int32_t> healthy;
+    for (int i = 0; i < 4; ++i) {
+        healthy.push_back(AddRecorder("healthy " + std::to_string(i)));
+    }
+    // The hung logins wait for their answers for longer than the test runs.
+    const int requestTimeoutMs = corvane::RequestTimeoutMs();
+    corvane::SetRequestTimeoutMs(600000);
+    struct Restore {
+        int ms;
+        ~Restore() { corvane::SetRequestTimeoutMs(ms); }
+    } restore{requestTimeoutMs};
+    RunProgram([&](CDornaUIDlg&) {
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                for (std::int32_t device : healthy) {
+                    if (GetDeviceManager().GetLoginId(device) <= 0) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            60000));
+        // Every hung recorder still holds its login unanswered.
+        for (std::size_t i = 0; i < hung.size(); ++i) {
+            EXPECT_TRUE(Recorder(i).ControlStalled()) << i;
+            EXPECT_EQ(Recorder(i).LoginCount(), 0) << i;
+        }
+        for (std::size_t i = 0; i < hung.size(); ++i) {
+            Recorder(i).SetStalled(false);
+        }
+    });
+}
+
+TEST_F(ProgramStalledDeviceTest, EnteringARecordersConfigurationLeavesTheWindowUsable) {
+    for (const EndCase& c : kEnds) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t dvr = AddRecorder(std::string("stalled ") + c.name);
+        const std::size_t index = static_cast<std::size_t>(&c - kEnds);
+        RunProgram([&](CDornaUIDlg& dialog) {
+            OpenLiveTab(dialog);
+            Command(dialog, ID_TOOL_REMOTE_CONFIG);
+            ASSERT_TRUE(LoggedIn(dvr));
+            SetDeadlineFor(c.end);
+            Recorder(index).SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return Recorder(index).ControlStalled(); }));
+            WhileWaiting during(
+                dialog, [&] { return Recorder(index).ControlStalled(); }, c.end);
+            controls::test::AnswerWarning(modal, IDOK, "Can not connect to the device!");
+            DoubleClickInPicker(dialog, dvr);
+            Pump();
+            Recorder(index).SetStalled(false);
+            EXPECT_TRUE(during.Ran());
+            EXPECT_TRUE(during.Served());
+            EXPECT_TRUE(during.TabTookEffect());
+            EXPECT_NE(dialog.RemoteConfig().SessionDeviceId(), dvr) << "no session was opened";
+            EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+        });
+    }
+}
+
+TEST_F(ProgramStalledCameraTest, EnteringACamerasConfigurationLeavesTheWindowUsable) {
+    const std::int32_t camera = AddCamera("stalled camera");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        ASSERT_TRUE(LoggedIn(camera));
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        camera_.SetStalled(true);
+        WhileWaiting during(
+            dialog, [&] { return camera_.Stalling(); }, WaitEnd::Esc);
+        controls::test::AnswerWarning(modal, IDOK, "Can not connect to the device!");
+        DoubleClickInPicker(dialog, camera);
+        Pump();
+        camera_.SetStalled(false);
+        EXPECT_TRUE(during.Ran());
+        EXPECT_TRUE(during.Served());
+        EXPECT_TRUE(during.TabTookEffect());
+        EXPECT_FALSE(dialog.RemoteConfig().CameraWindow().IsWindowVisible());
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+    });
+}
+
+TEST_F(ProgramStalledDeviceTest, SelectingARecorderInDeviceManagementLeavesTheWindowUsable) {
+    const std::int32_t dvr = AddRecorder("stalled");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        shell.ChooseMenuCommand(ID_TOOL_DEVICE_MANAGE);
+        Command(dialog, 1632);
+        CDeviceManageDlg& page = dialog.DeviceManage();
+        ASSERT_TRUE(page.IsWindowVisible());
+        ASSERT_TRUE(LoggedIn(dvr));
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        Recorder(0).SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+        WhileWaiting during(
+            dialog, [&] { return Recorder(0).ControlStalled(); }, WaitEnd::Esc);
+        CTreeCtrl& tree = page.AreaTree();
+        HTREEITEM item = page.FindDeviceItem(dvr);
+        ASSERT_NE(item, nullptr);
+        CRect itemRect;
+        tree.GetItemRect(item, &itemRect, TRUE);
+        MouseMove(tree.m_hWnd, itemRect.CenterPoint());
+        ClickAt(tree.m_hWnd, itemRect.CenterPoint());
+        Pump();
+        Recorder(0).SetStalled(false);
+        EXPECT_TRUE(during.Ran());
+        EXPECT_TRUE(during.Served());
+        EXPECT_TRUE(during.TabTookEffect());
+    });
+}
+
+TEST_F(ProgramStalledDeviceTest, OpeningLiveVideoOfAStalledRecorderLeavesTheWindowUsable) {
+    const std::int32_t dvr = AddRecorder("stalled");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);  // its tab is there to be clicked later
+        Command(dialog, ID_TOOL_LIVE);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.ActiveTool() == dialog.Tool(kLiveTool); }));
+        ASSERT_TRUE(LoggedIn(dvr));
+        ChannelRecord channels[1] = {};
+        ASSERT_EQ(GetDeviceManager().GetDeviceChannels(dvr, channels, 1), 1);
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        Recorder(0).SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+        WhileWaiting during(
+            dialog, [&] { return Recorder(0).ControlStalled(); }, WaitEnd::Esc, kRemoteConfigTool);
+        GetSelectedWindow().SetIndex(0);
+        DoubleClickChannel(dialog, channels[0].key);
+        Pump();
+        Recorder(0).SetStalled(false);
+        EXPECT_TRUE(during.Ran());
+        EXPECT_TRUE(during.Served());
+        EXPECT_TRUE(during.TabTookEffect());
+    });
+}
+
+TEST_F(ProgramStalledDeviceTest, SteeringAStalledRecordersCameraLeavesTheWindowUsable) {
+    const std::int32_t dvr = AddRecorder("stalled");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);  // its tab is there to be clicked later
+        Command(dialog, ID_TOOL_LIVE);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.ActiveTool() == dialog.Tool(kLiveTool); }));
+        ASSERT_TRUE(LoggedIn(dvr));
+        ASSERT_TRUE(DoubleClickChannels(dialog, 1));
+        CSettingSheet& sheet = *dialog.PtzSheet();
+        ASSERT_TRUE(sheet.IsWindowVisible());
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        Recorder(0).SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+        WhileWaiting during(
+            dialog, [&] { return Recorder(0).ControlStalled(); }, WaitEnd::Esc, kRemoteConfigTool);
+        CWnd* up = sheet.PtzPage().GetDlgItem(1028);
+        ASSERT_NE(up, nullptr);
+        MouseDown(up->m_hWnd, POINT{5, 5});
+        Pump();
+        MouseUp(up->m_hWnd, POINT{5, 5});
+        Pump();
+        Recorder(0).SetStalled(false);
+        EXPECT_TRUE(during.Ran());
+        EXPECT_TRUE(during.Served());
+        EXPECT_TRUE(during.TabTookEffect());
+    });
+}
+
+TEST_F(ProgramStalledDeviceTest, LoggingInToAStalledDecoderLeavesTheWindowUsable) {
+    devsim::DecoderServer decoder;
+    ASSERT_TRUE(decoder.Start());
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_VIDEO_WALL);
+        CTvWallConfig& page = dialog.TvWall();
+        ASSERT_TRUE(page.IsWindowVisible());
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        decoder.SetStalled(true);
+        WhileWaiting during(
+            dialog, [&] { return decoder.Stalling(); }, WaitEnd::Esc);
+        modal.OnDialog(CDecoderSetting::IDD, [&](HWND form) {
+            SetText(form, CDecoderSetting::kNameId, "wall decoder");
+            SetText(form, CDecoderSetting::kAddressId, "127.0.0.1");
+            SetText(form, CDecoderSetting::kPortId, std::to_string(decoder.Port()));
+            SetText(form, CDecoderSetting::kPasswordId, "admin");
+            Click(form, IDOK);
+        });
+        // The failed login's box.
+        modal.OnDialog(0, [](HWND box) { ::SendMessage(box, WM_COMMAND, IDOK, 0); });
+        ASSERT_TRUE(Click(page.m_hWnd, CTvWallConfig::kAddId));
+        Pump();
+        decoder.SetStalled(false);
+        EXPECT_TRUE(during.Ran());
+        EXPECT_TRUE(during.Served());
+        EXPECT_TRUE(during.TabTookEffect());
+        EXPECT_EQ(page.DecoderTree().GetRootItem(), nullptr) << "no decoder was added";
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+    });
+    // The session the decoder opened once it answered is nobody's: it is logged out.
+    EXPECT_TRUE(PumpUntil([&] { return decoder.SessionCount() == 0; }, 30000));
+    decoder.Stop();
+}
+
+// The program ends while a logged-in decoder no longer answers: its logout is let go rather
+// than waited for (here the reply time is longer than the test may run).
+TEST_F(ProgramStalledDeviceTest, TheProgramEndsWithoutWaitingForAStalledDecoder) {
+    devsim::DecoderServer decoder;
+    ASSERT_TRUE(decoder.Start());
+    const int requestTimeoutMs = corvane::RequestTimeoutMs();
+    corvane::SetRequestTimeoutMs(600000);
+    struct Restore {
+        int ms;
+        ~Restore() { corvane::SetRequestTimeoutMs(ms); }
+    } restore{requestTimeoutMs};
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_VIDEO_WALL);
+        CTvWallConfig& page = dialog.TvWall();
+        modal.OnDialog(CDecoderSetting::IDD, [&](HWND form) {
+            SetText(form, CDecoderSetting::kNameId, "wall decoder");
+            SetText(form, CDecoderSetting::kAddressId, "127.0.0.1");
+            SetText(form, CDecoderSetting::kPortId, std::to_string(decoder.Port()));
+            SetText(form, CDecoderSetting::kPasswordId, "admin");
+            Click(form, IDOK);
+        });
+        ASSERT_TRUE(Click(page.m_hWnd, CTvWallConfig::kAddId));
+        ASSERT_TRUE(PumpUntil([&] { return page.DecoderTree().GetRootItem() != nullptr; }));
+        decoder.SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return decoder.Stalling(); }));
+    });
+    EXPECT_EQ(decoder.LogoutCount(), 0) << "the stalled decoder never saw the logout";
+    decoder.SetStalled(false);
+    decoder.Stop();
+}
+
+}  // namespace program_test
