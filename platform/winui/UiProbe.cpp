@@ -17,8 +17,10 @@
 #include <cstring>
 #include <string>
 
+#include "winui/DateTimeCtrl.h"
 #include "winui/Font.h"
 #include "winui/GdiTypes.h"
+#include "winui/IPAddressCtrl.h"
 #include "winui/TabCtrl.h"
 #include "winui/TextLayout.h"
 #include "winui/TreeCtrl.h"
@@ -144,6 +146,26 @@ HWND TopmostAt(QPoint screen) {
     return nullptr;
 }
 
+// What a window shows: its text, or the value of a date and time picker or address control.
+QString ShownText(const detail::WindowState& state) {
+    const std::string& name = state.windowClass != nullptr ? state.windowClass->name : "";
+    if (qstricmp(name.c_str(), DATETIMEPICK_CLASS) == 0) {
+        SYSTEMTIME time{};
+        ::SendMessage(state.hwnd, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time));
+        return QString::asprintf("%04u-%02u-%02u %02u:%02u:%02u", time.wYear, time.wMonth,
+                                 time.wDay, time.wHour, time.wMinute, time.wSecond);
+    }
+    if (qstricmp(name.c_str(), WC_IPADDRESS) == 0) {
+        DWORD address = 0;
+        ::SendMessage(state.hwnd, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address));
+        return QString::asprintf("%lu.%lu.%lu.%lu", static_cast<unsigned long>(address >> 24) & 255,
+                                 static_cast<unsigned long>(address >> 16) & 255,
+                                 static_cast<unsigned long>(address >> 8) & 255,
+                                 static_cast<unsigned long>(address) & 255);
+    }
+    return QString::fromStdString(state.text);
+}
+
 void WriteItems(QTextStream& out, const detail::WindowState& state) {
     const std::string& name = state.windowClass != nullptr ? state.windowClass->name : "";
     HWND hwnd = state.hwnd;
@@ -227,7 +249,7 @@ void Dump(const QString& path) {
             << (widget->isEnabled() ? 1 : 0) << '\t' << rect.x() << '\t' << rect.y() << '\t'
             << rect.width() << '\t' << rect.height() << '\t' << need.width() << '\t'
             << need.height() << '\t' << Handle(TopmostAt(centre)) << '\t'
-            << Clean(QString::fromStdString(state->text)) << '\n';
+            << Clean(ShownText(*state)) << '\n';
         WriteItems(out, *state);
     }
     for (QWidget* widget : QApplication::topLevelWidgets()) {

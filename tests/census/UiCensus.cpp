@@ -349,7 +349,7 @@ public:
         QImage last = Grab();
         const auto end = Clock::now() + std::chrono::seconds(8);
         while (Clock::now() < end) {
-            Sleep(300);
+            Sleep(200);
             QImage now = Grab();
             if (now == last)
                 return now;
@@ -358,6 +358,14 @@ public:
         return last;
     }
 
+    // Recovery only, never a step of a check: the window to the top of the stack.
+    void Raise(unsigned long long xid) {
+        if (xid != 0) {
+            XRaiseWindow(display_, static_cast<Window>(xid));
+            XFlush(display_);
+            Sleep(300);
+        }
+    }
     void Move(int x, int y) {
         XTestFakeMotionEvent(display_, 0, x, y, 0);
         XFlush(display_);
@@ -404,6 +412,8 @@ public:
 
     void Find(const std::string& window, const std::string& check, const std::string& detail) {
         findings.push_back({window, check, detail});
+        std::fprintf(stderr, "census: %s: %s: %s: %s\n", language_.c_str(), window.c_str(),
+                     check.c_str(), detail.c_str());
     }
 
     static std::string Describe(const Win& w) {
@@ -436,22 +446,51 @@ public:
             }
         }
         const int width = DisplayWidth(display_, 0), height = DisplayHeight(display_, 0);
+        int outside = 0;
+        std::string outsideExample;
         for (const Win& w : ui.wins) {
-            if (w.w <= 1 || w.h <= 1 || w.cx() < 0 || w.cy() < 0 || w.cx() >= width ||
-                w.cy() >= height) {
+            if (w.w <= 1 || w.h <= 1) {
                 continue;
             }
-            if (!ui.Within(w.hit, w.hwnd) && reported_.insert({w.hwnd, 1}).second) {
+            // A control whose centre lies outside its top-level window cannot be reached.
+            const Win* top = ui.Find(w.top);
+            if (top != nullptr && top != &w &&
+                !QRect(top->x, top->y, top->w, top->h).contains(w.cx(), w.cy())) {
+                if (reported_.insert({w.hwnd, 3}).second)
+                    ++outside;
+                if (outsideExample.empty())
+                    outsideExample = Describe(w);
+                continue;
+            }
+            if (w.cx() < 0 || w.cy() < 0 || w.cx() >= width || w.cy() >= height) {
+                continue;
+            }
+            // Group boxes and frames hold other controls; a window of another top-level
+            // over this one is the stacking of windows, which the modality checks look at.
+            const bool container =
+                (w.cls == "Button" && (w.style & 0xF) == 7) ||
+                (w.cls == "Static" && (w.style & 0x1F) >= 4 && (w.style & 0x1F) <= 9);
+            const Win* hitWin = ui.Find(w.hit);
+            const bool otherTop = hitWin != nullptr && hitWin->top != w.top;
+            if (!container && !otherTop && !ui.Within(w.hit, w.hwnd) &&
+                reported_.insert({w.hwnd, 1}).second) {
                 const Win* over = ui.Find(w.hit);
                 Find(name, "covered",
                      Describe(w) + " lies under " +
                          (over ? Describe(*over) : std::string("another window")));
             }
-            if ((w.needW > w.w || w.needH > w.h) && reported_.insert({w.hwnd, 2}).second) {
+            // A line cell one pixel taller than the control loses only the descent's empty
+            // bottom row.
+            if ((w.needW > w.w || w.needH > w.h + 1) && reported_.insert({w.hwnd, 2}).second) {
                 Find(name, "text cut",
                      Describe(w) + " needs " + std::to_string(w.needW) + "x" +
                          std::to_string(w.needH));
             }
+        }
+        if (outside > 0) {
+            Find(name, "outside its window",
+                 std::to_string(outside) + " controls lie outside their window, as " +
+                     outsideExample);
         }
     }
 
@@ -550,7 +589,16 @@ public:
 
     // A command of the title-bar menus (1629-1632), chosen by clicks.
     bool MenuCommand(int command) {
-        for (unsigned button : {1629u, 1630u, 1631u, 1632u}) {
+        // The menu that holds the command first, then the others.
+        const unsigned first = command == 2008                      ? 1629u
+                               : command <= 2001                    ? 1630u
+                               : command >= 2002 && command <= 2006 ? 1631u
+                                                                    : 1632u;
+        std::vector<unsigned> order = {first};
+        for (unsigned other : {1629u, 1630u, 1631u, 1632u})
+            if (other != first)
+                order.push_back(other);
+        for (unsigned button : order) {
             if (!ClickId(button, main))
                 continue;
             Ui ui;
@@ -597,6 +645,8 @@ void RunLanguage(Census& c, const std::string& language) {
         c.Find("login", "not reached", "the login dialog did not show");
         return;
     }
+    c.Settle();
+    ui = c.Probe();
     c.Check("login", ui);
     const Win* combo = ui.ById(1078);
     c.Click(combo->cx(), combo->cy());
@@ -628,7 +678,11 @@ void RunLanguage(Census& c, const std::string& language) {
         {2007, "Device Manage"}, {2008, "Local Config"},  {2009, "Remote Config"},
         {2010, "User Manage"},   {2011, "Map"},           {2012, "TV Wall"},
         {2013, "Manage Tools"}};
+    // TAMOK_CENSUS_ONLY=config looks at the remote configuration alone (while working on it).
+    const bool configOnly = std::getenv("TAMOK_CENSUS_ONLY") != nullptr;
     for (const auto& [command, title] : functions) {
+        if (configOnly)
+            break;
         c.Visit(
             title, [&, command = command] { return c.MenuCommand(command); }, backToPanel,
             [&](const Ui& page) {
@@ -643,26 +697,31 @@ void RunLanguage(Census& c, const std::string& language) {
                     if (!page.Within(w.hit, w.hwnd))
                         continue;
                     ++tried;
+                    // The first field (year, hour, first number) takes the digits.
+                    auto shown = [&](const Ui& u) {
+                        std::string texts;
+                        for (const Win& child : u.wins)
+                            if (u.Within(child.hwnd, w.hwnd))
+                                texts += child.text + "|";
+                        return texts;
+                    };
+                    const std::string before = shown(page);
                     c.Click(w.x + std::min(12, w.w / 4), w.cy());
                     c.Type("12");
                     Sleep(300);
-                    const Ui typed = c.Probe();
-                    const Win* now = typed.Find(w.hwnd);
-                    std::string texts;
-                    for (const Win& child : typed.wins)
-                        if (typed.Within(child.hwnd, w.hwnd))
-                            texts += child.text + "|";
-                    if (now == nullptr || texts.find("12") == std::string::npos) {
+                    const std::string after = shown(c.Probe());
+                    if (after == before || after.find("12") == std::string::npos) {
                         c.Find(title, "typing lost",
-                               Census::Describe(w) + ": typed 12, shows \"" + texts + "\"");
+                               Census::Describe(w) + ": typed 12 into \"" + before +
+                                   "\", shows \"" + after + "\"");
                     }
-                    c.Key(XK_Escape);
                 }
             });
     }
 
     // Device management: Add Device from the area tree's menu; modality on it.
-    if (c.MenuCommand(2007) && c.Shows(1096)) {
+    if (configOnly) {
+    } else if (c.MenuCommand(2007) && c.Shows(1096)) {
         c.Settle();
         ui = c.Probe();
         const Win* tree = ui.ById(1096, c.main);
@@ -671,33 +730,56 @@ void RunLanguage(Census& c, const std::string& language) {
             c.Find("Add Device", "not reached", "the area tree shows no item");
         } else {
             unsigned long long dialog = 0;
+            // A dialog from the area tree's context menu: a right click on the region, then
+            // the command's entry.
+            auto openFromAreaMenu = [&](int command) {
+                dialog = 0;
+                c.Click(items[0].x + items[0].w / 2, items[0].y + items[0].h / 2);
+                c.Click(items[0].x + items[0].w / 2, items[0].y + items[0].h / 2, 3);
+                Ui menu;
+                if (!c.WaitFor([&](const Ui& u) { return u.MenuItem(command) != nullptr; }, 5,
+                               &menu))
+                    return false;
+                const Item* add = menu.MenuItem(command);
+                c.Click(add->x + add->w / 2, add->y + add->h / 2);
+                Ui shown;
+                if (!c.WaitFor(
+                        [&](const Ui& u) {
+                            return u.modal && u.TopLevels().size() > ui.TopLevels().size();
+                        },
+                        10, &shown))
+                    return false;
+                for (unsigned long long t : shown.TopLevels())
+                    if (ui.TopLevels().count(t) == 0)
+                        dialog = t;
+                return dialog != 0;
+            };
+            // Escape in the dialog, and whatever else of the program's is still open above
+            // the main window, so that one fault does not hide the windows after it.
+            auto closeDialog = [&] {
+                c.Key(XK_Escape);
+                if (c.WaitFor([&](const Ui& u) { return u.TopLevels() == ui.TopLevels(); }, 5))
+                    return;
+                c.Find("Add Device", "road back", "Escape left a window of the program open");
+                for (int i = 0; i < 5; ++i) {
+                    const Ui now = c.Probe();
+                    if (now.TopLevels() == ui.TopLevels())
+                        return;
+                    for (unsigned long long t : now.TopLevels()) {
+                        const Win* w = now.Find(t);
+                        if (ui.TopLevels().count(t) == 0 && w != nullptr) {
+                            // It may lie under the main window: raised through the X server,
+                            // then a click on its corner and Escape.
+                            c.Raise(w->xid);
+                            c.Click(w->x + 4, w->y + 4);
+                            c.Key(XK_Escape);
+                        }
+                    }
+                    Sleep(500);
+                }
+            };
             c.Visit(
-                "Add Device",
-                [&] {
-                    c.Click(items[0].x + items[0].w / 2, items[0].y + items[0].h / 2);
-                    c.Click(items[0].x + items[0].w / 2, items[0].y + items[0].h / 2, 3);
-                    Ui menu;
-                    if (!c.WaitFor([](const Ui& u) { return u.MenuItem(32821) != nullptr; }, 5,
-                                   &menu))
-                        return false;
-                    const Item* add = menu.MenuItem(32821);
-                    c.Click(add->x + add->w / 2, add->y + add->h / 2);
-                    Ui shown;
-                    if (!c.WaitFor(
-                            [&](const Ui& u) {
-                                return u.modal && u.TopLevels().size() > ui.TopLevels().size();
-                            },
-                            10, &shown))
-                        return false;
-                    for (unsigned long long t : shown.TopLevels())
-                        if (ui.TopLevels().count(t) == 0)
-                            dialog = t;
-                    return dialog != 0;
-                },
-                [&] {
-                    c.Key(XK_Escape);
-                    c.WaitFor([&](const Ui& u) { return u.Find(dialog) == nullptr; }, 10);
-                },
+                "Add Device", [&] { return openFromAreaMenu(32821); }, closeDialog,
                 [&](const Ui& open) {
                     const Win* d = open.Find(dialog);
                     if (d == nullptr)
@@ -768,6 +850,8 @@ void RunLanguage(Census& c, const std::string& language) {
                         }
                     }
                 });
+            c.Visit(
+                "Add Area", [&] { return openFromAreaMenu(32817); }, closeDialog);
         }
         backToPanel();
     } else {
@@ -838,6 +922,8 @@ void RunLanguage(Census& c, const std::string& language) {
                 });
         }
     } else {
+        if (!c.shots_.empty())
+            c.Grab().save(QString::fromStdString(c.shots_ + "/no-session.png"));
         c.Find("recorder session", "not reached",
                "no menu page after a double click on the recorder");
     }
@@ -897,6 +983,51 @@ void WriteSheet(const std::vector<std::pair<std::string, QImage>>& sheet, const 
     out.save(QString::fromStdString(path));
 }
 
+// Xvfb with openbox on it; both end with the object.
+struct XScreen {
+    Process xvfb, wm;
+    Display* display = nullptr;
+    std::string name;
+    bool Start(const std::string& folder, std::string* error) {
+        // The X server writes the display number it chose to a pipe.
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        xvfb = Process({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+                        "-nolisten", "tcp"},
+                       {}, folder + "/xvfb.log", {}, fds[1]);
+        ::close(fds[1]);
+        char number[32] = {};
+        const ssize_t got = ::read(fds[0], number, sizeof number - 1);
+        ::close(fds[0]);
+        if (got <= 0) {
+            *error = "Xvfb did not start: " + ReadFile(folder + "/xvfb.log");
+            return false;
+        }
+        name = ":" + std::string(number, std::strcspn(number, "\n"));
+        display = XOpenDisplay(name.c_str());
+        if (display == nullptr) {
+            *error = "cannot open display " + name;
+            return false;
+        }
+        wm = Process({"/usr/bin/openbox"}, {"DISPLAY=" + name}, folder + "/openbox.log");
+        const Atom selection = XInternAtom(display, "WM_S0", False);
+        for (int i = 0; i < 400 && XGetSelectionOwner(display, selection) == None; ++i)
+            Sleep(50);
+        if (XGetSelectionOwner(display, selection) == None) {
+            *error = "openbox did not take the screen";
+            return false;
+        }
+        return true;
+    }
+    ~XScreen() {
+        wm.Stop();
+        if (display != nullptr)
+            XCloseDisplay(display);
+        xvfb.Stop();
+    }
+};
+
 int WaitLines(const std::string& log, const std::string& prefix, int count, int seconds) {
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
@@ -944,41 +1075,13 @@ int main(int argc, char** argv) {
     bin = fs::absolute(bin).string();
     out = fs::absolute(out).string();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    XInitThreads();
     QGuiApplication application(argc, argv);
     // Logs and program folders of this run; kept until the next run for a look.
     const std::string work = out + "/run";
     std::error_code ignored;
     fs::remove_all(work, ignored);
     fs::create_directories(work);
-
-    // The X server, with the number it chose written to a pipe.
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return 1;
-    Process xvfb(
-        {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-        {}, work + "/xvfb.log", {}, fds[1]);
-    ::close(fds[1]);
-    char number[32] = {};
-    const ssize_t got = ::read(fds[0], number, sizeof number - 1);
-    ::close(fds[0]);
-    if (got <= 0) {
-        std::fprintf(stderr, "ui_census: Xvfb did not start:\n%s\n",
-                     ReadFile(work + "/xvfb.log").c_str());
-        return 1;
-    }
-    const std::string displayName = ":" + std::string(number, std::strcspn(number, "\n"));
-    Display* display = XOpenDisplay(displayName.c_str());
-    if (display == nullptr)
-        return 1;
-    Process wm({"/usr/bin/openbox"}, {"DISPLAY=" + displayName}, work + "/openbox.log");
-    const Atom selection = XInternAtom(display, "WM_S0", False);
-    for (int i = 0; i < 200 && XGetSelectionOwner(display, selection) == None; ++i)
-        Sleep(50);
-    if (XGetSelectionOwner(display, selection) == None) {
-        std::fprintf(stderr, "ui_census: openbox did not take the screen\n");
-        return 1;
-    }
 
     Process devsim({bin + "/devsim", "--port", "0", "--recorders", "1", "--cameras", "1",
                     "--decoders", "1", "--channels", "4", "--audio", "0", "--days", "1",
@@ -992,47 +1095,74 @@ int main(int argc, char** argv) {
     const int recorderPort = PortOf(work + "/devsim.log", "recorder 1:");
     const int cameraPort = PortOf(work + "/devsim.log", "camera 1:");
 
+    // One screen, window manager and program per language, side by side.
+    struct Run {
+        std::string language;
+        std::vector<Finding> findings;
+        std::vector<std::pair<std::string, QImage>> sheet;
+    };
+    std::vector<Run> runs = {{"English", {}, {}}, {"Chinese", {}, {}}};
+    std::vector<std::thread> threads;
+    for (Run& run : runs) {
+        threads.emplace_back([&, &run = run] {
+            const std::string& language = run.language;
+            const std::string folder = work + "/" + language;
+            fs::create_directories(folder + "/home");
+            fs::create_directories(folder + "/runtime");
+            ::chmod((folder + "/runtime").c_str(), 0700);
+            XScreen screen;
+            std::string error;
+            if (!screen.Start(folder, &error)) {
+                run.findings.push_back({language + ": screen", "not started", error});
+                return;
+            }
+            {
+                Process demo({bin + "/demo-folder", "--folder", folder, "--port",
+                              std::to_string(recorderPort), "--recorders", "1", "--channels", "4",
+                              "--cameras", "1", "--camera-port", std::to_string(cameraPort)},
+                             {}, folder + "/demo-folder.log");
+                for (int i = 0; i < 200 && demo.Alive(); ++i)
+                    Sleep(50);
+            }
+            const std::string probe = folder + "/ui-probe.txt";
+            Process program(
+                {bin + "/Tamok"},
+                {"DISPLAY=" + screen.name, "QT_QPA_PLATFORM=xcb", "TAMOK_PROGRAM_FOLDER=" + folder,
+                 "HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder + "/runtime",
+                 "TAMOK_DEVICE_SEARCH=destination=127.0.0.1", "TAMOK_UI_PROBE=" + probe},
+                folder + "/tamok.log", folder);
+            Census census(screen.display, program, probe, language);
+            if (const char* shots = std::getenv("TAMOK_CENSUS_SHOTS")) {
+                census.shots_ = std::string(shots) + "/" + language;
+                fs::create_directories(census.shots_);
+            }
+            RunLanguage(census, language);
+            if (!program.Alive())
+                census.Find("program", "ended", "the program ended during the census");
+            program.Stop();
+            for (auto& f : census.findings)
+                run.findings.push_back({language + ": " + f.window, f.check, f.detail});
+            run.sheet = std::move(census.sheet);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
     std::vector<Finding> all;
     std::vector<std::pair<std::string, QImage>> sheet;
-    for (const std::string language : {"English", "Chinese"}) {
-        const std::string folder = work + "/" + language;
-        fs::create_directories(folder + "/home");
-        fs::create_directories(folder + "/runtime");
-        ::chmod((folder + "/runtime").c_str(), 0700);
-        {
-            Process demo({bin + "/demo-folder", "--folder", folder, "--port",
-                          std::to_string(recorderPort), "--recorders", "1", "--channels", "4",
-                          "--cameras", "1", "--camera-port", std::to_string(cameraPort)},
-                         {}, work + "/demo-folder.log");
-            for (int i = 0; i < 200 && demo.Alive(); ++i)
-                Sleep(50);
-        }
-        const std::string probe = folder + "/ui-probe.txt";
-        Process program(
-            {bin + "/Tamok"},
-            {"DISPLAY=" + displayName, "QT_QPA_PLATFORM=xcb", "TAMOK_PROGRAM_FOLDER=" + folder,
-             "HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder + "/runtime",
-             "TAMOK_DEVICE_SEARCH=destination=127.0.0.1", "TAMOK_UI_PROBE=" + probe},
-            work + "/tamok-" + language + ".log", folder);
-        Census census(display, program, probe, language);
-        if (const char* shots = std::getenv("TAMOK_CENSUS_SHOTS")) {
-            census.shots_ = std::string(shots) + "/" + language;
-            fs::create_directories(census.shots_);
-        }
-        RunLanguage(census, language);
-        if (!program.Alive())
-            census.Find("program", "ended", "the program ended during the census");
-        program.Stop();
-        for (auto& f : census.findings)
-            all.push_back({language + ": " + f.window, f.check, f.detail});
-        for (auto& s : census.sheet)
+    for (Run& run : runs) {
+        all.insert(all.end(), run.findings.begin(), run.findings.end());
+        for (auto& s : run.sheet)
             sheet.push_back(std::move(s));
     }
     WriteSheet(sheet, out + "/contact-sheet.png");
 
-    std::map<std::string, std::vector<const Finding*>> byWindow;
-    for (const Finding& f : all)
-        byWindow[f.window].push_back(&f);
+    // Windows in the order they were looked at.
+    std::vector<std::pair<std::string, std::vector<const Finding*>>> byWindow;
+    for (const Finding& f : all) {
+        if (byWindow.empty() || byWindow.back().first != f.window)
+            byWindow.push_back({f.window, {}});
+        byWindow.back().second.push_back(&f);
+    }
     std::printf("window census: %zu windows looked at, contact sheet %s/contact-sheet.png\n",
                 sheet.size(), out.c_str());
     for (const auto& [window, list] : byWindow) {
@@ -1041,6 +1171,5 @@ int main(int argc, char** argv) {
             std::printf("    %s: %s\n", f->check.c_str(), f->detail.c_str());
     }
     std::printf("%zu findings\n", all.size());
-    XCloseDisplay(display);
     return all.empty() ? 0 : 1;
 }
