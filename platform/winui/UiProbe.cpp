@@ -146,7 +146,8 @@ HWND TopmostAt(QPoint screen) {
     return nullptr;
 }
 
-// What a window shows: its text, or the value of a date and time picker or address control.
+// What a window shows: its text, an edit's contents, or the value of a date and time picker
+// or address control.
 QString ShownText(const detail::WindowState& state) {
     const std::string& name = state.windowClass != nullptr ? state.windowClass->name : "";
     if (qstricmp(name.c_str(), DATETIMEPICK_CLASS) == 0) {
@@ -162,6 +163,11 @@ QString ShownText(const detail::WindowState& state) {
                                  static_cast<unsigned long>(address >> 16) & 255,
                                  static_cast<unsigned long>(address >> 8) & 255,
                                  static_cast<unsigned long>(address) & 255);
+    }
+    if (qstricmp(name.c_str(), "Edit") == 0) {
+        char text[512] = {};
+        ::SendMessage(state.hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        return QString::fromUtf8(text);
     }
     return QString::fromStdString(state.text);
 }

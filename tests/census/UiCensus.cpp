@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -125,8 +126,31 @@ public:
     }
     pid_t Pid() const { return pid_; }
     // CPU clock ticks (user + system) so far, from /proc.
-    long Ticks() const {
-        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    long Ticks() const { return TicksOf("/proc/" + std::to_string(pid_) + "/stat"); }
+    // CPU clock ticks of each thread, by thread id, with the thread's name.
+    std::map<std::string, std::pair<std::string, long>> ThreadTicks() const {
+        std::map<std::string, std::pair<std::string, long>> out;
+        std::error_code error;
+        for (const auto& entry :
+             fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+            const std::string tid = entry.path().filename().string();
+            std::string name = ReadFileOf(entry.path().string() + "/comm");
+            if (!name.empty() && name.back() == '\n')
+                name.pop_back();
+            if (tid == std::to_string(pid_))
+                name = "GUI thread";
+            else
+                name += " thread " + tid;
+            out[tid] = {name, TicksOf(entry.path().string() + "/stat")};
+        }
+        return out;
+    }
+    static std::string ReadFileOf(const std::string& path) {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+    static long TicksOf(const std::string& path) {
+        std::ifstream stat(path);
         std::string text((std::istreambuf_iterator<char>(stat)), {});
         const std::size_t close = text.rfind(')');
         if (close == std::string::npos)
@@ -430,19 +454,41 @@ public:
         if (!shots_.empty()) {
             shot.save(QString::fromStdString(shots_ + "/" + std::to_string(sheet.size()) + ".png"));
         }
+        // The program's windows, not the empty screen around them.
+        QRect windows;
+        for (const Win& w : ui.wins)
+            if (w.parent == 0)
+                windows = windows.united(QRect(w.x, w.y, w.w, w.h));
+        windows = windows.intersected(shot.rect());
         sheet.emplace_back(language_ + ": " + name,
-                           shot.scaled(320, 256, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+                           (windows.isEmpty() ? shot : shot.copy(windows))
+                               .scaled(320, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         if (measureCpu) {
             const long before = program_.Ticks();
+            const auto threadsBefore = program_.ThreadTicks();
             Sleep(2000);
             const long ticks = program_.Ticks() - before;
+            // The threads that used it, busiest first.
+            std::vector<std::pair<long, std::string>> busy;
+            for (const auto& [tid, entry] : program_.ThreadTicks()) {
+                const auto was = threadsBefore.find(tid);
+                const long used =
+                    entry.second - (was != threadsBefore.end() ? was->second.second : 0);
+                if (used > 0)
+                    busy.emplace_back(used, entry.first);
+            }
+            std::sort(busy.rbegin(), busy.rend());
+            std::string threads;
+            for (std::size_t i = 0; i < busy.size() && i < 3; ++i)
+                threads += (i ? ", " : "; threads: ") + busy[i].second + " " +
+                           std::to_string(busy[i].first);
             const double share = 100.0 * static_cast<double>(ticks) /
                                  static_cast<double>(::sysconf(_SC_CLK_TCK)) / 2.0;
             if (share >= 2.0) {
                 char text[128];
-                std::snprintf(text, sizeof text, "%.0f %% of a core over 2 s idle (%ld ticks)",
+                std::snprintf(text, sizeof text, "%.0f %% of a core over 2 s idle (%ld ticks",
                               share, ticks);
-                Find(name, "idle CPU", text);
+                Find(name, "idle CPU", std::string(text) + threads + ")");
             }
         }
         const int width = DisplayWidth(display_, 0), height = DisplayHeight(display_, 0);
@@ -637,6 +683,43 @@ struct Devices {
 constexpr unsigned kMainMarker = 1629;  // the first title-bar menu button of the main dialog
 
 // What one language's run finds.
+// Digits typed into the date, time, address and digit edits of a page are kept: each shows
+// them once typed into its first field (year, hour, first number).
+void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit = 4) {
+    int tried = 0;
+    for (const Win& w : page.wins) {
+        const bool digits = w.cls == "SysDateTimePick32" || w.cls == "SysIPAddress32" ||
+                            (w.cls == "Edit" && (w.style & 0x2000) != 0);
+        if (!digits || !w.enabled || w.w < 10 || tried >= limit || w.top != c.main ||
+            !page.Within(w.hit, w.hwnd))
+            continue;
+        ++tried;
+        auto shown = [&](const Ui& u) {
+            std::string texts;
+            for (const Win& child : u.wins)
+                if (u.Within(child.hwnd, w.hwnd))
+                    texts += child.text + "|";
+            return texts;
+        };
+        const std::string before = shown(page);
+        c.Click(w.x + std::min(12, w.w / 4), w.cy());
+        if (w.cls == "Edit") {
+            // An edit's old digits go first, so that its length limit leaves room.
+            c.Key(XK_End);
+            for (int i = 0; i < 12; ++i)
+                c.Key(XK_BackSpace);
+        }
+        c.Type("12");
+        Sleep(300);
+        const std::string after = shown(c.Probe());
+        if (after == before || after.find("12") == std::string::npos) {
+            c.Find(title, "typing lost",
+                   Census::Describe(w) + ": typed 12 into \"" + before + "\", shows \"" + after +
+                       "\"");
+        }
+    }
+}
+
 void RunLanguage(Census& c, const std::string& language) {
     // The login: language, name, the Login button.
     Ui ui;
@@ -685,40 +768,147 @@ void RunLanguage(Census& c, const std::string& language) {
             break;
         c.Visit(
             title, [&, command = command] { return c.MenuCommand(command); }, backToPanel,
-            [&](const Ui& page) {
-                // Typed digits in the date, time, address and digit edits of the page.
-                int tried = 0;
-                for (const Win& w : page.wins) {
-                    const bool digits = w.cls == "SysDateTimePick32" || w.cls == "SysIPAddress32" ||
-                                        (w.cls == "Edit" && (w.style & 0x2000) != 0) ||
-                                        (w.cls == "EDIT" && (w.style & 0x2000) != 0);
-                    if (!digits || !w.enabled || w.w < 10 || tried >= 4 || w.top != c.main)
-                        continue;
-                    if (!page.Within(w.hit, w.hwnd))
-                        continue;
-                    ++tried;
-                    // The first field (year, hour, first number) takes the digits.
-                    auto shown = [&](const Ui& u) {
-                        std::string texts;
-                        for (const Win& child : u.wins)
-                            if (u.Within(child.hwnd, w.hwnd))
-                                texts += child.text + "|";
-                        return texts;
-                    };
-                    const std::string before = shown(page);
-                    c.Click(w.x + std::min(12, w.w / 4), w.cy());
-                    c.Type("12");
-                    Sleep(300);
-                    const std::string after = shown(c.Probe());
-                    if (after == before || after.find("12") == std::string::npos) {
-                        c.Find(title, "typing lost",
-                               Census::Describe(w) + ": typed 12 into \"" + before +
-                                   "\", shows \"" + after + "\"");
-                    }
-                }
-            });
+            [&, title = title](const Ui& page) { TypeDigits(c, title, page); });
     }
 
+    // Remote configuration: the recorder's menu page and each of its pages, then the camera's
+    // tabs.
+    auto openSession = [&](const std::string& deviceName,
+                           const std::function<bool(const Ui&)>& open) {
+        if (!c.MenuCommand(2009))
+            return false;
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < end) {
+            Ui u = c.Probe();
+            for (const Win& w : u.wins) {
+                if (w.cls != "SysTreeView32" || w.top != c.main)
+                    continue;
+                for (const Item& item : u.ItemsOf(w.hwnd)) {
+                    if (item.text.find(deviceName) != std::string::npos) {
+                        c.DoubleClick(item.x + item.w / 2, item.y + item.h / 2);
+                        if (c.WaitFor(open, 5))
+                            return true;
+                    } else if (item.text == "Demo") {
+                        // The region opens on a double click.
+                        if (u.ItemsOf(w.hwnd).size() == 1)
+                            c.DoubleClick(item.x + item.w / 2, item.y + item.h / 2);
+                    }
+                }
+            }
+            Sleep(1000);
+        }
+        return false;
+    };
+    constexpr unsigned kLabels[] = {1129, 1130, 1131, 1132, 1142, 1127, 1171, 1151, 1145, 1144,
+                                    1146, 1139, 1140, 1138, 1137, 1784, 1125, 1141, 1128, 1147,
+                                    1148, 1149, 1150, 1152, 1153, 1154, 1155, 1640, 1158, 1157,
+                                    1159, 1156, 1160, 1161, 1162, 1164, 1163, 1665, 2206};
+    if (openSession("recorder", [](const Ui& u) { return u.ById(1130) != nullptr; })) {
+        c.Settle();
+        c.Check("recorder menu", c.Probe());
+        for (unsigned label : kLabels) {
+            ui = c.Probe();
+            const Win* w = ui.ById(label, c.main);
+            if (w == nullptr)
+                continue;  // the device has no such page
+            const std::string title =
+                "recorder page " + std::to_string(label) + " \"" + w->text + "\"";
+            c.Visit(
+                title,
+                [&, label] {
+                    if (!c.ClickId(label, c.main))
+                        return false;
+                    return c.WaitFor([](const Ui& u) { return u.ById(1130) == nullptr || u.modal; },
+                                     10);
+                },
+                [&] {
+                    // The breadcrumb's root leads back; a page with changed values may ask
+                    // first, and its default answer goes on.
+                    const std::set<unsigned long long> tops = c.Probe().TopLevels();
+                    for (int attempt = 0; attempt < 3; ++attempt) {
+                        const Ui now = c.Probe();
+                        if (now.TopLevels().size() > tops.size() || now.modal) {
+                            c.Key(XK_Return);
+                            Sleep(500);
+                            continue;
+                        }
+                        if (now.ById(1130) != nullptr)
+                            return;
+                        c.ClickId(1122, c.main);
+                        if (c.WaitFor(
+                                [&](const Ui& u) {
+                                    return u.ById(1130) != nullptr ||
+                                           u.TopLevels().size() > tops.size();
+                                },
+                                5) &&
+                            c.Probe().ById(1130) != nullptr)
+                            return;
+                    }
+                    c.Find(title, "road back", "the breadcrumb 1122 did not lead back to the menu");
+                    openSession("recorder", [](const Ui& u) { return u.ById(1130) != nullptr; });
+                },
+                [&](const Ui& page) { TypeDigits(c, title, page, 2); });
+        }
+    } else {
+        if (!c.shots_.empty())
+            c.Grab().save(QString::fromStdString(c.shots_ + "/no-session.png"));
+        c.Find("recorder session", "not reached",
+               "no menu page after a double click on the recorder");
+    }
+    if (openSession("camera", [](const Ui& u) {
+            for (const Win& w : u.wins)
+                if (w.cls == "SysTabControl32" && !u.ItemsOf(w.hwnd).empty())
+                    return true;
+            return false;
+        })) {
+        c.Settle();
+        ui = c.Probe();
+        unsigned long long tabs = 0;
+        for (const Win& w : ui.wins)
+            if (w.cls == "SysTabControl32" && w.top == c.main && w.w > 200)
+                tabs = w.hwnd;
+        const auto items = ui.ItemsOf(tabs);
+        QImage lastTab;
+        QRect panel;  // the camera panel that holds the tabs and their pages
+        if (const Win* tabWin = ui.Find(tabs))
+            if (const Win* holder = ui.Find(tabWin->parent))
+                panel = QRect(holder->x, holder->y, holder->w, holder->h);
+        for (const Item& item : items) {
+            c.Visit(
+                "camera tab " + std::to_string(item.index) + " \"" + item.text + "\"",
+                [&] {
+                    c.Click(item.x + item.w / 2, item.y + item.h / 2);
+                    return true;
+                },
+                nullptr,
+                [&](const Ui& page) {
+                    // A tab whose screen is the one of the tab before showed no page of its own.
+                    const QImage now = c.Grab();
+                    if (!lastTab.isNull() && Census::Changed(lastTab, now, panel) == 0) {
+                        c.Find(
+                            "camera tab " + std::to_string(item.index) + " \"" + item.text + "\"",
+                            "no page of its own", "the screen is that of the tab before");
+                    }
+                    lastTab = now;
+                    TypeDigits(c, "camera tab " + item.text, page, 2);
+                });
+        }
+        // The camera frame's own pages through its breadcrumb.
+        c.Visit(
+            "camera menu page",
+            [&] {
+                if (!c.ClickId(1764, c.main))
+                    return false;
+                Sleep(500);
+                return true;
+            },
+            nullptr);
+    } else {
+        c.Find("camera session", "not reached",
+               "no camera tabs after a double click on the camera");
+    }
+
+    // Device management last: a dialog that a fault leaves open stops no other window.
     // Device management: Add Device from the area tree's menu; modality on it.
     if (configOnly) {
     } else if (c.MenuCommand(2007) && c.Shows(1096)) {
@@ -857,112 +1047,6 @@ void RunLanguage(Census& c, const std::string& language) {
     } else {
         c.Find("Device Manage", "not reached", "the area tree 1096 did not show");
     }
-
-    // Remote configuration: the recorder's menu page and each of its pages, then the camera's
-    // tabs.
-    auto openSession = [&](const std::string& deviceName,
-                           const std::function<bool(const Ui&)>& open) {
-        if (!c.MenuCommand(2009))
-            return false;
-        const auto end = Clock::now() + std::chrono::seconds(60);
-        while (Clock::now() < end) {
-            Ui u = c.Probe();
-            for (const Win& w : u.wins) {
-                if (w.cls != "SysTreeView32" || w.top != c.main)
-                    continue;
-                for (const Item& item : u.ItemsOf(w.hwnd)) {
-                    if (item.text.find(deviceName) != std::string::npos) {
-                        c.DoubleClick(item.x + item.w / 2, item.y + item.h / 2);
-                        if (c.WaitFor(open, 5))
-                            return true;
-                    } else if (item.text == "Demo") {
-                        // The region opens on a double click.
-                        if (u.ItemsOf(w.hwnd).size() == 1)
-                            c.DoubleClick(item.x + item.w / 2, item.y + item.h / 2);
-                    }
-                }
-            }
-            Sleep(1000);
-        }
-        return false;
-    };
-    constexpr unsigned kLabels[] = {1129, 1130, 1131, 1132, 1142, 1127, 1171, 1151, 1145, 1144,
-                                    1146, 1139, 1140, 1138, 1137, 1784, 1125, 1141, 1128, 1147,
-                                    1148, 1149, 1150, 1152, 1153, 1154, 1155, 1640, 1158, 1157,
-                                    1159, 1156, 1160, 1161, 1162, 1164, 1163, 1665, 2206};
-    if (openSession("recorder", [](const Ui& u) { return u.ById(1130) != nullptr; })) {
-        c.Settle();
-        c.Check("recorder menu", c.Probe());
-        for (unsigned label : kLabels) {
-            ui = c.Probe();
-            const Win* w = ui.ById(label, c.main);
-            if (w == nullptr)
-                continue;  // the device has no such page
-            const std::string title =
-                "recorder page " + std::to_string(label) + " \"" + w->text + "\"";
-            c.Visit(
-                title,
-                [&, label] {
-                    if (!c.ClickId(label, c.main))
-                        return false;
-                    return c.WaitFor([](const Ui& u) { return u.ById(1130) == nullptr || u.modal; },
-                                     10);
-                },
-                [&] {
-                    const Ui now = c.Probe();
-                    if (now.modal)
-                        c.Key(XK_Escape);
-                    c.ClickId(1122, c.main);
-                    if (!c.WaitFor([](const Ui& u) { return u.ById(1130) != nullptr; }, 10)) {
-                        c.Find(title, "road back",
-                               "the breadcrumb 1122 did not lead back to the menu");
-                        openSession("recorder",
-                                    [](const Ui& u) { return u.ById(1130) != nullptr; });
-                    }
-                });
-        }
-    } else {
-        if (!c.shots_.empty())
-            c.Grab().save(QString::fromStdString(c.shots_ + "/no-session.png"));
-        c.Find("recorder session", "not reached",
-               "no menu page after a double click on the recorder");
-    }
-    if (openSession("camera", [](const Ui& u) {
-            for (const Win& w : u.wins)
-                if (w.cls == "SysTabControl32" && !u.ItemsOf(w.hwnd).empty())
-                    return true;
-            return false;
-        })) {
-        c.Settle();
-        ui = c.Probe();
-        unsigned long long tabs = 0;
-        for (const Win& w : ui.wins)
-            if (w.cls == "SysTabControl32" && w.top == c.main && w.w > 200)
-                tabs = w.hwnd;
-        const auto items = ui.ItemsOf(tabs);
-        for (const Item& item : items) {
-            c.Visit(
-                "camera tab " + std::to_string(item.index) + " \"" + item.text + "\"",
-                [&] {
-                    c.Click(item.x + item.w / 2, item.y + item.h / 2);
-                    return true;
-                },
-                nullptr);
-        }
-        // The camera frame's own pages through its breadcrumb.
-        c.Visit(
-            "camera menu page",
-            [&] {
-                if (!c.ClickId(1764, c.main))
-                    return false;
-                Sleep(500);
-                return true;
-            },
-            nullptr);
-    } else {
-        c.Find("camera session", "not reached",
-               "no camera tabs after a double click on the camera");
-    }
 }
 
 void WriteSheet(const std::vector<std::pair<std::string, QImage>>& sheet, const std::string& path) {
@@ -1083,18 +1167,6 @@ int main(int argc, char** argv) {
     fs::remove_all(work, ignored);
     fs::create_directories(work);
 
-    Process devsim({bin + "/devsim", "--port", "0", "--recorders", "1", "--cameras", "1",
-                    "--decoders", "1", "--channels", "4", "--audio", "0", "--days", "1",
-                    "--search-port", "0", "--content", "camera"},
-                   {}, work + "/devsim.log");
-    if (!WaitLines(work + "/devsim.log", "decoder 1:", 1, 30)) {
-        std::fprintf(stderr, "ui_census: devsim did not start:\n%s\n",
-                     ReadFile(work + "/devsim.log").c_str());
-        return 1;
-    }
-    const int recorderPort = PortOf(work + "/devsim.log", "recorder 1:");
-    const int cameraPort = PortOf(work + "/devsim.log", "camera 1:");
-
     // One screen, window manager and program per language, side by side.
     struct Run {
         std::string language;
@@ -1110,6 +1182,18 @@ int main(int argc, char** argv) {
             fs::create_directories(folder + "/home");
             fs::create_directories(folder + "/runtime");
             ::chmod((folder + "/runtime").c_str(), 0700);
+            // A simulator of its own: a recorder holds one configuration session at a time.
+            Process devsim({bin + "/devsim", "--port", "0", "--recorders", "1", "--cameras", "1",
+                            "--decoders", "1", "--channels", "4", "--audio", "0", "--days", "1",
+                            "--search-port", "0", "--content", "camera"},
+                           {}, folder + "/devsim.log");
+            if (!WaitLines(folder + "/devsim.log", "decoder 1:", 1, 30)) {
+                run.findings.push_back(
+                    {language + ": devsim", "not started", ReadFile(folder + "/devsim.log")});
+                return;
+            }
+            const int recorderPort = PortOf(folder + "/devsim.log", "recorder 1:");
+            const int cameraPort = PortOf(folder + "/devsim.log", "camera 1:");
             XScreen screen;
             std::string error;
             if (!screen.Start(folder, &error)) {
