@@ -576,6 +576,7 @@ public:
                const std::function<void()>& close,
                const std::function<void(const Ui&)>& more = {}) {
         std::fprintf(stderr, "census: %s: %s\n", language_.c_str(), name.c_str());
+        Unstick(name);
         const Ui before = Probe();
         const QImage beforeShot = Settle();
         if (!open()) {
@@ -602,6 +603,37 @@ public:
             }
         }
         return true;
+    }
+
+    // A modal window of the program that something else covers takes every click while no
+    // one can see it: reported under `name`, then raised through the X server and answered
+    // with its default button, so that the windows after it are still looked at.
+    void Unstick(const std::string& name) {
+        for (int round = 0; round < 4; ++round) {
+            const Ui ui = Probe();
+            if (!ui.modal)
+                return;
+            bool stuck = false;
+            for (unsigned long long t : ui.TopLevels()) {
+                const Win* w = ui.Find(t);
+                if (w == nullptr || t == main || ui.Within(w->hit, t))
+                    continue;
+                std::string text;
+                for (const Win& child : ui.wins)
+                    if (child.top == t && child.cls == "Static" && !child.text.empty())
+                        text += (text.empty() ? "" : " ") + child.text;
+                Find(name, "modality",
+                     "the modal window \"" + w->text + "\" (" + text +
+                         ") lies under another window");
+                Raise(w->xid);
+                Click(w->x + 4, w->y + 4);
+                Key(XK_Return);
+                stuck = true;
+            }
+            if (!stuck)
+                return;
+            Sleep(500);
+        }
     }
 
     // Waits until `ready` holds for what the probe says, at most `seconds`.
@@ -775,6 +807,7 @@ void RunLanguage(Census& c, const std::string& language) {
     // tabs.
     auto openSession = [&](const std::string& deviceName,
                            const std::function<bool(const Ui&)>& open) {
+        c.Unstick(deviceName + " session");
         if (!c.MenuCommand(2009))
             return false;
         const auto end = Clock::now() + std::chrono::seconds(60);
@@ -823,27 +856,27 @@ void RunLanguage(Census& c, const std::string& language) {
                 },
                 [&] {
                     // The breadcrumb's root leads back; a page with changed values may ask
-                    // first, and its default answer goes on.
-                    const std::set<unsigned long long> tops = c.Probe().TopLevels();
+                    // first in a modal box, whose default answer goes on.
                     for (int attempt = 0; attempt < 3; ++attempt) {
                         const Ui now = c.Probe();
-                        if (now.TopLevels().size() > tops.size() || now.modal) {
+                        if (now.modal) {
                             c.Key(XK_Return);
-                            Sleep(500);
+                            c.WaitFor([](const Ui& u) { return !u.modal; }, 5);
                             continue;
                         }
                         if (now.ById(1130) != nullptr)
                             return;
                         c.ClickId(1122, c.main);
-                        if (c.WaitFor(
-                                [&](const Ui& u) {
-                                    return u.ById(1130) != nullptr ||
-                                           u.TopLevels().size() > tops.size();
-                                },
-                                5) &&
-                            c.Probe().ById(1130) != nullptr)
-                            return;
+                        c.WaitFor([&](const Ui& u) { return u.ById(1130) != nullptr || u.modal; },
+                                  10);
                     }
+                    if (c.Probe().ById(1130) != nullptr)
+                        return;
+                    c.Unstick(title);
+                    if (c.Probe().ById(1130) == nullptr)
+                        c.ClickId(1122, c.main);
+                    if (c.WaitFor([](const Ui& u) { return u.ById(1130) != nullptr; }, 5))
+                        return;
                     c.Find(title, "road back", "the breadcrumb 1122 did not lead back to the menu");
                     openSession("recorder", [](const Ui& u) { return u.ById(1130) != nullptr; });
                 },
@@ -911,7 +944,7 @@ void RunLanguage(Census& c, const std::string& language) {
     // Device management last: a dialog that a fault leaves open stops no other window.
     // Device management: Add Device from the area tree's menu; modality on it.
     if (configOnly) {
-    } else if (c.MenuCommand(2007) && c.Shows(1096)) {
+    } else if (c.Unstick("Device Manage"), c.MenuCommand(2007) && c.Shows(1096)) {
         c.Settle();
         ui = c.Probe();
         const Win* tree = ui.ById(1096, c.main);
