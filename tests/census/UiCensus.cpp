@@ -35,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1122,7 +1123,11 @@ struct XScreen {
             return false;
         }
         name = ":" + std::string(number, std::strcspn(number, "\n"));
-        display = XOpenDisplay(name.c_str());
+        for (int i = 0; i < 50 && display == nullptr; ++i) {
+            display = XOpenDisplay(name.c_str());
+            if (display == nullptr)
+                Sleep(100);
+        }
         if (display == nullptr) {
             *error = "cannot open display " + name;
             return false;
@@ -1229,7 +1234,12 @@ int main(int argc, char** argv) {
             const int cameraPort = PortOf(folder + "/devsim.log", "camera 1:");
             XScreen screen;
             std::string error;
-            if (!screen.Start(folder, &error)) {
+            // One X server starts at a time: two at once may pick the same display.
+            static std::mutex starting;
+            std::unique_lock<std::mutex> one(starting);
+            const bool started = screen.Start(folder, &error);
+            one.unlock();
+            if (!started) {
                 run.findings.push_back({language + ": screen", "not started", error});
                 return;
             }
