@@ -1,6 +1,7 @@
 #include "WinApp.h"
 
 #include "Font.h"
+#include "UiProbe.h"
 #include "User32.h"
 #include "Wnd.h"
 #include "detail/MessageQueue.h"
@@ -172,6 +173,7 @@ void DestroyAllWindows() {
 int AfxWinMain(int argc, char** argv) {
     auto application = std::make_unique<QApplication>(argc, argv);
     winui::InitializeFramework();
+    winui::InstallUiProbe();
     int code = 0;
     if (CWinApp* app = AfxGetApp()) {
         static CString exeName;

@@ -1,0 +1,23 @@
+#pragma once
+
+// A description of what is on screen, for a test that drives the program from outside.
+// Off unless TAMOK_UI_PROBE names a file: then each SIGUSR1 writes the visible windows there
+// (through a temporary file and a rename, so a reader never sees half of it); a first
+// description is written at once, so that a reader knows when the signal is safe to send.
+//
+// One line per visible window, tab-separated:
+//   w HWND PARENT TOPLEVEL XID CLASS ID STYLE ENABLED X Y W H TEXTW TEXTH HIT TEXT
+// with the rectangle on the screen, the size its text needs in its font (-1 -1 when the
+// window draws no plain text), and HIT the window the framework finds topmost at the centre
+// (0: none of the program's); TEXT of a date and time picker or an address control is its
+// value. Then the items of tab and tree controls and of open menus:
+//   i HWND INDEX X Y W H TEXT          (HWND 0 for a menu; INDEX then its command)
+// and the state of the input:
+//   s ACTIVE FOCUS MODAL               (MODAL 1 while a modal loop runs)
+
+namespace winui {
+
+// Reads TAMOK_UI_PROBE; does nothing when it is unset. GUI thread, after QApplication.
+void InstallUiProbe();
+
+}  // namespace winui

@@ -1,0 +1,1302 @@
+// The window census: the real program on a real X server under a real window manager,
+// driven through the X server's own input (XTest) as a person drives it, one program start
+// per language. Every window and page it reaches is checked for idle CPU, controls that
+// something covers, texts larger than their controls and paint left behind once hidden;
+// modal dialogs for keeping the main window locked; date, time, address and digit edits for
+// keeping typed digits. Prints one list of findings per window, writes a contact sheet of
+// all windows under the output folder, and exits non-zero on any finding.
+//
+//   ui_census --bin BUILD/bin --out BUILD/census
+
+// Qt first: Xlib defines names (Status, Bool) that Qt headers use.
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// ---- processes ----
+
+class Process {
+public:
+    Process() = default;
+    Process(const std::vector<std::string>& words, const std::vector<std::string>& extraEnv,
+            const std::string& log, const std::string& folder = {}, int extraFd = -1) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            env.emplace_back(*e);
+        }
+        for (const std::string& e : extraEnv) {
+            const std::string key = e.substr(0, e.find('=') + 1);
+            std::erase_if(env, [&](const std::string& x) { return x.rfind(key, 0) == 0; });
+            env.push_back(e);
+        }
+        std::vector<char*> argv, envp;
+        std::vector<std::string> a = words;
+        for (auto& w : a)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setpgid(0, 0);
+            // Nothing outlives the census, also when it is killed.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+                _exit(127);
+            }
+            int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            int nul = ::open("/dev/null", O_RDONLY);
+            ::dup2(nul, 0);
+            if (extraFd >= 0) {
+                ::dup2(extraFd, 3);
+            }
+            ::execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+    }
+    Process(Process&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+    Process& operator=(Process&& other) noexcept {
+        Stop();
+        pid_ = other.pid_;
+        other.pid_ = -1;
+        return *this;
+    }
+    ~Process() { Stop(); }
+    void Stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            for (int i = 0; i < 100; ++i) {
+                if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                    pid_ = -1;
+                    return;
+                }
+                Sleep(50);
+            }
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+    bool Alive() {
+        if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_)
+            pid_ = -1;
+        return pid_ > 0;
+    }
+    pid_t Pid() const { return pid_; }
+    // CPU clock ticks (user + system) so far, from /proc.
+    long Ticks() const { return TicksOf("/proc/" + std::to_string(pid_) + "/stat"); }
+    // CPU clock ticks of each thread, by thread id, with the thread's name.
+    std::map<std::string, std::pair<std::string, long>> ThreadTicks() const {
+        std::map<std::string, std::pair<std::string, long>> out;
+        std::error_code error;
+        for (const auto& entry :
+             fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+            const std::string tid = entry.path().filename().string();
+            std::string name = ReadFileOf(entry.path().string() + "/comm");
+            if (!name.empty() && name.back() == '\n')
+                name.pop_back();
+            if (tid == std::to_string(pid_))
+                name = "GUI thread";
+            else
+                name += " thread " + tid;
+            out[tid] = {name, TicksOf(entry.path().string() + "/stat")};
+        }
+        return out;
+    }
+    static std::string ReadFileOf(const std::string& path) {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+    static long TicksOf(const std::string& path) {
+        std::ifstream stat(path);
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const std::size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            return 0;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        long utime = 0, stime = 0;
+        for (int i = 3; fields >> field; ++i) {
+            if (i == 14)
+                utime = std::stol(field);
+            if (i == 15) {
+                stime = std::stol(field);
+                break;
+            }
+        }
+        return utime + stime;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// ---- what the program's probe says ----
+
+struct Win {
+    unsigned long long hwnd = 0, parent = 0, top = 0, xid = 0, hit = 0;
+    std::string cls, text;
+    unsigned id = 0, style = 0;
+    bool enabled = true;
+    int x = 0, y = 0, w = 0, h = 0, needW = 0, needH = 0;
+    int cx() const { return x + w / 2; }
+    int cy() const { return y + h / 2; }
+};
+struct Item {
+    unsigned long long hwnd = 0;
+    int index = 0, x = 0, y = 0, w = 0, h = 0;
+    std::string text;
+};
+struct Ui {
+    std::vector<Win> wins;
+    std::vector<Item> items;
+    unsigned long long active = 0, focus = 0;
+    bool modal = false;
+    bool ok = false;
+    const Win* Find(unsigned long long hwnd) const {
+        for (const Win& w : wins)
+            if (w.hwnd == hwnd)
+                return &w;
+        return nullptr;
+    }
+    const Win* ById(unsigned id, unsigned long long top = 0) const {
+        for (const Win& w : wins)
+            if (w.id == id && w.w > 0 && (top == 0 || w.top == top))
+                return &w;
+        return nullptr;
+    }
+    bool Within(unsigned long long child, unsigned long long ancestor) const {
+        for (int i = 0; child != 0 && i < 64; ++i) {
+            if (child == ancestor)
+                return true;
+            const Win* w = Find(child);
+            child = w ? w->parent : 0;
+        }
+        return false;
+    }
+    std::vector<Item> ItemsOf(unsigned long long hwnd) const {
+        std::vector<Item> out;
+        for (const Item& i : items)
+            if (i.hwnd == hwnd)
+                out.push_back(i);
+        return out;
+    }
+    const Item* MenuItem(int command) const {
+        for (const Item& i : items)
+            if (i.hwnd == 0 && i.index == command)
+                return &i;
+        return nullptr;
+    }
+    bool AnyMenu() const {
+        for (const Item& i : items)
+            if (i.hwnd == 0)
+                return true;
+        return false;
+    }
+    std::set<unsigned long long> TopLevels() const {
+        std::set<unsigned long long> t;
+        for (const Win& w : wins)
+            if (w.parent == 0 && w.top == w.hwnd)
+                t.insert(w.hwnd);
+        return t;
+    }
+};
+
+std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t tab = line.find('\t', start);
+        out.push_back(
+            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            break;
+        start = tab + 1;
+    }
+    return out;
+}
+
+Ui Parse(const std::string& text) {
+    Ui ui;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto f = Split(line);
+        if (f[0] == "w" && f.size() >= 17) {
+            Win w;
+            w.hwnd = std::stoull(f[1]);
+            w.parent = std::stoull(f[2]);
+            w.top = std::stoull(f[3]);
+            w.xid = std::stoull(f[4]);
+            w.cls = f[5];
+            w.id = static_cast<unsigned>(std::stoul(f[6]));
+            w.style = static_cast<unsigned>(std::stoul(f[7], nullptr, 16));
+            w.enabled = f[8] == "1";
+            w.x = std::stoi(f[9]);
+            w.y = std::stoi(f[10]);
+            w.w = std::stoi(f[11]);
+            w.h = std::stoi(f[12]);
+            w.needW = std::stoi(f[13]);
+            w.needH = std::stoi(f[14]);
+            w.hit = std::stoull(f[15]);
+            w.text = f[16];
+            ui.wins.push_back(w);
+        } else if (f[0] == "i" && f.size() >= 8) {
+            Item i;
+            i.hwnd = std::stoull(f[1]);
+            i.index = std::stoi(f[2]);
+            i.x = std::stoi(f[3]);
+            i.y = std::stoi(f[4]);
+            i.w = std::stoi(f[5]);
+            i.h = std::stoi(f[6]);
+            i.text = f[7];
+            ui.items.push_back(i);
+        } else if (f[0] == "s" && f.size() >= 4) {
+            ui.active = std::stoull(f[1]);
+            ui.focus = std::stoull(f[2]);
+            ui.modal = f[3] == "1";
+            ui.ok = true;
+        }
+    }
+    return ui;
+}
+
+// ---- the census ----
+
+struct Finding {
+    std::string window, check, detail;
+};
+
+class Census {
+public:
+    Census(Display* display, Process& program, std::string probe, std::string language)
+        : display_(display),
+          program_(program),
+          probe_(std::move(probe)),
+          language_(std::move(language)) {}
+
+    std::vector<Finding> findings;
+    std::vector<std::pair<std::string, QImage>> sheet;
+
+    Ui Probe() {
+        // The program writes a first description once it listens for the signal, whose
+        // default action would end it.
+        for (int i = 0; i < 600 && !ready_; ++i) {
+            struct stat st {};
+            ready_ = ::stat(probe_.c_str(), &st) == 0;
+            if (!ready_)
+                Sleep(100);
+        }
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ::unlink(probe_.c_str());
+            ::kill(program_.Pid(), SIGUSR1);
+            const auto end = Clock::now() + std::chrono::seconds(20);
+            while (Clock::now() < end) {
+                struct stat st {};
+                if (::stat(probe_.c_str(), &st) == 0) {
+                    Ui ui = Parse(ReadFile(probe_));
+                    if (ui.ok)
+                        return ui;
+                }
+                if (!program_.Alive())
+                    return {};
+                Sleep(20);
+            }
+        }
+        return {};
+    }
+
+    QImage Grab() {
+        const int width = DisplayWidth(display_, 0), height = DisplayHeight(display_, 0);
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, width, height,
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+        QImage out(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(out.scanLine(y), image->data + y * image->bytes_per_line,
+                        std::min<std::size_t>(width * 4, image->bytes_per_line));
+        }
+        XDestroyImage(image);
+        return out;
+    }
+
+    // Waits until the screen stops changing (two equal pictures 300 ms apart), at most 8 s.
+    QImage Settle() {
+        QImage last = Grab();
+        const auto end = Clock::now() + std::chrono::seconds(8);
+        while (Clock::now() < end) {
+            Sleep(200);
+            QImage now = Grab();
+            if (now == last)
+                return now;
+            last = now;
+        }
+        return last;
+    }
+
+    // Recovery only, never a step of a check: the window to the top of the stack.
+    void Raise(unsigned long long xid) {
+        if (xid != 0) {
+            XRaiseWindow(display_, static_cast<Window>(xid));
+            XFlush(display_);
+            Sleep(300);
+        }
+    }
+    void Move(int x, int y) {
+        XTestFakeMotionEvent(display_, 0, x, y, 0);
+        XFlush(display_);
+        Sleep(30);
+    }
+    void Click(int x, int y, int button = 1) {
+        Move(x, y);
+        XTestFakeButtonEvent(display_, button, True, 0);
+        XFlush(display_);
+        Sleep(40);
+        XTestFakeButtonEvent(display_, button, False, 0);
+        XFlush(display_);
+        Sleep(150);
+    }
+    void DoubleClick(int x, int y) {
+        Move(x, y);
+        for (int i = 0; i < 2; ++i) {
+            XTestFakeButtonEvent(display_, 1, True, 0);
+            XFlush(display_);
+            Sleep(20);
+            XTestFakeButtonEvent(display_, 1, False, 0);
+            XFlush(display_);
+            Sleep(60);
+        }
+        Sleep(150);
+    }
+    void Key(KeySym sym, KeySym modifier = NoSymbol) {
+        const KeyCode mod = modifier != NoSymbol ? XKeysymToKeycode(display_, modifier) : 0;
+        if (mod)
+            XTestFakeKeyEvent(display_, mod, True, 0);
+        const KeyCode code = XKeysymToKeycode(display_, sym);
+        XTestFakeKeyEvent(display_, code, True, 0);
+        XTestFakeKeyEvent(display_, code, False, 0);
+        if (mod)
+            XTestFakeKeyEvent(display_, mod, False, 0);
+        XFlush(display_);
+        Sleep(60);
+    }
+    void Type(const std::string& text) {
+        for (char c : text) {
+            Key(static_cast<KeySym>(static_cast<unsigned char>(c)));
+        }
+    }
+
+    void Find(const std::string& window, const std::string& check, const std::string& detail) {
+        findings.push_back({window, check, detail});
+        std::fprintf(stderr, "census: %s: %s: %s: %s\n", language_.c_str(), window.c_str(),
+                     check.c_str(), detail.c_str());
+    }
+
+    static std::string Describe(const Win& w) {
+        std::ostringstream s;
+        s << w.cls << " " << w.id << " \"" << w.text << "\" at " << w.x << "," << w.y << " " << w.w
+          << "x" << w.h;
+        return s.str();
+    }
+
+    // The checks of one window on screen. Controls already reported under an earlier window
+    // are not reported again.
+    void Check(const std::string& name, const Ui& ui, bool measureCpu = true) {
+        const QImage shot = Grab();
+        if (!shots_.empty()) {
+            shot.save(QString::fromStdString(shots_ + "/" + std::to_string(sheet.size()) + ".png"));
+        }
+        // The program's windows, not the empty screen around them.
+        QRect windows;
+        for (const Win& w : ui.wins)
+            if (w.parent == 0)
+                windows = windows.united(QRect(w.x, w.y, w.w, w.h));
+        windows = windows.intersected(shot.rect());
+        sheet.emplace_back(language_ + ": " + name,
+                           (windows.isEmpty() ? shot : shot.copy(windows))
+                               .scaled(320, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        if (measureCpu) {
+            const long before = program_.Ticks();
+            const auto threadsBefore = program_.ThreadTicks();
+            Sleep(2000);
+            const long ticks = program_.Ticks() - before;
+            // The threads that used it, busiest first.
+            std::vector<std::pair<long, std::string>> busy;
+            for (const auto& [tid, entry] : program_.ThreadTicks()) {
+                const auto was = threadsBefore.find(tid);
+                const long used =
+                    entry.second - (was != threadsBefore.end() ? was->second.second : 0);
+                if (used > 0)
+                    busy.emplace_back(used, entry.first);
+            }
+            std::sort(busy.rbegin(), busy.rend());
+            std::string threads;
+            for (std::size_t i = 0; i < busy.size() && i < 3; ++i)
+                threads += (i ? ", " : "; threads: ") + busy[i].second + " " +
+                           std::to_string(busy[i].first);
+            const double share = 100.0 * static_cast<double>(ticks) /
+                                 static_cast<double>(::sysconf(_SC_CLK_TCK)) / 2.0;
+            if (share >= 2.0) {
+                char text[128];
+                std::snprintf(text, sizeof text, "%.0f %% of a core over 2 s idle (%ld ticks",
+                              share, ticks);
+                Find(name, "idle CPU", std::string(text) + threads + ")");
+            }
+        }
+        const int width = DisplayWidth(display_, 0), height = DisplayHeight(display_, 0);
+        int outside = 0;
+        std::string outsideExample;
+        for (const Win& w : ui.wins) {
+            if (w.w <= 1 || w.h <= 1) {
+                continue;
+            }
+            // A control whose centre lies outside its top-level window cannot be reached.
+            const Win* top = ui.Find(w.top);
+            if (top != nullptr && top != &w &&
+                !QRect(top->x, top->y, top->w, top->h).contains(w.cx(), w.cy())) {
+                if (reported_.insert({w.hwnd, 3}).second)
+                    ++outside;
+                if (outsideExample.empty())
+                    outsideExample = Describe(w);
+                continue;
+            }
+            if (w.cx() < 0 || w.cy() < 0 || w.cx() >= width || w.cy() >= height) {
+                continue;
+            }
+            // Group boxes and frames hold other controls; a window of another top-level
+            // over this one is the stacking of windows, which the modality checks look at.
+            const bool container =
+                (w.cls == "Button" && (w.style & 0xF) == 7) ||
+                (w.cls == "Static" && (w.style & 0x1F) >= 4 && (w.style & 0x1F) <= 9);
+            const Win* hitWin = ui.Find(w.hit);
+            const bool otherTop = hitWin != nullptr && hitWin->top != w.top;
+            if (!container && !otherTop && !ui.Within(w.hit, w.hwnd) &&
+                reported_.insert({w.hwnd, 1}).second) {
+                const Win* over = ui.Find(w.hit);
+                Find(name, "covered",
+                     Describe(w) + " lies under " +
+                         (over ? Describe(*over) : std::string("another window")));
+            }
+            // A line cell one pixel taller than the control loses only the descent's empty
+            // bottom row.
+            if ((w.needW > w.w || w.needH > w.h + 1) && reported_.insert({w.hwnd, 2}).second) {
+                Find(name, "text cut",
+                     Describe(w) + " needs " + std::to_string(w.needW) + "x" +
+                         std::to_string(w.needH));
+            }
+        }
+        if (outside > 0) {
+            Find(name, "outside its window",
+                 std::to_string(outside) + " controls lie outside their window, as " +
+                     outsideExample);
+        }
+    }
+
+    // The part of the screen that differs between two pictures inside a rectangle.
+    static double Changed(const QImage& a, const QImage& b, QRect area) {
+        area = area.intersected(a.rect());
+        if (area.isEmpty() || a.size() != b.size())
+            return 0;
+        long differ = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if ((pa[x] & 0xffffff) != (pb[x] & 0xffffff))
+                    ++differ;
+            }
+        }
+        return static_cast<double>(differ) / (area.width() * area.height());
+    }
+
+    // The windows shown since `before`, as one rectangle.
+    static QRect NewArea(const Ui& before, const Ui& after) {
+        QRect area;
+        for (const Win& w : after.wins) {
+            if (before.Find(w.hwnd) == nullptr &&
+                (w.parent == 0 || before.Find(w.parent) != nullptr ||
+                 after.Find(w.parent) == nullptr)) {
+                area = area.united(QRect(w.x, w.y, w.w, w.h));
+            }
+        }
+        return area;
+    }
+
+    // Opens a window by `open`, checks it, closes it by `close` and checks that the screen
+    // shows again what it showed before. False when the window did not open.
+    bool Visit(const std::string& name, const std::function<bool()>& open,
+               const std::function<void()>& close,
+               const std::function<void(const Ui&)>& more = {}) {
+        std::fprintf(stderr, "census: %s: %s\n", language_.c_str(), name.c_str());
+        Unstick(name);
+        const Ui before = Probe();
+        const QImage beforeShot = Settle();
+        if (!open()) {
+            Find(name, "not reached", "its road did not open it");
+            return false;
+        }
+        Settle();
+        const Ui ui = Probe();
+        Check(name, ui);
+        if (more)
+            more(ui);
+        const QRect area = NewArea(before, ui);
+        if (close) {
+            close();
+            const QImage afterShot = Settle();
+            const double changed = Changed(beforeShot, afterShot, area);
+            if (changed > 0.02) {
+                char text[160];
+                std::snprintf(
+                    text, sizeof text,
+                    "%.0f %% of its area %d,%d %dx%d differs from the screen before it opened",
+                    100 * changed, area.x(), area.y(), area.width(), area.height());
+                Find(name, "paint left after hiding", text);
+            }
+        }
+        return true;
+    }
+
+    // A modal window of the program that something else covers takes every click while no
+    // one can see it: reported under `name`, then raised through the X server and answered
+    // with its default button, so that the windows after it are still looked at.
+    void Unstick(const std::string& name) {
+        for (int round = 0; round < 4; ++round) {
+            const Ui ui = Probe();
+            if (!ui.modal)
+                return;
+            bool stuck = false;
+            for (unsigned long long t : ui.TopLevels()) {
+                const Win* w = ui.Find(t);
+                if (w == nullptr || t == main || ui.Within(w->hit, t))
+                    continue;
+                std::string text;
+                for (const Win& child : ui.wins)
+                    if (child.top == t && child.cls == "Static" && !child.text.empty())
+                        text += (text.empty() ? "" : " ") + child.text;
+                Find(name, "modality",
+                     "the modal window \"" + w->text + "\" (" + text +
+                         ") lies under another window");
+                Raise(w->xid);
+                Click(w->x + 4, w->y + 4);
+                Key(XK_Return);
+                stuck = true;
+            }
+            if (!stuck)
+                return;
+            Sleep(500);
+        }
+    }
+
+    // Waits until `ready` holds for what the probe says, at most `seconds`.
+    bool WaitFor(const std::function<bool(const Ui&)>& ready, int seconds = 20,
+                 Ui* last = nullptr) {
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < end) {
+            Ui ui = Probe();
+            if (ready(ui)) {
+                if (last)
+                    *last = ui;
+                return true;
+            }
+            if (!program_.Alive())
+                return false;
+            Sleep(200);
+        }
+        return false;
+    }
+
+    bool ClickId(unsigned id, unsigned long long top = 0) {
+        const Ui ui = Probe();
+        const Win* w = ui.ById(id, top);
+        if (w == nullptr)
+            return false;
+        Click(w->cx(), w->cy());
+        return true;
+    }
+
+    unsigned long long main = 0;  // the main dialog
+
+    // A command of the title-bar menus (1629-1632), chosen by clicks.
+    bool MenuCommand(int command) {
+        // The menu that holds the command first, then the others.
+        const unsigned first = command == 2008                      ? 1629u
+                               : command <= 2001                    ? 1630u
+                               : command >= 2002 && command <= 2006 ? 1631u
+                                                                    : 1632u;
+        std::vector<unsigned> order = {first};
+        for (unsigned other : {1629u, 1630u, 1631u, 1632u})
+            if (other != first)
+                order.push_back(other);
+        for (unsigned button : order) {
+            if (!ClickId(button, main))
+                continue;
+            Ui ui;
+            if (!WaitFor([](const Ui& u) { return u.AnyMenu(); }, 5, &ui))
+                continue;
+            if (const Item* item = ui.MenuItem(command)) {
+                Click(item->x + item->w / 2, item->y + item->h / 2);
+                return true;
+            }
+            Key(XK_Escape);
+            WaitFor([](const Ui& u) { return !u.AnyMenu(); }, 5);
+        }
+        return false;
+    }
+
+    bool Shows(unsigned id) {
+        return WaitFor([&](const Ui& u) { return u.ById(id, main) != nullptr; }, 15);
+    }
+
+private:
+    Display* display_;
+    Process& program_;
+    std::string probe_;
+    std::string language_;
+    std::set<std::pair<unsigned long long, int>> reported_;
+    bool ready_ = false;
+
+public:
+    std::string shots_;  // a folder for every full picture, when set
+};
+
+struct Devices {
+    int recorderPort = 0, cameraPort = 0;
+};
+
+constexpr unsigned kMainMarker = 1629;  // the first title-bar menu button of the main dialog
+
+// What one language's run finds.
+// Digits typed into the date, time, address and digit edits of a page are kept: each shows
+// them once typed into its first field (year, hour, first number).
+void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit = 4) {
+    int tried = 0;
+    for (const Win& w : page.wins) {
+        const bool digits = w.cls == "SysDateTimePick32" || w.cls == "SysIPAddress32" ||
+                            (w.cls == "Edit" && (w.style & 0x2000) != 0);
+        if (!digits || !w.enabled || w.w < 10 || tried >= limit || w.top != c.main ||
+            !page.Within(w.hit, w.hwnd))
+            continue;
+        ++tried;
+        auto shown = [&](const Ui& u) {
+            std::string texts;
+            for (const Win& child : u.wins)
+                if (u.Within(child.hwnd, w.hwnd))
+                    texts += child.text + "|";
+            return texts;
+        };
+        const std::string before = shown(page);
+        c.Click(w.x + std::min(12, w.w / 4), w.cy());
+        if (w.cls == "Edit") {
+            // An edit's old digits go first, so that its length limit leaves room.
+            c.Key(XK_End);
+            for (int i = 0; i < 12; ++i)
+                c.Key(XK_BackSpace);
+        }
+        c.Type("12");
+        Sleep(300);
+        const std::string after = shown(c.Probe());
+        if (after == before || after.find("12") == std::string::npos) {
+            c.Find(title, "typing lost",
+                   Census::Describe(w) + ": typed 12 into \"" + before + "\", shows \"" + after +
+                       "\"");
+        }
+    }
+}
+
+void RunLanguage(Census& c, const std::string& language) {
+    // The login: language, name, the Login button.
+    Ui ui;
+    if (!c.WaitFor([](const Ui& u) { return u.ById(1071) && u.ById(1078) && u.ById(1073); }, 60,
+                   &ui)) {
+        c.Find("login", "not reached", "the login dialog did not show");
+        return;
+    }
+    c.Settle();
+    ui = c.Probe();
+    c.Check("login", ui);
+    const Win* combo = ui.ById(1078);
+    c.Click(combo->cx(), combo->cy());
+    Sleep(300);
+    c.Key(XK_Escape);
+    c.Key(language == "Chinese" ? XK_Up : XK_Down);
+    c.Key(language == "Chinese" ? XK_Up : XK_Down);
+    Sleep(500);
+    ui = c.Probe();
+    const Win* name = ui.ById(1071);
+    c.Click(name->cx(), name->cy());
+    c.Key(XK_a, XK_Control_L);
+    c.Type("admin");
+    const Win* login = ui.ById(1073);
+    c.Click(login->cx(), login->cy());
+    if (!c.WaitFor([](const Ui& u) { return u.ById(kMainMarker) != nullptr; }, 60, &ui)) {
+        c.Find("main window", "not reached", "no main window after the login");
+        return;
+    }
+    c.main = ui.ById(kMainMarker)->top;
+    c.Settle();
+    c.Check("control panel", c.Probe());
+
+    auto backToPanel = [&] { c.MenuCommand(2000); };
+    // The function windows, each through the title-bar menus.
+    const std::vector<std::pair<int, std::string>> functions = {
+        {2001, "Live"},          {2002, "Time Search"},   {2003, "File Manage"},
+        {2004, "Event Search"},  {2005, "Remote Backup"}, {2006, "Log Search"},
+        {2007, "Device Manage"}, {2008, "Local Config"},  {2009, "Remote Config"},
+        {2010, "User Manage"},   {2011, "Map"},           {2012, "TV Wall"},
+        {2013, "Manage Tools"}};
+    // TAMOK_CENSUS_ONLY=config looks at the remote configuration alone (while working on it).
+    const bool configOnly = std::getenv("TAMOK_CENSUS_ONLY") != nullptr;
+    for (const auto& [command, title] : functions) {
+        if (configOnly)
+            break;
+        c.Visit(
+            title, [&, command = command] { return c.MenuCommand(command); }, backToPanel,
+            [&, title = title](const Ui& page) { TypeDigits(c, title, page); });
+    }
+
+    // Remote configuration: the recorder's menu page and each of its pages, then the camera's
+    // tabs.
+    auto openSession = [&](const std::string& deviceName,
+                           const std::function<bool(const Ui&)>& open) {
+        c.Unstick(deviceName + " session");
+        if (!c.MenuCommand(2009))
+            return false;
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < end) {
+            Ui u = c.Probe();
+            for (const Win& w : u.wins) {
+                if (w.cls != "SysTreeView32" || w.top != c.main)
+                    continue;
+                for (const Item& item : u.ItemsOf(w.hwnd)) {
+                    if (item.text.find(deviceName) != std::string::npos) {
+                        c.DoubleClick(item.x + item.w / 2, item.y + item.h / 2);
+                        if (c.WaitFor(open, 5))
+                            return true;
+                    } else if (item.text == "Demo") {
+                        // The region opens on a double click.
+                        if (u.ItemsOf(w.hwnd).size() == 1)
+                            c.DoubleClick(item.x + item.w / 2, item.y + item.h / 2);
+                    }
+                }
+            }
+            Sleep(1000);
+        }
+        return false;
+    };
+    constexpr unsigned kLabels[] = {1129, 1130, 1131, 1132, 1142, 1127, 1171, 1151, 1145, 1144,
+                                    1146, 1139, 1140, 1138, 1137, 1784, 1125, 1141, 1128, 1147,
+                                    1148, 1149, 1150, 1152, 1153, 1154, 1155, 1640, 1158, 1157,
+                                    1159, 1156, 1160, 1161, 1162, 1164, 1163, 1665, 2206};
+    if (openSession("recorder", [](const Ui& u) { return u.ById(1130) != nullptr; })) {
+        c.Settle();
+        c.Check("recorder menu", c.Probe());
+        for (unsigned label : kLabels) {
+            ui = c.Probe();
+            const Win* w = ui.ById(label, c.main);
+            if (w == nullptr)
+                continue;  // the device has no such page
+            const std::string title =
+                "recorder page " + std::to_string(label) + " \"" + w->text + "\"";
+            c.Visit(
+                title,
+                [&, label] {
+                    if (!c.ClickId(label, c.main))
+                        return false;
+                    return c.WaitFor([](const Ui& u) { return u.ById(1130) == nullptr || u.modal; },
+                                     10);
+                },
+                [&] {
+                    // The breadcrumb's root leads back; a page with changed values may ask
+                    // first in a modal box, whose default answer goes on.
+                    for (int attempt = 0; attempt < 3; ++attempt) {
+                        const Ui now = c.Probe();
+                        if (now.modal) {
+                            c.Key(XK_Return);
+                            c.WaitFor([](const Ui& u) { return !u.modal; }, 5);
+                            continue;
+                        }
+                        if (now.ById(1130) != nullptr)
+                            return;
+                        c.ClickId(1122, c.main);
+                        c.WaitFor([&](const Ui& u) { return u.ById(1130) != nullptr || u.modal; },
+                                  10);
+                    }
+                    if (c.Probe().ById(1130) != nullptr)
+                        return;
+                    c.Unstick(title);
+                    if (c.Probe().ById(1130) == nullptr)
+                        c.ClickId(1122, c.main);
+                    if (c.WaitFor([](const Ui& u) { return u.ById(1130) != nullptr; }, 5))
+                        return;
+                    c.Find(title, "road back", "the breadcrumb 1122 did not lead back to the menu");
+                    openSession("recorder", [](const Ui& u) { return u.ById(1130) != nullptr; });
+                },
+                [&](const Ui& page) { TypeDigits(c, title, page, 2); });
+        }
+    } else {
+        if (!c.shots_.empty())
+            c.Grab().save(QString::fromStdString(c.shots_ + "/no-session.png"));
+        c.Find("recorder session", "not reached",
+               "no menu page after a double click on the recorder");
+    }
+    if (openSession("camera", [](const Ui& u) {
+            for (const Win& w : u.wins)
+                if (w.cls == "SysTabControl32" && !u.ItemsOf(w.hwnd).empty())
+                    return true;
+            return false;
+        })) {
+        c.Settle();
+        ui = c.Probe();
+        unsigned long long tabs = 0;
+        for (const Win& w : ui.wins)
+            if (w.cls == "SysTabControl32" && w.top == c.main && w.w > 200)
+                tabs = w.hwnd;
+        const auto items = ui.ItemsOf(tabs);
+        QImage lastTab;
+        QRect panel;  // the camera panel that holds the tabs and their pages
+        if (const Win* tabWin = ui.Find(tabs))
+            if (const Win* holder = ui.Find(tabWin->parent))
+                panel = QRect(holder->x, holder->y, holder->w, holder->h);
+        for (const Item& item : items) {
+            c.Visit(
+                "camera tab " + std::to_string(item.index) + " \"" + item.text + "\"",
+                [&] {
+                    c.Click(item.x + item.w / 2, item.y + item.h / 2);
+                    return true;
+                },
+                nullptr,
+                [&](const Ui& page) {
+                    // A tab whose screen is the one of the tab before showed no page of its own.
+                    const QImage now = c.Grab();
+                    if (!lastTab.isNull() && Census::Changed(lastTab, now, panel) == 0) {
+                        c.Find(
+                            "camera tab " + std::to_string(item.index) + " \"" + item.text + "\"",
+                            "no page of its own", "the screen is that of the tab before");
+                    }
+                    lastTab = now;
+                    TypeDigits(c, "camera tab " + item.text, page, 2);
+                });
+        }
+        // The camera frame's own pages through its breadcrumb.
+        c.Visit(
+            "camera menu page",
+            [&] {
+                if (!c.ClickId(1764, c.main))
+                    return false;
+                Sleep(500);
+                return true;
+            },
+            nullptr);
+    } else {
+        c.Find("camera session", "not reached",
+               "no camera tabs after a double click on the camera");
+    }
+
+    // Device management last: a dialog that a fault leaves open stops no other window.
+    // Device management: Add Device from the area tree's menu; modality on it.
+    if (configOnly) {
+    } else if (c.Unstick("Device Manage"), c.MenuCommand(2007) && c.Shows(1096)) {
+        c.Settle();
+        ui = c.Probe();
+        const Win* tree = ui.ById(1096, c.main);
+        auto items = tree ? ui.ItemsOf(tree->hwnd) : std::vector<Item>{};
+        if (items.empty()) {
+            c.Find("Add Device", "not reached", "the area tree shows no item");
+        } else {
+            unsigned long long dialog = 0;
+            // A dialog from the area tree's context menu: a right click on the region, then
+            // the command's entry.
+            auto openFromAreaMenu = [&](int command) {
+                dialog = 0;
+                c.Click(items[0].x + items[0].w / 2, items[0].y + items[0].h / 2);
+                c.Click(items[0].x + items[0].w / 2, items[0].y + items[0].h / 2, 3);
+                Ui menu;
+                if (!c.WaitFor([&](const Ui& u) { return u.MenuItem(command) != nullptr; }, 5,
+                               &menu))
+                    return false;
+                const Item* add = menu.MenuItem(command);
+                c.Click(add->x + add->w / 2, add->y + add->h / 2);
+                Ui shown;
+                if (!c.WaitFor(
+                        [&](const Ui& u) {
+                            return u.modal && u.TopLevels().size() > ui.TopLevels().size();
+                        },
+                        10, &shown))
+                    return false;
+                for (unsigned long long t : shown.TopLevels())
+                    if (ui.TopLevels().count(t) == 0)
+                        dialog = t;
+                return dialog != 0;
+            };
+            // Escape in the dialog, and whatever else of the program's is still open above
+            // the main window, so that one fault does not hide the windows after it.
+            auto closeDialog = [&] {
+                c.Key(XK_Escape);
+                if (c.WaitFor([&](const Ui& u) { return u.TopLevels() == ui.TopLevels(); }, 5))
+                    return;
+                c.Find("Add Device", "road back", "Escape left a window of the program open");
+                for (int i = 0; i < 5; ++i) {
+                    const Ui now = c.Probe();
+                    if (now.TopLevels() == ui.TopLevels())
+                        return;
+                    for (unsigned long long t : now.TopLevels()) {
+                        const Win* w = now.Find(t);
+                        if (ui.TopLevels().count(t) == 0 && w != nullptr) {
+                            // It may lie under the main window: raised through the X server,
+                            // then a click on its corner and Escape.
+                            c.Raise(w->xid);
+                            c.Click(w->x + 4, w->y + 4);
+                            c.Key(XK_Escape);
+                        }
+                    }
+                    Sleep(500);
+                }
+            };
+            c.Visit(
+                "Add Device", [&] { return openFromAreaMenu(32821); }, closeDialog,
+                [&](const Ui& open) {
+                    const Win* d = open.Find(dialog);
+                    if (d == nullptr)
+                        return;
+                    // A click on the main window's title-bar menu changes nothing.
+                    const Win* menuButton = open.ById(1632, c.main);
+                    if (menuButton) {
+                        c.Click(menuButton->cx(), menuButton->cy());
+                        Sleep(500);
+                        const Ui after = c.Probe();
+                        if (after.AnyMenu()) {
+                            c.Find("Add Device", "modality",
+                                   "a click on the main window opened its menu");
+                            c.Key(XK_Escape);
+                        }
+                        const Win* still = after.Find(dialog);
+                        if (still == nullptr || !after.Within(still->hit, dialog)) {
+                            c.Find(
+                                "Add Device", "modality",
+                                "the dialog is no longer on top after a click on the main window");
+                        }
+                    }
+                    // OK with an empty address: a box; once it closes, the dialog is on top.
+                    const Ui beforeBox = c.Probe();
+                    for (const Win& w : beforeBox.wins) {
+                        if (w.top == dialog && w.cls == "Edit" && (w.id == 1010 || false)) {
+                        }
+                    }
+                    c.Key(XK_Return);
+                    Ui boxUi;
+                    const bool box = c.WaitFor(
+                        [&](const Ui& u) {
+                            return u.TopLevels().size() > beforeBox.TopLevels().size();
+                        },
+                        5, &boxUi);
+                    if (box) {
+                        unsigned long long boxWnd = 0;
+                        for (unsigned long long t : boxUi.TopLevels())
+                            if (beforeBox.TopLevels().count(t) == 0)
+                                boxWnd = t;
+                        c.Check("Add Device: box", boxUi, false);
+                        const Win* main = boxUi.ById(kMainMarker, c.main);
+                        if (main) {
+                            c.Click(main->cx(), main->cy());
+                            Sleep(400);
+                            const Ui clicked = c.Probe();
+                            if (clicked.AnyMenu()) {
+                                c.Find("Add Device: box", "modality",
+                                       "a click on the main window opened its menu");
+                                c.Key(XK_Escape);
+                            }
+                            const Win* b = clicked.Find(boxWnd);
+                            if (b && !clicked.Within(b->hit, boxWnd))
+                                c.Find("Add Device: box", "modality",
+                                       "the box went under another window after a click on the "
+                                       "main window");
+                        }
+                        c.Key(XK_Return);
+                        c.WaitFor([&](const Ui& u) { return u.Find(boxWnd) == nullptr; }, 5);
+                        Sleep(500);
+                        const Ui back = c.Probe();
+                        const Win* again = back.Find(dialog);
+                        if (again == nullptr) {
+                            c.Find("Add Device: box", "modality", "the dialog closed with the box");
+                        } else if (!back.Within(again->hit, dialog) || !back.modal) {
+                            c.Find("Add Device: box", "modality",
+                                   "after the box the dialog is not on top or no longer modal");
+                        }
+                    }
+                });
+            c.Visit(
+                "Add Area", [&] { return openFromAreaMenu(32817); }, closeDialog);
+        }
+        backToPanel();
+    } else {
+        c.Find("Device Manage", "not reached", "the area tree 1096 did not show");
+    }
+}
+
+void WriteSheet(const std::vector<std::pair<std::string, QImage>>& sheet, const std::string& path) {
+    const int columns = 6, cellW = 320, cellH = 256 + 18;
+    const int rows = std::max(1, static_cast<int>((sheet.size() + columns - 1) / columns));
+    QImage out(columns * cellW, rows * cellH, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.setFont(QFont("Noto Sans CJK SC", 9));
+    for (std::size_t i = 0; i < sheet.size(); ++i) {
+        const int x = static_cast<int>(i % columns) * cellW,
+                  y = static_cast<int>(i / columns) * cellH;
+        painter.drawImage(x, y + 18, sheet[i].second);
+        painter.drawText(QRect(x + 2, y, cellW - 4, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::fromStdString(sheet[i].first));
+    }
+    painter.end();
+    out.save(QString::fromStdString(path));
+}
+
+// Xvfb with openbox on it; both end with the object.
+struct XScreen {
+    Process xvfb, wm;
+    Display* display = nullptr;
+    std::string name;
+    bool Start(const std::string& folder, std::string* error) {
+        // The X server writes the display number it chose to a pipe.
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        xvfb = Process({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+                        "-nolisten", "tcp"},
+                       {}, folder + "/xvfb.log", {}, fds[1]);
+        ::close(fds[1]);
+        char number[32] = {};
+        const ssize_t got = ::read(fds[0], number, sizeof number - 1);
+        ::close(fds[0]);
+        if (got <= 0) {
+            *error = "Xvfb did not start: " + ReadFile(folder + "/xvfb.log");
+            return false;
+        }
+        name = ":" + std::string(number, std::strcspn(number, "\n"));
+        for (int i = 0; i < 50 && display == nullptr; ++i) {
+            display = XOpenDisplay(name.c_str());
+            if (display == nullptr)
+                Sleep(100);
+        }
+        if (display == nullptr) {
+            *error = "cannot open display " + name;
+            return false;
+        }
+        wm = Process({"/usr/bin/openbox"}, {"DISPLAY=" + name}, folder + "/openbox.log");
+        const Atom selection = XInternAtom(display, "WM_S0", False);
+        for (int i = 0; i < 400 && XGetSelectionOwner(display, selection) == None; ++i)
+            Sleep(50);
+        if (XGetSelectionOwner(display, selection) == None) {
+            *error = "openbox did not take the screen";
+            return false;
+        }
+        return true;
+    }
+    ~XScreen() {
+        wm.Stop();
+        if (display != nullptr)
+            XCloseDisplay(display);
+        xvfb.Stop();
+    }
+};
+
+int WaitLines(const std::string& log, const std::string& prefix, int count, int seconds) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        std::istringstream in(ReadFile(log));
+        std::string line;
+        int found = 0;
+        while (std::getline(in, line))
+            if (line.rfind(prefix, 0) == 0)
+                ++found;
+        if (found >= count)
+            return found;
+        Sleep(100);
+    }
+    return 0;
+}
+
+int PortOf(const std::string& log, const std::string& prefix) {
+    std::istringstream in(ReadFile(log));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) == 0) {
+            const auto at = line.find("127.0.0.1:");
+            if (at != std::string::npos)
+                return std::atoi(line.c_str() + at + 10);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string bin, out;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--bin") == 0)
+            bin = argv[i + 1];
+        if (std::strcmp(argv[i], "--out") == 0)
+            out = argv[i + 1];
+    }
+    if (bin.empty() || out.empty()) {
+        std::fprintf(stderr, "usage: ui_census --bin BUILD/bin --out FOLDER\n");
+        return 2;
+    }
+    fs::create_directories(out);
+    bin = fs::absolute(bin).string();
+    out = fs::absolute(out).string();
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    XInitThreads();
+    QGuiApplication application(argc, argv);
+    // Logs and program folders of this run; kept until the next run for a look.
+    const std::string work = out + "/run";
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+    fs::create_directories(work);
+
+    // One screen, window manager and program per language, side by side.
+    struct Run {
+        std::string language;
+        std::vector<Finding> findings;
+        std::vector<std::pair<std::string, QImage>> sheet;
+    };
+    std::vector<Run> runs = {{"English", {}, {}}, {"Chinese", {}, {}}};
+    std::vector<std::thread> threads;
+    for (Run& run : runs) {
+        threads.emplace_back([&, &run = run] {
+            const std::string& language = run.language;
+            const std::string folder = work + "/" + language;
+            fs::create_directories(folder + "/home");
+            fs::create_directories(folder + "/runtime");
+            ::chmod((folder + "/runtime").c_str(), 0700);
+            // A simulator of its own: a recorder holds one configuration session at a time.
+            Process devsim({bin + "/devsim", "--port", "0", "--recorders", "1", "--cameras", "1",
+                            "--decoders", "1", "--channels", "4", "--audio", "0", "--days", "1",
+                            "--search-port", "0", "--content", "camera"},
+                           {}, folder + "/devsim.log");
+            if (!WaitLines(folder + "/devsim.log", "decoder 1:", 1, 30)) {
+                run.findings.push_back(
+                    {language + ": devsim", "not started", ReadFile(folder + "/devsim.log")});
+                return;
+            }
+            const int recorderPort = PortOf(folder + "/devsim.log", "recorder 1:");
+            const int cameraPort = PortOf(folder + "/devsim.log", "camera 1:");
+            XScreen screen;
+            std::string error;
+            // One X server starts at a time: two at once may pick the same display.
+            static std::mutex starting;
+            std::unique_lock<std::mutex> one(starting);
+            const bool started = screen.Start(folder, &error);
+            one.unlock();
+            if (!started) {
+                run.findings.push_back({language + ": screen", "not started", error});
+                return;
+            }
+            {
+                Process demo({bin + "/demo-folder", "--folder", folder, "--port",
+                              std::to_string(recorderPort), "--recorders", "1", "--channels", "4",
+                              "--cameras", "1", "--camera-port", std::to_string(cameraPort)},
+                             {}, folder + "/demo-folder.log");
+                for (int i = 0; i < 200 && demo.Alive(); ++i)
+                    Sleep(50);
+            }
+            const std::string probe = folder + "/ui-probe.txt";
+            Process program(
+                {bin + "/Tamok"},
+                {"DISPLAY=" + screen.name, "QT_QPA_PLATFORM=xcb", "TAMOK_PROGRAM_FOLDER=" + folder,
+                 "HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder + "/runtime",
+                 "TAMOK_DEVICE_SEARCH=destination=127.0.0.1", "TAMOK_UI_PROBE=" + probe},
+                folder + "/tamok.log", folder);
+            Census census(screen.display, program, probe, language);
+            if (const char* shots = std::getenv("TAMOK_CENSUS_SHOTS")) {
+                census.shots_ = std::string(shots) + "/" + language;
+                fs::create_directories(census.shots_);
+            }
+            RunLanguage(census, language);
+            if (!program.Alive())
+                census.Find("program", "ended", "the program ended during the census");
+            program.Stop();
+            for (auto& f : census.findings)
+                run.findings.push_back({language + ": " + f.window, f.check, f.detail});
+            run.sheet = std::move(census.sheet);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<Finding> all;
+    std::vector<std::pair<std::string, QImage>> sheet;
+    for (Run& run : runs) {
+        all.insert(all.end(), run.findings.begin(), run.findings.end());
+        for (auto& s : run.sheet)
+            sheet.push_back(std::move(s));
+    }
+    WriteSheet(sheet, out + "/contact-sheet.png");
+
+    // Windows in the order they were looked at.
+    std::vector<std::pair<std::string, std::vector<const Finding*>>> byWindow;
+    for (const Finding& f : all) {
+        if (byWindow.empty() || byWindow.back().first != f.window)
+            byWindow.push_back({f.window, {}});
+        byWindow.back().second.push_back(&f);
+    }
+    std::printf("window census: %zu windows looked at, contact sheet %s/contact-sheet.png\n",
+                sheet.size(), out.c_str());
+    for (const auto& [window, list] : byWindow) {
+        std::printf("%s\n", window.c_str());
+        for (const Finding* f : list)
+            std::printf("    %s: %s\n", f->check.c_str(), f->detail.c_str());
+    }
+    std::printf("%zu findings\n", all.size());
+    return all.empty() ? 0 : 1;
+}
