@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
+
 namespace {
 
 BusPayloadHeader HeaderOf(const BusMessage& message) {
@@ -55,14 +57,7 @@ private:
 };
 
 bool WaitUntil(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test_wait::Eventually(condition, 20000, 1);
 }
 
 }  // namespace

@@ -490,9 +490,7 @@ TEST_F(DecodePoolTest, FormatChangesAndRemovalsWhileFramesAreQueued) {
         }
         return count;
     };
-    for (int wait = 0; wait < 30000 && steadyCount() < 3 * expected.size(); ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    test_wait::Eventually([&] { return steadyCount() >= 3 * expected.size(); }, 30000, 1);
     feeding = false;
     changer.join();
     feeders[3].join();
