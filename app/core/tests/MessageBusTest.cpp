@@ -189,9 +189,7 @@ TEST(MessageBus, PostedRequestsLeaveNoAnswerForALaterWaiter) {
     PlaybackControlRequest posted{5, 1, 111};
     bus.PostMessageRecord(MAILBOX_UI, MAILBOX_PLAYBACK, 0, 0, BUS_PLAYBACK_CONTROL, &posted,
                           sizeof(posted));
-    while (playback.Handled() < 1) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(WaitUntil([&] { return playback.Handled() >= 1; }));
     EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
     PlaybackControlRequest waited{5, 2, 222};
     BusMessage answer;

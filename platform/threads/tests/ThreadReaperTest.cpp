@@ -53,9 +53,7 @@ TEST(ThreadReaper, ThreadsStoppedFromInsideAreJoinedOnceTheyReturn) {
         objects.push_back(std::move(object));
     }
     for (const auto& object : objects) {
-        while (!object->handedOver) {
-            std::this_thread::yield();
-        }
+        EXPECT_TRUE(test_wait::Eventually([&] { return bool(object->handedOver); }, 30000, 0));
     }
     ASSERT_TRUE(WaitForNoPending());
     for (const auto& object : objects) {
