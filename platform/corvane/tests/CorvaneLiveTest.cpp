@@ -156,6 +156,7 @@ TEST_F(LiveTest, AudioChannelSendsItsFormatAndFrames) {
     int login = Login(&handle);
     ASSERT_GE(login, 1);
     Collector withAudio, withoutAudio;
+    const auto sdkEnd = EndSdkBeforeLocals();
     int a = CORVANE_LivePlay(handle, login, {0, 1, 0}, Collector::OnFrame, &withAudio);
     int b = CORVANE_LivePlay(handle, login, {1, 1, 0}, Collector::OnFrame, &withoutAudio);
     ASSERT_GE(a, 1);
@@ -385,6 +386,7 @@ TEST_F(LiveTest, LogoutFromInsideTheMessageCallbackEndsTheSession) {
     int login = Login(&handle);
     ASSERT_GE(login, 1);
     Target target{handle, login};
+    const auto sdkEnd = EndSdkBeforeLocals();
     auto callback = [](int, int, char*, unsigned int, void* user) {
         auto* self = static_cast<Target*>(user);
         if (self->result < 0) {

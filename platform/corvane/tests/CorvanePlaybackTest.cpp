@@ -267,6 +267,7 @@ TEST_F(PlaybackTest, StopEndsCallbacksAndRefusalsAreReported) {
 
     // A span without recordings plays nothing: no time to show.
     FrameLog empty;
+    const auto sdkEndEmpty = EndSdkBeforeLocals();
     int nothing = Play({2}, kT0, kT0 + 60, &empty);
     ASSERT_GE(nothing, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -276,6 +277,7 @@ TEST_F(PlaybackTest, StopEndsCallbacksAndRefusalsAreReported) {
 
     // Logging out ends the login's playbacks.
     FrameLog later;
+    const auto sdkEndLater = EndSdkBeforeLocals();
     int running = Play({1}, kT0, kT0 + 3600, &later);
     ASSERT_GE(running, 1);
     ASSERT_TRUE(WaitFor([&] { return later.videoFrames >= 2; }));
@@ -295,6 +297,7 @@ TEST_F(PlaybackTest, StopFromInsideTheCallbackEndsThePlayback) {
         std::atomic<int> calls{0};
         std::atomic<int> stopped{-1};
     } context;
+    const auto sdkEnd = EndSdkBeforeLocals();
     context.handle = handle;
     _qv_time_ from = QvOf(kT0);
     _qv_time_ to = QvOf(kT0 + 60);
