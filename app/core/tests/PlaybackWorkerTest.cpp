@@ -524,8 +524,8 @@ TEST_F(PlaybackPath, PauseSpeedAndSeekAreFollowedByTheOsdTime) {
 
     ASSERT_EQ(Control(device, CORVANE::CORVANE_PLAY_RESUME), PLAYBACK_CONTROL_ACCEPTED);
     // Bounds a slow machine cannot break: at normal speed the shown time cannot run ahead of
-    // the wall clock (4 s of it take at least 3 s); 16 times as fast, 32 s take far less than
-    // the 31 s they would at normal speed.
+    // the wall clock (4 s of it take 3 s at least; half that leaves room for frames that come
+    // in a burst); 16 times as fast, 32 s take far less than the 31 s of normal speed.
     EXPECT_GE(WallTimeOfOsdAdvance(device, 4), std::chrono::milliseconds(1500))
         << "normal speed keeps to the wall clock";
     ASSERT_EQ(Control(device, CORVANE::CORVANE_PLAY_FORWARD, 10), PLAYBACK_CONTROL_ACCEPTED);
