@@ -724,8 +724,7 @@ public:
     }
     bool WaitForPictures(int count) {
         std::unique_lock lock(lock_);
-        return changed_.wait_for(lock, std::chrono::seconds(20),
-                                 [&] { return pictures_ >= count; });
+        return changed_.wait_for(lock, test_wait::Guard(20000), [&] { return pictures_ >= count; });
     }
     int Pictures() {
         std::lock_guard guard(lock_);

@@ -355,7 +355,7 @@ TEST_F(ProgramLocalAdminTest, ALowRecordDriveStopsRecordAllWithOneWarning) {
         free = 499 * kMegabyte;
         EXPECT_TRUE(PumpUntil([&] { return !dialog.IsRecording(); }, 2000 + 1000));
         EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }, 5000));
-        PumpFor(300);
+        EXPECT_TRUE(PumpUntil([&] { return LogRows(LOG_OP_LOCAL_RECORD).size() >= 2; }, 10000));
         EXPECT_EQ(LogRows(LOG_OP_LOCAL_RECORD).back(), "All preview channel to stop recording");
     });
     EXPECT_TRUE(modal.Problems().empty());

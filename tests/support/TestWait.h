@@ -50,6 +50,23 @@ inline bool Eventually(const std::function<bool()>& done, int guard_ms = 30000, 
     return true;
 }
 
+// The value of `read` once it held still for `quiet_ms` (stretched for this build): what was on
+// its way has landed. For a check that nothing more comes, where no later event can show it.
+template <typename Read>
+auto Settled(Read read, int quiet_ms = 300, int guard_ms = 30000) {
+    auto seen = read();
+    Eventually(
+        [&] {
+            std::this_thread::sleep_for(Guard(quiet_ms));
+            const auto now = read();
+            const bool still = now == seen;
+            seen = now;
+            return still;
+        },
+        guard_ms, 0);
+    return seen;
+}
+
 // Runs `action` when the scope ends, also when an assertion left the test body early: a test
 // stops what writes into its locals before they go away by declaring one after them.
 template <typename Action>

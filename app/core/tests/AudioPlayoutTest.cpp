@@ -10,19 +10,13 @@
 #include <vector>
 
 #include "FakeAudioBackend.h"
+#include "TestWait.h"
 
 namespace {
 
 template <typename Predicate>
 bool WaitFor(Predicate predicate, int timeoutMs = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test_wait::Eventually(predicate, timeoutMs, 1);
 }
 
 std::vector<char> Chunk(std::size_t bytes, char value) {

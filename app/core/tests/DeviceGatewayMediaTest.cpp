@@ -110,6 +110,7 @@ TEST_F(GatewayMedia, PlaybackOfTwoChannelsFollowsItsControlsUntilStopped) {
     std::uint32_t osd = 0;
     EXPECT_EQ(manager_->GetPlayBackOsdTime(device, play, &osd), 0) << "no frame yet";
     PlaybackLog log;
+    const test_wait::AtScopeEnd stopPlay([&] { manager_->StopPlayBack(device, play); });
     ASSERT_EQ(CORVANE_SetPlayDataCallBack(manager_->GetDeviceHandle(device), play,
                                           &PlaybackLog::OnFrame, &log),
               1);
@@ -209,6 +210,7 @@ TEST_F(GatewayMedia, TalkSendsToTheRecorderAndStopsWhileItsCallbackUsesTheManage
     TalkLog log;
     log.manager = manager_.get();
     log.deviceId = device;
+    const test_wait::AtScopeEnd stopTalk([&] { manager_->StopVoiceCom(device); });
 
     ASSERT_GT(manager_->StartVoiceCom(device, &TalkLog::OnTalk, &log), 0);
     ASSERT_TRUE(WaitFor([&] { return log.formats.load() == 1 && log.audioFrames.load() >= 1; }));
@@ -229,7 +231,7 @@ TEST_F(GatewayMedia, TalkSendsToTheRecorderAndStopsWhileItsCallbackUsesTheManage
     log.lingerNextFrame = true;
     ASSERT_TRUE(WaitFor([&] { return log.lingering.load(); }));
     auto stopped = std::async(std::launch::async, [&] { return manager_->StopVoiceCom(device); });
-    if (stopped.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    if (stopped.wait_for(test_wait::Guard(20000)) != std::future_status::ready) {
         ADD_FAILURE() << "StopVoiceCom and the talk callback wait for each other";
         std::fflush(nullptr);
         std::_Exit(1);

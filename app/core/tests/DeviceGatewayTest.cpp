@@ -497,6 +497,7 @@ TEST_F(DeviceGateway, LivePlayByChannelKeyDeliversFramesUntilStopped) {
     ASSERT_TRUE(manager_->StartAutoLogin());
     ASSERT_TRUE(WaitForLogin(device));
     int play = manager_->LivePlay(4, 1, &FrameCounter::OnFrame, &counter);
+    const test_wait::AtScopeEnd stopPlay([&] { manager_->StopLivePlay(device, play); });
     ASSERT_GT(play, 0);
     counter.playHandle = play;
     EXPECT_TRUE(WaitFor([&] { return counter.annexBVideo.load() >= 10; }));
@@ -551,7 +552,9 @@ TEST_F(DeviceGateway, DiscardedSessionsAreLoggedOutWithTheirStreams) {
         ChannelRecord channels[4] = {};
         manager_->GetDeviceChannels(device, channels, 4);
         FrameCounter counter;
-        ASSERT_GT(manager_->LivePlay(channels[0].key, 1, &FrameCounter::OnFrame, &counter), 0);
+        const int play = manager_->LivePlay(channels[0].key, 1, &FrameCounter::OnFrame, &counter);
+        const test_wait::AtScopeEnd stopPlay([&] { manager_->StopLivePlay(device, play); });
+        ASSERT_GT(play, 0);
         ASSERT_TRUE(WaitFor([&] { return counter.annexBVideo.load() >= 1; }));
         ASSERT_EQ(recorder.ConnectionCount(ConnectionKind::Control), 1);
 
@@ -611,6 +614,7 @@ TEST_F(DeviceGateway, CameraLivePlaysThroughTheCameraLibrary) {
     ASSERT_TRUE(WaitForLogin(device));
     FrameCounter counter;
     int play = manager_->LivePlay(key, 0, &FrameCounter::OnFrame, &counter);
+    const test_wait::AtScopeEnd stopPlay([&] { manager_->StopLivePlay(device, play); });
     ASSERT_GT(play, 0);
     counter.playHandle = play;
     EXPECT_TRUE(WaitFor([&] { return counter.annexBVideo.load() >= 10; }));

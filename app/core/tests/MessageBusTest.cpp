@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
+
 namespace {
 
 BusPayloadHeader HeaderOf(const BusMessage& message) {
@@ -56,14 +58,7 @@ private:
 };
 
 bool WaitUntil(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test_wait::Eventually(condition, 20000, 1);
 }
 
 }  // namespace
@@ -195,9 +190,7 @@ TEST(MessageBus, PostedRequestsLeaveNoAnswerForALaterWaiter) {
     PlaybackControlRequest posted{5, 1, 111};
     bus.PostMessageRecord(MAILBOX_UI, MAILBOX_PLAYBACK, 0, 0, BUS_PLAYBACK_CONTROL, &posted,
                           sizeof(posted));
-    while (playback.Handled() < 1) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(WaitUntil([&] { return playback.Handled() >= 1; }));
     EXPECT_EQ(bus.QueuedCount(MAILBOX_UI), 0u);
     PlaybackControlRequest waited{5, 2, 222};
     BusMessage answer;

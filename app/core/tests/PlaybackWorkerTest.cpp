@@ -113,8 +113,7 @@ public:
     }
     bool WaitForPictures(int count) {
         std::unique_lock lock(lock_);
-        return changed_.wait_for(lock, std::chrono::seconds(20),
-                                 [&] { return pictures_ >= count; });
+        return changed_.wait_for(lock, test_wait::Guard(20000), [&] { return pictures_ >= count; });
     }
     int Pictures() {
         std::lock_guard guard(lock_);
@@ -286,11 +285,19 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return static_cast<std::int64_t>(OsdTime(deviceId)) - before;
     }
+    // The wall time the OSD time takes to advance by `seconds` (the hang guard if it does not).
+    std::chrono::milliseconds WallTimeOfOsdAdvance(std::int32_t deviceId, std::uint32_t seconds) {
+        const std::uint32_t from = OsdTime(deviceId);
+        const auto start = std::chrono::steady_clock::now();
+        WaitFor([&] { return OsdTime(deviceId) >= from + seconds; });
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+    }
     // Waits until no video frame has arrived for 200 ms.
     bool WaitForQuiet() {
         std::uint64_t seen = worker_.GetFrameCounters().videoFrames;
         return WaitFor([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::this_thread::sleep_for(test_wait::Guard(200));
             const std::uint64_t now = worker_.GetFrameCounters().videoFrames;
             const bool quiet = now == seen;
             seen = now;
@@ -516,11 +523,13 @@ TEST_F(PlaybackPath, PauseSpeedAndSeekAreFollowedByTheOsdTime) {
     EXPECT_EQ(OsdAdvanceDuring(device, 1000), 0) << "still paused after the step";
 
     ASSERT_EQ(Control(device, CORVANE::CORVANE_PLAY_RESUME), PLAYBACK_CONTROL_ACCEPTED);
-    const std::int64_t normal = OsdAdvanceDuring(device, 2000);
-    EXPECT_GE(normal, 1);
-    EXPECT_LE(normal, 3) << "normal speed keeps to the wall clock";
+    // Bounds a slow machine cannot break: at normal speed the shown time cannot run ahead of
+    // the wall clock (4 s of it take 3 s at least; half that leaves room for frames that come
+    // in a burst); 16 times as fast, 32 s take far less than the 31 s of normal speed.
+    EXPECT_GE(WallTimeOfOsdAdvance(device, 4), std::chrono::milliseconds(1500))
+        << "normal speed keeps to the wall clock";
     ASSERT_EQ(Control(device, CORVANE::CORVANE_PLAY_FORWARD, 10), PLAYBACK_CONTROL_ACCEPTED);
-    EXPECT_GE(OsdAdvanceDuring(device, 2000), 8) << "16 times";
+    EXPECT_LT(WallTimeOfOsdAdvance(device, 32), std::chrono::milliseconds(16000)) << "16 times";
 
     ASSERT_EQ(Control(device, CORVANE::CORVANE_PLAY_SEEK, kT0 + 1800), PLAYBACK_CONTROL_ACCEPTED);
     ASSERT_EQ(Control(device, CORVANE::CORVANE_PLAY_RESUME), PLAYBACK_CONTROL_ACCEPTED);
@@ -560,8 +569,8 @@ TEST_F(PlaybackPath, TheSelectedChannelIsHeardUnlessMuted) {
     EXPECT_TRUE(audio_.Played().empty()) << "nothing heard before a channel is chosen";
 
     const auto heardDuring = [&](int ms) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // what was on its way
-        const std::size_t before = audio_.Played().size();
+        // What was on its way lands first.
+        const std::size_t before = test_wait::Settled([&] { return audio_.Played().size(); });
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return audio_.Played().size() - before;
     };

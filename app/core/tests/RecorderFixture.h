@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "RegistryTestFolder.h"
+#include "TestWait.h"
 #include "core/AutoLogin.h"
 #include "core/DeviceManager.h"
 #include "corvane/Corvane.h"
@@ -56,16 +57,18 @@ protected:
         return id;
     }
 
-    // Polls `condition` every 10 ms; false when it did not hold within `timeoutMs`.
+    // Polls `condition` every 10 ms; false when it did not hold within the hang guard.
     static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return test_wait::Eventually(condition, timeoutMs, 10);
+    }
+
+    // Declared after the locals a test hands to the auto-login thread (its pass observer): the
+    // thread ends before they go away, also when an assertion ends the test early.
+    [[nodiscard]] auto StopAutoLoginBeforeLocals() {
+        return test_wait::AtScopeEnd([this] {
+            manager_->StopAutoLogin();
+            SetAutoLoginPassObserver(nullptr, nullptr);
+        });
     }
 
     bool WaitForLogin(std::int32_t deviceId) {

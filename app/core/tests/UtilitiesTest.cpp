@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "TestWait.h"
+
 namespace {
 
 // Runs the body of a test with TZ set to `zone`, restoring the previous zone after.
@@ -119,9 +121,7 @@ TEST(WorkerThread, StartRaisesFlagAndStopJoinsPromptly) {
     WorkerThreadHandle handle = StartWorkerThread(PollingLoop, &state, &state.running);
     ASSERT_NE(handle, nullptr);
     EXPECT_TRUE(state.running);
-    while (state.iterations == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(test_wait::Eventually([&] { return state.iterations > 0; }, 30000, 1));
     auto start = std::chrono::steady_clock::now();
     StopWorkerThread(&handle, &state.running);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
@@ -224,9 +224,7 @@ TEST(WorkerThread, StopThenStartNeverLeavesTwoBodies) {
         }
         handle = StartWorkerThread(StuckBody, &call, &running);
         ASSERT_NE(handle, nullptr);
-        while (call.active == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        EXPECT_TRUE(test_wait::Eventually([&] { return call.active != 0; }, 30000, 1));
         StopWorkerThread(&handle, &running, [&] { call.Cancel(); });
     }
     EXPECT_EQ(call.most_active, 1);

@@ -78,6 +78,11 @@ public:
         std::lock_guard guard(lock_);
         return captureOpens_;
     }
+    // Capture waits, held, for its next chunk.
+    bool CaptureParked() {
+        std::lock_guard guard(lock_);
+        return captureParked_;
+    }
 
 private:
     class Stream : public audio::PcmStream {
@@ -91,7 +96,11 @@ private:
         bool Read(std::uint8_t* bytes, std::size_t count) override {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             std::unique_lock guard(audio_.lock_);
-            audio_.changed_.wait(guard, [&] { return !audio_.captureHeld_ || aborted_; });
+            audio_.changed_.wait(guard, [&] {
+                const bool go = !audio_.captureHeld_ || aborted_;
+                audio_.captureParked_ = !go;
+                return go;
+            });
             if (aborted_) {
                 aborted_ = false;
                 return false;
@@ -124,6 +133,7 @@ private:
     int playerOpens_ = 0;
     int captureOpens_ = 0;
     bool captureHeld_ = false;
+    bool captureParked_ = false;
     bool refuseCapture_ = false;
     std::uint64_t toneSample_ = 0;
 };
@@ -259,8 +269,8 @@ TEST_F(VoiceTalkTest, OnlyWholeChunksAreSentAndMutingKeepsTheMicrophoneSending) 
     ASSERT_TRUE(WaitFor([&] { return recorder.TalkMessagesReceived() >= 2; }));
     audio_.HoldCapture(true);
     // Chunks already recorded reach the recorder; then the microphone is silent.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const int before = recorder.TalkMessagesReceived();
+    ASSERT_TRUE(WaitFor([&] { return audio_.CaptureParked(); }));
+    const int before = test_wait::Settled([&] { return recorder.TalkMessagesReceived(); });
     std::vector<char> chunk(3200, 0x11);
     CVoiceTalk::OnCaptured(&talk, chunk.data(), 3199);
     CVoiceTalk::OnCaptured(&talk, chunk.data(), 1600);
@@ -272,8 +282,8 @@ TEST_F(VoiceTalkTest, OnlyWholeChunksAreSentAndMutingKeepsTheMicrophoneSending) 
 
     // Muted: nothing more is played, the recorder keeps hearing the microphone.
     talk.SetMute(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a frame being played lands
-    const std::size_t played = audio_.PlayedBytes();
+    // A frame being played lands first.
+    const std::size_t played = test_wait::Settled([&] { return audio_.PlayedBytes(); });
     const int heard = recorder.TalkMessagesReceived();
     ASSERT_TRUE(WaitFor([&] { return recorder.TalkMessagesReceived() >= heard + 5; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));  // two of the recorder's frames

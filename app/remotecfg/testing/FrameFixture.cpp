@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "TestWait.h"
 #include "core/AutoLogin.h"
 #include "core/LangTable.h"
 #include "core/MessageBus.h"
@@ -22,14 +23,7 @@ namespace remotecfg_test {
 namespace {
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return test_wait::Eventually(condition, timeoutMs, 10);
 }
 
 // A loopback port that nobody listens on (bound, then closed).

@@ -92,8 +92,10 @@ TEST_F(CameraFixture, SilenceEndsTheReceiveSideButTheLoginStays) {
     CameraVersionInfo info{};
     EXPECT_EQ(kx_net_getVersionInfo(handle, &info), -1);
     EXPECT_EQ(kx_net_getLoginStatus(handle), 1);
-    // The receive side is gone: even an answering camera is not heard any more.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // A request waits until the silence ends the receive side (its own limit is only a hang
+    // guard); then even an answering camera is not heard any more.
+    halvo::GetSettings().requestWaitMs = static_cast<int>(test_wait::Guard(30000).count());
+    EXPECT_EQ(kx_net_getVersionInfo(handle, &info), -1);
     camera.SetFault(CameraFault::Silent, false);
     EXPECT_EQ(kx_net_getVersionInfo(handle, &info), -1);
     EXPECT_EQ(kx_net_getHeartbeatStatus(handle), 0);

@@ -213,9 +213,7 @@ TEST_F(DecodePoolTest, WaitingCallQueuesWhenRoomGivesUpAfterItsBudgetAndOnStop) 
     std::atomic<long> stopped{-1};
     std::thread stuck([&] { stopped = pool.QueueFrame(kSource, frame(9), 60000); });
     std::thread stopper([&] { pool.Stop(); });
-    while (pool.IsRunning()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(test_wait::Eventually([&] { return !pool.IsRunning(); }, 30000, 1));
     stuck.join();  // ends with the stop, long before its budget
     EXPECT_EQ(stopped.load(), DECODE_FRAME_NOT_RUNNING);
     collector_.Release();
@@ -323,9 +321,7 @@ TEST_F(DecodePoolTest, StopWithFramesPendingEndsAfterTheCurrentStep) {
         ASSERT_EQ(Queue(kOther, i, false), DECODE_FRAME_QUEUED);
     }
     std::thread stopper([&] { pool_->Stop(); });
-    while (pool_->IsRunning()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(test_wait::Eventually([&] { return !pool_->IsRunning(); }, 30000, 1));
     collector_.Release();
     stopper.join();
     EXPECT_EQ(collector_.Count(), 2u);  // the six pending frames were not decoded
@@ -490,9 +486,7 @@ TEST_F(DecodePoolTest, FormatChangesAndRemovalsWhileFramesAreQueued) {
         }
         return count;
     };
-    for (int wait = 0; wait < 30000 && steadyCount() < 3 * expected.size(); ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    test_wait::Eventually([&] { return steadyCount() >= 3 * expected.size(); }, 30000, 1);
     feeding = false;
     changer.join();
     feeders[3].join();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TestStream.h"
+#include "TestWait.h"
 #include "decode/Decode.h"
 
 namespace decodetest {
@@ -71,7 +72,7 @@ public:
 
     bool WaitForCount(size_t count, int timeoutMs = 60000) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+        return changed_.wait_for(lock, test_wait::Guard(timeoutMs),
                                  [&] { return pictures_.size() >= count; });
     }
 

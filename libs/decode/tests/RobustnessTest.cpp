@@ -138,13 +138,12 @@ TEST(DecodeRobustness, DamagedUnitsNeverCrashThePool) {
     }
     for (long s = 0; s < 2; ++s) {
         std::vector<teststream::PlanarPicture> reference = teststream::ReferenceDecode(streams[s]);
-        for (int wait = 0; wait < 60000; ++wait) {
-            std::vector<ReceivedPicture> got = collector.PicturesOf(9, s, 1);
-            if (!got.empty() && got.back().time == marker + 24) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        test_wait::Eventually(
+            [&] {
+                std::vector<ReceivedPicture> got = collector.PicturesOf(9, s, 1);
+                return !got.empty() && got.back().time == marker + 24;
+            },
+            60000, 1);
         std::vector<ReceivedPicture> got = collector.PicturesOf(9, s, 1);
         std::vector<ReceivedPicture> after(got.begin() + before[s], got.end());
         ASSERT_EQ(after.size(), 25u) << "source " << s;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FakeAudioBackend.h"
+#include "TestWait.h"
 
 namespace {
 
@@ -21,14 +22,7 @@ void CountDone(HWAVEOUT, unsigned message, std::uintptr_t, std::uintptr_t, std::
 
 template <typename Predicate>
 bool WaitFor(Predicate predicate, int timeoutMs = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test_wait::Eventually(predicate, timeoutMs, 1);
 }
 
 }  // namespace

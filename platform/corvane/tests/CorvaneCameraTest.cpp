@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "camnet/Halvo.h"
 #include "camproto/CameraProtocol.h"
 #include "corvane/Corvane.h"
@@ -24,14 +25,7 @@ using namespace CORVANE;
 namespace {
 
 bool Eventually(const std::function<bool()>& done, int ms = 20000) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return test_wait::Eventually(done, ms, 10);
 }
 
 class CameraLoginTest : public ::testing::Test {

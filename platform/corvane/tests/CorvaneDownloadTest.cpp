@@ -57,7 +57,7 @@ protected:
     // seen, in order.
     std::vector<int> PollToTheEnd(int download) {
         std::vector<int> seen;
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto until = std::chrono::steady_clock::now() + test_wait::Guard(30000);
         while (std::chrono::steady_clock::now() < until) {
             int percent = CORVANE_GetDownloadPos(handle, download);
             int status = CORVANE_GetDownLoadStatus(handle);

@@ -99,6 +99,7 @@ TEST_F(LiveTest, MainAndSubStreamsDeliverFormatThenDecodableH264) {
         Collector collector;
         int play =
             CORVANE_LivePlay(handle, login, {2, test.kind, 0}, Collector::OnFrame, &collector);
+        const test_wait::AtScopeEnd stopPlay([&] { CORVANE_StopLivePlay(handle, play); });
         ASSERT_GE(play, 1);
         ASSERT_TRUE(WaitFor([&] { return collector.CountOf(1) >= 30; }));
         EXPECT_EQ(CORVANE_StopLivePlay(handle, play), 0);
@@ -155,6 +156,7 @@ TEST_F(LiveTest, AudioChannelSendsItsFormatAndFrames) {
     int login = Login(&handle);
     ASSERT_GE(login, 1);
     Collector withAudio, withoutAudio;
+    const auto sdkEnd = EndSdkBeforeLocals();
     int a = CORVANE_LivePlay(handle, login, {0, 1, 0}, Collector::OnFrame, &withAudio);
     int b = CORVANE_LivePlay(handle, login, {1, 1, 0}, Collector::OnFrame, &withoutAudio);
     ASSERT_GE(a, 1);
@@ -181,6 +183,7 @@ TEST_F(LiveTest, NoCallbackAfterStopReturns) {
         Collector collector;
         int play =
             CORVANE_LivePlay(handle, login, {round % 4, 1, 0}, Collector::OnFrame, &collector);
+        const test_wait::AtScopeEnd stopPlay([&] { CORVANE_StopLivePlay(handle, play); });
         ASSERT_GE(play, 1);
         ASSERT_TRUE(WaitFor([&] { return collector.calls >= 2; }));
         ASSERT_EQ(CORVANE_StopLivePlay(handle, play), 0);
@@ -211,6 +214,7 @@ TEST_F(LiveTest, LogoutStopsTheLoginsStreams) {
     int login = Login(&handle);
     ASSERT_GE(login, 1);
     Collector collector;
+    const auto sdkEnd = EndSdkBeforeLocals();
     ASSERT_GE(CORVANE_LivePlay(handle, login, {0, 1, 0}, Collector::OnFrame, &collector), 1);
     ASSERT_TRUE(WaitFor([&] { return collector.calls >= 3; }));
     CORVANE_Logout(handle, login);
@@ -246,6 +250,7 @@ TEST_F(LiveTest, AlarmsArriveOnTheMessageCallback) {
     int login = Login(&handle);
     ASSERT_GE(login, 1);
     AlarmCollector alarms;
+    const auto sdkEnd = EndSdkBeforeLocals();
     ASSERT_EQ(CORVANE_SetDVRMessageCallBack(handle, AlarmCollector::OnMessage, &alarms), 1);
     int channel = CORVANE_SetupAlarmChan(handle, login);
     ASSERT_GE(channel, 1);
@@ -381,6 +386,7 @@ TEST_F(LiveTest, LogoutFromInsideTheMessageCallbackEndsTheSession) {
     int login = Login(&handle);
     ASSERT_GE(login, 1);
     Target target{handle, login};
+    const auto sdkEnd = EndSdkBeforeLocals();
     auto callback = [](int, int, char*, unsigned int, void* user) {
         auto* self = static_cast<Target*>(user);
         if (self->result < 0) {

@@ -95,6 +95,7 @@ protected:
 
 TEST_F(PlaybackTest, ChannelsStartWithTheirFormatsAndAKeyFrameAtTheRequestedTime) {
     FrameLog log;
+    const auto sdkEnd = EndSdkBeforeLocals();
     int play = Play({0, 1}, kT0 + 100, kT0 + 200, &log);
     ASSERT_GE(play, 1);
     ASSERT_TRUE(WaitFor([&] { return log.Video(1).size() >= 10; }));
@@ -139,6 +140,7 @@ TEST_F(PlaybackTest, ChannelsStartWithTheirFormatsAndAKeyFrameAtTheRequestedTime
 
 TEST_F(PlaybackTest, SpeedsPauseAndSingleFramesChangeWhatIsDelivered) {
     FrameLog log;
+    const auto sdkEnd = EndSdkBeforeLocals();
     int play = Play({0}, kT0 + 100, kT0 + 3000, &log);
     ASSERT_GE(play, 1);
     ASSERT_TRUE(WaitFor([&] { return log.videoFrames >= 5; }));
@@ -155,7 +157,7 @@ TEST_F(PlaybackTest, SpeedsPauseAndSingleFramesChangeWhatIsDelivered) {
     EXPECT_LT(4 * slow, fast);
 
     ASSERT_EQ(CORVANE_PlayBackControl(handle, play, CORVANE_PLAY_PAUSE, 0, nullptr), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    test_wait::Settled([&] { return log.videoFrames.load(); });  // what was on its way
     EXPECT_EQ(FramesDuring(log, 500), 0);
 
     std::size_t mark = log.Size();
@@ -196,6 +198,7 @@ TEST_F(PlaybackTest, SpeedsPauseAndSingleFramesChangeWhatIsDelivered) {
 
 TEST_F(PlaybackTest, SeekMovesTheOsdTime) {
     FrameLog log;
+    const auto sdkEnd = EndSdkBeforeLocals();
     int play = Play({0, 1}, kT0 + 100, kT0 + 3000, &log);
     ASSERT_GE(play, 1);
     ASSERT_TRUE(WaitFor([&] { return Osd(play) != 0; }));
@@ -235,6 +238,7 @@ TEST_F(PlaybackTest, SeekMovesTheOsdTime) {
 
 TEST_F(PlaybackTest, StopEndsCallbacksAndRefusalsAreReported) {
     FrameLog log;
+    const auto sdkEnd = EndSdkBeforeLocals();
     int play = Play({0}, kT0, kT0 + 3600, &log);
     ASSERT_GE(play, 1);
     ASSERT_TRUE(WaitFor([&] { return log.videoFrames >= 3; }));
@@ -263,6 +267,7 @@ TEST_F(PlaybackTest, StopEndsCallbacksAndRefusalsAreReported) {
 
     // A span without recordings plays nothing: no time to show.
     FrameLog empty;
+    const auto sdkEndEmpty = EndSdkBeforeLocals();
     int nothing = Play({2}, kT0, kT0 + 60, &empty);
     ASSERT_GE(nothing, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -272,6 +277,7 @@ TEST_F(PlaybackTest, StopEndsCallbacksAndRefusalsAreReported) {
 
     // Logging out ends the login's playbacks.
     FrameLog later;
+    const auto sdkEndLater = EndSdkBeforeLocals();
     int running = Play({1}, kT0, kT0 + 3600, &later);
     ASSERT_GE(running, 1);
     ASSERT_TRUE(WaitFor([&] { return later.videoFrames >= 2; }));
@@ -291,6 +297,7 @@ TEST_F(PlaybackTest, StopFromInsideTheCallbackEndsThePlayback) {
         std::atomic<int> calls{0};
         std::atomic<int> stopped{-1};
     } context;
+    const auto sdkEnd = EndSdkBeforeLocals();
     context.handle = handle;
     _qv_time_ from = QvOf(kT0);
     _qv_time_ to = QvOf(kT0 + 60);

@@ -122,6 +122,7 @@ TEST_F(RecordFaultTest, BrokenPlaybackConnectionEndsThePlaybackButKeepsItsTime) 
         _qv_time_ from = QvOf(kT0 + 10);
         _qv_time_ to = QvOf(kT0 + 600);
         int play = CORVANE_PlayBackByTime(handle, login, &channel, 1, &from, &to, nullptr);
+        const test_wait::AtScopeEnd stopPlay([&] { CORVANE_StopPlayBack(handle, play); });
         ASSERT_GE(play, 1);
         ASSERT_EQ(CORVANE_SetPlayDataCallBack(handle, play, FrameLog::OnFrame, &log), 1);
         ASSERT_TRUE(WaitFor([&] { return log.videoFrames >= 5; }));

@@ -140,6 +140,7 @@ protected:
 
 TEST_P(TalkTest, AudioTravelsBothWaysThroughTheCodecs) {
     TalkLog log;
+    const auto sdkEnd = EndSdkBeforeLocals();
     int talk = CORVANE_StartVoiceCom(handle, login, 1, TalkLog::OnTalk, &log);
     ASSERT_GE(talk, 1);
     ASSERT_TRUE(WaitFor([&] { return log.formatCalls == 1; }));
@@ -186,6 +187,7 @@ TEST_P(TalkTest, EchoOfAFloodHoldsOnlyTheLastSeconds) {
         GTEST_SKIP() << "no echo";
     }
     TalkLog log;
+    const auto sdkEnd = EndSdkBeforeLocals();
     ASSERT_GE(CORVANE_StartVoiceCom(handle, login, 1, TalkLog::OnTalk, &log), 1);
     ASSERT_TRUE(WaitFor([&] { return log.formatCalls == 1; }));
     std::vector<std::uint8_t> format = log.Format();
@@ -211,6 +213,7 @@ using TalkLifecycleTest = TalkTest;
 
 TEST_P(TalkLifecycleTest, OneTalkAtATimeAndStopEndsIt) {
     TalkLog log;
+    const auto sdkEnd = EndSdkBeforeLocals();
     int talk = CORVANE_StartVoiceCom(handle, login, 1, TalkLog::OnTalk, &log);
     ASSERT_GE(talk, 1);
     EXPECT_EQ(CORVANE_StartVoiceCom(handle, login, 1, TalkLog::OnTalk, &log), -1);
@@ -250,6 +253,7 @@ using PlainPcmTalkTest = TalkTest;
 
 TEST_P(PlainPcmTalkTest, AFormatTheCodecsDoNotTakeGetsNoCodec) {
     TalkLog log;
+    const auto sdkEnd = EndSdkBeforeLocals();
     ASSERT_GE(CORVANE_StartVoiceCom(handle, login, 1, TalkLog::OnTalk, &log), 1);
     ASSERT_TRUE(WaitFor([&] { return log.formatCalls == 1; }));
     std::vector<std::uint8_t> format = log.Format();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "TestWait.h"
 #include "corvane/Corvane.h"
 #include "corvane/CorvaneSettings.h"
 #include "devsim/CameraServer.h"
@@ -45,14 +46,13 @@ protected:
     }
 
     static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < until) {
-            if (condition()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return condition();
+        return test_wait::Eventually(condition, timeoutMs, 10);
+    }
+
+    // Declared after the locals a test hands to the SDK's callbacks: every SDK thread ends
+    // before those locals go away, also when an assertion ends the test early.
+    [[nodiscard]] static auto EndSdkBeforeLocals() {
+        return test_wait::AtScopeEnd([] { CORVANE::CORVANE_Cleanup(); });
     }
 
     std::unique_ptr<devsim::RecorderServer> server;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "TestWait.h"
+
 namespace {
 
 // An object whose thread may be stopped from inside that thread, as a stream stopped from
@@ -30,14 +32,8 @@ struct SelfStopping {
 };
 
 bool WaitForNoPending() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (threads::ThreadReaper::Instance().Pending() != 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test_wait::Eventually([] { return threads::ThreadReaper::Instance().Pending() == 0; },
+                                 20000, 1);
 }
 
 TEST(ThreadReaper, ThreadsStoppedFromInsideAreJoinedOnceTheyReturn) {
@@ -57,9 +53,7 @@ TEST(ThreadReaper, ThreadsStoppedFromInsideAreJoinedOnceTheyReturn) {
         objects.push_back(std::move(object));
     }
     for (const auto& object : objects) {
-        while (!object->handedOver) {
-            std::this_thread::yield();
-        }
+        EXPECT_TRUE(test_wait::Eventually([&] { return bool(object->handedOver); }, 30000, 0));
     }
     ASSERT_TRUE(WaitForNoPending());
     for (const auto& object : objects) {

@@ -1,5 +1,7 @@
 #include "winui/testkit/UiTest.h"
 
+#include "TestWait.h"
+
 #include "winui/User32.h"
 #include "winui/WinApp.h"
 #include "winui/detail/MessageQueue.h"
@@ -83,7 +85,8 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
         }
     });
     poll.start(2);
-    QTimer::singleShot(std::max(timeoutMs, 0), &loop, &QEventLoop::quit);
+    const auto guard = test_wait::Guard(std::max(timeoutMs, 0));
+    QTimer::singleShot(guard, &loop, &QEventLoop::quit);
     loop.exec();
     return reached || done();
 }

@@ -30,7 +30,8 @@ QApplication& Application();
 void Pump();
 // Runs the event loop for the given time: timers fire, posted messages arrive.
 void PumpFor(int ms);
-// Runs the event loop until done() holds (checked every few milliseconds) or the time is up.
+// Runs the event loop until done() holds (checked every few milliseconds) or the hang guard
+// of timeoutMs (stretched under the sanitizers, see TestWait.h) ran out.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // Delivers the timer's WM_TIMER now; false when the window has no such timer.

@@ -76,7 +76,7 @@ TEST_F(TimerTest, TimersKeepTickingInsideAModalLoop) {
     size_t duringBox = 0;
     modal.OnBox([&](HWND box) {
         size_t before = ticker.ticks.size();
-        PumpFor(120);
+        PumpUntil([&] { return ticker.ticks.size() >= before + 3; }, 10000);
         duringBox = ticker.ticks.size() - before;
         Click(box, IDOK);
     });
@@ -87,7 +87,7 @@ TEST_F(TimerTest, TimersKeepTickingInsideAModalLoop) {
 TEST_F(TimerTest, ATimerTicksAgainWhileTheBoxItOpenedIsUp) {
     ticker.boxOnFirstTick = true;
     modal.OnBox([&](HWND box) {
-        PumpFor(120);
+        PumpUntil([&] { return ticker.ticksWhileBoxUp >= 3; }, 10000);
         Click(box, IDOK);
     });
     ticker.SetTimer(3, 10, nullptr);

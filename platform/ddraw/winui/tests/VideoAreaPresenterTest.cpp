@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestWait.h"
 #include "ddraw/DirectDraw.h"
 #include "ddraw/Window.h"
 #include "winui/WinUI.h"
@@ -85,11 +86,7 @@ bool Near(const QColor& seen, QRgb wanted) {
 
 // Waits without running the event loop: a worker that needed the GUI thread would not finish.
 bool FinishesWithoutTheGuiThread(std::thread& worker, const std::atomic<bool>& done) {
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (!done && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (!done) {
+    if (!test_wait::Eventually([&] { return done.load(); }, 20000, 2)) {
         worker.detach();
         return false;
     }
@@ -330,7 +327,7 @@ TEST_F(VideoAreaTest, AWaitOfTheGuiThreadPaintsThroughItsRepaintHook) {
         done = true;
     });
     // As the message bus waits for an answer: no posted message is handled meanwhile.
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    const auto deadline = Clock::now() + test_wait::Guard(20000);
     winui::WaitOnGuiThread([&] { return (done && area_.paints > 0) || Clock::now() > deadline; },
                            40, &CVideoAreaPresenter::RepaintAllNow);
     worker.join();
