@@ -192,7 +192,9 @@ BOOL CIPCEncodeCfgDlg::OnInitDialog() {
                {2217, 273},
                {2218, 558},
                {2219, 271},
-               {2220, 1060}});
+               {2220, 1060},
+               {2221, 317},
+               {2222, 92}});
     ApplyPageFont();
     FillStream(currentStream_);
     return TRUE;

@@ -100,17 +100,14 @@ QFont MakeQtFont(const LOGFONT& logFont) {
     if (height < 0) {
         pixels = -height;
     } else if (height > 0) {
-        // A cell height: SimSun, SimHei and YouYuan have no internal leading, so their cell is
-        // their em; for the Latin faces take the em of the mapped font whose cell is that high.
-        if (FaceIn(faceName, kCjkFaces)) {
-            pixels = height;
-        } else {
-            QFont probe(font);
-            probe.setPixelSize(100);
-            QFontMetricsF metrics(probe);
-            double cell = metrics.ascent() + metrics.descent();
-            pixels = cell > 0 ? static_cast<int>(std::lround(height * 100.0 / cell)) : height;
-        }
+        // A cell height (ascent plus descent): take the em of the mapped font whose cell is that
+        // high. SimSun, SimHei and YouYuan have no internal leading, but their substitute has
+        // a tall line (1.45 em), so an em of the cell would overflow the controls sized for it.
+        QFont probe(font);
+        probe.setPixelSize(100);
+        QFontMetricsF metrics(probe);
+        double cell = metrics.ascent() + metrics.descent();
+        pixels = cell > 0 ? static_cast<int>(std::lround(height * 100.0 / cell)) : height;
     }
     font.setPixelSize(std::max(pixels, 1));
     return font;

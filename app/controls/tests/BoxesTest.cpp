@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -195,6 +202,42 @@ TEST_F(BoxesTest, MessageBoxShowsItsTextAndEndsByItsButtons) {
         EXPECT_EQ(title, "Prompt");
         EXPECT_EQ(text, "Delete the device?");
         EXPECT_TRUE(readOnly);
+    }
+}
+
+// A question longer than the box's line wraps inside its text area, as a multi-line edit
+// without horizontal scrolling wraps on Win32: between words, and between CJK characters.
+TEST_F(BoxesTest, MessageBoxWrapsALongTextInsideTheBox) {
+    ASSERT_TRUE(GetLangTable().Load(CLangTable::kChineseLanguageId));
+    const std::string chinese = GetLangTable().GetLangText(737) + GetLangTable().GetLangText(738);
+    ASSERT_TRUE(GetLangTable().Load(CLangTable::kEnglishLanguageId));
+    const std::string english = GetLangTable().GetLangText(738);
+    for (const std::string& question : {english, chinese}) {
+        int lines = 0;
+        int visibleLines = 0;
+        double widest = 0;
+        int lineWidth = 0;
+        modal.OnDialog(440, [&](HWND box) {
+            Pump();
+            auto* plain = qobject_cast<QPlainTextEdit*>(WidgetOf(::GetDlgItem(box, 1803)));
+            if (plain != nullptr) {
+                for (QTextBlock block = plain->document()->begin(); block.isValid();
+                     block = block.next()) {
+                    QTextLayout* layout = block.layout();
+                    lines += layout->lineCount();
+                    for (int i = 0; i < layout->lineCount(); ++i) {
+                        widest = std::max(widest, layout->lineAt(i).naturalTextWidth());
+                    }
+                }
+                lineWidth = plain->viewport()->width();
+                visibleLines = plain->viewport()->height() / QFontMetrics(plain->font()).height();
+            }
+            Click(box, IDOK);
+        });
+        EXPECT_EQ(CMessageBoxDlg("Prompt", question.c_str()).DoModal(), IDOK);
+        EXPECT_GT(lines, 1) << question;
+        EXPECT_LE(lines, visibleLines) << question;
+        EXPECT_LE(widest, lineWidth) << question;
     }
 }
 

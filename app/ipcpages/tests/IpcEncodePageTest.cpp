@@ -162,6 +162,9 @@ TEST_F(IpcEncodePage, EntryShowsTheMainStream) {
     EXPECT_FALSE(IsEnabled(page, 2210));
     EXPECT_FALSE(IsEnabled(page, 2211));
     EXPECT_FALSE(Shown(*page.GetDlgItem(1684)));
+    // The audio rows are labelled from the table too, so they follow the language.
+    EXPECT_EQ(TextOf(page, 2221), Lang(317));
+    EXPECT_EQ(TextOf(page, 2222), Lang(92));
 }
 
 TEST_F(IpcEncodePage, ASaveWritesTheFieldsAndKeepsEveryOtherByte) {

@@ -106,4 +106,46 @@ TEST_F(MessageBoxTest, TheBoxShowsItsTextAndDisablesItsOwner) {
     EXPECT_GT(textWidth, 200);
 }
 
+// A text longer than the box's line wraps within a box no wider than a limit: between words,
+// between CJK characters; every line shows whole.
+TEST_F(MessageBoxTest, ALongTextWrapsInsideTheBox) {
+    std::string words;
+    for (int i = 0; i < 12; ++i) {
+        words += "Save this config will disconnect from the device, are you sure? ";
+    }
+    std::string cjk;
+    for (int i = 0; i < 12; ++i) {
+        cjk += "保存此配置将断开与设备的连接，确定吗？";
+    }
+    for (const std::string& text : {words, cjk}) {
+        int boxWidth = 0;
+        RECT area{};
+        int needed = 0;
+        int neededWidth = 0;
+        modal.OnBox([&](HWND box) {
+            RECT frame{};
+            ::GetWindowRect(box, &frame);
+            boxWidth = frame.right - frame.left;
+            HWND label = ::GetDlgItem(box, 0xFFFF);
+            ::GetClientRect(label, &area);
+            HDC dc = ::GetDC(label);
+            HGDIOBJ old = ::SelectObject(
+                dc, reinterpret_cast<HGDIOBJ>(::SendMessage(label, WM_GETFONT, 0, 0)));
+            RECT calc = area;
+            needed =
+                ::DrawText(dc, text.c_str(), -1, &calc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+            neededWidth = calc.right - calc.left;
+            ::SelectObject(dc, old);
+            ::ReleaseDC(label, dc);
+            Click(box, IDOK);
+        });
+        ::MessageBox(nullptr, text.c_str(), "Info", MB_OK);
+        EXPECT_LE(boxWidth, ::GetSystemMetrics(SM_CXSCREEN)) << text;
+        EXPECT_LE(boxWidth, 640) << text;
+        EXPECT_GT(area.bottom - area.top, 3 * 13) << text << ": several lines";
+        EXPECT_LE(needed, area.bottom - area.top) << text;
+        EXPECT_LE(neededWidth, area.right - area.left) << text;
+    }
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
 #include <string>
 #include <vector>
 
@@ -241,16 +243,18 @@ TEST_F(WindowTest, TextStylesAndDialogItemHelpers) {
 }
 
 TEST_F(WindowTest, FontsMapTheOriginalFacesAndKeepPixelHeights) {
+    // A negative height is the em; a positive one the cell (ascent plus descent) of the mapped
+    // font, for the CJK faces too: their substitute's line is taller than its em, and a text
+    // taller than the cell overflows the controls sized for the original face.
     struct Case {
         const char* face;
         int height;
         const char* family;
-        int pixels;
     };
     const Case cases[] = {
-        {"宋体", 13, "Noto Sans CJK SC", 13},         {"黑体", 18, "Noto Sans CJK SC", 18},
-        {"幼圆", 15, "Noto Sans CJK SC", 15},         {"Arial", -16, "Liberation Sans", 16},
-        {"MS Shell Dlg", -11, "Liberation Sans", 11},
+        {"宋体", 13, "Noto Sans CJK SC"},         {"黑体", 18, "Noto Sans CJK SC"},
+        {"幼圆", 15, "Noto Sans CJK SC"},         {"Arial", -16, "Liberation Sans"},
+        {"MS Shell Dlg", -11, "Liberation Sans"}, {"Arial", 16, "Liberation Sans"},
     };
     for (const Case& c : cases) {
         CFont font;
@@ -258,7 +262,13 @@ TEST_F(WindowTest, FontsMapTheOriginalFacesAndKeepPixelHeights) {
                                     0, 0, 0, FF_SWISS, c.face));
         QFont qt = winui::QtFontOf(font);
         EXPECT_EQ(qt.families().value(0).toStdString(), c.family) << c.face;
-        EXPECT_EQ(qt.pixelSize(), c.pixels) << c.face;
+        if (c.height < 0) {
+            EXPECT_EQ(qt.pixelSize(), -c.height) << c.face;
+        } else {
+            QFontMetricsF metrics(qt);
+            EXPECT_LE(metrics.ascent() + metrics.descent(), c.height + 0.75) << c.face;
+            EXPECT_GE(metrics.ascent() + metrics.descent(), c.height - 1.5) << c.face;
+        }
         LOGFONT back{};
         EXPECT_EQ(font.GetLogFont(&back), static_cast<int>(sizeof(LOGFONT)));
         EXPECT_STREQ(back.lfFaceName, c.face);
