@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 }
 
@@ -11,6 +12,9 @@ struct Hi264DecInstance {
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
+    // The units' copies come from here: a freed one is reused, not allocated per unit.
+    AVBufferPool* packetPool = nullptr;
+    int packetPoolSize = 0;
     bool draining = false;
     Hi264DecAttributes attributes{};
 };
@@ -43,6 +47,39 @@ Hi264DecHandle Hi264DecCreate(const Hi264DecAttributes* attributes) {
 }
 
 namespace {
+
+// A padded copy of the unit in a buffer of the instance's pool, grown (by powers of two) to
+// the longest unit so far.
+bool CopyUnit(Hi264DecInstance* instance, const uint8_t* data, int32_t length) {
+    const int64_t needed = static_cast<int64_t>(length) + AV_INPUT_BUFFER_PADDING_SIZE;
+    if (needed > instance->packetPoolSize) {
+        int64_t size = 4096;
+        while (size < needed) {
+            size *= 2;
+        }
+        if (size > (1 << 30)) {
+            return false;
+        }
+        AVBufferPool* grown = av_buffer_pool_init(static_cast<size_t>(size), nullptr);
+        if (grown == nullptr) {
+            return false;
+        }
+        // Buffers still held by the decoder return to the old pool, which then goes.
+        av_buffer_pool_uninit(&instance->packetPool);
+        instance->packetPool = grown;
+        instance->packetPoolSize = static_cast<int>(size);
+    }
+    AVBufferRef* buffer = av_buffer_pool_get(instance->packetPool);
+    if (buffer == nullptr) {
+        return false;
+    }
+    std::memcpy(buffer->data, data, static_cast<size_t>(length));
+    std::memset(buffer->data + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    instance->packet->buf = buffer;
+    instance->packet->data = buffer->data;
+    instance->packet->size = length;
+    return true;
+}
 
 bool IsPlanar420(int format) {
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
@@ -85,11 +122,10 @@ int32_t Hi264DecAU(Hi264DecHandle handle, const uint8_t* data, int32_t length, u
             avcodec_flush_buffers(handle->codec);
             handle->draining = false;
         }
-        // av_new_packet pads the copy as the parser requires.
-        if (av_new_packet(handle->packet, length) != 0) {
+        // The copy is padded as the parser requires.
+        if (!CopyUnit(handle, data, length)) {
             return HI264DEC_ERR_ARGUMENT;
         }
-        std::memcpy(handle->packet->data, data, static_cast<size_t>(length));
         handle->packet->pts = static_cast<int64_t>(timeStamp);
         int sent = avcodec_send_packet(handle->codec, handle->packet);
         if (sent == AVERROR(EAGAIN)) {
@@ -130,6 +166,7 @@ void Hi264DecDestroy(Hi264DecHandle handle) {
     }
     av_frame_free(&handle->frame);
     av_packet_free(&handle->packet);
+    av_buffer_pool_uninit(&handle->packetPool);
     avcodec_free_context(&handle->codec);
     delete handle;
 }
