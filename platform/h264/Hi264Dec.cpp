@@ -12,9 +12,8 @@ struct Hi264DecInstance {
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
-    // The units' copies come from here: a freed one is reused, not allocated per unit.
-    AVBufferPool* packetPool = nullptr;
-    int packetPoolSize = 0;
+    // The copy of the unit being decoded, kept for the next unit instead of allocated per unit.
+    AVBufferRef* unitBuffer = nullptr;
     bool draining = false;
     Hi264DecAttributes attributes{};
 };
@@ -48,34 +47,26 @@ Hi264DecHandle Hi264DecCreate(const Hi264DecAttributes* attributes) {
 
 namespace {
 
-// A padded copy of the unit in a buffer of the instance's pool, grown (by powers of two) to
-// the longest unit so far.
+// A padded copy of the unit in the instance's unit buffer: reused while the decoder holds no
+// reference to it and it is long enough, replaced by one of the needed length otherwise.
 bool CopyUnit(Hi264DecInstance* instance, const uint8_t* data, int32_t length) {
-    const int64_t needed = static_cast<int64_t>(length) + AV_INPUT_BUFFER_PADDING_SIZE;
-    if (needed > instance->packetPoolSize) {
-        int64_t size = 4096;
-        while (size < needed) {
-            size *= 2;
-        }
-        if (size > (1 << 30)) {
-            return false;
-        }
-        AVBufferPool* grown = av_buffer_pool_init(static_cast<size_t>(size), nullptr);
-        if (grown == nullptr) {
-            return false;
-        }
-        // Buffers still held by the decoder return to the old pool, which then goes.
-        av_buffer_pool_uninit(&instance->packetPool);
-        instance->packetPool = grown;
-        instance->packetPoolSize = static_cast<int>(size);
+    const size_t needed = static_cast<size_t>(length) + AV_INPUT_BUFFER_PADDING_SIZE;
+    AVBufferRef*& buffer = instance->unitBuffer;
+    if (buffer != nullptr && (!av_buffer_is_writable(buffer) || buffer->size < needed)) {
+        av_buffer_unref(&buffer);
     }
-    AVBufferRef* buffer = av_buffer_pool_get(instance->packetPool);
     if (buffer == nullptr) {
+        buffer = av_buffer_alloc(needed);
+        if (buffer == nullptr) {
+            return false;
+        }
+    }
+    instance->packet->buf = av_buffer_ref(buffer);
+    if (instance->packet->buf == nullptr) {
         return false;
     }
     std::memcpy(buffer->data, data, static_cast<size_t>(length));
     std::memset(buffer->data + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-    instance->packet->buf = buffer;
     instance->packet->data = buffer->data;
     instance->packet->size = length;
     return true;
@@ -166,7 +157,7 @@ void Hi264DecDestroy(Hi264DecHandle handle) {
     }
     av_frame_free(&handle->frame);
     av_packet_free(&handle->packet);
-    av_buffer_pool_uninit(&handle->packetPool);
+    av_buffer_unref(&handle->unitBuffer);
     avcodec_free_context(&handle->codec);
     delete handle;
 }
