@@ -6,7 +6,8 @@
 // Reported for each: the program's CPU per displayed frame against libavcodec alone, one
 // single-threaded decoder per stream, decoding the same streams received in the same run
 // (the per-frame figure of a bare SDK session on the same devsim); frames dropped; paints a
-// second of the main dialog and of the video area. Medians of the rounds; the rounds alternate
+// second of the main dialog and of the video area; the memory the program grows by per window
+// against one bare decoder's. Medians of the rounds; the rounds alternate
 // the reference and the program.
 //
 //   BENCH_ROUNDS=N bench_program_live     (5 rounds unless told; devsim is found beside it)
@@ -16,6 +17,8 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
+
+#include <malloc.h>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -103,9 +106,22 @@ struct ReceivedStreams {
     }
 };
 
+// Resident bytes with the heap's free memory handed back, so that what an earlier round
+// freed does not hide what the next one allocates.
+double TrimmedResidentBytes() {
+    malloc_trim(0);
+    return static_cast<double>(bench::ResidentBytes());
+}
+
+struct BareFigures {
+    double msPerFrame = 0;
+    double residentPerStream = 0;  // bytes a decoder holds once it has decoded its stream
+};
+
 // CPU milliseconds per frame of libavcodec alone (one thread per stream) over the sub
-// streams of `streams` channels received for a few seconds through the SDK.
-double BareDecodeMsPerFrame(int port, int streams) {
+// streams of `streams` channels received for a few seconds through the SDK, and the memory
+// of those decoders, all open at once as the program keeps them.
+BareFigures BareDecode(int port, int streams) {
     ReceivedStreams received;
     received.frames.resize(static_cast<std::size_t>(streams));
     received.handles.assign(static_cast<std::size_t>(streams), -1);
@@ -125,6 +141,9 @@ double BareDecodeMsPerFrame(int port, int streams) {
     CORVANE::CORVANE_Logout(handle, loginId);
     double cpu = 0;
     long frames = 0;
+    std::vector<AVCodecContext*> contexts;
+    std::vector<AVFrame*> pictures;
+    const double residentBefore = TrimmedResidentBytes();
     for (const auto& stream : received.frames) {
         const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
         AVCodecContext* context = avcodec_alloc_context3(codec);
@@ -144,11 +163,20 @@ double BareDecodeMsPerFrame(int port, int streams) {
         }
         cpu += ThreadCpuSeconds() - start;
         packet->data = nullptr;
-        av_frame_free(&frame);
         av_packet_free(&packet);
-        avcodec_free_context(&context);
+        // The last picture stays held, as a live decoder holds its latest one.
+        contexts.push_back(context);
+        pictures.push_back(frame);
     }
-    return frames > 0 ? cpu * 1000.0 / static_cast<double>(frames) : 0;
+    BareFigures figures;
+    figures.residentPerStream =
+        streams > 0 ? (static_cast<double>(bench::ResidentBytes()) - residentBefore) / streams : 0;
+    for (std::size_t s = 0; s < contexts.size(); ++s) {
+        av_frame_free(&pictures[s]);
+        avcodec_free_context(&contexts[s]);
+    }
+    figures.msPerFrame = frames > 0 ? cpu * 1000.0 / static_cast<double>(frames) : 0;
+    return figures;
 }
 
 std::uint32_t SplitFor(int windows) {
@@ -161,6 +189,7 @@ struct ProgramFigures {
     double droppedPerSecond = 0;
     double mainPaintsPerSecond = 0;
     double areaPaintsPerSecond = 0;
+    double residentPerWindow = 0;  // bytes the program grew by per window opened
 };
 
 class ProgramLiveBench : public program_test::ProgramFixture {
@@ -186,6 +215,8 @@ protected:
             SplitModeRequest split{SplitFor(windows), 1, 0};
             SendLive(BUS_SPLIT_MODE, &split, sizeof(split));
             dialog.PostMessage(WM_MAIN_REFRESH_WINDOW_LABELS, 0, 0);
+            winui::test::Pump();
+            const double residentBefore = TrimmedResidentBytes();
             ASSERT_TRUE(DoubleClickChannels(dialog, windows, 120000));
             // Settled: every stream past its first key frame.
             const auto settle = Clock::now() + std::chrono::seconds(2);
@@ -200,6 +231,9 @@ protected:
             const double wall = std::chrono::duration<double>(Clock::now() - start).count();
             const double cpu = bench::ProcessCpuSeconds() - cpuStart;
             const LiveFrameCounters after = App().m_liveWorker.GetFrameCounters();
+            // Read after seconds of video: every decoder and port has all the pictures it keeps.
+            figures.residentPerWindow =
+                (static_cast<double>(bench::ResidentBytes()) - residentBefore) / windows;
             const double shown = static_cast<double>(after.queued - before.queued);
             figures.msPerFrame = shown > 0 ? cpu * 1000.0 / shown : 0;
             figures.framesPerSecond = shown / wall;
@@ -220,26 +254,33 @@ protected:
         ASSERT_NE(devsim.Port(), 0) << "devsim did not start";
         AddDevsim(devsim.Port(), windows);
         std::vector<double> bare, program, ratio, fps, dropped, mainPaints, areaPaints;
+        std::vector<double> bareMemory, programMemory, memoryRatio;
         for (int round = 0; round < g_rounds; ++round) {
-            double bareMs = 0;
+            BareFigures bareFigures;
             ProgramFigures figures;
             // The reference runs before the program in even rounds, after it in odd ones.
             if (round % 2 == 0) {
                 CORVANE::CORVANE_Init();
-                bareMs = BareDecodeMsPerFrame(devsim.Port(), windows);
+                bareFigures = BareDecode(devsim.Port(), windows);
                 CORVANE::CORVANE_Cleanup();
                 figures = RunLive(windows);
             } else {
                 figures = RunLive(windows);
                 CORVANE::CORVANE_Init();
-                bareMs = BareDecodeMsPerFrame(devsim.Port(), windows);
+                bareFigures = BareDecode(devsim.Port(), windows);
                 CORVANE::CORVANE_Cleanup();
             }
             if (HasFatalFailure()) {
                 return;
             }
             RestartApp();
+            const double bareMs = bareFigures.msPerFrame;
             bare.push_back(bareMs);
+            bareMemory.push_back(bareFigures.residentPerStream);
+            programMemory.push_back(figures.residentPerWindow);
+            memoryRatio.push_back(bareFigures.residentPerStream > 0
+                                      ? figures.residentPerWindow / bareFigures.residentPerStream
+                                      : 0);
             program.push_back(figures.msPerFrame);
             ratio.push_back(bareMs > 0 ? figures.msPerFrame / bareMs : 0);
             fps.push_back(figures.framesPerSecond);
@@ -255,11 +296,16 @@ protected:
             "  frames displayed a second        %.1f (of %d sent)\n"
             "  frames dropped a second          %.2f\n"
             "  main dialog paints a second      %.1f\n"
-            "  video area paints a second       %.1f\n",
+            "  video area paints a second       %.1f\n"
+            "  memory per window                %.0f KiB\n"
+            "  memory per bare decoder          %.0f KiB\n"
+            "  window / bare decoder            %.2f x\n",
             windows, g_rounds, bench::Median(program), bench::Median(bare), bench::Median(ratio),
             bench::Median(fps), 25 * windows, bench::Median(dropped), bench::Median(mainPaints),
-            bench::Median(areaPaints));
+            bench::Median(areaPaints), bench::Median(programMemory) / 1024,
+            bench::Median(bareMemory) / 1024, bench::Median(memoryRatio));
         RecordProperty("program_vs_libavcodec", std::to_string(bench::Median(ratio)));
+        RecordProperty("memory_vs_bare_decoder", std::to_string(bench::Median(memoryRatio)));
     }
 };
 

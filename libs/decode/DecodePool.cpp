@@ -127,10 +127,9 @@ int CDecodePool::Start() {
 
 int CDecodePool::Start(const VideoSourceKey& key) {
     std::lock_guard pool(poolLock_);
-    auto found = std::find_if(channels_.begin(), channels_.end(),
-                              [&](const auto& channel) { return channel->key == key; });
+    auto found = channels_.find(key);
     if (found == channels_.end()) {
-        channels_.push_back(std::make_shared<DecodeChannel>(key));
+        channels_.emplace(key, std::make_shared<DecodeChannel>(key));
     }
     return 1;
 }
@@ -140,12 +139,11 @@ int CDecodePool::SetVideoFormat(const VideoSourceKey& key, const BITMAPINFOHEADE
     int result = 1;
     {
         std::lock_guard pool(poolLock_);
-        auto found = std::find_if(channels_.begin(), channels_.end(),
-                                  [&](const auto& channel) { return channel->key == key; });
+        auto found = channels_.find(key);
         if (found == channels_.end()) {
             result = 0;
-        } else if (std::memcmp(&format, &(*found)->inputFormat, sizeof(format)) != 0) {
-            DecodeChannel& channel = **found;
+        } else if (std::memcmp(&format, &found->second->inputFormat, sizeof(format)) != 0) {
+            DecodeChannel& channel = *found->second;
             std::lock_guard entry(channel.lock);
             channel.inputFormat = format;
             if (channel.decoder) {
@@ -179,13 +177,12 @@ int CDecodePool::SetVideoFormat(const VideoSourceKey& key, const BITMAPINFOHEADE
 
 int CDecodePool::GetDecVideoFormat(const VideoSourceKey& key, BITMAPINFOHEADER* outputFormat) {
     std::lock_guard pool(poolLock_);
-    auto found = std::find_if(channels_.begin(), channels_.end(),
-                              [&](const auto& channel) { return channel->key == key; });
+    auto found = channels_.find(key);
     if (found == channels_.end()) {
         return 0;
     }
     if (outputFormat != nullptr) {
-        *outputFormat = (*found)->outputFormat;
+        *outputFormat = found->second->outputFormat;
     }
     return 1;
 }
@@ -418,10 +415,9 @@ void CDecodePool::Stop(const VideoSourceKey& key) {
     formatChange_ = true;
     {
         std::lock_guard pool(poolLock_);
-        auto found = std::find_if(channels_.begin(), channels_.end(),
-                                  [&](const auto& channel) { return channel->key == key; });
+        auto found = channels_.find(key);
         if (found != channels_.end()) {
-            RemoveSource(found->get());
+            RemoveSource(found->second.get());
             channels_.erase(found);
         }
     }
@@ -495,7 +491,7 @@ void CDecodePool::Stop() {
         queues_.clear();
     }
     std::lock_guard pool(poolLock_);
-    for (const auto& channel : channels_) {
+    for (const auto& [key, channel] : channels_) {
         RemoveSource(channel.get());
     }
     channels_.clear();
@@ -615,10 +611,9 @@ void CDecodePool::ProcessFrame(DecodeWorker* worker, SourceQueue* queue) {
     std::shared_ptr<DecodeChannel> source;
     {
         std::lock_guard pool(poolLock_);
-        auto found = std::find_if(channels_.begin(), channels_.end(),
-                                  [&](const auto& channel) { return channel->key == key; });
+        auto found = channels_.find(key);
         if (found != channels_.end()) {
-            source = *found;
+            source = found->second;
             source->time = slot.time;
             if (slot.keyFrame != 0) {
                 source->waitKeyFrame = 0;

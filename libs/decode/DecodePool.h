@@ -195,9 +195,10 @@ private:
 
     const Settings settings_;
 
-    // Guards the channel table.
+    // Guards the channel table, in which every decoded frame looks its source up.
     std::mutex poolLock_;
-    std::vector<std::shared_ptr<DecodeChannel>> channels_;
+    std::unordered_map<VideoSourceKey, std::shared_ptr<DecodeChannel>, VideoSourceKeyHash>
+        channels_;
 
     // Guards the table of source queues; held only to find or add one.
     std::shared_mutex queuesLock_;

@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 }
 
@@ -11,6 +12,8 @@ struct Hi264DecInstance {
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
+    // The copy of the unit being decoded, kept for the next unit instead of allocated per unit.
+    AVBufferRef* unitBuffer = nullptr;
     bool draining = false;
     Hi264DecAttributes attributes{};
 };
@@ -43,6 +46,31 @@ Hi264DecHandle Hi264DecCreate(const Hi264DecAttributes* attributes) {
 }
 
 namespace {
+
+// A padded copy of the unit in the instance's unit buffer: reused while the decoder holds no
+// reference to it and it is long enough, replaced by one of the needed length otherwise.
+bool CopyUnit(Hi264DecInstance* instance, const uint8_t* data, int32_t length) {
+    const size_t needed = static_cast<size_t>(length) + AV_INPUT_BUFFER_PADDING_SIZE;
+    AVBufferRef*& buffer = instance->unitBuffer;
+    if (buffer != nullptr && (!av_buffer_is_writable(buffer) || buffer->size < needed)) {
+        av_buffer_unref(&buffer);
+    }
+    if (buffer == nullptr) {
+        buffer = av_buffer_alloc(needed);
+        if (buffer == nullptr) {
+            return false;
+        }
+    }
+    instance->packet->buf = av_buffer_ref(buffer);
+    if (instance->packet->buf == nullptr) {
+        return false;
+    }
+    std::memcpy(buffer->data, data, static_cast<size_t>(length));
+    std::memset(buffer->data + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    instance->packet->data = buffer->data;
+    instance->packet->size = length;
+    return true;
+}
 
 bool IsPlanar420(int format) {
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
@@ -85,11 +113,10 @@ int32_t Hi264DecAU(Hi264DecHandle handle, const uint8_t* data, int32_t length, u
             avcodec_flush_buffers(handle->codec);
             handle->draining = false;
         }
-        // av_new_packet pads the copy as the parser requires.
-        if (av_new_packet(handle->packet, length) != 0) {
+        // The copy is padded as the parser requires.
+        if (!CopyUnit(handle, data, length)) {
             return HI264DEC_ERR_ARGUMENT;
         }
-        std::memcpy(handle->packet->data, data, static_cast<size_t>(length));
         handle->packet->pts = static_cast<int64_t>(timeStamp);
         int sent = avcodec_send_packet(handle->codec, handle->packet);
         if (sent == AVERROR(EAGAIN)) {
@@ -130,6 +157,7 @@ void Hi264DecDestroy(Hi264DecHandle handle) {
     }
     av_frame_free(&handle->frame);
     av_packet_free(&handle->packet);
+    av_buffer_unref(&handle->unitBuffer);
     avcodec_free_context(&handle->codec);
     delete handle;
 }
