@@ -417,6 +417,62 @@ TEST_F(ProgramStalledDeviceTest, StartingPlaybackOfAStalledRecorderLeavesTheWind
     }
 }
 
+TEST_F(ProgramStalledDeviceTest,
+       SavingARecorderPageToAStalledRecorderFailsAndLeavesTheWindowUsable) {
+    for (const EndCase& c : kEnds) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t dvr = AddRecorder(std::string("stalled ") + c.name);
+        const std::size_t index = static_cast<std::size_t>(&c - kEnds);
+        RunProgram([&](CDornaUIDlg& dialog) {
+            OpenLiveTab(dialog);
+            ASSERT_TRUE(LoggedIn(dvr));
+            HWND page = OpenRecorderPage(dialog, dvr, 1130, RecorderPageKind::System);
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(SetText(page, 1142, "Hall East"));
+            SetDeadlineFor(c.end);
+            Recorder(index).SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return Recorder(index).ControlStalled(); }));
+            WhileWaiting during(
+                dialog, [&] { return Recorder(index).ControlStalled(); }, c.end);
+            // Given up, the save is a failed one, never a success.
+            controls::test::AnswerWarning(modal, IDOK, "Save Failed");
+            ASSERT_TRUE(Click(page, 1189));
+            Pump();
+            Recorder(index).SetStalled(false);
+            EXPECT_TRUE(during.Ran());
+            EXPECT_TRUE(during.Served());
+            EXPECT_TRUE(during.TabTookEffect());
+            EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+        });
+    }
+}
+
+// A page that reads the recorder's device information as it shows.
+TEST_F(ProgramStalledDeviceTest, ShowingARecorderPageThatReadsTheDeviceLeavesTheWindowUsable) {
+    for (const EndCase& c : kEnds) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t dvr = AddRecorder(std::string("stalled ") + c.name);
+        const std::size_t index = static_cast<std::size_t>(&c - kEnds);
+        RunProgram([&](CDornaUIDlg& dialog) {
+            OpenLiveTab(dialog);
+            ASSERT_TRUE(LoggedIn(dvr));
+            Command(dialog, ID_TOOL_REMOTE_CONFIG);
+            ASSERT_TRUE(OpenConfigSession(dialog, dvr));
+            SetDeadlineFor(c.end);
+            Recorder(index).SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return Recorder(index).ControlStalled(); }));
+            WhileWaiting during(
+                dialog, [&] { return Recorder(index).ControlStalled(); }, c.end);
+            ASSERT_TRUE(Click(dialog.RemoteConfig().MenuPage().m_hWnd, 1127));
+            Pump();
+            Recorder(index).SetStalled(false);
+            EXPECT_TRUE(during.Ran());
+            EXPECT_TRUE(during.Served());
+            EXPECT_TRUE(during.TabTookEffect());
+        });
+    }
+}
+
 TEST_F(ProgramStalledDeviceTest, LoggingInToAStalledDecoderLeavesTheWindowUsable) {
     devsim::DecoderServer decoder;
     ASSERT_TRUE(decoder.Start());
