@@ -20,9 +20,11 @@
 #include "core/MessageBus.h"
 #include "core/SelectedWindow.h"
 #include "corvane/CorvaneSettings.h"
+#include "corvane/IpcConfig.h"
 #include "devsim/DecoderServer.h"
 #include "live/SettingSheet.h"
 #include "mainwnd/services/MainWndServices.h"
+#include "rcframe/RemoteConfigMessages.h"
 #include "tvwall/DecoderSetting.h"
 #include "tvwall/TvWallConfig.h"
 #include "winui/GuiThread.h"
@@ -537,6 +539,29 @@ TEST_F(ProgramStalledDeviceTest, TheProgramEndsWithoutWaitingForAStalledDecoder)
     EXPECT_EQ(decoder.LogoutCount(), 0) << "the stalled decoder never saw the logout";
     decoder.SetStalled(false);
     decoder.Stop();
+}
+
+TEST_F(ProgramStalledCameraTest, RestartingAStalledCameraFailsAndLeavesTheWindowUsable) {
+    const std::int32_t camera = AddCamera("stalled camera");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        ASSERT_TRUE(LoggedIn(camera));
+        DoubleClickInPicker(dialog, camera);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.RemoteConfig().SessionDeviceId() == camera; }));
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        camera_.SetStalled(true);
+        WhileWaiting during(
+            dialog, [&] { return camera_.Stalling(); }, WaitEnd::Esc);
+        controls::test::AnswerWarning(modal, IDOK, "Save Failed");
+        dialog.RemoteConfig().SendMessage(WM_IPC_SET_SYSTEM, corvane::IPC_CFG_RESTART, 0);
+        Pump();
+        camera_.SetStalled(false);
+        EXPECT_TRUE(during.Ran());
+        EXPECT_TRUE(during.Served());
+        EXPECT_TRUE(during.TabTookEffect());
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+    });
 }
 
 }  // namespace program_test
