@@ -155,6 +155,11 @@ int DvrConfigCache::Apply(std::uint32_t configId, void* data, int length, const 
     if (write(configId, bytes, static_cast<std::uint32_t>(length)) == 0) {
         return kApplyRefused;
     }
+    // The write may have waited with the window usable: the cache is looked up again.
+    it = current_.find(configId);
+    if (it == current_.end() || size > it->second.size()) {
+        return kApplySaved;
+    }
     if (configId == corvane::DVR_CFG_SYSTEM) {
         // The recorder has seen the change marks; page and cache keep the plain values.
         for (std::size_t offset : kSystemMarkedOffsets) {

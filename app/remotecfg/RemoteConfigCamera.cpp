@@ -2,9 +2,12 @@
 // shows the result.
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "corvane/IpcConfig.h"
 #include "rcframe/RemoteConfigMessages.h"
 #include "remotecfg/RemoteConfigTitle.h"
@@ -94,15 +97,30 @@ bool CRemoteConfigTitle::IsCameraRequest(UINT message) {
 }
 
 LRESULT CRemoteConfigTitle::OnCameraRequest(UINT message, WPARAM wParam, LPARAM lParam) {
-    CDeviceManager& manager = Manager();
+    CDeviceManager* manager = &Manager();
     const std::int32_t camera = sessionDeviceId_;
     auto* data = reinterpret_cast<std::uint8_t*>(lParam);
-    // Only a result above 0 is a write done: -2 means the camera is not logged in.
+    // Only a result above 0 is a write done: -2 means the camera is not logged in. Each write
+    // runs on a thread of its own with the window usable; once the operator gave one up, the
+    // request's other writes are not tried.
+    bool givenUp = false;
     auto write = [&](std::uint32_t id, const void* bytes, std::uint32_t length) {
-        if (length != 0 && bytes == nullptr) {
+        if (givenUp || (length != 0 && bytes == nullptr)) {
             return false;
         }
-        return manager.SetIpcConfig(camera, id, bytes, length) > 0;
+        const auto* first = static_cast<const std::uint8_t*>(bytes);
+        auto copy = std::make_shared<std::vector<std::uint8_t>>(first, first + length);
+        int result = 0;
+        if (!AwaitDeviceCall<int>(
+                [manager, camera, id, copy] {
+                    return manager->SetIpcConfig(camera, id, copy->empty() ? nullptr : copy->data(),
+                                                 static_cast<std::uint32_t>(copy->size()));
+                },
+                &result)) {
+            givenUp = true;
+            return false;
+        }
+        return result > 0;
     };
     bool done = false;
     if (const CameraWrite* single = FindSingleWrite(message); single != nullptr) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "byteorder/LittleEndian.h"
 #include "camproto/CameraProtocol.h"
@@ -946,18 +947,42 @@ int CRemoteConfigTitle::ApplyConfig(std::uint32_t configId, void* data, int leng
     // session writes nothing.
     std::int32_t device = sessionDeviceId_;
     bool closed = IsSessionClosed();
-    CDeviceManager& manager = Manager();
-    return cache_.Apply(configId, data, length,
-                        [&](std::uint32_t id, const void* block, std::uint32_t size) {
-                            return closed ? 0 : manager.SetDvrConfig(device, id, -1, block, size);
-                        });
+    CDeviceManager* manager = &Manager();
+    return cache_.Apply(
+        configId, data, length, [&](std::uint32_t id, const void* block, std::uint32_t size) {
+            if (closed) {
+                return 0;
+            }
+            // Written on a thread of its own with the window usable; a write the operator
+            // gave up counts as refused, whatever the recorder made of it later.
+            const auto* first = static_cast<const std::uint8_t*>(block);
+            auto bytes = std::make_shared<std::vector<std::uint8_t>>(first, first + size);
+            int written = 0;
+            if (!AwaitDeviceCall<int>(
+                    [manager, device, id, bytes] {
+                        return manager->SetDvrConfig(device, id, -1, bytes->data(),
+                                                     static_cast<std::uint32_t>(bytes->size()));
+                    },
+                    &written)) {
+                return 0;
+            }
+            return written;
+        });
 }
 
 std::uint8_t* CRemoteConfigTitle::GetDeviceInfo(std::uint8_t* info) {
-    CORVANE::_corvane_deviceinfo record{};
-    if (sessionDeviceId_ == 0 || Manager().GetDeviceInfo(sessionDeviceId_, &record) == 0) {
-        record = {};
+    // Read with the window usable; a read given up (or not answered) reads as all zeros.
+    auto record = std::make_shared<CORVANE::_corvane_deviceinfo>();
+    const std::int32_t device = sessionDeviceId_;
+    CDeviceManager* manager = &Manager();
+    int got = 0;
+    if (device == 0 ||
+        !AwaitDeviceCall<int>(
+            [manager, device, record] { return manager->GetDeviceInfo(device, record.get()); },
+            &got) ||
+        got == 0) {
+        *record = {};
     }
-    std::memcpy(info, &record, sizeof(record));
+    std::memcpy(info, record.get(), sizeof(*record));
     return info;
 }

@@ -9,18 +9,22 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 
 #include "ProgramFixture.h"
+#include "controls/Calendar.h"
 #include "controls/testing/BoxAnswers.h"
 #include "core/DeviceManager.h"
 #include "core/MessageBus.h"
 #include "core/SelectedWindow.h"
 #include "corvane/CorvaneSettings.h"
+#include "corvane/IpcConfig.h"
 #include "devsim/DecoderServer.h"
 #include "live/SettingSheet.h"
 #include "mainwnd/services/MainWndServices.h"
+#include "rcframe/RemoteConfigMessages.h"
 #include "tvwall/DecoderSetting.h"
 #include "tvwall/TvWallConfig.h"
 #include "winui/GuiThread.h"
@@ -162,6 +166,23 @@ void DoubleClickInPicker(CDornaUIDlg& dialog, std::int32_t device) {
     CRect itemRect;
     tree.GetItemRect(item, &itemRect, TRUE);
     DoubleClickAt(tree.m_hWnd, itemRect.CenterPoint());
+}
+
+// Ticks the recorder's first channel in the search's channel tree and picks today on the
+// calendar.
+void PrepareSearchOfToday(CDornaUIDlg& dialog, std::int32_t device) {
+    dialog.SearchChannels().FillTree();
+    ChannelRecord channels[1] = {};
+    ASSERT_EQ(GetDeviceManager().GetDeviceChannels(device, channels, 1), 1);
+    HTREEITEM item = dialog.SearchChannels().ChannelItem(channels[0].key);
+    ASSERT_NE(item, nullptr);
+    dialog.SearchChannels().Tree().SetCheck(item, TRUE);
+    Calendar& calendar = dialog.SearchConditions().DayCalendar();
+    const CalendarDate today = CalendarLocalDate(std::time(nullptr));
+    const POINT cell = CalendarCellOfDay(
+        CalendarFirstWeekDay(calendar.ShownYear(), calendar.ShownMonth()), today.day);
+    ClickAt(calendar.m_hWnd, POINT{cell.x + kCalendarCellWidth / 2, cell.y + 8});
+    Pump();
 }
 
 }  // namespace
@@ -337,6 +358,123 @@ TEST_F(ProgramStalledDeviceTest, SteeringAStalledRecordersCameraLeavesTheWindowU
     });
 }
 
+TEST_F(ProgramStalledDeviceTest, SearchingAStalledRecordersRecordsLeavesTheWindowUsable) {
+    for (const EndCase& c : kEnds) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t dvr = AddRecorder(std::string("stalled ") + c.name);
+        const std::size_t index = static_cast<std::size_t>(&c - kEnds);
+        RunProgram([&](CDornaUIDlg& dialog) {
+            OpenLiveTab(dialog);
+            Command(dialog, ID_TOOL_TIME_SEARCH);
+            ASSERT_TRUE(LoggedIn(dvr));
+            PrepareSearchOfToday(dialog, dvr);
+            SetDeadlineFor(c.end);
+            Recorder(index).SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return Recorder(index).ControlStalled(); }));
+            WhileWaiting during(
+                dialog, [&] { return Recorder(index).ControlStalled(); }, c.end);
+            // The search given up found nothing.
+            controls::test::AnswerMessageBox(modal, IDOK, "No data!");
+            Command(dialog, 1055);
+            Pump();
+            Recorder(index).SetStalled(false);
+            EXPECT_TRUE(during.Ran());
+            EXPECT_TRUE(during.Served());
+            EXPECT_TRUE(during.TabTookEffect());
+            EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+        });
+    }
+}
+
+TEST_F(ProgramStalledDeviceTest, StartingPlaybackOfAStalledRecorderLeavesTheWindowUsable) {
+    for (const EndCase& c : kEnds) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t dvr = AddRecorder(std::string("stalled ") + c.name);
+        const std::size_t index = static_cast<std::size_t>(&c - kEnds);
+        RunProgram([&](CDornaUIDlg& dialog) {
+            OpenLiveTab(dialog);
+            Command(dialog, ID_TOOL_TIME_SEARCH);
+            ASSERT_TRUE(LoggedIn(dvr));
+            PrepareSearchOfToday(dialog, dvr);
+            Command(dialog, 1055);
+            ASSERT_TRUE(dialog.TimeLine().IsWindowVisible());
+            SetDeadlineFor(c.end);
+            Recorder(index).SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return Recorder(index).ControlStalled(); }));
+            WhileWaiting during(
+                dialog, [&] { return Recorder(index).ControlStalled(); }, c.end);
+            controls::test::AnswerMessageBox(modal, IDOK, "Playback failed!");
+            dialog.TimeLine().SendMessage(
+                WM_COMMAND, MAKEWPARAM(CSearchItemDlg::kPlayId, BN_CLICKED),
+                reinterpret_cast<LPARAM>(
+                    dialog.TimeLine().GetDlgItem(CSearchItemDlg::kPlayId)->m_hWnd));
+            Pump();
+            Recorder(index).SetStalled(false);
+            EXPECT_TRUE(during.Ran());
+            EXPECT_TRUE(during.Served());
+            EXPECT_TRUE(during.TabTookEffect());
+            EXPECT_FALSE(dialog.PlaybackShown()) << "no playback was shown";
+            EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+        });
+    }
+}
+
+TEST_F(ProgramStalledDeviceTest,
+       SavingARecorderPageToAStalledRecorderFailsAndLeavesTheWindowUsable) {
+    for (const EndCase& c : kEnds) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t dvr = AddRecorder(std::string("stalled ") + c.name);
+        const std::size_t index = static_cast<std::size_t>(&c - kEnds);
+        RunProgram([&](CDornaUIDlg& dialog) {
+            OpenLiveTab(dialog);
+            ASSERT_TRUE(LoggedIn(dvr));
+            HWND page = OpenRecorderPage(dialog, dvr, 1130, RecorderPageKind::System);
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(SetText(page, 1142, "Hall East"));
+            SetDeadlineFor(c.end);
+            Recorder(index).SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return Recorder(index).ControlStalled(); }));
+            WhileWaiting during(
+                dialog, [&] { return Recorder(index).ControlStalled(); }, c.end);
+            // Given up, the save is a failed one, never a success.
+            controls::test::AnswerWarning(modal, IDOK, "Save Failed");
+            ASSERT_TRUE(Click(page, 1189));
+            Pump();
+            Recorder(index).SetStalled(false);
+            EXPECT_TRUE(during.Ran());
+            EXPECT_TRUE(during.Served());
+            EXPECT_TRUE(during.TabTookEffect());
+            EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+        });
+    }
+}
+
+// A page that reads the recorder's device information as it shows.
+TEST_F(ProgramStalledDeviceTest, ShowingARecorderPageThatReadsTheDeviceLeavesTheWindowUsable) {
+    for (const EndCase& c : kEnds) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t dvr = AddRecorder(std::string("stalled ") + c.name);
+        const std::size_t index = static_cast<std::size_t>(&c - kEnds);
+        RunProgram([&](CDornaUIDlg& dialog) {
+            OpenLiveTab(dialog);
+            ASSERT_TRUE(LoggedIn(dvr));
+            Command(dialog, ID_TOOL_REMOTE_CONFIG);
+            ASSERT_TRUE(OpenConfigSession(dialog, dvr));
+            SetDeadlineFor(c.end);
+            Recorder(index).SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return Recorder(index).ControlStalled(); }));
+            WhileWaiting during(
+                dialog, [&] { return Recorder(index).ControlStalled(); }, c.end);
+            ASSERT_TRUE(Click(dialog.RemoteConfig().MenuPage().m_hWnd, 1127));
+            Pump();
+            Recorder(index).SetStalled(false);
+            EXPECT_TRUE(during.Ran());
+            EXPECT_TRUE(during.Served());
+            EXPECT_TRUE(during.TabTookEffect());
+        });
+    }
+}
+
 TEST_F(ProgramStalledDeviceTest, LoggingInToAStalledDecoderLeavesTheWindowUsable) {
     devsim::DecoderServer decoder;
     ASSERT_TRUE(decoder.Start());
@@ -401,6 +539,29 @@ TEST_F(ProgramStalledDeviceTest, TheProgramEndsWithoutWaitingForAStalledDecoder)
     EXPECT_EQ(decoder.LogoutCount(), 0) << "the stalled decoder never saw the logout";
     decoder.SetStalled(false);
     decoder.Stop();
+}
+
+TEST_F(ProgramStalledCameraTest, RestartingAStalledCameraFailsAndLeavesTheWindowUsable) {
+    const std::int32_t camera = AddCamera("stalled camera");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        ASSERT_TRUE(LoggedIn(camera));
+        DoubleClickInPicker(dialog, camera);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.RemoteConfig().SessionDeviceId() == camera; }));
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        camera_.SetStalled(true);
+        WhileWaiting during(
+            dialog, [&] { return camera_.Stalling(); }, WaitEnd::Esc);
+        controls::test::AnswerWarning(modal, IDOK, "Save Failed");
+        dialog.RemoteConfig().SendMessage(WM_IPC_SET_SYSTEM, corvane::IPC_CFG_RESTART, 0);
+        Pump();
+        camera_.SetStalled(false);
+        EXPECT_TRUE(during.Ran());
+        EXPECT_TRUE(during.Served());
+        EXPECT_TRUE(during.TabTookEffect());
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+    });
 }
 
 }  // namespace program_test
