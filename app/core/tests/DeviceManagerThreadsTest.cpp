@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RegistryTestFolder.h"
+#include "TestWait.h"
 #include "core/DeviceManager.h"
 
 namespace {
@@ -118,6 +119,16 @@ TEST(DeviceManagerThreads, ReadersAndSessionsRunBesideAnEditor) {
     threads.emplace_back(CallGateway, std::ref(manager), std::ref(running), std::ref(calls));
     CountingListener listener;
     manager.AddSessionListener(&listener);
+    // An assertion that ends the test early still stops the threads and the notices first.
+    const test_wait::AtScopeEnd stopThreads([&] {
+        running = false;
+        for (std::thread& thread : threads) {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+        manager.RemoveSessionListener(&listener);
+    });
 
     std::int32_t group = manager.AddGroup("all");
     for (int round = 0; round < 30; ++round) {
@@ -136,6 +147,16 @@ TEST(DeviceManagerThreads, ReadersAndSessionsRunBesideAnEditor) {
             manager.GetDeviceChannels(device, channels.data(), kMaxDeviceChannels);
             manager.AddChannelToGroup(channels[0].key, group);
         }
+        // The edits below retire sessions: wait until the attaching thread has given these
+        // devices theirs, whatever the machine's load.
+        ASSERT_TRUE(test_wait::Eventually([&] {
+            for (std::int32_t device : devices) {
+                if (manager.FindDeviceByLoginId(device) == 0) {
+                    return false;
+                }
+            }
+            return true;
+        }));
         ASSERT_TRUE(manager.ModifyDevice(devices[1], "moved", "10.9.9.9", 81 + round, "u", "q"));
         ASSERT_TRUE(manager.DeleteDevice(devices[0]));
         if (round % 2 == 1) {
