@@ -441,7 +441,11 @@ HWND CreateWindowFor(CWnd* wnd, CREATESTRUCT& cs) {
         state.host = HostOf(widget);
         state.host->hwnd = hwnd;
         if (!child) {
-            Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+            // An owned window is a dialog to the window system: only then does Qt name its
+            // owner as the window it is transient for, which keeps it above that owner under
+            // a window manager (and stops one from mapping it beneath the active window).
+            Qt::WindowFlags flags =
+                (state.owner != nullptr ? Qt::Dialog : Qt::Window) | Qt::FramelessWindowHint;
             if (cs.dwExStyle & WS_EX_TOPMOST) {
                 flags |= Qt::WindowStaysOnTopHint;
             }

@@ -707,6 +707,10 @@ private:
 
 public:
     std::string shots_;  // a folder for every full picture, when set
+
+    void Note(const std::string& text) const {
+        std::fprintf(stderr, "census: %s: %s\n", language_.c_str(), text.c_str());
+    }
 };
 
 struct Devices {
@@ -742,13 +746,16 @@ void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit =
             for (int i = 0; i < 12; ++i)
                 c.Key(XK_BackSpace);
         }
-        c.Type("12");
+        // A picker's first field is a year or an hour: four digits make a whole year (two are
+        // no year yet), or an hour and the minutes after it.
+        const bool picker = w.cls == "SysDateTimePick32";
+        c.Type(picker ? "2012" : "12");
         Sleep(300);
         const std::string after = shown(c.Probe());
         if (after == before || after.find("12") == std::string::npos) {
             c.Find(title, "typing lost",
-                   Census::Describe(w) + ": typed 12 into \"" + before + "\", shows \"" + after +
-                       "\"");
+                   Census::Describe(w) + ": typed " + (picker ? "2012" : "12") + " into \"" +
+                       before + "\", shows \"" + after + "\"");
         }
     }
 }
@@ -787,21 +794,48 @@ void RunLanguage(Census& c, const std::string& language) {
     c.Check("control panel", c.Probe());
 
     auto backToPanel = [&] { c.MenuCommand(2000); };
-    // The function windows, each through the title-bar menus.
-    const std::vector<std::pair<int, std::string>> functions = {
-        {2001, "Live"},          {2002, "Time Search"},   {2003, "File Manage"},
-        {2004, "Event Search"},  {2005, "Remote Backup"}, {2006, "Log Search"},
-        {2007, "Device Manage"}, {2008, "Local Config"},  {2009, "Remote Config"},
-        {2010, "User Manage"},   {2011, "Map"},           {2012, "TV Wall"},
-        {2013, "Manage Tools"}};
+    // The function windows, each through the title-bar menus. A function with a reason opens
+    // no window by design: when its command can be chosen, choosing it must open nothing.
+    struct Function {
+        int command;
+        std::string title;
+        const char* opensNothing = nullptr;
+    };
+    const std::vector<Function> functions = {{2001, "Live"},
+                                             {2002, "Time Search"},
+                                             {2003, "File Manage"},
+                                             {2004, "Event Search"},
+                                             {2005, "Remote Backup"},
+                                             {2006, "Log Search"},
+                                             {2007, "Device Manage"},
+                                             {2008, "Local Config"},
+                                             {2009, "Remote Config"},
+                                             {2010, "User Manage"},
+                                             {2011, "Map", "its command does nothing"},
+                                             {2012, "TV Wall"},
+                                             {2013, "Manage Tools"}};
     // TAMOK_CENSUS_ONLY=config looks at the remote configuration alone (while working on it).
     const bool configOnly = std::getenv("TAMOK_CENSUS_ONLY") != nullptr;
-    for (const auto& [command, title] : functions) {
+    for (const Function& function : functions) {
         if (configOnly)
             break;
+        if (function.opensNothing != nullptr) {
+            c.Note(function.title + ": opens no window: " + function.opensNothing);
+            c.Unstick(function.title);
+            const Ui before = c.Probe();
+            if (c.MenuCommand(function.command)) {
+                c.Settle();
+                const QRect shown = Census::NewArea(before, c.Probe());
+                if (!shown.isEmpty())
+                    c.Find(function.title, "opened a window",
+                           std::string("expected nothing, as ") + function.opensNothing);
+                backToPanel();
+            }
+            continue;
+        }
         c.Visit(
-            title, [&, command = command] { return c.MenuCommand(command); }, backToPanel,
-            [&, title = title](const Ui& page) { TypeDigits(c, title, page); });
+            function.title, [&] { return c.MenuCommand(function.command); }, backToPanel,
+            [&](const Ui& page) { TypeDigits(c, function.title, page); });
     }
 
     // Remote configuration: the recorder's menu page and each of its pages, then the camera's

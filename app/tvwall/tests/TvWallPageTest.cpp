@@ -59,8 +59,9 @@ protected:
         ASSERT_TRUE(decoder_->Start());
         ASSERT_TRUE(host_.Open());
         ASSERT_TRUE(page_.Create(CTvWallConfig::IDD, &host_));
+        // As the main window grown to 1100 x 835 places it.
         page_.SetWindowPos(nullptr, 0, 0, 1100, 760, SWP_NOZORDER);
-        page_.LayoutControls(0, 0);
+        page_.LayoutControls(1100 - 1024, 760 - (768 - 75));
         page_.ShowWindow(SW_SHOW);
         Pump();
     }
@@ -258,7 +259,7 @@ TEST_F(TvWallPageTest, DeletingADecoderRemovesItsWindowsAndRenumbersTheOthers) {
     Place(Output(roots[0], 0), POINT{10, 10});
     Place(Output(roots[1], 2), POINT{230, 10});
     Place(Output(roots[0], 3), POINT{450, 10});
-    Place(Output(roots[1], 3), POINT{670, 10});
+    Place(Output(roots[1], 3), POINT{10, 200});
     ASSERT_EQ(page_.Canvas().WindowCount(), 4);
 
     Tree().SelectItem(roots[0]);
@@ -539,6 +540,49 @@ TEST_F(TvWallPageTest, TheCanvasClampsPlacementsScrollsItsWindowsAndRenumbers) {
 }  // namespace
 
 namespace {
+
+// Placed as the main window places it (its width, its height less the title and status
+// strips, then grown by the main window's extra size), the PTZ panel lies inside the page and
+// covers neither the canvas nor a button or list of the page.
+TEST_F(TvWallPageTest, ThePtzPanelFitsBesideTheCanvasAtEverySize) {
+    const struct { int extraWidth, extraHeight; } cases[] = {{0, 0}, {256, 256}, {896, 432}};
+    for (const auto& test : cases) {
+        page_.DestroyWindow();
+        CTvWallConfig page;
+        ASSERT_TRUE(page.Create(CTvWallConfig::IDD, &host_));
+        page.SetWindowPos(nullptr, 0, 0, 1024 + test.extraWidth, 768 - 75 + test.extraHeight,
+                          SWP_NOZORDER);
+        page.LayoutControls(test.extraWidth, test.extraHeight);
+        page.ShowWindow(SW_SHOW);
+        Pump();
+        auto placeOf = [&page](CWnd* window) {
+            CRect rect;
+            window->GetWindowRect(&rect);
+            page.ScreenToClient(&rect);
+            return rect;
+        };
+        CRect client;
+        page.GetClientRect(&client);
+        const CRect ptz = placeOf(&page.Ptz());
+        CRect inside;
+        inside.IntersectRect(&ptz, &client);
+        EXPECT_EQ(inside, ptz) << test.extraWidth << "x" << test.extraHeight;
+        for (CWnd* other :
+             {static_cast<CWnd*>(&page.Canvas()), page.GetDlgItem(1595), page.GetDlgItem(1596),
+              page.GetDlgItem(CTvWallConfig::kAddId), page.GetDlgItem(CTvWallConfig::kTreeId),
+              page.GetDlgItem(CTvWallConfig::kSheetId)}) {
+            ASSERT_NE(other, nullptr);
+            CRect overlap;
+            const CRect place = placeOf(other);
+            EXPECT_FALSE(overlap.IntersectRect(&ptz, &place))
+                << test.extraWidth << "x" << test.extraHeight << ": control "
+                << other->GetDlgCtrlID() << " under the PTZ panel";
+            EXPECT_EQ(inside.IntersectRect(&place, &client) ? CRect(inside) : CRect(), place)
+                << "control " << other->GetDlgCtrlID() << " outside the page";
+        }
+        page.DestroyWindow();
+    }
+}
 
 TEST_F(TvWallPageTest, ThePtzPanelIsInert) {
     auto& ptz = page_.Ptz();

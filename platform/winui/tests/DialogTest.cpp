@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+#include <QWindow>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -383,6 +386,39 @@ TEST_F(DialogTest, HidingAPageCanRunABoxInsideShowWindow) {
     page.ShowWindow(SW_HIDE);
     EXPECT_EQ(page.answer, IDYES);
     EXPECT_FALSE(page.IsWindowVisible());
+}
+
+// A window manager keeps an owned window above its owner only when the window names that
+// owner as the window it is transient for; Qt writes that only for windows of dialog type. A
+// box whose parent is a page inside the main window is owned by the main window too.
+TEST_F(DialogTest, OwnedWindowsAreTransientForTheirOwner) {
+    CWinApp app("Tamok");
+    app.m_pMainWnd = &main;
+    Page page;
+    ASSERT_TRUE(page.Create(kPage, &main));
+    const QWindow* mainWindow = WidgetOf(main.m_hWnd)->windowHandle();
+    ASSERT_NE(mainWindow, nullptr);
+    EXPECT_EQ(WidgetOf(main.m_hWnd)->windowType(), Qt::Window);
+    auto owned = [&](HWND box, const char* what) {
+        EXPECT_EQ(::GetWindow(box, GW_OWNER), main.m_hWnd) << what;
+        const QWidget* widget = WidgetOf(box);
+        ASSERT_NE(widget, nullptr) << what;
+        EXPECT_EQ(widget->windowType(), Qt::Dialog) << what;
+        ASSERT_NE(widget->windowHandle(), nullptr) << what;
+        EXPECT_EQ(widget->windowHandle()->transientParent(), mainWindow) << what;
+        Click(box, IDOK);
+    };
+    modal.OnBox([&](HWND box) { owned(box, "box of the page"); }, "Data not changed");
+    modal.OnBox([&](HWND box) { owned(box, "box without a parent"); }, "Data not changed");
+    modal.OnDialog(kSettings, [&](HWND d) {
+        owned(d, "dialog of the page");
+        Click(d, IDCANCEL);
+    });
+    ::MessageBox(page.m_hWnd, "Data not changed", "", MB_OK);
+    ::MessageBox(nullptr, "Data not changed", "", MB_OK);
+    SettingsDlg settings(&page);
+    settings.DoModal();
+    EXPECT_EQ(modal.Pending(), 0u);
 }
 
 TEST_F(DialogTest, ADialogOrBoxWithoutAParentBelongsToTheInnermostModalDialog) {
