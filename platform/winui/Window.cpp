@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -1365,8 +1366,33 @@ int GetSystemMetrics(int nIndex) {
     }
 }
 
+namespace {
+
+// A window hidden itself that was given the focus, as Win32 allows: Qt focuses it only once it
+// is shown, so until the focus moves on it is the focus GetFocus reports, while no control of
+// its window takes the keys meant for it.
+struct HiddenFocus {
+    HWND hwnd = nullptr;
+    QPointer<QWidget> top;  // its top-level window
+};
+
+HiddenFocus& ParkedFocus() {
+    static HiddenFocus parked;
+    return parked;
+}
+
+}  // namespace
+
 HWND GetFocus() {
-    return OnGui([]() -> HWND { return WindowOfWidget(QApplication::focusWidget()); });
+    return OnGui([]() -> HWND {
+        QWidget* focus = QApplication::focusWidget();
+        HiddenFocus& parked = ParkedFocus();
+        if (focus == nullptr && parked.hwnd != nullptr && WindowExists(parked.hwnd) &&
+            parked.top != nullptr && parked.top == QApplication::activeWindow()) {
+            return parked.hwnd;
+        }
+        return WindowOfWidget(focus);
+    });
 }
 
 HWND SetFocus(HWND hWnd) {
@@ -1382,6 +1408,12 @@ HWND SetFocus(HWND hWnd) {
         if (state == nullptr) {
             return nullptr;
         }
+        HiddenFocus& parked = ParkedFocus();
+        if (previous == nullptr && parked.hwnd != nullptr && WindowExists(parked.hwnd) &&
+            parked.top != nullptr && parked.top == QApplication::activeWindow()) {
+            previous = parked.hwnd;
+        }
+        parked = {};
         if (previous == hWnd) {
             return previous;
         }
@@ -1402,6 +1434,20 @@ HWND SetFocus(HWND hWnd) {
             if (state == nullptr) {
                 return previous;
             }
+        }
+        if (state->widget->isHidden() && state->widget->isEnabled()) {
+            // A window hidden itself takes the focus as in Win32: the control that had it in
+            // its window loses it, and Qt gives it the focus when it is shown.
+            QWidget* window = state->widget->window();
+            if (QWidget* focus = QApplication::focusWidget();
+                focus != nullptr && focus->window() == window) {
+                focus->clearFocus();
+            }
+            state = FindWindowState(hWnd);
+            if (state == nullptr) {
+                return previous;
+            }
+            parked = {hWnd, window};
         }
         state->widget->setFocus(Qt::OtherFocusReason);
         return previous;
