@@ -1399,6 +1399,7 @@ HWND SetFocus(HWND hWnd) {
     return OnGui([&]() -> HWND {
         HWND previous = WindowOfWidget(QApplication::focusWidget());
         if (hWnd == nullptr) {
+            ParkedFocus() = {};
             if (QWidget* focus = QApplication::focusWidget()) {
                 focus->clearFocus();
             }
@@ -1413,10 +1414,10 @@ HWND SetFocus(HWND hWnd) {
             parked.top != nullptr && parked.top == QApplication::activeWindow()) {
             previous = parked.hwnd;
         }
-        parked = {};
         if (previous == hWnd) {
             return previous;
         }
+        parked = {};
         // Focus moves within its window and never takes activation from another window of ours
         // that takes input: in an inactive window it becomes the control that has the focus
         // once the window is active again. Only while none of ours is active and usable (a box

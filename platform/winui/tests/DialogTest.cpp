@@ -475,6 +475,8 @@ TEST_F(DialogTest, AHiddenControlTakesTheFocusAsInWin32) {
     EXPECT_EQ(::SetFocus(hidden.m_hWnd), shown.m_hWnd);
     Pump();
     EXPECT_EQ(::GetFocus(), hidden.m_hWnd) << "the focus stayed on the control that had it";
+    EXPECT_EQ(::SetFocus(hidden.m_hWnd), hidden.m_hWnd);
+    EXPECT_EQ(::GetFocus(), hidden.m_hWnd) << "given again, it keeps the focus";
     hidden.ShowWindow(SW_SHOW);
     Pump();
     EXPECT_EQ(::GetFocus(), hidden.m_hWnd) << "shown, it keeps the focus";
