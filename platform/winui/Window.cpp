@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -1369,14 +1370,40 @@ int GetSystemMetrics(int nIndex) {
     }
 }
 
+namespace {
+
+// A window hidden itself that was given the focus, as Win32 allows: Qt focuses it only once it
+// is shown, so until the focus moves on it is the focus GetFocus reports, while no control of
+// its window takes the keys meant for it.
+struct HiddenFocus {
+    HWND hwnd = nullptr;
+    QPointer<QWidget> top;  // its top-level window
+};
+
+HiddenFocus& ParkedFocus() {
+    static HiddenFocus parked;
+    return parked;
+}
+
+}  // namespace
+
 HWND GetFocus() {
-    return OnGui([]() -> HWND { return WindowOfWidget(QApplication::focusWidget()); });
+    return OnGui([]() -> HWND {
+        QWidget* focus = QApplication::focusWidget();
+        HiddenFocus& parked = ParkedFocus();
+        if (focus == nullptr && parked.hwnd != nullptr && WindowExists(parked.hwnd) &&
+            parked.top != nullptr && parked.top == QApplication::activeWindow()) {
+            return parked.hwnd;
+        }
+        return WindowOfWidget(focus);
+    });
 }
 
 HWND SetFocus(HWND hWnd) {
     return OnGui([&]() -> HWND {
         HWND previous = WindowOfWidget(QApplication::focusWidget());
         if (hWnd == nullptr) {
+            ParkedFocus() = {};
             if (QWidget* focus = QApplication::focusWidget()) {
                 focus->clearFocus();
             }
@@ -1386,9 +1413,15 @@ HWND SetFocus(HWND hWnd) {
         if (state == nullptr) {
             return nullptr;
         }
+        HiddenFocus& parked = ParkedFocus();
+        if (previous == nullptr && parked.hwnd != nullptr && WindowExists(parked.hwnd) &&
+            parked.top != nullptr && parked.top == QApplication::activeWindow()) {
+            previous = parked.hwnd;
+        }
         if (previous == hWnd) {
             return previous;
         }
+        parked = {};
         // Focus moves within its window and never takes activation from another window of ours
         // that takes input: in an inactive window it becomes the control that has the focus
         // once the window is active again. Only while none of ours is active and usable (a box
@@ -1406,6 +1439,20 @@ HWND SetFocus(HWND hWnd) {
             if (state == nullptr) {
                 return previous;
             }
+        }
+        if (state->widget->isHidden() && state->widget->isEnabled()) {
+            // A window hidden itself takes the focus as in Win32: the control that had it in
+            // its window loses it, and Qt gives it the focus when it is shown.
+            QWidget* window = state->widget->window();
+            if (QWidget* focus = QApplication::focusWidget();
+                focus != nullptr && focus->window() == window) {
+                focus->clearFocus();
+            }
+            state = FindWindowState(hWnd);
+            if (state == nullptr) {
+                return previous;
+            }
+            parked = {hWnd, window};
         }
         state->widget->setFocus(Qt::OtherFocusReason);
         return previous;

@@ -187,6 +187,10 @@ void CDealAlarmChildDlg::SetLinkage(const AlarmLinkageBlocks& blocks, int source
     ScrollToTop();
     ptzList_.RepositionControls();
     UpdateData(FALSE);
+    FocusUploadBox();
+}
+
+void CDealAlarmChildDlg::FocusUploadBox() {
     // The upload box takes the focus once for each linkage shown, never on a paint: focus given
     // while painting takes clicks and typing away from the control the user works in.
     if (CWnd* box = GetDlgItem(kUploadBox); box != nullptr) {

@@ -27,6 +27,8 @@ public:
     void ShowControlsForDeviceType(std::uint8_t code);
     // Lays the form out for the recorder and shows the linkage of `source` (0-based).
     void SetLinkage(const AlarmLinkageBlocks& blocks, int source);
+    // Gives the focus to the upload box, as each fill does.
+    void FocusUploadBox();
     // Writes the controls back into the shown source's items.
     void StoreLinkage();
     // Shows the shown source's linkage from the default blocks; the next store writes it

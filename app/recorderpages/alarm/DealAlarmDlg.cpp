@@ -97,5 +97,9 @@ void CDealAlarmDlg::OnShowWindow(BOOL bShow, UINT nStatus) {
     CRecorderPage::OnShowWindow(bShow, nStatus);
     if (!bShow) {
         form_.StoreLinkage();
+    } else if (form_.m_hWnd != nullptr) {
+        // The popup is filled with its page, before the click that shows it took the focus.
+        form_.SetFocus();
+        form_.FocusUploadBox();
     }
 }

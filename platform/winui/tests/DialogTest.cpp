@@ -498,6 +498,30 @@ TEST_F(DialogTest, FocusGivenInAnInactiveWindowNeitherActivatesNorRaisesIt) {
         << "the edit has the focus once its window is active again";
 }
 
+TEST_F(DialogTest, AHiddenControlTakesTheFocusAsInWin32) {
+    CEdit shown;
+    CEdit hidden;
+    ASSERT_TRUE(
+        shown.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 110, 30), &main, 77));
+    ASSERT_TRUE(hidden.Create(WS_CHILD | WS_TABSTOP, CRect(10, 40, 110, 60), &main, 78));
+    main.SetActiveWindow();
+    ::SetFocus(shown.m_hWnd);
+    Pump();
+    ASSERT_EQ(::GetFocus(), shown.m_hWnd);
+    EXPECT_EQ(::SetFocus(hidden.m_hWnd), shown.m_hWnd);
+    Pump();
+    EXPECT_EQ(::GetFocus(), hidden.m_hWnd) << "the focus stayed on the control that had it";
+    EXPECT_EQ(::SetFocus(hidden.m_hWnd), hidden.m_hWnd);
+    EXPECT_EQ(::GetFocus(), hidden.m_hWnd) << "given again, it keeps the focus";
+    hidden.ShowWindow(SW_SHOW);
+    Pump();
+    EXPECT_EQ(::GetFocus(), hidden.m_hWnd) << "shown, it keeps the focus";
+    hidden.ShowWindow(SW_HIDE);
+    ::SetFocus(hidden.m_hWnd);
+    EXPECT_EQ(::SetFocus(shown.m_hWnd), hidden.m_hWnd) << "the focus moves on from it";
+    EXPECT_EQ(::GetFocus(), shown.m_hWnd);
+}
+
 TEST_F(DialogTest, GroupBoxesListedFirstLeaveTheControlsTheyFrameVisibleAndClickable) {
     GroupPage page;
     ASSERT_TRUE(page.Create(kGroupPage, &main));
