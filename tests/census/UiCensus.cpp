@@ -36,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1298,13 +1299,20 @@ int main(int argc, char** argv) {
             }
             const int recorderPort = PortOf(folder + "/devsim.log", "recorder 1:");
             const int cameraPort = PortOf(folder + "/devsim.log", "camera 1:");
-            XScreen screen;
+            std::optional<XScreen> screenHolder;
             std::string error;
-            // One X server starts at a time: two at once may pick the same display.
+            bool started = false;
+            // One X server starts at a time: two at once may pick the same display. A server
+            // that did not come up (seen once in a while on a loaded machine) is replaced by a
+            // fresh one before the screen counts as not started.
             static std::mutex starting;
-            std::unique_lock<std::mutex> one(starting);
-            const bool started = screen.Start(folder, &error);
-            one.unlock();
+            for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+                std::lock_guard<std::mutex> one(starting);
+                screenHolder.reset();
+                screenHolder.emplace();
+                started = screenHolder->Start(folder, &error);
+            }
+            XScreen& screen = *screenHolder;
             if (!started) {
                 run.findings.push_back({language + ": screen", "not started", error});
                 return;
