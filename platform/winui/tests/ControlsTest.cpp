@@ -624,11 +624,13 @@ TEST_F(ControlsTest, AWorkerThreadDrawsOnAWindowDc) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
     }
-    if (!done) {
-        worker.detach();  // stuck in a call to the GUI thread: fail instead of hanging
-        FAIL() << "the worker's window calls did not complete";
+    const bool served = done;
+    // A worker still waiting is served until it ends, then joined: it never outlives the test.
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     worker.join();
+    ASSERT_TRUE(served) << "the worker's window calls did not complete within 20 s";
     Pump();
     EXPECT_EQ(At(Grab(hwnd), 50, 50), kRed);
     EXPECT_EQ(At(Grab(hwnd), 70, 70), kWhite);

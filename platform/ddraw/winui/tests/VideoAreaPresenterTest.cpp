@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -85,13 +86,14 @@ bool Near(const QColor& seen, QRgb wanted) {
 }
 
 // Waits without running the event loop: a worker that needed the GUI thread would not finish.
+// A worker that did need it is then served until it ends, and joined either way.
 bool FinishesWithoutTheGuiThread(std::thread& worker, const std::atomic<bool>& done) {
-    if (!test_wait::Eventually([&] { return done.load(); }, 20000, 2)) {
-        worker.detach();
-        return false;
+    const bool alone = test_wait::Eventually([&] { return done.load(); }, 20000, 2);
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     worker.join();
-    return true;
+    return alone;
 }
 
 constexpr QRgb kRed = 0xFFE01010;
