@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "RegistryItems.h"
 #include "core/DeviceManager.h"
 #include "core/Utilities.h"
 #include "corvane/Corvane.h"
@@ -24,34 +25,10 @@ namespace {
 constexpr int kDevices = 255;
 constexpr int kChannelsEach = 16;
 
-// The registry's regions, devices and channels as the tree shows them.
-struct Item {
-    std::string text;
-    int parent = -1;  // index of the parent item, -1 at the root
-    DWORD_PTR data = 0;
-};
+using Item = bench::RegistryItem;
 
 std::vector<Item> RegistryItems() {
-    std::vector<DeviceTreeEntry> entries;
-    GetDeviceManager().EnumDeviceTree(entries);
-    std::vector<Item> items;
-    std::map<std::int32_t, int> index;
-    for (const DeviceTreeEntry& entry : entries) {
-        const auto parent = index.find(entry.parentId);
-        index[entry.id] = static_cast<int>(items.size());
-        items.push_back({entry.name, parent == index.end() ? -1 : parent->second,
-                         static_cast<DWORD_PTR>(entry.id)});
-        if (entry.nodeType != TREE_NODE_DEVICE) {
-            continue;
-        }
-        const int device = static_cast<int>(items.size()) - 1;
-        ChannelRecord channels[kChannelsEach] = {};
-        const int n = GetDeviceManager().GetDeviceChannels(entry.id, channels, kChannelsEach);
-        for (int i = 0; i < n; ++i) {
-            items.push_back({channels[i].name, device, static_cast<DWORD_PTR>(channels[i].key)});
-        }
-    }
-    return items;
+    return bench::RegistryItems<kChannelsEach>();
 }
 
 struct Host {
