@@ -29,6 +29,7 @@ extern "C" {
 
 #include "DevsimProcess.h"
 #include "Measure.h"
+#include "ReceivedStreams.h"
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
 #include "core/LiveWorker.h"
@@ -75,26 +76,7 @@ QGuiApplication& Gui() {
     return app;
 }
 
-// Each received video frame of a stream, for the reference decode.
-struct ReceivedStreams {
-    std::mutex lock;
-    std::vector<std::vector<std::vector<std::uint8_t>>> frames;  // [stream][frame]
-    std::vector<int> handles;
-
-    static void OnFrame(int playHandle, CORVANE::_corvane_frame_info info, const char* data,
-                        void* user) {
-        auto* self = static_cast<ReceivedStreams*>(user);
-        if (info.frameType != 1 || data == nullptr) {
-            return;
-        }
-        std::lock_guard guard(self->lock);
-        for (std::size_t s = 0; s < self->handles.size(); ++s) {
-            if (self->handles[s] == playHandle) {
-                self->frames[s].emplace_back(data, data + info.dataLength);
-            }
-        }
-    }
-};
+using bench::ReceivedStreams;
 
 // One second's worth of the streams' frames decoded by libavcodec alone: CPU seconds.
 double BareDecodeCpuPerSecond(const ReceivedStreams& received, double seconds) {

@@ -40,6 +40,7 @@ extern "C" {
 #include "DevsimProcess.h"
 #include "Measure.h"
 #include "ProgramFixture.h"
+#include "ReceivedStreams.h"
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
 #include "corvane/Corvane.h"
@@ -86,25 +87,7 @@ private:
     QPointer<QWidget> widget_;
 };
 
-struct ReceivedStreams {
-    std::mutex lock;
-    std::vector<std::vector<std::vector<std::uint8_t>>> frames;  // [stream][frame]
-    std::vector<int> handles;
-
-    static void OnFrame(int playHandle, CORVANE::_corvane_frame_info info, const char* data,
-                        void* user) {
-        auto* self = static_cast<ReceivedStreams*>(user);
-        if (info.frameType != 1 || data == nullptr) {
-            return;
-        }
-        std::lock_guard guard(self->lock);
-        for (std::size_t s = 0; s < self->handles.size(); ++s) {
-            if (self->handles[s] == playHandle) {
-                self->frames[s].emplace_back(data, data + info.dataLength);
-            }
-        }
-    }
-};
+using bench::ReceivedStreams;
 
 // Resident bytes with the heap's free memory handed back, so that what an earlier round
 // freed does not hide what the next one allocates.
