@@ -11,6 +11,7 @@
 #include "recorderpages/SelectDeviceDlg.h"
 #include "recorderpages/ToolsManageDlg.h"
 #include "remotecfg/testing/FrameFixture.h"
+#include "threads/ThreadReaper.h"
 #include "winui/DialogTemplate.h"
 #include "winui/WinApp.h"
 #include "winui/testkit/Input.h"
@@ -207,8 +208,13 @@ TEST_F(DevicePickerTest, AClickChoosesInSelectionModeAndTellsTheDeviceType) {
     ClickNode(picker, region_);
     EXPECT_EQ(picker.ChosenDevice(), offline);
 
-    // Only the device whose information could be read told its type.
+    // Only the device whose information could be read told its type. The information is
+    // read on threads of their own, which post their answers: wait for the one answer and
+    // for every such thread to end, so that a wrong second answer would be in the queue.
     const auto& types = main.types;
+    ASSERT_TRUE(winui::test::PumpUntil(
+        [&] { return !types.empty() && threads::ThreadReaper::Instance().Pending() == 0; }, 20000));
+    Pump();
     ASSERT_EQ(types.size(), 1u);
     EXPECT_EQ(types[0].second, static_cast<LPARAM>(dvr));
     CORVANE::_corvane_deviceinfo info{};
