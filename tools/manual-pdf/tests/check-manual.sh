@@ -5,6 +5,9 @@
 #
 #   check-manual.sh MANUAL.pdf MANUAL.md [--chinese] FONT...
 set -euo pipefail
+# The text is UTF-8 whatever locale the caller has (CI runs with none set): grep -P needs
+# a UTF-8 locale to know Chinese characters.
+export LC_ALL=C.UTF-8
 pdf=$1 markdown=$2
 shift 2
 chinese=0
