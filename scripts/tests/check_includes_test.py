@@ -20,6 +20,11 @@ TARGETS = {
     "app": ("STATIC_LIBRARY", "app", ["App.cpp"], ["mid", "Qt6::Core"], []),
     "app_test": ("EXECUTABLE", "app/tests", ["AppTest.cpp"], ["app", "base"], []),
     "other_test": ("EXECUTABLE", "other/tests", ["OtherTest.cpp"], ["mid", "records"], []),
+    # A library of one source taken from mid's folder owns that source's header alone.
+    "parser": ("STATIC_LIBRARY", "fuzz", ["../mid/Parse.cpp"], [], []),
+    # Programs of one build folder share its helpers, wherever their sources are.
+    "fuzz_one": ("EXECUTABLE", "fuzz", ["One.cpp"], ["parser"], []),
+    "fuzz_seeds": ("EXECUTABLE", "fuzz", ["seeds/Seeds.cpp"], ["parser"], []),
 }
 
 FILES = {
@@ -34,6 +39,11 @@ FILES = {
                     '#include "missing/Generated.h"\n'),
     "app/tests/Fixture.h": '#pragma once\n#include "app/App.h"\n#include "base/Base.h"\n',
     "app/tests/AppTest.cpp": '#include "Fixture.h"\n  #  include "mid/Helpers.h"\n',
+    "mid/Parse.h": "#pragma once\n",
+    "mid/Parse.cpp": '#include "mid/Parse.h"\n',
+    "fuzz/Driver.h": '#pragma once\n#include "mid/Parse.h"\n',
+    "fuzz/One.cpp": '#include "fuzz/Driver.h"\n',
+    "fuzz/seeds/Seeds.cpp": '#include "fuzz/Driver.h"\n',
     "other/tests/OtherTest.cpp": ('#include "mid/Records.h"\n#include "app/tests/Fixture.h"\n'
                                   '#include "mid/Mid.h"\n'),
 }
