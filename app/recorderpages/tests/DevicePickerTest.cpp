@@ -207,8 +207,9 @@ TEST_F(DevicePickerTest, AClickChoosesInSelectionModeAndTellsTheDeviceType) {
     ClickNode(picker, region_);
     EXPECT_EQ(picker.ChosenDevice(), offline);
 
-    // Only the device whose information could be read told its type.
+    // Only the device whose information could be read told its type, from a thread of its own.
     const auto& types = main.types;
+    ASSERT_TRUE(PumpUntil([&] { return !types.empty(); }));
     ASSERT_EQ(types.size(), 1u);
     EXPECT_EQ(types[0].second, static_cast<LPARAM>(dvr));
     CORVANE::_corvane_deviceinfo info{};
