@@ -4,6 +4,7 @@ include(GoogleTest)
 
 # Every test links the waits of tests/support (hang guards that scale under the sanitizers).
 add_library(tamok_test_support INTERFACE)
+target_sources(tamok_test_support INTERFACE ${CMAKE_SOURCE_DIR}/tests/support/TestWait.h)
 target_include_directories(tamok_test_support INTERFACE ${CMAKE_SOURCE_DIR}/tests/support)
 
 function(tamok_add_test name)

@@ -1,12 +1,9 @@
 # The program in this process, and the tests that run it.
 if(TARGET tamok_mainwnd AND TARGET winui_testkit AND TARGET devsim AND TARGET audio_fake)
   add_library(tamok_program_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/program/ProgramFixture.cpp)
-  # The fixture, the live tests' helpers and the fake audio devices' test headers.
-  target_include_directories(tamok_program_fixture PUBLIC ${CMAKE_CURRENT_LIST_DIR}/program
-                             ${CMAKE_CURRENT_LIST_DIR}/live
-                             ${CMAKE_SOURCE_DIR}/platform/audio/tests)
+  target_include_directories(tamok_program_fixture PUBLIC ${CMAKE_CURRENT_LIST_DIR}/program)
   target_link_libraries(tamok_program_fixture PUBLIC tamok_mainwnd tamok_controls_testing winui_testkit devsim audio_fake
-                        GTest::gtest)
+                        live_channel_tint GTest::gtest)
 
   tamok_add_test(program_e2e_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramLiveTest.cpp
                  LIBS tamok_program_fixture LABELS "e2e;sanitize-thread;sanitize-address"

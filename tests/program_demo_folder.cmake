@@ -4,8 +4,6 @@ if(TARGET tamok_program_fixture AND TARGET demo_folder)
   tamok_add_test(program_demo_folder_test
                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/DemoFolderProgramTest.cpp
                  LIBS tamok_program_fixture demo_folder LABELS e2e TIMEOUT 600)
-  target_include_directories(program_demo_folder_test PRIVATE
-                             ${CMAKE_SOURCE_DIR}/platform/audio/tests)
   if(TARGET manuals)
     add_dependencies(program_demo_folder_test manuals)
   endif()

@@ -3,6 +3,6 @@
 if(TARGET ddraw_winui AND TARGET Quenta AND TARGET tessel AND TARGET winui_testkit)
   tamok_add_test(video_area_display_test
                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/video_area/VideoAreaDisplayTest.cpp
-                 LIBS ddraw_winui Quenta tessel winui_testkit LABELS "ui;sanitize-thread")
-  target_include_directories(video_area_display_test PRIVATE ${CMAKE_SOURCE_DIR}/libs/display/tests)
+                 LIBS ddraw_winui Quenta tessel winui_testkit display_test_support
+                 LABELS "ui;sanitize-thread")
 endif()

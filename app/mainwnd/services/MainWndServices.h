@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "mainwnd/services/UserRights.h"
 #include "winui/WinApp.h"
 #include "winui/WinUser.h"
 #include "winui/Wnd.h"

@@ -1,0 +1,32 @@
+# Writes <build>/tamok-targets.txt for scripts/check-includes: for every target of the tree its
+# type, folder, sources and links, one "<target>\t<key>\t<value>" line each. The CMake file API
+# leaves header-only (INTERFACE) libraries out, and they own headers too.
+function(tamok_write_target_model directory out)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(keys INTERFACE_SOURCES INTERFACE_LINK_LIBRARIES)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      list(APPEND keys SOURCES LINK_LIBRARIES)
+    endif()
+    string(APPEND text "${target}\tTYPE\t${type}\n${target}\tSOURCE_DIR\t${source_dir}\n")
+    foreach(key IN LISTS keys)
+      get_target_property(value ${target} ${key})
+      if(value)
+        string(APPEND text "${target}\t${key}\t${value}\n")
+      endif()
+    endforeach()
+  endforeach()
+  file(APPEND ${out} "${text}")
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    tamok_write_target_model(${subdirectory} ${out})
+  endforeach()
+endfunction()
+
+file(WRITE ${CMAKE_BINARY_DIR}/tamok-targets.txt.new "")
+tamok_write_target_model(${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/tamok-targets.txt.new)
+file(COPY_FILE ${CMAKE_BINARY_DIR}/tamok-targets.txt.new ${CMAKE_BINARY_DIR}/tamok-targets.txt
+     ONLY_IF_DIFFERENT)
+file(REMOVE ${CMAKE_BINARY_DIR}/tamok-targets.txt.new)
