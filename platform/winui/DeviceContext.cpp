@@ -1,5 +1,4 @@
-// Device contexts and CDC's state: handles made and deleted, attach and detach, save and
-// restore, selected objects, attributes, coordinate mapping, clipping, and CMemDC.
+// Device contexts and CDC's state: lifetime, save and restore, objects, attributes, clipping.
 
 #include "winui/DC.h"
 

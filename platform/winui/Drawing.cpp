@@ -1,5 +1,4 @@
-// What the drawing calls share: live DC handles, device coordinates, colours, the current
-// brush and font, brush fills through PATCOPY or the ROP2, and lines of text.
+// What the drawing calls share: handles, coordinates, colours, brushes, fonts, text lines.
 
 #include "winui/detail/DrawingInternal.h"
 

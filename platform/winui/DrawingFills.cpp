@@ -1,5 +1,4 @@
-// CDC's fills and frames: rectangles, solid and inverted fills, 3-D rectangles, focus
-// rectangles, edges, frame controls, and the fills and frames of regions.
+// CDC's fills and frames: rectangles, 3-D and focus rectangles, edges, frame controls, regions.
 
 #include "winui/DC.h"
 

@@ -1,5 +1,4 @@
-// CDC's pixels and pictures: single pixels, pattern and bit blits, stretching, transparent and
-// alpha blits, gradients, DIBs, images, icons and the disabled and other looks of DrawState.
+// CDC's pixels and pictures: pixels, blits, alpha, gradients, DIBs, icons, DrawState.
 
 #include "winui/DC.h"
 

@@ -1,5 +1,4 @@
-// CDC's lines and shapes: GDI's thin lines, wide pens through QPainter, polylines, polygons,
-// rectangles, rounded rectangles and ellipses, through the DC's pen, brush and ROP2.
+// CDC's lines and shapes, through the DC's pen, brush and ROP2.
 
 #include "winui/DC.h"
 

@@ -1,4 +1,4 @@
-// CListCtrl: the list view's messages behind MFC's member functions.
+// CListCtrl: MFC's member functions over the list view's messages.
 
 #include "ListCtrl.h"
 

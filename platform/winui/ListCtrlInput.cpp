@@ -1,5 +1,4 @@
-// The list view's mouse and keys: clicks that select, check and activate, drag starts,
-// keyboard navigation, the scroll bars, and the notifications of its header.
+// The list view's mouse, keys and scroll bars, and its header's notifications.
 
 #include "winui/ScrollBar.h"
 #include "winui/User32.h"

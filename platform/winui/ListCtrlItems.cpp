@@ -1,5 +1,4 @@
-// The list view's items and columns: inserting, changing, reading and deleting them, their
-// texts (stored or asked of the parent), column widths, and finding items.
+// The list view's items and columns: insert, change, read, delete, texts, widths, search.
 
 #include "winui/User32.h"
 #include "winui/detail/ControlSupport.h"

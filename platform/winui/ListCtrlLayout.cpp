@@ -1,5 +1,4 @@
-// The list view's layout: row and column measures, the header's place, scrolling, and hit
-// testing of items, sub-items and their parts.
+// The list view's layout: row and column measures, the header, scrolling, hit testing.
 
 #include "winui/ScrollBar.h"
 #include "winui/User32.h"

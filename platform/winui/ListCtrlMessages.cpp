@@ -1,5 +1,4 @@
-// The list view's window procedure: its creation and destruction, the LVM_ messages, and its
-// window class.
+// The list view's window procedure (creation, destruction, LVM_ messages) and window class.
 
 #include "winui/User32.h"
 #include "winui/detail/ControlSupport.h"

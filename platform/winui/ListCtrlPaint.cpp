@@ -1,5 +1,4 @@
-// The list view's painting: rows, cells, check boxes and grid lines, with custom draw at the
-// paint, item and sub-item stages and owner draw of whole rows.
+// The list view's painting: rows, cells, check boxes, grid lines, custom and owner draw.
 
 #include "winui/DC.h"
 #include "winui/Gdi.h"

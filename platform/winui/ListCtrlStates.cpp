@@ -1,5 +1,4 @@
-// The list view's data by window, and its item states: selection, focus and check marks,
-// with the notifications that report them and let the parent refuse a change.
+// The list views' data, and item states (selection, focus, check marks) with their notifications.
 
 #include "winui/User32.h"
 #include "winui/detail/ControlSupport.h"

@@ -1,4 +1,4 @@
-// CTreeCtrl: the tree view's messages behind MFC's member functions.
+// CTreeCtrl: MFC's member functions over the tree view's messages.
 
 #include "TreeCtrl.h"
 

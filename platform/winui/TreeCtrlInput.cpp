@@ -1,5 +1,4 @@
-// The tree view's mouse and keys: clicks that select, expand and check, drag starts, keyboard
-// navigation, and the scroll bars.
+// The tree view's mouse, keys and scroll bars: select, expand, check, start drags.
 
 #include "winui/ScrollBar.h"
 #include "winui/User32.h"

@@ -1,5 +1,4 @@
-// The tree view's items: inserting, deleting, changing and reading them, walking the tree,
-// hit testing rows, and toggling state images.
+// The tree view's items: insert, delete, change, read, walk, hit test, toggle state images.
 
 #include "winui/User32.h"
 #include "winui/detail/ControlSupport.h"

@@ -1,5 +1,4 @@
-// The tree view's data by window and its layout: the visible rows and their measures, the
-// parts of a row, and the scroll state, worked out once per batch of changes.
+// The tree views' data, visible rows, row measures and parts, and the batched scroll state.
 
 #include "winui/ImageList.h"
 #include "winui/ScrollBar.h"

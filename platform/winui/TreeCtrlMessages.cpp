@@ -1,5 +1,4 @@
-// The tree view's window procedure: its creation and destruction, the TVM_ messages, and its
-// window class.
+// The tree view's window procedure (creation, destruction, TVM_ messages) and window class.
 
 #include "winui/ImageList.h"
 #include "winui/User32.h"

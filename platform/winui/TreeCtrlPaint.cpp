@@ -1,5 +1,4 @@
-// The tree view's painting: rows with their lines, buttons, state images, icons and labels,
-// with custom draw at the paint and item stages, and the drag image of an item.
+// The tree view's painting (lines, buttons, images, labels, custom draw) and drag image.
 
 #include "winui/DC.h"
 #include "winui/Gdi.h"

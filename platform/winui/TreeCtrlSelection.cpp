@@ -1,5 +1,4 @@
-// The tree view's caret selection and expansion of items, with the notifications that report
-// them and let the parent refuse a change, and bringing an item into view.
+// The tree view's caret selection, expansion, scrolling into view, and their notifications.
 
 #include "winui/User32.h"
 #include "winui/detail/ControlSupport.h"

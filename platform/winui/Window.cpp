@@ -1,5 +1,4 @@
-// Window creation and destruction, showing, enabling, the window state and longs, and window
-// classes.
+// Window creation and destruction, showing, enabling, window state and longs, window classes.
 
 #include "User32.h"
 #include "WinApp.h"

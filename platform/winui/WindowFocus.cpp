@@ -1,5 +1,4 @@
-// The keyboard focus, activation of top-level windows, the foreground window, and mouse
-// capture.
+// The keyboard focus, activation, the foreground window, and mouse capture.
 
 #include "User32.h"
 #include "detail/Dispatch.h"

@@ -1,5 +1,4 @@
-// Window geometry: moving and sizing, z-order and topmost windows, window and client
-// rectangles, mapping points, window regions, and the system metrics.
+// Window geometry: position, size, z-order, rectangles, point mapping, regions, metrics.
 
 #include "GdiObject.h"
 #include "User32.h"

@@ -1,5 +1,4 @@
-// A window's relatives: parent, owner, siblings and children, dialog items, the windows at a
-// point, and enumerating children.
+// A window's relatives: parent, owner, siblings, children, dialog items, windows at a point.
 
 #include "User32.h"
 #include "detail/HostWidget.h"
