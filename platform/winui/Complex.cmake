@@ -8,11 +8,23 @@ target_sources(winui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HeaderCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IPAddressCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ListCtrl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ListCtrlInput.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ListCtrlItems.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ListCtrlLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ListCtrlMessages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ListCtrlPaint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ListCtrlStates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PopupMenu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Shell.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TabCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TreeCtrl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TreeCtrlInput.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TreeCtrlItems.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TreeCtrlLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TreeCtrlMessages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TreeCtrlPaint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TreeCtrlSelection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detail/CommonControls.cpp)
 target_link_libraries(winui PUBLIC Qt6::Widgets)
 

@@ -1,5 +1,6 @@
 // Window device contexts: the paint in progress on a window, its paint buffer, and the
-// overlay that drawing outside painting lands in. The drawing calls are in Drawing.cpp.
+// overlay that drawing outside painting lands in. The drawing calls are in the Drawing*.cpp
+// files.
 
 #include "DC.h"
 

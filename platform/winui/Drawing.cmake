@@ -6,6 +6,12 @@ target_sources(winui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TextLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GdiObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Drawing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DeviceContext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DrawingFills.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DrawingImages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DrawingShapes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DrawingText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DrawingWin32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GdiPlus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detail/ControlSupport.cpp

@@ -1,8 +1,9 @@
 #pragma once
 
 // What an HDC points at: the drawing state of one device context and the target it draws on
-// (a memory DC's bitmap, a window's paint buffer or overlay, an outside image). The drawing
-// itself is in Drawing.cpp; window targets are in DC.cpp.
+// (a memory DC's bitmap, a window's paint buffer or overlay, an outside image). Handles and
+// their state are in DeviceContext.cpp, the drawing in the Drawing*.cpp files; window targets
+// are in DC.cpp.
 
 #include "winui/GdiObject.h"
 
