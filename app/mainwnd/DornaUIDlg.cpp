@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "controls/ToolbarBand.h"
 #include "core/DeviceManager.h"
 #include "core/LangTable.h"
 #include "core/LocalConfigFile.h"
@@ -460,9 +461,9 @@ void CDornaUIDlg::OnPaint() {
     if (!m_bFullScreen) {
         CRect client;
         GetClientRect(&client);
-        StretchBitmapResource(&dc, 132, client.left, client.top, client.Width(), 26);
-        StretchBitmapResource(&dc, 235, client.left, client.top + 26, client.Width(), 40);
-        StretchBitmapResource(&dc, 573, client.left, client.bottom - 24, client.Width(), 24);
+        StretchBitmapResource(dc, 132, client.left, client.top, client.Width(), 26);
+        StretchBitmapResource(dc, 235, client.left, client.top + 26, client.Width(), 40);
+        StretchBitmapResource(dc, 573, client.left, client.bottom - 24, client.Width(), 24);
         // The video area paints itself from its frame buffer: what changes the windows
         // recomposes them (DISPLAY_Refresh) where it changes them.
     }
