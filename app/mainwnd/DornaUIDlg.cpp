@@ -307,14 +307,15 @@ BOOL CDornaUIDlg::OnInitDialog() {
 
     m_dlgAlarmList.Create(CSystemLogDlg::IDD, this);
     m_dlgEventList.Create(CSystemEventDlg::IDD, this);
+    m_pAlarmPane = &m_dlgAlarmList;
+    m_nAlarmPaneMode = 0;
+    const CRect panes = AlarmPaneRect(client, m_nAlarmPaneMode);
     for (CEventListPane* pane : {static_cast<CEventListPane*>(&m_dlgAlarmList),
                                  static_cast<CEventListPane*>(&m_dlgEventList)}) {
-        pane->SetWindowPos(&CWnd::wndTop, client.left, client.bottom - 173, client.Width(), 149,
+        pane->SetWindowPos(&CWnd::wndTop, panes.left, panes.top, panes.Width(), panes.Height(),
                            SWP_HIDEWINDOW);
         pane->InitColumns();
     }
-    m_pAlarmPane = &m_dlgAlarmList;
-    m_nAlarmPaneMode = 0;
     m_videoArea.paintOver = [this](CDC& dc) {
         DrawMarks(dc);
         DrawNetworkBreaks(dc);
