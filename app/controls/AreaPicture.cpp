@@ -75,6 +75,25 @@ std::optional<CSize> AreaGridCellSize(int windowWidth, int windowHeight, int col
     return CSize(cellWidth, cellHeight);
 }
 
+bool SetAreaGrid(CWnd& control, AreaGrid& grid, int mode, int columns, int rows) {
+    CRect window;
+    control.GetWindowRect(&window);
+    const std::optional<CSize> cell =
+        AreaGridCellSize(window.Width(), window.Height(), columns, rows);
+    if (!cell) {
+        return false;
+    }
+    grid.mode = mode;
+    grid.columns = columns;
+    grid.rows = rows;
+    if (mode == 0 || mode == 1) {
+        grid.cell = *cell;
+        control.SetWindowPos(nullptr, 0, 0, columns * grid.cell.cx + 2, rows * grid.cell.cy + 2,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return true;
+}
+
 void BlendSolidRect(CDC& dc, const CRect& rect, COLORREF colour, BYTE alpha) {
     if (rect.IsRectEmpty()) {
         return;

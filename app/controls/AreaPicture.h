@@ -6,6 +6,7 @@
 #include "winui/DC.h"
 #include "winui/GdiTypes.h"
 #include "winui/Rect.h"
+#include "winui/Wnd.h"
 
 #include <QImage>
 
@@ -32,6 +33,19 @@ std::vector<std::uint8_t> BuildAreaPictureBmp(const void* capture, std::size_t s
 // The whole-pixel cell size of a columns x rows grid over a window; none for a grid over
 // 32 columns or 22 rows, without columns or rows, or with cells smaller than a pixel.
 std::optional<CSize> AreaGridCellSize(int windowWidth, int windowHeight, int columns, int rows);
+
+// An editor's grid: its mode (0 and 1 size the control to whole cells), columns, rows and the
+// cell size.
+struct AreaGrid {
+    int mode = 0;
+    int columns = 0;
+    int rows = 0;
+    CSize cell{0, 0};
+};
+// Takes a columns x rows grid over the control's window: false, and nothing changed, for a grid
+// AreaGridCellSize refuses. In modes 0 and 1 the grid takes the cell size and the control, its
+// place kept, becomes whole cells and its 1-pixel border (the grid is set before it resizes).
+bool SetAreaGrid(CWnd& control, AreaGrid& grid, int mode, int columns, int rows);
 
 // Fills a rectangle with a colour blended at a constant alpha (of 255) over what is there.
 void BlendSolidRect(CDC& dc, const CRect& rect, COLORREF colour, BYTE alpha);

@@ -689,3 +689,13 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
         dc->SelectObject(previousFont);
     }
 }
+
+void DressImageButton(CButtonST& button, UINT hotBitmap, UINT normalBitmap) {
+    button.SetBitmaps(hotBitmap, 0, normalBitmap, 0);
+    button.SetShowText(TRUE);
+    button.SetAlign(3);
+    button.SetColor(CButtonST::kTextNormal, RGB(255, 255, 255));
+    button.SetColor(CButtonST::kTextHot, RGB(255, 255, 255));
+    button.DrawTransparent();
+    button.DrawBorder(FALSE);
+}

@@ -129,3 +129,7 @@ private:
     CBitmap backgroundBitmap_;
     CBitmap* backgroundPrevious_ = nullptr;
 };
+
+// Dresses an image button: the two bitmaps with a white caption over them, no border, the
+// parent showing through.
+void DressImageButton(CButtonST& button, UINT hotBitmap, UINT normalBitmap);

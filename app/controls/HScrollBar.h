@@ -9,9 +9,7 @@
 
 #include "controls/ScrollThumb.h"
 
-#include "winui/Static.h"
-
-class CHScrollBar : public CStatic {
+class CHScrollBar : public CBitmapScrollBar {
 public:
     static constexpr UINT kThumbBitmap = 485;
     static constexpr UINT kThumbHotBitmap = 486;
@@ -19,54 +17,13 @@ public:
     static constexpr UINT kRightHotBitmap = 488;
     static constexpr UINT kLeftBitmap = 489;
     static constexpr UINT kLeftHotBitmap = 490;
-    static constexpr UINT_PTR kRepeatTimer = 1;
-    static constexpr UINT_PTR kFirstDelayTimer = 2;
-    static constexpr int kHideLimit = 16;
+    using CBitmapScrollBar::kHideLimit;
 
-    CHScrollBar() = default;
+    CHScrollBar()
+        : CBitmapScrollBar(Axis::horizontal, {kLeftBitmap, kLeftHotBitmap, kRightBitmap,
+                                              kRightHotBitmap, kThumbBitmap, kThumbHotBitmap}) {}
     ~CHScrollBar() override = default;
 
-    // Places the thumb from the scrolled window's position and limit and repaints.
-    void UpdateThumb();
-
-    int ThumbPosition() const { return thumbPosition_; }
     // Whether the scrolled window has the bar's 16 pixels (the bar hidden).
-    bool ScrolledAtFullHeight() const { return scrolledAtFullHeight_; }
-
-    // The window the bar serves; set by the owner before the first UpdateThumb, not owned.
-    CWnd* m_pScrolledWindow = nullptr;
-
-protected:
-    virtual HBITMAP LoadSkin(UINT id);
-
-    afx_msg void OnPaint();
-    afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg void OnLButtonUp(UINT flags, CPoint point);
-    afx_msg void OnMouseMove(UINT flags, CPoint point);
-    afx_msg void OnTimer(UINT_PTR id);
-
-    DECLARE_MESSAGE_MAP()
-
-private:
-    int Length() const;
-    CRect FirstArrow() const;
-    CRect SecondArrow() const;
-    CRect Thumb() const;
-    void Step(UINT code);
-    void DrawPart(CDC* dc, const CRect& place, UINT bitmap);
-    void Repaint();
-    // Hides or shows the bar for the scrolled window's limit; true while shown.
-    bool FollowLimit();
-    void GrowScrolled(int pixels);
-    HWND Scrolled() const;
-
-    int thumbPosition_ = scroll_thumb::kArrow;
-    double ratio_ = 0.0;
-    bool firstPressed_ = false;
-    bool secondPressed_ = false;
-    bool dragging_ = false;
-    bool firstHot_ = false;
-    bool secondHot_ = false;
-    bool thumbHot_ = false;
-    bool scrolledAtFullHeight_ = true;
+    using CBitmapScrollBar::ScrolledAtFullHeight;
 };

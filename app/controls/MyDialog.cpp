@@ -1,25 +1,11 @@
 #include "controls/MyDialog.h"
 
+#include "controls/ToolbarBand.h"
 #include "core/LangTable.h"
 
 namespace {
 
 constexpr int kCaptionColumn = 8;
-
-// Stretches a bitmap resource over a rectangle of the DC; nothing when the bitmap is missing.
-void StretchBitmap(CDC* dc, UINT bitmapId, int x, int y, int width, int height) {
-    CBitmap bitmap;
-    if (!bitmap.LoadBitmap(bitmapId)) {
-        return;
-    }
-    BITMAP info{};
-    bitmap.GetBitmap(&info);
-    CDC memory;
-    memory.CreateCompatibleDC(dc);
-    CBitmap* previous = memory.SelectObject(&bitmap);
-    dc->StretchBlt(x, y, width, height, &memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-    memory.SelectObject(previous);
-}
 
 }  // namespace
 
@@ -82,9 +68,9 @@ void CMyDialog::DrawFrame(CDC* windowDc) {
     const int height = whole.Height();
     const int frameX = ::GetSystemMetrics(SM_CXDLGFRAME);
     const int frameY = ::GetSystemMetrics(SM_CYDLGFRAME);
-    StretchBitmap(windowDc, kLeftEdgeBitmap, 0, 0, frameX, height);
-    StretchBitmap(windowDc, kRightEdgeBitmap, width - frameX, 0, frameX, height);
-    StretchBitmap(windowDc, kBottomEdgeBitmap, 0, height - frameY, width, frameY);
+    StretchBitmapResource(*windowDc, kLeftEdgeBitmap, 0, 0, frameX, height);
+    StretchBitmapResource(*windowDc, kRightEdgeBitmap, width - frameX, 0, frameX, height);
+    StretchBitmapResource(*windowDc, kBottomEdgeBitmap, 0, height - frameY, width, frameY);
     DrawCaption(windowDc, width);
 }
 

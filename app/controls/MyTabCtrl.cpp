@@ -29,15 +29,6 @@ BOOL CMyTabCtrl::OnEraseBkgnd(CDC* dc) {
 }
 
 void CMyTabCtrl::DrawItem(LPDRAWITEMSTRUCT drawItem) {
-    CDC* dc = CDC::FromHandle(drawItem->hDC);
-    dc->FillSolidRect(&drawItem->rcItem, m_backgroundColour);
-    dc->SetBkColor(m_backgroundColour);
-    dc->SetTextColor(RGB(255, 255, 255));
-    char text[100] = {};
-    TCITEM item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = text;
-    item.cchTextMax = 99;
-    GetItem(static_cast<int>(drawItem->itemID), &item);
-    dc->TextOut(drawItem->rcItem.left + 5, drawItem->rcItem.top + 5, text);
+    CDC::FromHandle(drawItem->hDC)->SetTextColor(RGB(255, 255, 255));
+    DrawTabItem(*this, *drawItem, m_backgroundColour);
 }

@@ -39,22 +39,7 @@ END_MESSAGE_MAP()
 // clang-format on
 
 bool CSelectCoverStatic::SetGrid(int mode, int columns, int rows) {
-    CRect window;
-    GetWindowRect(&window);
-    const std::optional<CSize> cell =
-        AreaGridCellSize(window.Width(), window.Height(), columns, rows);
-    if (!cell) {
-        return false;
-    }
-    mode_ = mode;
-    columns_ = columns;
-    rows_ = rows;
-    if (mode == 0 || mode == 1) {
-        cell_ = *cell;
-        SetWindowPos(nullptr, 0, 0, columns * cell_.cx + 2, rows * cell_.cy + 2,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    return true;
+    return SetAreaGrid(*this, grid_, mode, columns, rows);
 }
 
 void CSelectCoverStatic::ClearAreas() {

@@ -4,6 +4,7 @@
 // picture of a camera; a click marks or unmarks the rectangles under it for removal. The
 // rectangles live in control pixels and cross to owners as a CoverAreaBlock in percents.
 
+#include "controls/AreaPicture.h"
 #include "controls/CoverAreaBlock.h"
 #include "winui/GdiTypes.h"
 #include "winui/Rect.h"
@@ -73,10 +74,7 @@ private:
     bool moved_ = false;
     int singleArea_ = 0;
     COLORREF areaColour_ = RGB(0, 0, 0);
-    int mode_ = 0;
-    int columns_ = 0;
-    int rows_ = 0;
-    CSize cell_{0, 0};
+    AreaGrid grid_;
     std::vector<std::uint8_t> pictureBmp_;
     QImage picture_;
 };

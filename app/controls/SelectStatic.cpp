@@ -61,22 +61,7 @@ END_MESSAGE_MAP()
 // clang-format on
 
 bool CSelectStatic::SetGrid(int mode, int columns, int rows) {
-    CRect window;
-    GetWindowRect(&window);
-    const std::optional<CSize> cell =
-        AreaGridCellSize(window.Width(), window.Height(), columns, rows);
-    if (!cell) {
-        return false;
-    }
-    mode_ = mode;
-    columns_ = columns;
-    rows_ = rows;
-    if (mode == 0 || mode == 1) {
-        cell_ = *cell;
-        SetWindowPos(nullptr, 0, 0, columns * cell_.cx + 2, rows * cell_.cy + 2,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    return true;
+    return SetAreaGrid(*this, grid_, mode, columns, rows);
 }
 
 void CSelectStatic::SetAreaMask(const void* mask) {
@@ -112,12 +97,12 @@ CRect CSelectStatic::WindowInClient() const {
 }
 
 void CSelectStatic::MeasureCells() {
-    if (columns_ <= 0 || rows_ <= 0) {
+    if (grid_.columns <= 0 || grid_.rows <= 0) {
         return;
     }
     CRect window;
     GetWindowRect(&window);
-    cell_ = CSize(window.Width() / columns_, window.Height() / rows_);
+    grid_.cell = CSize(window.Width() / grid_.columns, window.Height() / grid_.rows);
 }
 
 void CSelectStatic::Repaint() {
@@ -145,27 +130,28 @@ void CSelectStatic::OnPaint() {
 
     CPen pen(PS_SOLID, 1, kGridLine);
     CPen* oldPen = dc.SelectObject(&pen);
-    for (int i = 1; i < columns_; ++i) {
-        const int x = kMargin + i * cell_.cx;
+    for (int i = 1; i < grid_.columns; ++i) {
+        const int x = kMargin + i * grid_.cell.cx;
         dc.MoveTo(x, 1);
         dc.LineTo(x, window.bottom - 1);
     }
-    for (int j = 1; j < rows_; ++j) {
-        const int y = kMargin + j * cell_.cy;
+    for (int j = 1; j < grid_.rows; ++j) {
+        const int y = kMargin + j * grid_.cell.cy;
         dc.MoveTo(1, y);
         dc.LineTo(window.right - 1, y);
     }
     dc.SelectObject(oldPen);
 
-    const int columns = std::min(columns_, kAreaMaskColumns);
-    const int rows = std::min(rows_, kAreaMaskRows);
+    const int columns = std::min(grid_.columns, kAreaMaskColumns);
+    const int rows = std::min(grid_.rows, kAreaMaskRows);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             if ((mask_.rows[static_cast<std::size_t>(r)] >> c & 1U) == 0) {
                 continue;
             }
-            const CRect cellRect(kMargin + c * cell_.cx, kMargin + r * cell_.cy,
-                                 kMargin + (c + 1) * cell_.cx, kMargin + (r + 1) * cell_.cy);
+            const CRect cellRect(kMargin + c * grid_.cell.cx, kMargin + r * grid_.cell.cy,
+                                 kMargin + (c + 1) * grid_.cell.cx,
+                                 kMargin + (r + 1) * grid_.cell.cy);
             BlendSolidRect(dc, cellRect, kMarked, kMarkedAlpha);
         }
     }
@@ -175,13 +161,13 @@ void CSelectStatic::OnLButtonDown(UINT nFlags, CPoint point) {
     if (dragging_) {
         return;
     }
-    if (mode_ == 0) {
+    if (grid_.mode == 0) {
         mask_ = AreaMask{};
     }
     CRect window;
     GetWindowRect(&window);
     ::ClipCursor(&window);
-    dragStart_ = AreaCellOfPoint(point, WindowInClient(), cell_);
+    dragStart_ = AreaCellOfPoint(point, WindowInClient(), grid_.cell);
     dragging_ = true;
     CStatic::OnLButtonDown(nFlags, point);
 }
@@ -190,8 +176,8 @@ void CSelectStatic::OnLButtonUp(UINT nFlags, CPoint point) {
     if (dragging_) {
         ::ClipCursor(nullptr);
         dragging_ = false;
-        const CPoint end = AreaCellOfPoint(point, WindowInClient(), cell_);
-        ApplyAreaDrag(mask_, columns_, rows_, dragStart_, end, selectMode_ == 0);
+        const CPoint end = AreaCellOfPoint(point, WindowInClient(), grid_.cell);
+        ApplyAreaDrag(mask_, grid_.columns, grid_.rows, dragStart_, end, selectMode_ == 0);
         Repaint();
     }
     CStatic::OnLButtonUp(nFlags, point);

@@ -5,6 +5,7 @@
 // release. The selection is one 32-bit mask per row (AreaMask).
 
 #include "controls/AreaMask.h"
+#include "controls/AreaPicture.h"
 #include "winui/GdiTypes.h"
 #include "winui/Rect.h"
 #include "winui/Static.h"
@@ -45,7 +46,7 @@ public:
     const AreaMask& Mask() const { return mask_; }
     // The BMP image the picture is painted from.
     const std::vector<std::uint8_t>& PictureBmp() const { return pictureBmp_; }
-    CSize CellSize() const { return cell_; }
+    CSize CellSize() const { return grid_.cell; }
 
 protected:
     afx_msg void OnPaint();
@@ -61,10 +62,7 @@ private:
     void Repaint();
 
     AreaMask mask_;
-    int mode_ = 0;
-    int columns_ = 0;
-    int rows_ = 0;
-    CSize cell_{0, 0};
+    AreaGrid grid_;
     int selectMode_ = 1;
     bool dragging_ = false;
     CPoint dragStart_{0, 0};

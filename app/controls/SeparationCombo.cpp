@@ -157,6 +157,8 @@ void CSeparationCombo::OnPaint() {
     CPen* oldPen = dc.SelectObject(&pen);
     CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
     dc.Rectangle(&client);
+    // Not the channel grid's paint: these lines fall on the fractional cells the lists take
+    // (SeparationCellRect), the channel grid's on whole-pixel ones.
     if (columns_ > 0 && rows_ > 0) {
         const float width = static_cast<float>(client.Width()) / columns_;
         const float height = static_cast<float>(client.Height()) / rows_;

@@ -15,6 +15,19 @@ void MakeTabsOwnerDrawn(CTabCtrl& tabs) {
                      TCS_OWNERDRAWFIXED, SWP_FRAMECHANGED);
 }
 
+void DrawTabItem(CTabCtrl& tabs, const DRAWITEMSTRUCT& drawItem, COLORREF fill) {
+    CDC* dc = CDC::FromHandle(drawItem.hDC);
+    dc->FillSolidRect(&drawItem.rcItem, fill);
+    dc->SetBkColor(fill);
+    char text[100] = {};
+    TCITEM item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 99;
+    tabs.GetItem(static_cast<int>(drawItem.itemID), &item);
+    dc->TextOut(drawItem.rcItem.left + 5, drawItem.rcItem.top + 5, text);
+}
+
 int CTabSheet::AddPage(LPCTSTR title, CDialog* page, UINT dialogId) {
     if (pageCount_ >= kMaxPages) {
         return 0;
@@ -87,14 +100,5 @@ BOOL CTabSheet::OnEraseBkgnd(CDC* dc) {
 }
 
 void CTabSheet::DrawItem(LPDRAWITEMSTRUCT drawItem) {
-    CDC* dc = CDC::FromHandle(drawItem->hDC);
-    dc->FillSolidRect(&drawItem->rcItem, kTabColour);
-    dc->SetBkColor(kTabColour);
-    char text[100] = {};
-    TCITEM item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = text;
-    item.cchTextMax = 99;
-    GetItem(static_cast<int>(drawItem->itemID), &item);
-    dc->TextOut(drawItem->rcItem.left + 5, drawItem->rcItem.top + 5, text);
+    DrawTabItem(*this, *drawItem, kTabColour);
 }

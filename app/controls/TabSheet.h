@@ -48,3 +48,5 @@ private:
 // The tab styles the skinned tab controls drop (scroll-opposite, bottom, multi-select, flat
 // buttons) for fixed owner-drawn tabs.
 void MakeTabsOwnerDrawn(CTabCtrl& tabs);
+// An owner-drawn tab: filled with `fill`, its caption at (5, 5) in the DC's text colour.
+void DrawTabItem(CTabCtrl& tabs, const DRAWITEMSTRUCT& drawItem, COLORREF fill);

@@ -3,7 +3,7 @@
 #include "winui/Gdi.h"
 #include "winui/GdiObject.h"
 
-void DrawToolbarBand(CDC& dc, UINT bitmapId, int x, int y, int width, int height) {
+void StretchBitmapResource(CDC& dc, UINT bitmapId, int x, int y, int width, int height) {
     CBitmap bitmap;
     if (!bitmap.LoadBitmap(bitmapId)) {
         return;

@@ -18,13 +18,7 @@ CString LangText(int index) {
 }  // namespace
 
 void SetUpBoxButton(CButtonST& button, int captionIndex) {
-    button.SetBitmaps(CWarringDlg::kButtonHotBitmap, 0, CWarringDlg::kButtonBitmap, 0);
-    button.SetShowText(TRUE);
-    button.SetAlign(3);
-    button.SetColor(CButtonST::kTextNormal, RGB(255, 255, 255));
-    button.SetColor(CButtonST::kTextHot, RGB(255, 255, 255));
-    button.DrawTransparent();
-    button.DrawBorder(FALSE);
+    DressImageButton(button, CWarringDlg::kButtonHotBitmap, CWarringDlg::kButtonBitmap);
     button.SetWindowText(LangText(captionIndex));
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "controls/MessageBoxDlg.h"
+#include "controls/MyLsitCtrl.h"
 #include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
 #include "core/GuiWait.h"
@@ -236,12 +237,7 @@ void CDeviceManageDlg::LayoutControls(std::int32_t, std::int32_t) {
         (frame != this && frame != nullptr ? frame : static_cast<CWnd*>(&tree))
             ->GetWindowRect(&where);
         ScreenToClient(&where);
-        if (frame != this && frame != nullptr) {
-            frame->MoveWindow(where.left, where.top, kTreeWidth, height);
-            tree.MoveWindow(0, 0, kTreeWidth, height);
-        } else {
-            tree.MoveWindow(where.left, where.top, kTreeWidth, height);
-        }
+        PlaceWrappedList(this, tree, CRect(where.TopLeft(), CSize(kTreeWidth, height)));
         return where.left;
     };
     const int areaLeft = place(areaTree_);

@@ -17,13 +17,7 @@ void SetUpImageButton(CWnd& dialog, CButtonST& button, int id, UINT hot, UINT no
         return;
     }
     button.SubclassDlgItem(id, &dialog);
-    button.SetBitmaps(hot, 0, normal, 0);
-    button.SetShowText(TRUE);
-    button.SetAlign(3);
-    button.SetColor(CButtonST::kTextNormal, RGB(255, 255, 255));
-    button.SetColor(CButtonST::kTextHot, RGB(255, 255, 255));
-    button.DrawTransparent();
-    button.DrawBorder(FALSE);
+    DressImageButton(button, hot, normal);
 }
 
 void FillNumbers(CWnd& dialog, int id, int last) {

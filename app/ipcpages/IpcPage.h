@@ -46,6 +46,8 @@ public:
     bool ParamRead() const { return paramRead_; }
     UINT TemplateId() const { return templateId_; }
     IpcLook Look() const { return look_; }
+    // The box of a camera's blocks that could not be read; the frame shows it too.
+    static void ParamErrorBox();
 
     // Disables buttons for the life of the guard and enables them again on every way out.
     class ButtonGuard {
@@ -95,9 +97,8 @@ protected:
     // Road 1: the synchronous send to the frame; lParam is the record's address. A block
     // write of a page whose blocks were not read is not sent: the page says so, result 0.
     LRESULT SendToFrame(UINT message, void* record, WPARAM wParam = 0) const;
-    // The text and box of a page whose blocks were not read.
+    // The text of a page whose blocks were not read.
     static const char* ParamErrorText() { return "Get param error!"; }
-    static void ParamErrorBox();
 
     // Control helpers.
     std::string ItemText(int id) const;

@@ -183,7 +183,7 @@ void CIPCUserAuthDlg::OnUserIndexChanged() {
         SetParamBlock(read.data(), read.size());
         FillControls();
     } else {
-        LiteralBox("Get param error!");
+        ParamErrorBox();
     }
 }
 

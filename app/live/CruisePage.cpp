@@ -60,24 +60,13 @@ void CCruisePage::FillList() {
 
 void CCruisePage::RefreshCruises() {
     _display_port port{};
-    if (!GetSelectedPort(port)) {
-        return;
-    }
-    if (port.stream == 0) {
-        lastChannel_ = -1;
-        lastDevice_ = 0;
-        Apply([&] {
+    if (!TakeSelectedChannel(port, [&] {
             block_ = PtzCruiseBlock{};
             list_.DeleteAllItems();
-        });
+        })) {
         return;
     }
     const auto device = static_cast<std::int32_t>(port.deviceId);
-    if (port.channel == lastChannel_ && device == lastDevice_) {
-        return;
-    }
-    lastChannel_ = port.channel;
-    lastDevice_ = device;
     Apply([&] {
         block_ = PtzCruiseBlock{};
         list_.DeleteAllItems();
@@ -241,8 +230,7 @@ void CCruisePage::OnDelete() {
             CWarringDlg box(PtzText(714), text, FALSE);
             box.DoModal();
         } else {
-            CWarringDlg box(PtzText(714), PtzText(549), FALSE);
-            box.DoModal();
+            ShowPtzWarning(549);
         }
         return;
     }
@@ -255,32 +243,16 @@ void CCruisePage::OnDelete() {
     if (changed.lineCount > 0) {
         changed.lineCount -= 1;
     }
-    switch (context_.manager->EnterDvrConfig(device)) {
-        case -1:
-            ShowWarningMsg(739, FALSE);
-            return;
-        case -2:
-            ShowWarningMsg(740, FALSE);
-            return;
-        case -3:
-            ShowWarningMsg(736, FALSE);
-            return;
-        case -4:
-            ShowWarningMsg(762, FALSE);
-            return;
-        default:
-            break;
+    if (!EnterPtzConfig(context_, device)) {
+        return;
     }
     changed.deviceReference = static_cast<std::uint32_t>(device);
     changed.channel = static_cast<std::uint32_t>(port.channel);
     const std::vector<std::uint8_t> bytes = SerialiseCruiseBlock(changed);
-    const bool written =
-        context_.manager->SetDvrConfig(device, corvane::DVR_CFG_PTZ_CRUISES, -1, bytes.data(),
-                                       static_cast<std::uint32_t>(bytes.size())) != 0;
+    const bool written = SetPtzConfig(context_, device, corvane::DVR_CFG_PTZ_CRUISES, bytes);
     context_.manager->ExitDvrConfig(device);
     if (!written) {
-        CWarringDlg box(PtzText(714), PtzText(549), FALSE);
-        box.DoModal();
+        ShowPtzWarning(549);
         return;
     }
     block_ = changed;

@@ -239,19 +239,8 @@ void CGroupPage::OnCloseAll() {
     if (!IsGroupItem(group)) {
         return;
     }
-    std::vector<std::int32_t> shown;
-    for (std::int32_t w = 0; w < kTreeWindows; ++w) {
-        if (IsUnder(WindowItem(w), group)) {
-            shown.push_back(w);
-        }
-    }
-    if (!AskBeforeEmptying(shown, this)) {
+    if (!EmptyWindowsWhere([&](HTREEITEM channel) { return IsUnder(channel, group); }, false)) {
         return;
-    }
-    for (std::int32_t w : shown) {
-        if (!EmptyWindow(w, false)) {
-            return;
-        }
     }
     PostMain(WM_MAIN_WINDOWS_CLOSED, 0, 0);
     DISPLAY_Refresh();

@@ -429,19 +429,8 @@ void CListPage::OnCloseAll() {
     if (!IsDeviceItem(device)) {
         return;
     }
-    std::vector<std::int32_t> shown;
-    for (std::int32_t w = 0; w < kTreeWindows; ++w) {
-        if (IsChannelOf(WindowItem(w), device)) {
-            shown.push_back(w);
-        }
-    }
-    if (!AskBeforeEmptying(shown, this)) {
+    if (!EmptyWindowsWhere([&](HTREEITEM channel) { return IsChannelOf(channel, device); }, true)) {
         return;
-    }
-    for (std::int32_t w : shown) {
-        if (!EmptyWindow(w, true)) {
-            return;
-        }
     }
     DISPLAY_Refresh();
     LogRow(LOG_OP_LIVE, ItemRow(905, std::string(tree_.GetItemText(device)), 906));

@@ -288,7 +288,7 @@ void CLiveDlg::OnPaint() {
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    DrawToolbarBand(dc, kBandBitmap, client.left, client.top, client.Width(), kBandHeight);
+    StretchBitmapResource(dc, kBandBitmap, client.left, client.top, client.Width(), kBandHeight);
 }
 
 HBRUSH CLiveDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {

@@ -54,24 +54,13 @@ void CPresetPage::FillFromBlock() {
 
 void CPresetPage::RefreshPresets() {
     _display_port port{};
-    if (!GetSelectedPort(port)) {
-        return;
-    }
-    if (port.stream == 0) {
-        lastChannel_ = -1;
-        lastDevice_ = 0;
-        Apply([&] {
+    if (!TakeSelectedChannel(port, [&] {
             block_ = PtzPresetBlock{};
             list_.DeleteAllItems();
-        });
+        })) {
         return;
     }
     const auto device = static_cast<std::int32_t>(port.deviceId);
-    if (port.channel == lastChannel_ && device == lastDevice_) {
-        return;
-    }
-    lastChannel_ = port.channel;
-    lastDevice_ = device;
     if (PtzDeviceKind(context_, device) != 0) {
         const int count = PtzPresetCount(IsDomeCamera(context_, device));
         Apply([&] {

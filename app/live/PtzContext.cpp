@@ -6,6 +6,7 @@
 #include "byteorder/LittleEndian.h"
 #include "camproto/CameraProtocol.h"
 #include "controls/MessageBoxDlg.h"
+#include "controls/WarringDlg.h"
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
 #include "core/LangTable.h"
@@ -114,4 +115,34 @@ bool ShowPtzReply(std::int32_t reply, CWnd* disabled) {
             break;
     }
     return false;
+}
+
+bool EnterPtzConfig(const PtzContext& context, std::int32_t deviceId) {
+    switch (context.manager->EnterDvrConfig(deviceId)) {
+        case -1:
+            ShowWarningMsg(739, FALSE);
+            return false;
+        case -2:
+            ShowWarningMsg(740, FALSE);
+            return false;
+        case -3:
+            ShowWarningMsg(736, FALSE);
+            return false;
+        case -4:
+            ShowWarningMsg(762, FALSE);
+            return false;
+        default:
+            return true;
+    }
+}
+
+bool SetPtzConfig(const PtzContext& context, std::int32_t deviceId, std::uint32_t command,
+                  const std::vector<std::uint8_t>& bytes) {
+    return context.manager->SetDvrConfig(deviceId, command, -1, bytes.data(),
+                                         static_cast<std::uint32_t>(bytes.size())) != 0;
+}
+
+void ShowPtzWarning(int textIndex) {
+    CWarringDlg box(PtzText(714), PtzText(textIndex), FALSE);
+    box.DoModal();
 }

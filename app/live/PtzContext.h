@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/OperationLog.h"
 #include "tessel/DisplayPort.h"
@@ -49,3 +50,12 @@ CString PtzText(int index);
 void ShowPtzPrompt(int textIndex, CWnd* disabled);
 // The answer of a PTZ command shown as its message: 1, 2 and 3 have one; true for 0.
 bool ShowPtzReply(std::int32_t reply, CWnd* disabled);
+
+// Enters the recorder's configuration session for a PTZ block; a refusal shows its warning and
+// gives false.
+bool EnterPtzConfig(const PtzContext& context, std::int32_t deviceId);
+// Writes a PTZ block (all channels, -1) in the entered session; true when the recorder took it.
+bool SetPtzConfig(const PtzContext& context, std::int32_t deviceId, std::uint32_t command,
+                  const std::vector<std::uint8_t>& bytes);
+// The "Prompt" warning box with a text of the string table.
+void ShowPtzWarning(int textIndex);

@@ -49,3 +49,22 @@ void CPtzListPage::Apply(const std::function<void()>& change) {
         }
     });
 }
+
+bool CPtzListPage::TakeSelectedChannel(_display_port& port, const std::function<void()>& clear) {
+    if (!GetSelectedPort(port)) {
+        return false;
+    }
+    if (port.stream == 0) {
+        lastChannel_ = -1;
+        lastDevice_ = 0;
+        Apply(clear);
+        return false;
+    }
+    const auto device = static_cast<std::int32_t>(port.deviceId);
+    if (port.channel == lastChannel_ && device == lastDevice_) {
+        return false;
+    }
+    lastChannel_ = port.channel;
+    lastDevice_ = device;
+    return true;
+}

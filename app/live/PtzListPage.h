@@ -42,6 +42,10 @@ protected:
     void SetUpButtons(CButtonST* buttons, const PtzButtonLook* looks, int count);
     // Runs `change` on the UI thread unless the refresh was cancelled; waits for it.
     void Apply(const std::function<void()>& change);
+    // The selected window's port when its channel is not the one the page holds, which it then
+    // holds. A window without a stream empties the page (`clear`, through Apply) and gives
+    // false, as do no window and the same channel.
+    bool TakeSelectedChannel(_display_port& port, const std::function<void()>& clear);
 
     PtzContext context_;
     CMyLsitCtrl list_;

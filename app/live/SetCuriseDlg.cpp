@@ -370,51 +370,31 @@ void CSetCuriseDlg::OnDeletePoint() {
 void CSetCuriseDlg::OnSave() {
     if (IsCamera()) {
         const std::vector<std::uint8_t> bytes = SerialiseIpcCruiseBlock(cameraBlock_);
-        if (context_.manager->SetDvrConfig(deviceId_, camproto::IPC_PARAM_CRUISE, -1, bytes.data(),
-                                           static_cast<std::uint32_t>(bytes.size())) == 0) {
+        if (!SetPtzConfig(context_, deviceId_, camproto::IPC_PARAM_CRUISE, bytes)) {
             // No configuration session was entered for a camera: none is left.
-            CWarringDlg box(PtzText(714), PtzText(549), FALSE);
-            box.DoModal();
+            ShowPtzWarning(549);
             return;
         }
-        CWarringDlg box(PtzText(714), PtzText(548), FALSE);
-        box.DoModal();
+        ShowPtzWarning(548);
         if (pageCameraBlock_ != nullptr) {
             *pageCameraBlock_ = cameraBlock_;
         }
         context_.Log(LOG_OP_PTZ, PtzText(917).Str());
         return;
     }
-    switch (context_.manager->EnterDvrConfig(deviceId_)) {
-        case -1:
-            ShowWarningMsg(739, FALSE);
-            return;
-        case -2:
-            ShowWarningMsg(740, FALSE);
-            return;
-        case -3:
-            ShowWarningMsg(736, FALSE);
-            return;
-        case -4:
-            ShowWarningMsg(762, FALSE);
-            return;
-        default:
-            break;
+    if (!EnterPtzConfig(context_, deviceId_)) {
+        return;
     }
     block_.deviceReference = static_cast<std::uint32_t>(deviceId_);
     block_.channel = static_cast<std::uint32_t>(channel_);
     const std::vector<std::uint8_t> bytes = SerialiseCruiseBlock(block_);
-    const bool written =
-        context_.manager->SetDvrConfig(deviceId_, corvane::DVR_CFG_PTZ_CRUISES, -1, bytes.data(),
-                                       static_cast<std::uint32_t>(bytes.size())) != 0;
+    const bool written = SetPtzConfig(context_, deviceId_, corvane::DVR_CFG_PTZ_CRUISES, bytes);
     if (!written) {
-        CWarringDlg box(PtzText(714), PtzText(549), FALSE);
-        box.DoModal();
+        ShowPtzWarning(549);
         context_.manager->ExitDvrConfig(deviceId_);
         return;
     }
-    CWarringDlg box(PtzText(714), PtzText(548), FALSE);
-    box.DoModal();
+    ShowPtzWarning(548);
     if (pageBlock_ != nullptr) {
         *pageBlock_ = block_;
     }

@@ -136,38 +136,21 @@ void CSetPreset::OnOK() {
         checked += on ? 1 : 0;
     }
     block_.enabledCount = checked;
-    switch (context_.manager->EnterDvrConfig(deviceId_)) {
-        case -1:
-            ShowWarningMsg(739, FALSE);
-            return;
-        case -2:
-            ShowWarningMsg(740, FALSE);
-            return;
-        case -3:
-            ShowWarningMsg(736, FALSE);
-            return;
-        case -4:
-            ShowWarningMsg(762, FALSE);
-            return;
-        default:
-            break;
+    if (!EnterPtzConfig(context_, deviceId_)) {
+        return;
     }
     block_.deviceReference = static_cast<std::uint32_t>(deviceId_);
     block_.channel = static_cast<std::uint32_t>(channel_);
     const std::vector<std::uint8_t> bytes = SerialisePresetBlock(block_);
-    written_ =
-        context_.manager->SetDvrConfig(deviceId_, corvane::DVR_CFG_PTZ_PRESETS, -1, bytes.data(),
-                                       static_cast<std::uint32_t>(bytes.size())) != 0;
+    written_ = SetPtzConfig(context_, deviceId_, corvane::DVR_CFG_PTZ_PRESETS, bytes);
     context_.manager->ExitDvrConfig(deviceId_);
     if (written_) {
         if (callerBlock_ != nullptr) {
             *callerBlock_ = block_;
         }
-        CWarringDlg box(PtzText(714), PtzText(548), FALSE);
-        box.DoModal();
+        ShowPtzWarning(548);
     } else {
-        CWarringDlg box(PtzText(714), PtzText(549), FALSE);
-        box.DoModal();
+        ShowPtzWarning(549);
     }
     EndDialog(IDOK);
 }

@@ -609,6 +609,24 @@ void CTreePage::OnStreamSub() {
     SwitchStream(1);
 }
 
+bool CTreePage::EmptyWindowsWhere(const std::function<bool(HTREEITEM)>& picks, bool postClosed) {
+    std::vector<std::int32_t> shown;
+    for (std::int32_t w = 0; w < kTreeWindows; ++w) {
+        if (picks(WindowItem(w))) {
+            shown.push_back(w);
+        }
+    }
+    if (!AskBeforeEmptying(shown, this)) {
+        return false;
+    }
+    for (std::int32_t w : shown) {
+        if (!EmptyWindow(w, postClosed)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CTreePage::SwitchStreamsUnder(HTREEITEM node, std::int32_t kind) {
     SendMain(WM_MAIN_GET_AUDIO_WINDOW, 0, 0);
     bool switched = false;

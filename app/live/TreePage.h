@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -126,6 +127,9 @@ protected:
     // Stops the local recording of the channel in `window`, then closes it; false when the
     // recorder of the stop refused (the warning has been shown) and the window keeps it.
     bool EmptyWindow(std::int32_t window, bool postClosed);
+    // Empties, once asked about recorded ones, every window whose channel item `picks`, in
+    // window order; false on Cancel or at the first window that keeps its channel.
+    bool EmptyWindowsWhere(const std::function<bool(HTREEITEM)>& picks, bool postClosed);
     // The open command on a channel already shown closes it; whether it was shown.
     bool CloseIfShown(HTREEITEM channel);
     // "Recording, to stop recording?" when `window` shows a recorded channel; false on Cancel.

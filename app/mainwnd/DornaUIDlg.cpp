@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "controls/ToolbarBand.h"
 #include "core/DeviceManager.h"
 #include "core/LangTable.h"
 #include "core/LocalConfigFile.h"
@@ -306,14 +307,15 @@ BOOL CDornaUIDlg::OnInitDialog() {
 
     m_dlgAlarmList.Create(CSystemLogDlg::IDD, this);
     m_dlgEventList.Create(CSystemEventDlg::IDD, this);
+    m_pAlarmPane = &m_dlgAlarmList;
+    m_nAlarmPaneMode = 0;
+    const CRect panes = AlarmPaneRect(client, m_nAlarmPaneMode);
     for (CEventListPane* pane : {static_cast<CEventListPane*>(&m_dlgAlarmList),
                                  static_cast<CEventListPane*>(&m_dlgEventList)}) {
-        pane->SetWindowPos(&CWnd::wndTop, client.left, client.bottom - 173, client.Width(), 149,
+        pane->SetWindowPos(&CWnd::wndTop, panes.left, panes.top, panes.Width(), panes.Height(),
                            SWP_HIDEWINDOW);
         pane->InitColumns();
     }
-    m_pAlarmPane = &m_dlgAlarmList;
-    m_nAlarmPaneMode = 0;
     m_videoArea.paintOver = [this](CDC& dc) {
         DrawMarks(dc);
         DrawNetworkBreaks(dc);
@@ -460,9 +462,9 @@ void CDornaUIDlg::OnPaint() {
     if (!m_bFullScreen) {
         CRect client;
         GetClientRect(&client);
-        StretchBitmapResource(&dc, 132, client.left, client.top, client.Width(), 26);
-        StretchBitmapResource(&dc, 235, client.left, client.top + 26, client.Width(), 40);
-        StretchBitmapResource(&dc, 573, client.left, client.bottom - 24, client.Width(), 24);
+        StretchBitmapResource(dc, 132, client.left, client.top, client.Width(), 26);
+        StretchBitmapResource(dc, 235, client.left, client.top + 26, client.Width(), 40);
+        StretchBitmapResource(dc, 573, client.left, client.bottom - 24, client.Width(), 24);
         // The video area paints itself from its frame buffer: what changes the windows
         // recomposes them (DISPLAY_Refresh) where it changes them.
     }

@@ -325,7 +325,11 @@ private:
     int RefreshDisplayPorts(std::array<_display_port, 132>* ports = nullptr);
     _display_port FirstWindowOfPage();
     void SetVideoAreaFromControl();
+    // The alarm and event panes to the panel mode's place in the window (a screen rectangle),
+    // their lists laid out.
     void PlaceAlarmPanes(const CRect& window);
+    // Where the panes stand in the client area in the panel mode `mode`.
+    static CRect AlarmPaneRect(const CRect& client, std::int32_t mode);
     void NotifySelectionChanged();
     void ShowFullScreenChrome(bool show);
     std::int32_t ChannelKeyOfPort(const _display_port& port);
@@ -337,6 +341,9 @@ private:
     void WriteMarkRow(const _display_port& port, int bit, bool set, int sdkType);
     void WriteMarkChanges(const _display_port& port, std::size_t window, int sdkType);
     bool AlarmPaneVisible();
+    // Buttons 1010 (mode 1, strip) and 1012 (mode 2, large): the panel closes when open in the
+    // mode, else both panes take the mode's place and the current one shows.
+    void ToggleAlarmPanel(std::int32_t mode);
     void DrawMarks(CDC& dc);
     struct BrokenSource {
         std::uint32_t deviceId = 0;

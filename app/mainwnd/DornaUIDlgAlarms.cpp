@@ -465,36 +465,33 @@ bool CDornaUIDlg::AlarmPaneVisible() {
     return m_dlgAlarmList.IsWindowVisible() || m_dlgEventList.IsWindowVisible();
 }
 
-void CDornaUIDlg::OnAlarmPanelStrip() {
-    if (AlarmPaneVisible() && m_nAlarmPaneMode == 1) {
+void CDornaUIDlg::ToggleAlarmPanel(std::int32_t mode) {
+    if (AlarmPaneVisible() && m_nAlarmPaneMode == mode) {
         m_dlgAlarmList.ShowWindow(SW_HIDE);
         m_dlgEventList.ShowWindow(SW_HIDE);
         return;
     }
     CRect window;
     GetWindowRect(&window);
-    if (m_nAlarmPaneMode != 1) {
-        m_nAlarmPaneMode = 1;
+    if (m_nAlarmPaneMode != mode) {
+        m_nAlarmPaneMode = mode;
         PlaceAlarmPanes(window);
     }
-    m_dlgEventList.UpdateFilterBoxes();
-    m_dlgAlarmList.UpdateFilterBoxes();
+    // The strip, the way every list button opens the panel, brings the filter boxes up to the
+    // device type; the large panel shows them as they are.
+    if (mode == 1) {
+        m_dlgEventList.UpdateFilterBoxes();
+        m_dlgAlarmList.UpdateFilterBoxes();
+    }
     m_pAlarmPane->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 
+void CDornaUIDlg::OnAlarmPanelStrip() {
+    ToggleAlarmPanel(1);
+}
+
 void CDornaUIDlg::OnAlarmPanelLarge() {
-    if (AlarmPaneVisible() && m_nAlarmPaneMode == 2) {
-        m_dlgAlarmList.ShowWindow(SW_HIDE);
-        m_dlgEventList.ShowWindow(SW_HIDE);
-        return;
-    }
-    CRect window;
-    GetWindowRect(&window);
-    if (m_nAlarmPaneMode != 2) {
-        m_nAlarmPaneMode = 2;
-        PlaceAlarmPanes(window);
-    }
-    m_pAlarmPane->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    ToggleAlarmPanel(2);
 }
 
 void CDornaUIDlg::OnShowEventList() {

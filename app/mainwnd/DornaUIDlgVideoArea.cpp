@@ -68,25 +68,25 @@ void CDornaUIDlg::SetVideoAreaFromControl() {
 }
 
 // The alarm and event lists stand in the bottom strip, or over the middle in the large mode.
+CRect CDornaUIDlg::AlarmPaneRect(const CRect& client, std::int32_t mode) {
+    const int top = mode == 2 ? client.top + 68 : client.bottom - 173;
+    return CRect(client.left, top, client.right, client.bottom - 24);
+}
+
 void CDornaUIDlg::PlaceAlarmPanes(const CRect& screenRect) {
     // Children take client positions; the rectangle is the main window's on the screen.
     CRect window = screenRect;
     ScreenToClient(&window);
-    for (CDialog* pane :
-         {static_cast<CDialog*>(&m_dlgAlarmList), static_cast<CDialog*>(&m_dlgEventList)}) {
+    const CRect place = AlarmPaneRect(window, m_nAlarmPaneMode);
+    for (CEventListPane* pane : {static_cast<CEventListPane*>(&m_dlgAlarmList),
+                                 static_cast<CEventListPane*>(&m_dlgEventList)}) {
         if (pane->m_hWnd == nullptr) {
             continue;
         }
-        if (m_nAlarmPaneMode == 2) {
-            pane->SetWindowPos(nullptr, window.left, window.top + 68, window.Width(),
-                               window.Height() - 92, SWP_NOZORDER | SWP_NOACTIVATE);
-        } else {
-            pane->SetWindowPos(nullptr, window.left, window.bottom - 173, window.Width(), 149,
-                               SWP_NOZORDER | SWP_NOACTIVATE);
-        }
+        pane->SetWindowPos(nullptr, place.left, place.top, place.Width(), place.Height(),
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+        pane->LayoutList(m_nExtraWidth, m_nExtraHeight);
     }
-    m_dlgAlarmList.LayoutList(m_nExtraWidth, m_nExtraHeight);
-    m_dlgEventList.LayoutList(m_nExtraWidth, m_nExtraHeight);
 }
 
 void CDornaUIDlg::NotifySelectionChanged() {
@@ -433,16 +433,7 @@ void CDornaUIDlg::OnMaximizeRestore() {
     if (place(m_dlgPlaybackBar, L + 230, B - 60, width - 230, 36)) {
         m_dlgPlaybackBar.LayoutControls(dx, dy);
     }
-    for (CSystemLogDlg* pane : {&m_dlgAlarmList}) {
-        if (m_nAlarmPaneMode == 2 ? place(*pane, L, T + 68, width, height - 92)
-                                  : place(*pane, L, B - 173, width, 149)) {
-            pane->LayoutList(dx, dy);
-        }
-    }
-    if (m_nAlarmPaneMode == 2 ? place(m_dlgEventList, L, T + 68, width, height - 92)
-                              : place(m_dlgEventList, L, B - 173, width, 149)) {
-        m_dlgEventList.LayoutList(dx, dy);
-    }
+    PlaceAlarmPanes(window);
     m_videoArea.SetWindowPos(nullptr, 0, 0, width - 232, height - 130, flags | SWP_NOMOVE);
     if (m_pSettingSheet != nullptr) {
         move(*m_pSettingSheet, L, B - 344);

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr COLORREF kBackground = RGB(50, 58, 81);
-constexpr COLORREF kBorder = RGB(114, 116, 118);
 constexpr int kBandHeight = 26;
 
 }  // namespace
@@ -54,13 +53,7 @@ BOOL CLoginDlg::OnInitDialog() {
     close_.DrawTransparent();
     for (CButtonST* button : {&login_, &exit_}) {
         button->SubclassDlgItem(button == &login_ ? 1073 : 1074, this);
-        button->SetBitmaps(708, 0, 707, 0);
-        button->SetShowText(TRUE);
-        button->SetAlign(3);
-        button->SetColor(3, RGB(255, 255, 255));
-        button->SetColor(1, RGB(255, 255, 255));
-        button->DrawTransparent();
-        button->DrawBorder(FALSE);
+        DressImageButton(*button, 708, 707);
     }
 
     languages_.AddString("简体中文");
@@ -188,11 +181,7 @@ void CLoginDlg::OnPaint() {
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    StretchBitmapResource(&dc, 704, 0, 0, client.Width(), kBandHeight);
-    dc.FillSolidRect(0, kBandHeight, 2, client.Height() - kBandHeight - 2, kBorder);
-    dc.FillSolidRect(client.Width() - 2, kBandHeight, 2, client.Height() - kBandHeight - 2,
-                     kBorder);
-    dc.FillSolidRect(0, client.Height() - 2, client.Width(), 2, kBorder);
+    PaintBandFrame(&dc, client.Width(), client.Height(), 704);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(255, 255, 255));
     CRect title(10, 0, client.Width() - 30, kBandHeight);

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
+#include "controls/ToolbarBand.h"
 #include "core/LangTable.h"
-#include "mainwnd/ProgramBoxes.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "winui/DC.h"
 
@@ -109,7 +109,7 @@ BOOL CPanelDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CPanelDlg::PaintBand(CDC& dc) {
     CRect client;
     GetClientRect(&client);
-    StretchBitmapResource(&dc, 640, client.left, client.bottom - kBandHeight, client.Width(),
+    StretchBitmapResource(dc, 640, client.left, client.bottom - kBandHeight, client.Width(),
                           kBandHeight);
 }
 

@@ -1,6 +1,7 @@
 #include "mainwnd/ProgramBoxes.h"
 
 #include "controls/MessageBoxDlg.h"
+#include "controls/ToolbarBand.h"
 #include "controls/WarringDlg.h"
 #include "winui/DC.h"
 #include "winui/Gdi.h"
@@ -14,16 +15,11 @@ bool AskProgramPrompt(const std::string& title, const std::string& text) {
     return box.DoModal() == IDOK;
 }
 
-void StretchBitmapResource(CDC* dc, UINT bitmapId, int x, int y, int width, int height) {
-    CBitmap bitmap;
-    if (dc == nullptr || !bitmap.LoadBitmap(bitmapId)) {
-        return;
-    }
-    BITMAP info{};
-    bitmap.GetBitmap(&info);
-    CDC memory;
-    memory.CreateCompatibleDC(dc);
-    CBitmap* previous = memory.SelectObject(&bitmap);
-    dc->StretchBlt(x, y, width, height, &memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-    memory.SelectObject(previous);
+void PaintBandFrame(CDC* dc, int width, int height, UINT bandBitmap) {
+    constexpr COLORREF kBorder = RGB(114, 116, 118);
+    constexpr int kBand = 26;
+    StretchBitmapResource(*dc, bandBitmap, 0, 0, width, kBand);
+    dc->FillSolidRect(0, kBand, 2, height - kBand - 2, kBorder);
+    dc->FillSolidRect(width - 2, kBand, 2, height - kBand - 2, kBorder);
+    dc->FillSolidRect(0, height - 2, width, 2, kBorder);
 }

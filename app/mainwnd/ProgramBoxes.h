@@ -12,5 +12,6 @@ class CDC;
 void ShowProgramWarning(const std::string& text);
 // The program's question box with OK and Cancel under the title; true for OK.
 bool AskProgramPrompt(const std::string& title, const std::string& text);
-// Stretches a bitmap resource over the rectangle; nothing when the bitmap is missing.
-void StretchBitmapResource(CDC* dc, UINT bitmapId, int x, int y, int width, int height);
+// The frame of a captionless dialog: the band bitmap stretched along the top 26 pixels of the
+// client area and a 2-pixel grey border down the sides and along the bottom.
+void PaintBandFrame(CDC* dc, int width, int height, UINT bandBitmap);

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "mainwnd/ProgramBoxes.h"
+#include "controls/ToolbarBand.h"
 #include "winui/DC.h"
 
 namespace {
@@ -73,7 +73,7 @@ void CTimePanel::OnPaint() {
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    StretchBitmapResource(&dc, 235, 0, 0, client.Width(), client.Height());
+    StretchBitmapResource(dc, 235, 0, 0, client.Width(), client.Height());
 }
 
 HBRUSH CTimePanel::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {

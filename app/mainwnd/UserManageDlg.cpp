@@ -21,10 +21,8 @@ namespace {
 
 constexpr COLORREF kBackground = RGB(50, 58, 81);
 constexpr COLORREF kTreeBackground = RGB(188, 196, 217);
-constexpr COLORREF kBorder = RGB(114, 116, 118);
 constexpr int kListId = 1607;
 constexpr int kTreeId = 1611;
-constexpr int kBandHeight = 26;
 constexpr std::int32_t kNewAccountLevel = 4;
 constexpr std::int32_t kNewAccountRights = 17667;
 
@@ -591,11 +589,7 @@ void CUserAdd::OnPaint() {
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    StretchBitmapResource(&dc, 132, 0, 0, client.Width(), kBandHeight);
-    dc.FillSolidRect(0, kBandHeight, 2, client.Height() - kBandHeight - 2, kBorder);
-    dc.FillSolidRect(client.Width() - 2, kBandHeight, 2, client.Height() - kBandHeight - 2,
-                     kBorder);
-    dc.FillSolidRect(0, client.Height() - 2, client.Width(), 2, kBorder);
+    PaintBandFrame(&dc, client.Width(), client.Height(), 132);
 }
 
 HBRUSH CUserAdd::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {

@@ -795,8 +795,8 @@ void CSearchMainDlg::OnPaint() {
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    DrawToolbarBand(dc, kBandBitmap, client.left, client.bottom - kBandHeight, client.Width(),
-                    kBandHeight);
+    StretchBitmapResource(dc, kBandBitmap, client.left, client.bottom - kBandHeight, client.Width(),
+                          kBandHeight);
 }
 
 HBRUSH CSearchMainDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
 #include "core/LangTable.h"
 #include "corvane/IpcConfig.h"
+#include "ipcpages/IpcPage.h"
 #include "remotecfg/StubIpcPage.h"
 #include "winui/DC.h"
 #include "winui/DataExchange.h"
@@ -211,8 +211,7 @@ void CIpcRemoteCfgDlg::SelectTab(int tab) {
         std::array<std::uint8_t, kEncodeCapsBytes + kEncodeBytes> blocks{};
         if (!read(IPC_CFG_GET_ENCODE_CAPS, blocks.data(), kEncodeCapsBytes) ||
             !read(IPC_CFG_GET_ENCODE, blocks.data() + kEncodeCapsBytes, kEncodeBytes)) {
-            CWarringDlg(GetLangTable().GetLangText(714).c_str(), "Get param error!", FALSE, nullptr)
-                .DoModal();
+            CIpcPage::ParamErrorBox();
             return;
         }
         encodeBlocks_ = blocks;
@@ -252,8 +251,7 @@ void CIpcRemoteCfgDlg::SelectTab(int tab) {
         }
     }
     if (!ok && !entry.pageFirst) {
-        CWarringDlg(GetLangTable().GetLangText(714).c_str(), "Get param error!", FALSE, nullptr)
-            .DoModal();
+        CIpcPage::ParamErrorBox();
         return;
     }
     if (!EnsurePageWindow(entry.page)) {

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -743,6 +744,56 @@ TEST_F(ProgramVideoAreaTest, ThePanelButtonsOpenCloseAndSwitchTheLists) {
         press(1012);
         dialog.AlarmList().GetWindowRect(&pane);
         EXPECT_EQ(pane, CRect(window.left, window.top + 68, window.right, window.bottom - 24));
+    });
+}
+
+TEST_F(ProgramVideoAreaTest, ThePanesKeepThePanelsPlaceWhenTheWindowMovesOrResizes) {
+    RunProgram([&](CDornaUIDlg& dialog) {
+        auto press = [&](UINT id) {
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+            Pump();
+        };
+        auto drag = [&] {
+            MouseDown(dialog.m_hWnd, POINT{600, 10});
+            MouseMove(dialog.m_hWnd, POINT{630, 30}, Qt::LeftButton);
+            MouseUp(dialog.m_hWnd, POINT{630, 30});
+            Pump();
+        };
+        // Each step, then both panes where the panel mode puts them in the window's rectangle,
+        // each list filling its pane less the 24 pixels of the filters.
+        struct Step {
+            const char* name;
+            std::function<void()> act;
+            int mode;
+        };
+        const Step steps[] = {
+            {"strip", [&] { press(1010); }, 1},
+            {"moved in the strip", drag, 1},
+            {"large", [&] { press(1012); }, 2},
+            {"moved in the large mode", drag, 2},
+            {"maximised in the large mode", [&] { press(1008); }, 2},
+            {"restored in the large mode", [&] { press(1008); }, 2},
+            {"strip again", [&] { press(1010); }, 1},
+            {"maximised in the strip", [&] { press(1008); }, 1},
+            {"restored in the strip", [&] { press(1008); }, 1},
+        };
+        for (const Step& step : steps) {
+            step.act();
+            ASSERT_EQ(dialog.AlarmPaneMode(), step.mode) << step.name;
+            const CRect w = ChildRect(dialog);
+            const CRect expected(w.left, step.mode == 2 ? w.top + 68 : w.bottom - 173, w.right,
+                                 w.bottom - 24);
+            for (CEventListPane* pane : {static_cast<CEventListPane*>(&dialog.AlarmList()),
+                                         static_cast<CEventListPane*>(&dialog.EventList())}) {
+                const CRect placed = ChildRect(*pane);
+                EXPECT_EQ(placed, expected) << step.name;
+                CWnd* frame = pane->List().GetParent();
+                ASSERT_NE(frame, nullptr);
+                const CRect list = ChildRect(*frame);
+                EXPECT_EQ(list.Width(), placed.Width()) << step.name;
+                EXPECT_EQ(list.Height(), placed.Height() - 24) << step.name;
+            }
+        }
     });
 }
 
