@@ -25,7 +25,10 @@
 #include "corvane/DvrConfig.h"
 #include "corvane/IpcConfig.h"
 #include "devsim/DecoderServer.h"
+#include "ipcpages/AlarmParamPage.h"
+#include "ipcpages/DdnsPage.h"
 #include "ipcpages/IpcRecords.h"
+#include "ipcpages/WifiPage.h"
 #include "live/SettingSheet.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "rcframe/RemoteConfigMessages.h"
@@ -679,6 +682,84 @@ TEST_F(ProgramStalledCameraTest, CameraPageRequestsToAStalledCameraFailAndLeaveT
                           0)
                     << "the second call was tried";
             }
+            Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        }
+    });
+}
+
+// The camera's own pages that call the camera themselves, each against a stalled camera: the
+// window stays usable and the page shows its failure.
+TEST_F(ProgramStalledCameraTest, CameraPagesCallingAStalledCameraFailAndLeaveTheWindowUsable) {
+    struct Case {
+        const char* name;
+        std::function<HWND(CRemoteConfigTitle&)> open;   // shows the page: its window
+        std::vector<std::pair<int, std::string>> texts;  // filled in before the click
+        int button;
+        const char* box;
+    };
+    const auto frameOwn = [](CameraPage kind, CDialog& (*page)(CRemoteConfigTitle&)) {
+        return [kind, page](CRemoteConfigTitle& frame) {
+            return frame.ShowCameraPage(kind) ? page(frame).m_hWnd : nullptr;
+        };
+    };
+    const auto hosted = [](UINT open) {
+        return [open](CRemoteConfigTitle& frame) {
+            frame.SendMessage(open, 0, 0);
+            CIpcPage* page = frame.HostedCameraPage(open);
+            return page != nullptr ? page->m_hWnd : nullptr;
+        };
+    };
+    const Case cases[] = {
+        {"Wi-Fi save",
+         frameOwn(CameraPage::Wifi,
+                  [](CRemoteConfigTitle& frame) -> CDialog& { return frame.FrameWifiPage(); }),
+         {},
+         1049,
+         "Save Failed"},
+        {"DDNS save",
+         frameOwn(CameraPage::Ddns,
+                  [](CRemoteConfigTitle& frame) -> CDialog& { return frame.FrameDdnsPage(); }),
+         {{1875, "gate.example.org"}, {1803, "operator"}},
+         1656,
+         "Save Failed"},
+        {"user list", hosted(WM_IPC_OPEN_USER), {}, 1857, "Check Failed"},
+        {"motion alarm query",
+         hosted(WM_IPC_OPEN_MOTION),
+         {},
+         CIpcAlarmParamPage::kQueryButton,
+         "Check Failed"},
+    };
+    const std::int32_t camera = AddCamera("stalled camera");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        ASSERT_TRUE(LoggedIn(camera));
+        DoubleClickInPicker(dialog, camera);
+        CRemoteConfigTitle& frame = dialog.RemoteConfig();
+        ASSERT_TRUE(PumpUntil([&] { return frame.SessionDeviceId() == camera; }));
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            HWND page = c.open(frame);
+            Pump();
+            ASSERT_NE(page, nullptr);
+            for (const auto& [id, text] : c.texts) {
+                ASSERT_TRUE(SetText(page, id, text));
+            }
+            camera_.SetStalled(true);
+            WhileWaiting during(
+                dialog, [&] { return camera_.Stalling(); }, WaitEnd::Esc);
+            controls::test::AnswerWarning(modal, IDOK, c.box);
+            ASSERT_TRUE(Click(page, c.button));
+            Pump();
+            EXPECT_TRUE(during.Ran());
+            EXPECT_TRUE(during.Served());
+            EXPECT_TRUE(during.TabTookEffect());
+            EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+            camera_.SetStalled(false);
+            // Answered once the camera has served what the stall held.
+            CameraVersionInfo version{};
+            kx_net_getVersionInfo(GetDeviceManager().GetLoginId(camera), &version);
             Command(dialog, ID_TOOL_REMOTE_CONFIG);
         }
     });
