@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <csignal>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "live/SettingSheet.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "rcframe/RemoteConfigMessages.h"
+#include "remotecfg/MotionDlg.h"
 #include "tvwall/DecoderSetting.h"
 #include "tvwall/TvWallConfig.h"
 #include "winui/GuiThread.h"
@@ -563,6 +565,64 @@ TEST_F(ProgramStalledDeviceTest, LoggingInToAStalledDecoderLeavesTheWindowUsable
     // The session the decoder opened once it answered is nobody's: it is logged out.
     EXPECT_TRUE(PumpUntil([&] { return decoder.SessionCount() == 0; }, 30000));
     decoder.Stop();
+}
+
+// The motion area editor's save, sent to the frame as the editor sends it.
+TEST_F(ProgramStalledDeviceTest, SavingAMotionAreaToAStalledRecorderFailsAndLeavesTheWindowUsable) {
+    const std::int32_t dvr = AddRecorder("stalled");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        ASSERT_TRUE(LoggedIn(dvr));
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        ASSERT_TRUE(OpenConfigSession(dialog, dvr));
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        Recorder(0).SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+        WhileWaiting during(
+            dialog, [&] { return Recorder(0).ControlStalled(); }, WaitEnd::Esc);
+        controls::test::AnswerWarning(modal, IDOK, "Save Failed");
+        std::vector<std::uint8_t> item(CMotionDlg::kMotionItemBytes, 0);
+        dialog.RemoteConfig().SendMessage(WM_RC_SAVE_MOTION_AREA, 0,
+                                          reinterpret_cast<LPARAM>(item.data()));
+        Pump();
+        EXPECT_TRUE(during.Ran());
+        EXPECT_TRUE(during.Served());
+        EXPECT_TRUE(during.TabTookEffect());
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+        Recorder(0).SetStalled(false);
+    });
+}
+
+// SIGTERM while the window waits for a stalled recorder: the wait ends and the program ends by
+// its orderly road, without the operator giving the wait up.
+TEST_F(ProgramStalledDeviceTest, SigtermDuringAWaitForAStalledRecorderEndsTheProgramInOrder) {
+    const std::int32_t dvr = AddRecorder("stalled");
+    bool raised = false;
+    const int code = RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        ASSERT_TRUE(LoggedIn(dvr));
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        ASSERT_TRUE(OpenConfigSession(dialog, dvr));
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        Recorder(0).SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+        QTimer signal;
+        QObject::connect(&signal, &QTimer::timeout, [&] {
+            if (!raised && winui::OperatorWaitOutstanding()) {
+                raised = true;
+                ::raise(SIGTERM);
+            }
+        });
+        signal.start(5);
+        // A page that reads the recorder's device information as it shows.
+        ASSERT_TRUE(Click(dialog.RemoteConfig().MenuPage().m_hWnd, 1127));
+        Pump();
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.IsWindowVisible(); }));
+        signal.stop();
+        Recorder(0).SetStalled(false);
+    });
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(code, 0);
 }
 
 // The program ends while a logged-in decoder no longer answers: its logout is let go rather
