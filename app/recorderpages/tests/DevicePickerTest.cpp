@@ -207,8 +207,10 @@ TEST_F(DevicePickerTest, AClickChoosesInSelectionModeAndTellsTheDeviceType) {
     ClickNode(picker, region_);
     EXPECT_EQ(picker.ChosenDevice(), offline);
 
-    // Only the device whose information could be read told its type.
+    // Only the device whose information could be read told its type (read on a thread of its
+    // own, posted once read).
     const auto& types = main.types;
+    ASSERT_TRUE(PumpUntil([&] { return !types.empty(); }));
     ASSERT_EQ(types.size(), 1u);
     EXPECT_EQ(types[0].second, static_cast<LPARAM>(dvr));
     CORVANE::_corvane_deviceinfo info{};
