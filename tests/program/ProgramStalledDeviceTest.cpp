@@ -825,4 +825,41 @@ TEST_F(ProgramStalledCameraTest, CameraPagesCallingAStalledCameraFailAndLeaveThe
     });
 }
 
+// Deleting a camera that stopped answering: the delete ends without waiting for the camera
+// (here its reply time is longer than the test may run), and the window goes on.
+TEST_F(ProgramStalledCameraTest, DeletingAStalledCameraDoesNotWaitForIt) {
+    const std::int32_t camera = AddCamera("stalled camera");
+    const int requestTimeoutMs = corvane::RequestTimeoutMs();
+    corvane::SetRequestTimeoutMs(600000);
+    struct Restore {
+        int ms;
+        ~Restore() { corvane::SetRequestTimeoutMs(ms); }
+    } restore{requestTimeoutMs};
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        shell.ChooseMenuCommand(ID_TOOL_DEVICE_MANAGE);
+        Command(dialog, 1632);
+        CDeviceManageDlg& page = dialog.DeviceManage();
+        ASSERT_TRUE(page.IsWindowVisible());
+        ASSERT_TRUE(LoggedIn(camera));
+        CTreeCtrl& tree = page.AreaTree();
+        HTREEITEM item = page.FindDeviceItem(camera);
+        ASSERT_NE(item, nullptr);
+        CRect itemRect;
+        tree.GetItemRect(item, &itemRect, TRUE);
+        ClickAt(tree.m_hWnd, itemRect.CenterPoint());
+        Pump();
+        camera_.SetStalled(true);
+        controls::test::AnswerMessageBox(modal, IDOK, "stalled camera");
+        shell.ChooseMenuCommand(ID_DEVICE_DELETE);
+        ClickAt(tree.m_hWnd, itemRect.CenterPoint(), Qt::RightButton);
+        Pump();
+        EXPECT_TRUE(PumpUntil([&] { return page.FindDeviceItem(camera) == nullptr; }));
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+        DeviceRecord record{};
+        EXPECT_FALSE(GetDeviceManager().GetDeviceRecord(camera, record));
+        camera_.SetStalled(false);
+    });
+}
+
 }  // namespace program_test
