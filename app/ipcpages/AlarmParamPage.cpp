@@ -130,8 +130,7 @@ void CIpcAlarmParamPage::OnBtnQuery() {
     ButtonGuard guard(*this, {kQueryButton, kSaveButton});
     const int day = editor_.ShownDay(*this);
     std::vector<std::uint8_t> buffer(layout_.bytes, 0);
-    if (kx_net_getParam(CameraHandle(), layout_.paramId, buffer.data(),
-                        static_cast<std::int32_t>(buffer.size())) < 0) {
+    if (AwaitGetParam(CameraHandle(), layout_.paramId, buffer.data(), buffer.size()) < 0) {
         Box(181);
         return;
     }
@@ -152,8 +151,7 @@ void CIpcAlarmParamPage::OnBtnSave() {
     // From the camera's block, not the page's copy: bytes the page does not show may have
     // changed on the camera (areas) or never have come from this camera.
     std::vector<std::uint8_t> buffer(layout_.bytes, 0);
-    if (kx_net_getParam(handle, layout_.paramId, buffer.data(),
-                        static_cast<std::int32_t>(buffer.size())) < 0) {
+    if (AwaitGetParam(handle, layout_.paramId, buffer.data(), buffer.size()) < 0) {
         Box(183);
         return;
     }
@@ -162,8 +160,7 @@ void CIpcAlarmParamPage::OnBtnSave() {
         return;
     }
     linkage_.Read(*this, buffer.data() + layout_.linkage);
-    if (kx_net_setParam(handle, layout_.paramId, buffer.data(),
-                        static_cast<std::int32_t>(buffer.size())) < 0) {
+    if (AwaitSetParam(handle, layout_.paramId, buffer.data(), buffer.size()) < 0) {
         Box(183);
         return;
     }

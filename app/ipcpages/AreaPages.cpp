@@ -48,8 +48,7 @@ void CIPCSetMotionDlg::OnBtnClearAll() {
     areas_.Reset();
     std::vector<std::uint8_t> block(blockBytes_, 0);
     BeginWaitCursor();
-    const bool read = kx_net_getParam(CameraHandle(), paramId_, block.data(),
-                                      static_cast<std::int32_t>(block.size())) >= 0;
+    const bool read = AwaitGetParam(CameraHandle(), paramId_, block.data(), block.size()) >= 0;
     EndWaitCursor();
     if (!read) {
         FailureBox(181);
@@ -90,7 +89,7 @@ BOOL CIPCOverlayDlg::OnInitDialog() {
 
 void CIPCOverlayDlg::OnPageShown() {
     std::uint8_t model[kParamDeviceModelBytes] = {};
-    if (kx_net_getParam(CameraHandle(), IPC_PARAM_DEVICE_MODEL, model, sizeof model) < 0) {
+    if (AwaitGetParam(CameraHandle(), IPC_PARAM_DEVICE_MODEL, model, sizeof model) < 0) {
         return;  // the buttons stay as they were
     }
     dome_ = camproto::IsDomeModelCode(le::LoadU32(model + camproto::kModelCodeOffset));

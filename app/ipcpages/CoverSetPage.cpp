@@ -181,10 +181,16 @@ void CIPCCoverSetDlg::OnLiveFrame(const std::uint8_t* bitmap, std::size_t bytes)
 
 bool CIPCCoverSetDlg::Apply() {
     editor_.StoreAreas();
-    const CoverBlock block = CoverBlockOfAreas(editor_.OutgoingBlock(), channel_);
-    const bool ok =
-        TargetManager().SetIpcConfig(deviceId_, corvane::IPC_CFG_SET_COVER, block.data(),
-                                     static_cast<std::uint32_t>(block.size())) > 0;
+    CoverBlock block = CoverBlockOfAreas(editor_.OutgoingBlock(), channel_);
+    CDeviceManager* manager = &TargetManager();
+    const std::int32_t device = deviceId_;
+    const bool ok = AwaitCamera(
+                        block.data(), block.size(),
+                        [manager, device, size = block.size()](std::uint8_t* bytes) {
+                            return manager->SetIpcConfig(device, corvane::IPC_CFG_SET_COVER, bytes,
+                                                         static_cast<std::uint32_t>(size));
+                        },
+                        0) > 0;
     if (ok) {
         editor_.IncomingBlock() = editor_.OutgoingBlock();
     }

@@ -106,15 +106,27 @@ void CIPCCruiseOptDlg::WritePoint(std::int32_t operation, const std::uint8_t poi
     StoreI32(request.data() + 8, operation);
     StoreI32(request.data() + 12, line_);
     std::memcpy(request.data() + 16, point, 4);
-    if (manager_.SetIpcConfig(deviceId_, IPC_CFG_SET_CRUISE_POINT, request.data(),
-                              static_cast<std::uint32_t>(request.size())) <= 0) {
+    CDeviceManager* manager = &manager_;
+    const std::int32_t device = deviceId_;
+    if (AwaitCamera(
+            request.data(), request.size(),
+            [manager, device](std::uint8_t* bytes) {
+                return manager->SetIpcConfig(device, IPC_CFG_SET_CRUISE_POINT, bytes,
+                                             static_cast<std::uint32_t>(kCfgCruisePointBytes));
+            },
+            0) <= 0) {
         Box(183);
         return;
     }
     // A failed read-back keeps the old lines; the write itself was done.
     CruiseBlock block{};
-    if (manager_.GetIpcConfig(deviceId_, IPC_CFG_GET_CRUISE, block.data(),
-                              static_cast<std::uint32_t>(block.size())) > 0) {
+    if (AwaitCamera(
+            block.data(), block.size(),
+            [manager, device, size = block.size()](std::uint8_t* bytes) {
+                return manager->GetIpcConfig(device, IPC_CFG_GET_CRUISE, bytes,
+                                             static_cast<std::uint32_t>(size));
+            },
+            0) > 0) {
         block_ = block;
     }
     OnLineChange();

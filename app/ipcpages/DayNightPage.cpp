@@ -128,9 +128,16 @@ void CIPCDayToNightCfgDlg::OnSwitchModeChanged() {
         return;
     }
     std::uint8_t* held = blocks_.image.data() + kImageDayNightOffset;
-    const auto item = DayNightItem(mode);
-    const bool done = Manager().SetIpcConfig(CurrentDevice(), IPC_CFG_SET_IMAGE_ITEM, item.data(),
-                                             static_cast<std::uint32_t>(item.size())) > 0;
+    auto item = DayNightItem(mode);
+    CDeviceManager* manager = &Manager();
+    const std::int32_t device = CurrentDevice();
+    const bool done = AwaitCamera(
+                          item.data(), item.size(),
+                          [manager, device, size = item.size()](std::uint8_t* bytes) {
+                              return manager->SetIpcConfig(device, IPC_CFG_SET_IMAGE_ITEM, bytes,
+                                                           static_cast<std::uint32_t>(size));
+                          },
+                          0) > 0;
     if (done) {
         StoreI32(held, mode);
         return;

@@ -103,7 +103,7 @@ void CIPCDdnsDlg::OnBtnSave() {
     StoreI32(record.data() + kProvider, ComboSelection(kProviderList) + 1);
     // The parameter block goes to the camera as what it is: the frame's DDNS request would
     // write it as the 728-byte configuration block.
-    const bool saved = kx_net_setParam(CameraHandle(), IPC_PARAM_DDNS, record.data(),
-                                       static_cast<int>(record.size())) >= 0;
+    const bool saved =
+        AwaitSetParam(CameraHandle(), IPC_PARAM_DDNS, record.data(), record.size()) >= 0;
     Box(saved ? 548 : 183);
 }

@@ -1,9 +1,15 @@
 #include "ipcpages/IpcPage.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "byteorder/LittleEndian.h"
+#include "camnet/Halvo.h"
 #include "controls/MessageBoxDlg.h"
 #include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/LangTable.h"
 #include "ipcpages/IpcPageHelpers.h"
 #include "ipcpages/IpcRecords.h"
@@ -143,6 +149,46 @@ CDeviceManager& CIpcPage::Manager() const {
 
 std::int32_t CIpcPage::CurrentDevice() const {
     return Manager().GetCurrentDeviceId();
+}
+
+int CIpcPage::AwaitCamera(std::function<int()> call, int givenUp) {
+    int result = givenUp;
+    return AwaitDeviceCall<int>(std::move(call), &result) ? result : givenUp;
+}
+
+int CIpcPage::AwaitCamera(void* block, std::size_t bytes, std::function<int(std::uint8_t*)> call,
+                          int givenUp) {
+    auto* at = static_cast<std::uint8_t*>(block);
+    auto copy = std::make_shared<std::vector<std::uint8_t>>(at, at + bytes);
+    int result = givenUp;
+    if (!AwaitDeviceCall<int>([copy, call = std::move(call)] { return call(copy->data()); },
+                              &result)) {
+        return givenUp;
+    }
+    std::copy(copy->begin(), copy->end(), at);
+    return result;
+}
+
+int CIpcPage::AwaitGetParam(std::int32_t handle, std::uint32_t paramId, void* block,
+                            std::size_t bytes) {
+    return AwaitCamera(
+        block, bytes,
+        [handle, paramId, bytes](std::uint8_t* copy) {
+            return kx_net_getParam(handle, paramId, copy, static_cast<std::int32_t>(bytes));
+        },
+        -1);
+}
+
+int CIpcPage::AwaitSetParam(std::int32_t handle, std::uint32_t paramId, const void* block,
+                            std::size_t bytes) {
+    const auto* at = static_cast<const std::uint8_t*>(block);
+    std::vector<std::uint8_t> sent(at, at + bytes);
+    return AwaitCamera(
+        sent.data(), sent.size(),
+        [handle, paramId, bytes](std::uint8_t* copy) {
+            return kx_net_setParam(handle, paramId, copy, static_cast<std::int32_t>(bytes));
+        },
+        -1);
 }
 
 std::int32_t CIpcPage::CameraHandle() const {

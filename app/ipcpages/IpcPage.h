@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -94,6 +95,19 @@ protected:
     std::int32_t CurrentDevice() const;
     // The camera network library's session handle of the current device.
     std::int32_t CameraHandle() const;
+    // A camera call run on a thread of its own while the window stays usable: its result, or
+    // `givenUp` when the operator gave up waiting (or another wait is outstanding). `call`
+    // must own what it touches.
+    static int AwaitCamera(std::function<int()> call, int givenUp);
+    // The same for a call on a copy of the `bytes` bytes at `block`: the copy comes back into
+    // `block` once the call ran, never after the operator gave up.
+    static int AwaitCamera(void* block, std::size_t bytes, std::function<int(std::uint8_t*)> call,
+                           int givenUp);
+    // A parameter block read or written that way: the library's result, -1 when given up.
+    static int AwaitGetParam(std::int32_t handle, std::uint32_t paramId, void* block,
+                             std::size_t bytes);
+    static int AwaitSetParam(std::int32_t handle, std::uint32_t paramId, const void* block,
+                             std::size_t bytes);
     // Road 1: the synchronous send to the frame; lParam is the record's address. A block
     // write of a page whose blocks were not read is not sent: the page says so, result 0.
     LRESULT SendToFrame(UINT message, void* record, WPARAM wParam = 0) const;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "camnet/Halvo.h"
 #include "winui/GdiPlus.h"
@@ -164,33 +165,38 @@ void CSnapshotAreaPage::Load(bool timerTick) {
         WaitCursor wait(*this);
         const CSize size = PictureSize();
         const std::int32_t handle = CameraHandle();
-        {
-            // The file lives only until the picture is decoded.
-            SnapshotFile file;
-            if (file.Path().empty() ||
-                kx_net_downloadPicture(handle, 0, 0, file.Path().c_str()) < 0) {
-                failed = Failed::Picture;
-            } else if (CWnd* picture = Picture(); picture != nullptr) {
-                LoadPictureFile(file.Path(), *picture, size.cx, size.cy);
-            }
+        // Both camera calls wait with the window usable, and so come before any drawing: the
+        // picture is drawn straight onto its control, and a paint served between drawing and
+        // keeping the composite would lose it. The file lives until the picture is decoded,
+        // or until a download the operator gave up has ended.
+        auto file = std::make_shared<SnapshotFile>();
+        std::vector<std::uint8_t> block(blockBytes_, 0);
+        if (file->Path().empty() || AwaitCamera(
+                                        [handle, file] {
+                                            return kx_net_downloadPicture(handle, 0, 0,
+                                                                          file->Path().c_str());
+                                        },
+                                        -1) < 0) {
+            failed = Failed::Picture;
+        } else if (AwaitGetParam(handle, paramId_, block.data(), block.size()) < 0) {
+            failed = Failed::Block;
         }
-        if (failed == Failed::Nothing) {
+        if (failed != Failed::Picture) {
+            if (CWnd* picture = Picture(); picture != nullptr) {
+                LoadPictureFile(file->Path(), *picture, size.cx, size.cy);
+            }
             pictureLoaded_ = true;
             areas_.Reset();
-            std::vector<std::uint8_t> block(blockBytes_, 0);
-            if (kx_net_getParam(handle, paramId_, block.data(),
-                                static_cast<std::int32_t>(block.size())) < 0) {
-                failed = Failed::Block;
-            } else {
-                if (timerTick) {
-                    KillTimer(kLoadTimer);
-                }
-                TakeAreas(block.data(), size.cx, size.cy);
-                RefreshComposite();
-                EnableEditControls(true);
-                Invalidate();
+        }
+        if (failed == Failed::Nothing) {
+            if (timerTick) {
+                KillTimer(kLoadTimer);
             }
-        } else if (timerTick) {
+            TakeAreas(block.data(), size.cx, size.cy);
+            RefreshComposite();
+            EnableEditControls(true);
+            Invalidate();
+        } else if (failed == Failed::Picture && timerTick) {
             // No picture: one box per showing.
             KillTimer(kLoadTimer);
         }
@@ -209,12 +215,10 @@ bool CSnapshotAreaPage::Save() {
         WaitCursor wait(*this);
         const CSize size = PictureSize();
         const std::int32_t handle = CameraHandle();
-        bool ok = kx_net_getParam(handle, paramId_, block.data(),
-                                  static_cast<std::int32_t>(block.size())) >= 0;
+        bool ok = AwaitGetParam(handle, paramId_, block.data(), block.size()) >= 0;
         if (ok) {
             PutAreas(block.data(), size.cx, size.cy);
-            ok = kx_net_setParam(handle, paramId_, block.data(),
-                                 static_cast<std::int32_t>(block.size())) >= 0;
+            ok = AwaitSetParam(handle, paramId_, block.data(), block.size()) >= 0;
         }
         if (ok) {
             lastSaveWaitMs_ = SaveWaitMs();
@@ -234,8 +238,7 @@ bool CSnapshotAreaPage::Save() {
 
 bool CSnapshotAreaPage::WriteBlock(const std::uint8_t* block) {
     WaitCursor wait(*this);
-    return kx_net_setParam(CameraHandle(), paramId_, block,
-                           static_cast<std::int32_t>(blockBytes_)) >= 0;
+    return AwaitSetParam(CameraHandle(), paramId_, block, blockBytes_) >= 0;
 }
 
 int CSnapshotAreaPage::SaveWaitMs() const {

@@ -211,7 +211,11 @@ void CIPCUserManageDlg::SendForm(bool add) {
     if (!CollectUserForm()) {
         return;
     }
-    const int result = add ? kx_net_addUser(handle, form_) : kx_net_changeUser(handle, form_);
+    const int result = AwaitCamera(
+        [handle, add, form = form_] {
+            return add ? kx_net_addUser(handle, form) : kx_net_changeUser(handle, form);
+        },
+        -1);
     if (result == 0) {
         OnBtnQuery();
     } else {
@@ -237,7 +241,11 @@ void CIPCUserManageDlg::OnBtnDelete() {
         Box(731);
         return;
     }
-    if (kx_net_deleteUser(CameraHandle(), users_[static_cast<std::size_t>(row)]) == 0) {
+    if (AwaitCamera(
+            [handle = CameraHandle(), user = users_[static_cast<std::size_t>(row)]] {
+                return kx_net_deleteUser(handle, user);
+            },
+            -1) == 0) {
         OnBtnQuery();
     } else {
         Box(64);
@@ -247,7 +255,12 @@ void CIPCUserManageDlg::OnBtnDelete() {
 void CIPCUserManageDlg::OnBtnQuery() {
     const std::int32_t handle = CameraHandle();
     std::vector<_msg_user_info_t> buffer(kMaxUsers);
-    int count = kx_net_queryUserInfo(handle, buffer.data());
+    int count = AwaitCamera(
+        buffer.data(), buffer.size() * sizeof(_msg_user_info_t),
+        [handle](std::uint8_t* bytes) {
+            return kx_net_queryUserInfo(handle, reinterpret_cast<_msg_user_info_t*>(bytes));
+        },
+        -1);
     if (count < 1) {
         Box(181);
         return;

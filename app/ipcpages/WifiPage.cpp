@@ -156,7 +156,12 @@ void CIPCWifiDlg::OnDhcpClicked() {
 void CIPCWifiDlg::OnBtnSearch() {
     ButtonGuard guard(*this, {kSearchButton, kConnectButton, kQueryButton, kSaveButton});
     std::vector<WifiApRecord> scratch(kMaxAccessPoints);
-    const int found = kx_net_searchWirelessDevice(CameraHandle(), scratch.data());
+    const int found = AwaitCamera(
+        scratch.data(), scratch.size() * sizeof(WifiApRecord),
+        [handle = CameraHandle()](std::uint8_t* bytes) {
+            return kx_net_searchWirelessDevice(handle, reinterpret_cast<WifiApRecord*>(bytes));
+        },
+        -1);
     count_ = std::min(found, kMaxAccessPoints);
     if (count_ == 0) {
         list_.DeleteAllItems();
@@ -251,8 +256,7 @@ void CIPCWifiDlg::OnBtnConnect() {
         return;
     }
     WriteTextField(record.data() + kPassword, kPasswordBytes, password);
-    if (kx_net_setParam(CameraHandle(), IPC_PARAM_WIFI, record.data(),
-                        static_cast<int>(record.size())) < 0) {
+    if (AwaitSetParam(CameraHandle(), IPC_PARAM_WIFI, record.data(), record.size()) < 0) {
         Box(1022);
         return;
     }
@@ -285,8 +289,8 @@ void CIPCWifiDlg::OnBtnSave() {
     }
     // Written as the 96-byte parameter block it is; the frame's network request would write
     // the 1412-byte configuration block from it.
-    const bool saved = kx_net_setParam(CameraHandle(), IPC_PARAM_NETWORK, block.data(),
-                                       static_cast<int>(block.size())) >= 0;
+    const bool saved =
+        AwaitSetParam(CameraHandle(), IPC_PARAM_NETWORK, block.data(), block.size()) >= 0;
     if (saved) {
         if (IIpcFrameCache* frame = FrameCache(); frame != nullptr) {
             frame->SetIpcNetworkParam(block.data());

@@ -4,6 +4,7 @@
 
 #include "controls/MessageBoxDlg.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "corvane/Corvane.h"
 #include "corvane/CorvaneDecoder.h"
 #include "recorderpages/RecorderPage.h"
@@ -98,8 +99,22 @@ bool CUpgradeDecoder::StartUpgrade() {
     if (path.IsEmpty()) {
         return false;
     }
+    // The start connects to the device: it runs on a thread of its own with the window usable.
+    // A start the operator gave up is a failed one; the upgrade it began later is closed.
+    const std::string file(path);
+    long started = 0;
     if (DecoderMode()) {
-        upgradeHandle_ = CORVANE::CORVANE_DecoderUpgrade(decoderHandle_, path);
+        const long decoder = decoderHandle_;
+        if (!AwaitDeviceCall<long>(
+                [decoder, file] { return CORVANE::CORVANE_DecoderUpgrade(decoder, file.c_str()); },
+                &started,
+                [](const long& late) {
+                    if (late > 0) {
+                        CORVANE::CORVANE_CloseDecoderUpgradeHandle(late);
+                    }
+                })) {
+            started = 0;
+        }
     } else {
         if (picker_ == nullptr) {
             return false;
@@ -111,8 +126,24 @@ bool CUpgradeDecoder::StartUpgrade() {
             return false;  // not logged in
         }
         recorderDeviceHandle_ = manager.GetDeviceHandle(device);
-        upgradeHandle_ = CORVANE::CORVANE_Upgrade(recorderDeviceHandle_, recorderLoginId_, path);
+        const std::int32_t handle = recorderDeviceHandle_;
+        const std::int32_t login = recorderLoginId_;
+        int upgrade = 0;
+        if (!AwaitDeviceCall<int>(
+                [handle, login, file] {
+                    return CORVANE::CORVANE_Upgrade(handle, login, file.c_str());
+                },
+                &upgrade,
+                [handle](const int& late) {
+                    if (late > 0) {
+                        CORVANE::CORVANE_CloseUpgradeHandle(handle, late);
+                    }
+                })) {
+            upgrade = 0;
+        }
+        started = upgrade;
     }
+    upgradeHandle_ = started;
     if (upgradeHandle_ <= 0) {
         // The SDK refused the start: nothing runs that a poll could follow.
         upgradeHandle_ = 0;

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "camnet/Halvo.h"
 #include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/LangTable.h"
 #include "ipcpages/IpcPages.h"
 #include "ipcpages/IpcRecords.h"
@@ -176,6 +179,54 @@ constexpr UINT kOtherMessages[] = {
     WM_IPC_FIND_LOG,       WM_IPC_SET_RECORD,       WM_IPC_SET_COLOR_TO_BLACK,
     WM_IPC_SET_TIME,       WM_IPC_RESTART,          WM_IPC_DEFAULT_SETTING,
     WM_IPC_DEFAULT_OUTPUT, WM_IPC_OPEN_MOTION_AREA, WM_IPC_MOTION_AREA_BACK,
+};
+
+// The camera calls of one page request, each run on a thread of its own with the window
+// usable. A call works on a copy of the caller's bytes, copied back only when it ran; once
+// the operator gave one up, the request's other calls are not tried.
+class CameraCalls {
+public:
+    // Runs `call` on a copy of the `bytes` bytes at `block`; true when it ran, with its result
+    // in `*result` and the copy back in `block`.
+    bool Run(std::uint8_t* block, std::size_t bytes, std::function<int(std::uint8_t*)> call,
+             int* result) {
+        if (givenUp_) {
+            return false;
+        }
+        auto copy = std::make_shared<std::vector<std::uint8_t>>(bytes, 0);
+        if (block != nullptr && bytes != 0) {
+            std::memcpy(copy->data(), block, bytes);
+        }
+        int value = 0;
+        if (!AwaitDeviceCall<int>([copy, call = std::move(call)] { return call(copy->data()); },
+                                  &value)) {
+            givenUp_ = true;
+            return false;
+        }
+        if (block != nullptr && bytes != 0) {
+            std::memcpy(block, copy->data(), bytes);
+        }
+        *result = value;
+        return true;
+    }
+    // The same for a call on no bytes.
+    bool Run(std::function<int()> call, int* result) {
+        return Run(
+            nullptr, 0, [call = std::move(call)](std::uint8_t*) { return call(); }, result);
+    }
+    // The call's result, or `failed` when it did not run.
+    int Result(std::uint8_t* block, std::size_t bytes, std::function<int(std::uint8_t*)> call,
+               int failed) {
+        int value = 0;
+        return Run(block, bytes, std::move(call), &value) ? value : failed;
+    }
+    int Result(std::function<int()> call, int failed) {
+        int value = 0;
+        return Run(std::move(call), &value) ? value : failed;
+    }
+
+private:
+    bool givenUp_ = false;
 };
 
 CameraTime ClockOf(const std::uint8_t* at) {
@@ -458,6 +509,7 @@ void CRemoteConfigTitle::ShowHostedPage(UINT message, int placeKind) {
     // so no other camera's bytes are shown.
     std::vector<std::uint8_t> record(info->recordBytes, 0);
     bool read = true;
+    CameraCalls reads;
     for (const IpcHostedBlock& part : info->blocks) {
         if (part.paramId == 0 || part.offset + part.bytes > record.size()) {
             continue;
@@ -470,9 +522,17 @@ void CRemoteConfigTitle::ShowHostedPage(UINT message, int placeKind) {
         if (part.paramId >= 0xFFFF0000) {
             continue;  // only the frame keeps it: nothing to read from the camera
         }
-        CDeviceManager& manager = Manager();
-        if (manager.GetDvrConfig(manager.GetCurrentDeviceId(), part.paramId, -1, at,
-                                 static_cast<std::uint32_t>(part.bytes), 0) > 0) {
+        // Read with the window usable; a read given up shows the page as unread.
+        CDeviceManager* devices = &Manager();
+        const std::int32_t camera = devices->GetCurrentDeviceId();
+        const std::uint32_t id = part.paramId;
+        const auto bytes = static_cast<std::uint32_t>(part.bytes);
+        if (reads.Result(
+                at, part.bytes,
+                [devices, camera, id, bytes](std::uint8_t* block) {
+                    return devices->GetDvrConfig(camera, id, -1, block, bytes, 0);
+                },
+                0) > 0) {
             cameraCache_.Put(part.paramId, at, part.bytes);
         } else {
             std::fill(at, at + part.bytes, 0);
@@ -559,17 +619,33 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
     if (message >= WM_IPC_OPEN_ENCODE && message <= WM_IPC_OPEN_PIR) {
         return OnOpenCameraPage(message);
     }
-    CDeviceManager& manager = Manager();
-    const std::int32_t camera = manager.GetCurrentDeviceId();
+    CDeviceManager* devices = &Manager();
+    const std::int32_t camera = devices->GetCurrentDeviceId();
     auto* data = reinterpret_cast<std::uint8_t*>(lParam);
+    // Every camera call waits with the window usable; one given up fails as the camera's own
+    // failure would, and the request's later calls are not tried.
+    CameraCalls calls;
     // Only a positive result is a read: -2 means the camera is not logged in.
     auto read = [&](std::uint32_t id, std::uint8_t* block, std::size_t bytes) {
-        return manager.GetDvrConfig(camera, id, -1, block, static_cast<std::uint32_t>(bytes), 0) >
-               0;
+        const auto size = static_cast<std::uint32_t>(bytes);
+        return calls.Result(
+                   block, bytes,
+                   [devices, camera, id, size](std::uint8_t* copy) {
+                       return devices->GetDvrConfig(camera, id, -1, copy, size, 0);
+                   },
+                   0) > 0;
     };
     auto write = [&](std::uint32_t id, const std::uint8_t* block, std::size_t bytes) {
-        return manager.SetDvrConfig(camera, id, -1, block, static_cast<std::uint32_t>(bytes)) > 0;
+        const auto size = static_cast<std::uint32_t>(bytes);
+        std::vector<std::uint8_t> copy(block, block + bytes);
+        return calls.Result(
+                   copy.data(), copy.size(),
+                   [devices, camera, id, size](std::uint8_t* sent) {
+                       return devices->SetDvrConfig(camera, id, -1, sent, size);
+                   },
+                   0) > 0;
     };
+    const std::int32_t loginId = devices->GetLoginId(camera);
 
     if (const ParamQuery* query = FindIn(kFlagFirstQueries, message); query != nullptr) {
         if (data == nullptr) {
@@ -646,12 +722,14 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
                 return 0;
             }
             auto* request = reinterpret_cast<IpcTimeRequest*>(data);
-            CameraTime clock{};
-            manager.GetCameraTime(camera, &clock);
-            StoreClock(request->clock, clock);
+            auto clock = std::make_shared<CameraTime>();
+            calls.Result(
+                [devices, camera, clock] { return devices->GetCameraTime(camera, clock.get()); },
+                0);
+            StoreClock(request->clock, *clock);
             const bool ok = read(IPC_PARAM_TIME, request->block, kParamTimeBytes);
+            request->SetFlag(ok ? 1 : 0);
             if (ok) {
-                request->SetFlag(1);
                 cameraCache_.Put(IPC_PARAM_TIME, request->block, kParamTimeBytes);
                 cameraCache_.Put(CameraBlockCache::kCameraClockKey, request->clock, 24);
             }
@@ -665,7 +743,10 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
             }
             // The clock only when the page says the operator set it.
             if (ok && wParam != kIpcTimeSettingsOnly) {
-                ok = manager.SetCameraTime(camera, ClockOf(request->clock)) > 0;
+                const CameraTime clock = ClockOf(request->clock);
+                ok = calls.Result(
+                         [devices, camera, clock] { return devices->SetCameraTime(camera, clock); },
+                         0) > 0;
                 if (ok) {
                     cameraCache_.Put(CameraBlockCache::kCameraClockKey, request->clock, 24);
                 }
@@ -710,15 +791,24 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
         }
         case WM_IPC_GET_SMTP:
             if (data != nullptr) {
-                manager.GetIpcConfig(camera, IPC_CFG_GET_SMTP, data,
-                                     static_cast<std::uint32_t>(kCfgSmtpBytes));
+                calls.Result(
+                    data, kCfgSmtpBytes,
+                    [devices, camera](std::uint8_t* block) {
+                        return devices->GetIpcConfig(camera, IPC_CFG_GET_SMTP, block,
+                                                     static_cast<std::uint32_t>(kCfgSmtpBytes));
+                    },
+                    0);
             }
             return 0;
         case WM_IPC_GET_VERSION:
             if (data != nullptr) {
-                const bool ok =
-                    kx_net_getVersionInfo(manager.GetLoginId(camera),
-                                          reinterpret_cast<CameraVersionInfo*>(data)) == 0;
+                const bool ok = calls.Result(
+                                    data, kVersionInfoBytes,
+                                    [loginId](std::uint8_t* block) {
+                                        return kx_net_getVersionInfo(
+                                            loginId, reinterpret_cast<CameraVersionInfo*>(block));
+                                    },
+                                    -1) == 0;
                 StoreI32(data + kVersionInfoBytes, ok ? 1 : 0);
                 if (ok) {
                     cameraCache_.Put(kVersionKey, data, kVersionInfoBytes);
@@ -727,9 +817,13 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
             return 0;
         case WM_IPC_GET_RUN_STATE:
             if (data != nullptr) {
-                const bool ok =
-                    kx_net_getSystemStatus(manager.GetLoginId(camera),
-                                           reinterpret_cast<CameraRunState*>(data)) == 0;
+                const bool ok = calls.Result(
+                                    data, kRunStateBytes,
+                                    [loginId](std::uint8_t* block) {
+                                        return kx_net_getSystemStatus(
+                                            loginId, reinterpret_cast<CameraRunState*>(block));
+                                    },
+                                    -1) == 0;
                 StoreI32(data + kRunStateBytes, ok ? 1 : 0);
                 if (ok) {
                     cameraCache_.Put(kRunStateKey, data, kRunStateBytes);
@@ -739,43 +833,77 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
         case WM_IPC_GET_DISK_INFO:
             if (data != nullptr) {
                 const bool ok =
-                    manager.GetHardDiskInfo(camera, reinterpret_cast<char*>(data + 4)) == 1;
+                    calls.Result(
+                        data + 4, ipcpages::kDiskInfoBytes,
+                        [devices, camera](std::uint8_t* block) {
+                            return devices->GetHardDiskInfo(camera, reinterpret_cast<char*>(block));
+                        },
+                        0) == 1;
                 StoreI32(data, ok ? 1 : 0);
             }
             return 0;
         case WM_IPC_FORMAT_DISK:
             // Without a session the device manager answers 0, which reads as "started".
             if (data != nullptr) {
-                StoreI32(data,
-                         manager.GetLoginId(camera) > 0
-                             ? manager.FormatHardDisk(camera, reinterpret_cast<char*>(data + 4))
-                             : -1);
+                StoreI32(data, loginId > 0 ? calls.Result(
+                                                 data + 4, IpcDiskFormatRequest::kBlockBytes,
+                                                 [devices, camera](std::uint8_t* block) {
+                                                     return devices->FormatHardDisk(
+                                                         camera, reinterpret_cast<char*>(block));
+                                                 },
+                                                 -1)
+                                           : -1);
             }
             return 0;
         case WM_IPC_GET_FORMAT_STATUS:
             if (data != nullptr) {
-                StoreI32(data, manager.GetLoginId(camera) > 0
-                                   ? manager.GetHardDiskFormatStatus(
-                                         camera, reinterpret_cast<char*>(data + 4))
-                                   : -1);
+                StoreI32(data, loginId > 0 ? calls.Result(
+                                                 data + 4, IpcFormatStatusRequest::kBlockBytes,
+                                                 [devices, camera](std::uint8_t* block) {
+                                                     return devices->GetHardDiskFormatStatus(
+                                                         camera, reinterpret_cast<char*>(block));
+                                                 },
+                                                 -1)
+                                           : -1);
             }
             return 0;
         case WM_IPC_FIND_LOG: {
             auto* query = reinterpret_cast<std::uint8_t*>(wParam);
             if (query != nullptr && data != nullptr) {
-                StoreI32(query, manager.FindDvrLog(camera, reinterpret_cast<char*>(query + 4),
-                                                   reinterpret_cast<char*>(data)));
+                // The query rides in front of the found records, in one copy.
+                constexpr std::size_t kQuery = ipcpages::kLogConditionBytes;
+                constexpr std::size_t kFound =
+                    ipcpages::kLogEntryBytes * ipcpages::kLogEntryCapacity;
+                std::vector<std::uint8_t> both(kQuery + kFound, 0);
+                std::memcpy(both.data(), query + 4, kQuery);
+                const int found = calls.Result(
+                    both.data(), both.size(),
+                    [devices, camera, at = kQuery](std::uint8_t* block) {
+                        return devices->FindDvrLog(camera, reinterpret_cast<char*>(block),
+                                                   reinterpret_cast<char*>(block + at));
+                    },
+                    -1);
+                if (found >= 0) {
+                    std::memcpy(data, both.data() + kQuery, kFound);
+                }
+                StoreI32(query, found);
             }
             return 0;
         }
         case WM_IPC_RESTART:
-            ShowPromptMsg(kx_net_restartDevice(manager.GetLoginId(camera)) < 0 ? 134 : 135);
+            ShowPromptMsg(calls.Result([loginId] { return kx_net_restartDevice(loginId); }, -1) < 0
+                              ? 134
+                              : 135);
             return 0;
         case WM_IPC_DEFAULT_SETTING:
-            ShowPromptMsg(kx_net_defaultSetting(manager.GetLoginId(camera)) < 0 ? 138 : 137);
+            ShowPromptMsg(calls.Result([loginId] { return kx_net_defaultSetting(loginId); }, -1) < 0
+                              ? 138
+                              : 137);
             return 0;
         case WM_IPC_DEFAULT_OUTPUT:
-            ShowPromptMsg(kx_net_defOutPutSetting(manager.GetLoginId(camera)) < 0 ? 138 : 137);
+            ShowPromptMsg(
+                calls.Result([loginId] { return kx_net_defOutPutSetting(loginId); }, -1) < 0 ? 138
+                                                                                             : 137);
             return 0;
         case WM_IPC_OPEN_MOTION_AREA:
             if (CIpcPage* motion = HostedCameraPage(WM_IPC_OPEN_MOTION); motion != nullptr) {

@@ -9,6 +9,7 @@
 #include "controls/WaitDlg.h"
 #include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/LangTable.h"
 #include "corvane/DvrConfig.h"
 #include "decode/Decode.h"
@@ -209,14 +210,25 @@ bool CRemoteConfigTitle::OpenAreaEditor(int kind) {
     // The channel's block straight from the recorder, not from the cache.
     std::uint32_t id = kind == 0 ? corvane::DVR_CFG_MOTION : corvane::DVR_CFG_PRIVACY_MASK;
     std::size_t itemBytes = kind == 0 ? kMotionItemBytes : kCoverItemBytes;
-    std::vector<std::uint8_t> item(itemBytes);
-    int read = Manager().GetDvrConfig(sessionDeviceId_, id, keptChannel_, item.data(),
-                                      static_cast<std::uint32_t>(item.size()), 0);
+    // Read with the window usable; a read given up loads nothing, as a failed one.
+    auto item = std::make_shared<std::vector<std::uint8_t>>(itemBytes);
+    CDeviceManager* manager = &Manager();
+    const std::int32_t device = sessionDeviceId_;
+    const std::int32_t channel = keptChannel_;
+    int read = 0;
+    if (!AwaitDeviceCall<int>(
+            [manager, device, id, channel, item] {
+                return manager->GetDvrConfig(device, id, channel, item->data(),
+                                             static_cast<std::uint32_t>(item->size()), 0);
+            },
+            &read)) {
+        read = 0;
+    }
     if (read > 0) {
         if (kind == 0) {
-            motion_.LoadMotionItem(motion_item::UnpackRows(item.data()), item.data());
+            motion_.LoadMotionItem(motion_item::UnpackRows(item->data()), item->data());
         } else if (cover_.m_hWnd != nullptr) {
-            cover_.SetAreas(item.data(), item.size());
+            cover_.SetAreas(item->data(), item->size());
         }
     }
     return true;
@@ -227,12 +239,25 @@ LRESULT CRemoteConfigTitle::OnSaveMotionArea(WPARAM, LPARAM lParam) {
         return 0;
     }
     const auto* item = reinterpret_cast<const std::uint8_t*>(lParam);
-    int ok = Manager().SetDvrConfig(sessionDeviceId_, corvane::DVR_CFG_MOTION, keptChannel_, item,
-                                    static_cast<std::uint32_t>(kMotionItemBytes));
+    // Written on a thread of its own with the window usable; given up, it is a failed save.
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(item, item + kMotionItemBytes);
+    CDeviceManager* manager = &Manager();
+    const std::int32_t device = sessionDeviceId_;
+    const std::int32_t channel = keptChannel_;
+    int ok = 0;
+    if (!AwaitDeviceCall<int>(
+            [manager, device, channel, bytes] {
+                return manager->SetDvrConfig(device, corvane::DVR_CFG_MOTION, channel,
+                                             bytes->data(),
+                                             static_cast<std::uint32_t>(bytes->size()));
+            },
+            &ok)) {
+        ok = 0;
+    }
     if (ok != 0) {
         // So that a later Apply of the motion page does not write the old area back.
         cache_.StoreItem(corvane::DVR_CFG_MOTION,
-                         static_cast<std::size_t>(keptChannel_) * kMotionItemBytes, item,
+                         static_cast<std::size_t>(channel) * kMotionItemBytes, bytes->data(),
                          kMotionItemBytes);
         ShowPromptMsg(548);
     } else {

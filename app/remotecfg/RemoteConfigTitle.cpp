@@ -28,6 +28,8 @@ static_assert(sizeof(CORVANE::_corvane_deviceinfo) == kRemoteConfigDeviceInfoByt
 
 namespace {
 
+// Posted once a page write was given up: the save that waited has ended.
+constexpr UINT kResumeWrites = WM_APP + 0x150;
 constexpr std::int32_t kRightRemoteConfig = 0x10;  // USER_RIGHT_REMOTE_CONFIG
 constexpr int kPickerWidth = 290;
 constexpr int kStripHeight = 26;
@@ -128,6 +130,7 @@ ON_MESSAGE(WM_RC_LINKAGE_BACK, &CRemoteConfigTitle::OnLinkageBack)
 ON_MESSAGE(WM_RC_ADD_USER, &CRemoteConfigTitle::OnAddUserMessage)
 ON_MESSAGE(WM_RC_MODIFY_USER, &CRemoteConfigTitle::OnModifyUserMessage)
 ON_MESSAGE(WM_RC_NETWORK_SAVED, &CRemoteConfigTitle::OnNetworkSaved)
+ON_MESSAGE(kResumeWrites, &CRemoteConfigTitle::OnResumeWrites)
 END_MESSAGE_MAP()
 
 CRemoteConfigTitle::CRemoteConfigTitle(CWnd* parent) : CDialog(IDD, parent) {
@@ -950,7 +953,7 @@ int CRemoteConfigTitle::ApplyConfig(std::uint32_t configId, void* data, int leng
     CDeviceManager* manager = &Manager();
     return cache_.Apply(
         configId, data, length, [&](std::uint32_t id, const void* block, std::uint32_t size) {
-            if (closed) {
+            if (closed || writesGivenUp_) {
                 return 0;
             }
             // Written on a thread of its own with the window usable; a write the operator
@@ -964,10 +967,18 @@ int CRemoteConfigTitle::ApplyConfig(std::uint32_t configId, void* data, int leng
                                                      static_cast<std::uint32_t>(bytes->size()));
                     },
                     &written)) {
+                // The page's other blocks of this save are not tried.
+                writesGivenUp_ = true;
+                PostMessage(kResumeWrites, 0, 0);
                 return 0;
             }
             return written;
         });
+}
+
+LRESULT CRemoteConfigTitle::OnResumeWrites(WPARAM, LPARAM) {
+    writesGivenUp_ = false;
+    return 0;
 }
 
 std::uint8_t* CRemoteConfigTitle::GetDeviceInfo(std::uint8_t* info) {

@@ -269,6 +269,7 @@ private:
     void HandBackSaved(UINT saveMessage, const std::uint8_t* record);
     void OpenParamPage(CameraPage page, std::uint32_t id, bool queryWhenUncached);
     afx_msg LRESULT OnModifyUserMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnResumeWrites(WPARAM wParam, LPARAM lParam);
 
     CDeviceManager* manager_ = nullptr;
     RightCheck rightCheck_;
@@ -276,6 +277,9 @@ private:
     std::int32_t sessionDeviceId_ = 0;
     bool sessionClosed_ = false;
     bool sessionIsRecorder_ = false;
+    // Set once the operator gave up a page write: the rest of that save writes nothing. Cleared
+    // once the save's handler has returned to the message loop (a posted kResumeWrites).
+    bool writesGivenUp_ = false;
     DvrConfigCache cache_;
     CBrush brush_;
     CRemoteConfigMenu menu_;

@@ -9,22 +9,31 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <csignal>
 #include <ctime>
 #include <functional>
 #include <memory>
 
 #include "ProgramFixture.h"
+#include "camnet/Halvo.h"
+#include "camproto/CameraProtocol.h"
 #include "controls/Calendar.h"
 #include "controls/testing/BoxAnswers.h"
 #include "core/DeviceManager.h"
 #include "core/MessageBus.h"
 #include "core/SelectedWindow.h"
 #include "corvane/CorvaneSettings.h"
+#include "corvane/DvrConfig.h"
 #include "corvane/IpcConfig.h"
 #include "devsim/DecoderServer.h"
+#include "ipcpages/AlarmParamPage.h"
+#include "ipcpages/DdnsPage.h"
+#include "ipcpages/IpcRecords.h"
+#include "ipcpages/WifiPage.h"
 #include "live/SettingSheet.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "rcframe/RemoteConfigMessages.h"
+#include "remotecfg/MotionDlg.h"
 #include "tvwall/DecoderSetting.h"
 #include "tvwall/TvWallConfig.h"
 #include "winui/GuiThread.h"
@@ -63,6 +72,9 @@ END_MESSAGE_MAP()
 
 enum class WaitEnd { Esc, Deadline };
 
+// No function tab is clicked while waiting (the waiting function stays in front).
+constexpr int kNoTool = -1;
+
 // Runs the checks once inside the GUI thread's wait for the stalled device (as soon as the
 // device holds the request), then ends the wait as the case says.
 class WhileWaiting {
@@ -95,9 +107,10 @@ private:
         ::SetTimer(probe_.m_hWnd, kProbeTimer, 10, nullptr);
         served_ = PumpUntil([&] { return probe_.pings > 0 && probe_.timers > 0; }, 20000);
         ::KillTimer(probe_.m_hWnd, kProbeTimer);
-        CDornaUIDlg::_STRUCT_TOOL_MENU* tab = dialog_.Tool(tool_);
-        EXPECT_NE(dialog_.ActiveTool(), tab) << "another function's tab is clicked";
-        if (tab->pButton != nullptr && tab->pButton->m_hWnd != nullptr) {
+        CDornaUIDlg::_STRUCT_TOOL_MENU* tab = tool_ != kNoTool ? dialog_.Tool(tool_) : nullptr;
+        EXPECT_TRUE(tab == nullptr || dialog_.ActiveTool() != tab)
+            << "another function's tab is clicked";
+        if (tab != nullptr && tab->pButton != nullptr && tab->pButton->m_hWnd != nullptr) {
             CRect button;
             tab->pButton->GetClientRect(&button);
             ClickAt(tab->pButton->m_hWnd, button.CenterPoint());
@@ -449,6 +462,50 @@ TEST_F(ProgramStalledDeviceTest,
     }
 }
 
+// The system page saves two blocks: once the operator gave up the first, the second is not
+// sent at all (and no second wait starts).
+TEST_F(ProgramStalledDeviceTest, AGivenUpSaveOfTwoBlocksSendsNoSecondBlock) {
+    for (const EndCase& c : kEnds) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t dvr = AddRecorder(std::string("stalled ") + c.name);
+        const std::size_t index = static_cast<std::size_t>(&c - kEnds);
+        devsim::RecorderServer& recorder = Recorder(index);
+        RunProgram([&](CDornaUIDlg& dialog) {
+            OpenLiveTab(dialog);
+            ASSERT_TRUE(LoggedIn(dvr));
+            HWND page = OpenRecorderPage(dialog, dvr, 1130, RecorderPageKind::System);
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(SetText(page, 1142, "Hall East"));  // the device block
+            ASSERT_TRUE(Choose(page, 1187, 0));             // the system block
+            recorder.Model().ClearConfigWrites();
+            // Esc ends the first wait; a second one would end by this deadline.
+            GetMessageBus().SetAnswerDeadlineMs(c.end == WaitEnd::Deadline ? 1500 : 20000);
+            recorder.SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return recorder.ControlStalled(); }));
+            // The page stays in front: leaving it would close the session anyway.
+            WhileWaiting during(
+                dialog, [&] { return recorder.ControlStalled(); }, c.end, kNoTool);
+            controls::test::AnswerWarning(modal, IDOK, "Save Failed");
+            ASSERT_TRUE(Click(page, 1189));
+            Pump();
+            EXPECT_TRUE(during.Ran());
+            EXPECT_TRUE(during.Served());
+            EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+            recorder.SetStalled(false);
+            // A read answered after the stall comes after every write sent before it.
+            std::vector<std::uint8_t> block(4096);
+            GetDeviceManager().GetDvrConfig(dvr, corvane::DVR_CFG_SYSTEM, -1, block.data(),
+                                            static_cast<std::uint32_t>(block.size()), 0);
+            int deviceWrites = 0;
+            for (const devsim::ConfigWrite& write : recorder.Model().ConfigWrites()) {
+                EXPECT_NE(write.id, corvane::DVR_CFG_SYSTEM) << "the second block was sent";
+                deviceWrites += write.id == corvane::DVR_CFG_DEVICE ? 1 : 0;
+            }
+            EXPECT_EQ(deviceWrites, 1);
+        });
+    }
+}
+
 // A page that reads the recorder's device information as it shows.
 TEST_F(ProgramStalledDeviceTest, ShowingARecorderPageThatReadsTheDeviceLeavesTheWindowUsable) {
     for (const EndCase& c : kEnds) {
@@ -510,6 +567,64 @@ TEST_F(ProgramStalledDeviceTest, LoggingInToAStalledDecoderLeavesTheWindowUsable
     decoder.Stop();
 }
 
+// The motion area editor's save, sent to the frame as the editor sends it.
+TEST_F(ProgramStalledDeviceTest, SavingAMotionAreaToAStalledRecorderFailsAndLeavesTheWindowUsable) {
+    const std::int32_t dvr = AddRecorder("stalled");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        ASSERT_TRUE(LoggedIn(dvr));
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        ASSERT_TRUE(OpenConfigSession(dialog, dvr));
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        Recorder(0).SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+        WhileWaiting during(
+            dialog, [&] { return Recorder(0).ControlStalled(); }, WaitEnd::Esc);
+        controls::test::AnswerWarning(modal, IDOK, "Save Failed");
+        std::vector<std::uint8_t> item(CMotionDlg::kMotionItemBytes, 0);
+        dialog.RemoteConfig().SendMessage(WM_RC_SAVE_MOTION_AREA, 0,
+                                          reinterpret_cast<LPARAM>(item.data()));
+        Pump();
+        EXPECT_TRUE(during.Ran());
+        EXPECT_TRUE(during.Served());
+        EXPECT_TRUE(during.TabTookEffect());
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+        Recorder(0).SetStalled(false);
+    });
+}
+
+// SIGTERM while the window waits for a stalled recorder: the wait ends and the program ends by
+// its orderly road, without the operator giving the wait up.
+TEST_F(ProgramStalledDeviceTest, SigtermDuringAWaitForAStalledRecorderEndsTheProgramInOrder) {
+    const std::int32_t dvr = AddRecorder("stalled");
+    bool raised = false;
+    const int code = RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        ASSERT_TRUE(LoggedIn(dvr));
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        ASSERT_TRUE(OpenConfigSession(dialog, dvr));
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        Recorder(0).SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+        QTimer signal;
+        QObject::connect(&signal, &QTimer::timeout, [&] {
+            if (!raised && winui::OperatorWaitOutstanding()) {
+                raised = true;
+                ::raise(SIGTERM);
+            }
+        });
+        signal.start(5);
+        // A page that reads the recorder's device information as it shows.
+        ASSERT_TRUE(Click(dialog.RemoteConfig().MenuPage().m_hWnd, 1127));
+        Pump();
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.IsWindowVisible(); }));
+        signal.stop();
+        Recorder(0).SetStalled(false);
+    });
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(code, 0);
+}
+
 // The program ends while a logged-in decoder no longer answers: its logout is let go rather
 // than waited for (here the reply time is longer than the test may run).
 TEST_F(ProgramStalledDeviceTest, TheProgramEndsWithoutWaitingForAStalledDecoder) {
@@ -561,6 +676,189 @@ TEST_F(ProgramStalledCameraTest, RestartingAStalledCameraFailsAndLeavesTheWindow
         EXPECT_TRUE(during.Served());
         EXPECT_TRUE(during.TabTookEffect());
         EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+    });
+}
+
+// The camera pages' queries, saves and commands to the frame, each against a stalled camera:
+// the window stays usable, the request fails as the camera's own failure would, and a
+// request of two calls does not try its second once the first was given up.
+TEST_F(ProgramStalledCameraTest, CameraPageRequestsToAStalledCameraFailAndLeaveTheWindowUsable) {
+    using namespace ipcpages;
+    struct Case {
+        const char* name;
+        UINT message;
+        std::size_t bytes;            // the request's record (lParam)
+        const char* box;              // the failure box; null when the request's flag tells
+        std::ptrdiff_t flagAt;        // where that flag is
+        std::uint16_t secondCommand;  // what the request sends second: never sent (0: none)
+        std::uint32_t secondParam;
+    };
+    const Case cases[] = {
+        {"version read", WM_IPC_GET_VERSION, kVersionInfoBytes + 4, nullptr,
+         static_cast<std::ptrdiff_t>(kVersionInfoBytes), 0, 0},
+        {"clock and time read", WM_IPC_GET_TIME, sizeof(IpcTimeRequest), nullptr, 0,
+         camproto::CAM_CMD_GET_PARAM, camproto::IPC_PARAM_TIME},
+        {"record save", WM_IPC_SET_RECORD, sizeof(IpcRecordRequest), "Save Failed", -1,
+         camproto::CAM_CMD_SET_PARAM, camproto::IPC_PARAM_RECORD_EXTRA},
+        {"restart", WM_IPC_RESTART, 0, "Restart Failed", -1, 0, 0},
+    };
+    const std::int32_t camera = AddCamera("stalled camera");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        ASSERT_TRUE(LoggedIn(camera));
+        DoubleClickInPicker(dialog, camera);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.RemoteConfig().SessionDeviceId() == camera; }));
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            camera_.ClearLog();
+            std::vector<std::uint8_t> record(c.bytes + 1, 0);
+            if (c.flagAt >= 0) {
+                record[static_cast<std::size_t>(c.flagAt)] = 0x5A;  // not yet answered
+            }
+            camera_.SetStalled(true);
+            WhileWaiting during(
+                dialog, [&] { return camera_.Stalling(); }, WaitEnd::Esc);
+            if (c.box != nullptr) {
+                controls::test::AnswerWarning(modal, IDOK, c.box);
+            }
+            dialog.RemoteConfig().SendMessage(c.message, 0,
+                                              reinterpret_cast<LPARAM>(record.data()));
+            Pump();
+            EXPECT_TRUE(during.Ran());
+            EXPECT_TRUE(during.Served());
+            EXPECT_TRUE(during.TabTookEffect());
+            EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+            if (c.flagAt >= 0) {
+                EXPECT_EQ(record[static_cast<std::size_t>(c.flagAt)], 0) << "read as failed";
+            }
+            camera_.SetStalled(false);
+            // A version read answered after the stall comes after whatever was sent before.
+            CameraVersionInfo version{};
+            kx_net_getVersionInfo(GetDeviceManager().GetLoginId(camera), &version);
+            if (c.secondCommand != 0) {
+                EXPECT_EQ(camera_.CountReceived(c.secondCommand, static_cast<int>(c.secondParam)),
+                          0)
+                    << "the second call was tried";
+            }
+            Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        }
+    });
+}
+
+// The camera's own pages that call the camera themselves, each against a stalled camera: the
+// window stays usable and the page shows its failure.
+TEST_F(ProgramStalledCameraTest, CameraPagesCallingAStalledCameraFailAndLeaveTheWindowUsable) {
+    struct Case {
+        const char* name;
+        std::function<HWND(CRemoteConfigTitle&)> open;   // shows the page: its window
+        std::vector<std::pair<int, std::string>> texts;  // filled in before the click
+        int button;
+        const char* box;
+    };
+    const auto frameOwn = [](CameraPage kind, CDialog& (*page)(CRemoteConfigTitle&)) {
+        return [kind, page](CRemoteConfigTitle& frame) {
+            return frame.ShowCameraPage(kind) ? page(frame).m_hWnd : nullptr;
+        };
+    };
+    const auto hosted = [](UINT open) {
+        return [open](CRemoteConfigTitle& frame) {
+            frame.SendMessage(open, 0, 0);
+            CIpcPage* page = frame.HostedCameraPage(open);
+            return page != nullptr ? page->m_hWnd : nullptr;
+        };
+    };
+    const Case cases[] = {
+        {"Wi-Fi save",
+         frameOwn(CameraPage::Wifi,
+                  [](CRemoteConfigTitle& frame) -> CDialog& { return frame.FrameWifiPage(); }),
+         {},
+         1049,
+         "Save Failed"},
+        {"DDNS save",
+         frameOwn(CameraPage::Ddns,
+                  [](CRemoteConfigTitle& frame) -> CDialog& { return frame.FrameDdnsPage(); }),
+         {{1875, "gate.example.org"}, {1803, "operator"}},
+         1656,
+         "Save Failed"},
+        {"user list", hosted(WM_IPC_OPEN_USER), {}, 1857, "Check Failed"},
+        {"motion alarm query",
+         hosted(WM_IPC_OPEN_MOTION),
+         {},
+         CIpcAlarmParamPage::kQueryButton,
+         "Check Failed"},
+    };
+    const std::int32_t camera = AddCamera("stalled camera");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        ASSERT_TRUE(LoggedIn(camera));
+        DoubleClickInPicker(dialog, camera);
+        CRemoteConfigTitle& frame = dialog.RemoteConfig();
+        ASSERT_TRUE(PumpUntil([&] { return frame.SessionDeviceId() == camera; }));
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            HWND page = c.open(frame);
+            Pump();
+            ASSERT_NE(page, nullptr);
+            for (const auto& [id, text] : c.texts) {
+                ASSERT_TRUE(SetText(page, id, text));
+            }
+            camera_.SetStalled(true);
+            WhileWaiting during(
+                dialog, [&] { return camera_.Stalling(); }, WaitEnd::Esc);
+            controls::test::AnswerWarning(modal, IDOK, c.box);
+            ASSERT_TRUE(Click(page, c.button));
+            Pump();
+            EXPECT_TRUE(during.Ran());
+            EXPECT_TRUE(during.Served());
+            EXPECT_TRUE(during.TabTookEffect());
+            EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+            camera_.SetStalled(false);
+            // Answered once the camera has served what the stall held.
+            CameraVersionInfo version{};
+            kx_net_getVersionInfo(GetDeviceManager().GetLoginId(camera), &version);
+            Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        }
+    });
+}
+
+// Deleting a camera that stopped answering: the delete ends without waiting for the camera
+// (here its reply time is longer than the test may run), and the window goes on.
+TEST_F(ProgramStalledCameraTest, DeletingAStalledCameraDoesNotWaitForIt) {
+    const std::int32_t camera = AddCamera("stalled camera");
+    const int requestTimeoutMs = corvane::RequestTimeoutMs();
+    corvane::SetRequestTimeoutMs(600000);
+    struct Restore {
+        int ms;
+        ~Restore() { corvane::SetRequestTimeoutMs(ms); }
+    } restore{requestTimeoutMs};
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        shell.ChooseMenuCommand(ID_TOOL_DEVICE_MANAGE);
+        Command(dialog, 1632);
+        CDeviceManageDlg& page = dialog.DeviceManage();
+        ASSERT_TRUE(page.IsWindowVisible());
+        ASSERT_TRUE(LoggedIn(camera));
+        CTreeCtrl& tree = page.AreaTree();
+        HTREEITEM item = page.FindDeviceItem(camera);
+        ASSERT_NE(item, nullptr);
+        CRect itemRect;
+        tree.GetItemRect(item, &itemRect, TRUE);
+        ClickAt(tree.m_hWnd, itemRect.CenterPoint());
+        Pump();
+        camera_.SetStalled(true);
+        controls::test::AnswerMessageBox(modal, IDOK, "stalled camera");
+        shell.ChooseMenuCommand(ID_DEVICE_DELETE);
+        ClickAt(tree.m_hWnd, itemRect.CenterPoint(), Qt::RightButton);
+        Pump();
+        EXPECT_TRUE(PumpUntil([&] { return page.FindDeviceItem(camera) == nullptr; }));
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+        DeviceRecord record{};
+        EXPECT_FALSE(GetDeviceManager().GetDeviceRecord(camera, record));
+        camera_.SetStalled(false);
     });
 }
 

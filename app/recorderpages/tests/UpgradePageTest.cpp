@@ -3,6 +3,11 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,7 +19,9 @@
 #include "corvane/RecorderProtocol.h"
 #include "recorderpages/ToolsManageDlg.h"
 #include "recorderpages/UpgradeDecoder.h"
+#include "winui/GuiThread.h"
 #include "winui/testkit/Input.h"
+#include "winui/testkit/UiTest.h"
 
 namespace pages_test {
 
@@ -148,6 +155,46 @@ TEST_F(UpgradePageTest, ARefusedOrBrokenUploadSaysSoAndReturnsToIdle) {
     winui::test::SetText(page.m_hWnd, CUpgradeDecoder::kPathId, "");
     Click(page.m_hWnd, CUpgradeDecoder::kUpgradeId);
     EXPECT_FALSE(page.IsRunning());
+    Settle();
+}
+
+// The start connects to the recorder: against a stalled one the window stays served while it
+// waits, Esc gives it up as a failed start, and the upgrade the late start began is closed.
+TEST_F(UpgradePageTest, AStartOnAStalledRecorderWaitsWithTheWindowUsableAndEscGivesItUp) {
+    devsim::RecorderServer& recorder = OpenSession();
+    CUpgradeDecoder& page = ShowUpgradePage();
+    winui::test::SetText(page.m_hWnd, CUpgradeDecoder::kPathId, path_.string());
+    recorder.SetStalled(true);
+    // A timer of the window's: it keeps firing while the start waits; after a few ticks the
+    // operator presses Esc.
+    int ticksInWait = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (ticksInWait > 3 || !winui::OperatorWaitOutstanding()) {
+            return;
+        }
+        if (++ticksInWait > 3) {
+            QCoreApplication::postEvent(
+                winui::test::WidgetOf(page.m_hWnd),
+                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        }
+    });
+    tick.start(5);
+    ExpectPrompt(128);
+    Click(page.m_hWnd, CUpgradeDecoder::kUpgradeId);
+    Pump();
+    tick.stop();
+    EXPECT_GT(ticksInWait, 3) << "the window's timer ran while the start waited";
+    EXPECT_FALSE(page.IsRunning());
+    EXPECT_EQ(page.UpgradeHandle(), 0);
+    EXPECT_TRUE(page.GetDlgItem(CUpgradeDecoder::kBrowseId)->IsWindowEnabled());
+    // Held after its first chunk, the late upload could only end by its close.
+    recorder.Upgrades().SetStallAfterBytes(corvane::kRecUpgradeChunkBytes);
+    recorder.SetStalled(false);
+    ASSERT_TRUE(PumpUntil([&] { return !recorder.Upgrades().Uploads().empty(); }));
+    EXPECT_TRUE(
+        PumpUntil([&] { return recorder.ConnectionCount(devsim::ConnectionKind::Upgrade) == 0; }));
+    EXPECT_FALSE(recorder.Upgrades().Uploads().at(0).complete);
     Settle();
 }
 
