@@ -183,9 +183,14 @@ constexpr UINT kOtherMessages[] = {
 
 // The camera calls of one page request, each run on a thread of its own with the window
 // usable. A call works on a copy of the caller's bytes, copied back only when it ran; once
-// the operator gave one up, the request's other calls are not tried.
+// the operator gave one up, the request's other calls are not tried. The operator may enter
+// another device while a call runs: a call that ends in another session counts as not run,
+// so its bytes reach neither the page nor the new session's cache.
 class CameraCalls {
 public:
+    explicit CameraCalls(std::function<bool()> sameSession)
+        : sameSession_(std::move(sameSession)) {}
+
     // Runs `call` on a copy of the `bytes` bytes at `block`; true when it ran, with its result
     // in `*result` and the copy back in `block`.
     bool Run(std::uint8_t* block, std::size_t bytes, std::function<int(std::uint8_t*)> call,
@@ -199,7 +204,8 @@ public:
         }
         int value = 0;
         if (!AwaitDeviceCall<int>([copy, call = std::move(call)] { return call(copy->data()); },
-                                  &value)) {
+                                  &value) ||
+            !sameSession_()) {
             givenUp_ = true;
             return false;
         }
@@ -226,6 +232,7 @@ public:
     }
 
 private:
+    std::function<bool()> sameSession_;
     bool givenUp_ = false;
 };
 
@@ -509,7 +516,7 @@ void CRemoteConfigTitle::ShowHostedPage(UINT message, int placeKind) {
     // so no other camera's bytes are shown.
     std::vector<std::uint8_t> record(info->recordBytes, 0);
     bool read = true;
-    CameraCalls reads;
+    CameraCalls reads([this, session = sessionDeviceId_] { return sessionDeviceId_ == session; });
     for (const IpcHostedBlock& part : info->blocks) {
         if (part.paramId == 0 || part.offset + part.bytes > record.size()) {
             continue;
@@ -624,7 +631,7 @@ LRESULT CRemoteConfigTitle::OnCameraPageMessage(UINT message, WPARAM wParam, LPA
     auto* data = reinterpret_cast<std::uint8_t*>(lParam);
     // Every camera call waits with the window usable; one given up fails as the camera's own
     // failure would, and the request's later calls are not tried.
-    CameraCalls calls;
+    CameraCalls calls([this, session = sessionDeviceId_] { return sessionDeviceId_ == session; });
     // Only a positive result is a read: -2 means the camera is not logged in.
     auto read = [&](std::uint32_t id, std::uint8_t* block, std::size_t bytes) {
         const auto size = static_cast<std::uint32_t>(bytes);
