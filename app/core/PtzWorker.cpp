@@ -75,10 +75,9 @@ void CPtzWorker::Handle(const BusMessage& request) {
 
 std::int32_t CPtzWorker::Control(const BusMessage& request) {
     PtzRequest ptz{};
-    if (request.DataLength() < static_cast<std::int32_t>(sizeof(ptz))) {
+    if (!ReadBusRecord(request, ptz)) {
         return PTZ_REPLY_REFUSED;
     }
-    std::memcpy(&ptz, request.Data(), sizeof(ptz));
     return MapPtzResult(
         manager_->PtzControl(ptz.deviceId, ptz.channel, ptz.command, ptz.number, ptz.speed));
 }
@@ -86,10 +85,9 @@ std::int32_t CPtzWorker::Control(const BusMessage& request) {
 std::int32_t CPtzWorker::SetCruise(const BusMessage& request) {
     CruiseRequest cruise{};
     const std::int32_t length = request.DataLength();
-    if (length < static_cast<std::int32_t>(sizeof(cruise))) {
+    if (!ReadBusRecord(request, cruise)) {
         return CRUISE_REPLY_FAILED;
     }
-    std::memcpy(&cruise, request.Data(), sizeof(cruise));
     constexpr std::int32_t kPointBytes = sizeof(CORVANE::_qv_cruise_point_info);
     const std::int32_t room = (length - static_cast<std::int32_t>(sizeof(cruise))) / kPointBytes;
     if (cruise.pointCount < 0 || cruise.pointCount > room || cruise.pointCount > 0xFFFF) {
