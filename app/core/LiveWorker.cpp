@@ -72,17 +72,12 @@ int LiveDecodeRetryWaitMs() {
 CLiveWorker::CLiveWorker() = default;
 
 CLiveWorker::~CLiveWorker() {
-    if (listenedTo_ != nullptr) {
-        listenedTo_->RemoveSessionListener(this);
-    }
+    followed_.Drop();
     Stop();
 }
 
 bool CLiveWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
-    if (listenedTo_ != nullptr) {
-        listenedTo_->RemoveSessionListener(this);
-        listenedTo_ = nullptr;
-    }
+    followed_.Drop();
     bus_ = bus;
     manager_ = manager;
     if (voiceTalk_ == nullptr || !voiceTalk_->IsRunning()) {
@@ -100,8 +95,7 @@ bool CLiveWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
         selectedAudio_ = NoStream();
     }
     if (bus_ != nullptr && manager_ != nullptr) {
-        manager_->AddSessionListener(this);
-        listenedTo_ = manager_;
+        followed_.Follow(manager_);
     }
     return true;
 }
@@ -136,10 +130,7 @@ void CLiveWorker::Stop() {
 }
 
 void CLiveWorker::Release() {
-    if (listenedTo_ != nullptr) {
-        listenedTo_->RemoveSessionListener(this);
-        listenedTo_ = nullptr;
-    }
+    followed_.Drop();
     std::lock_guard guard(lock_);
     audioChannels_.clear();
     audioBuffer_.clear();

@@ -174,7 +174,7 @@ private:
     // worker thread uses it.
     std::vector<LiveStream> toReopen_;
     // The device manager this worker listens to, from Init until Release.
-    CDeviceManager* listenedTo_ = nullptr;
+    CSessionFollow followed_{this};
     // Talks with recorders (device type 0); only the worker thread uses it.
     std::unique_ptr<CVoiceTalk> voiceTalk_;
     LiveFrameCounters counters_;

@@ -38,17 +38,12 @@ int PlaybackDecodeRetryWaitMs() {
 CPlaybackWorker::CPlaybackWorker() = default;
 
 CPlaybackWorker::~CPlaybackWorker() {
-    if (listenedTo_ != nullptr) {
-        listenedTo_->RemoveSessionListener(this);
-    }
+    followed_.Drop();
     Stop();
 }
 
 bool CPlaybackWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
-    if (listenedTo_ != nullptr) {
-        listenedTo_->RemoveSessionListener(this);
-        listenedTo_ = nullptr;
-    }
+    followed_.Drop();
     bus_ = bus;
     manager_ = manager;
     {
@@ -58,8 +53,7 @@ bool CPlaybackWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
         selectedAudio_ = AudioSelection{};
     }
     if (bus_ != nullptr && manager_ != nullptr) {
-        manager_->AddSessionListener(this);
-        listenedTo_ = manager_;
+        followed_.Follow(manager_);
     }
     return true;
 }
@@ -104,10 +98,7 @@ void CPlaybackWorker::Stop() {
 }
 
 void CPlaybackWorker::Release() {
-    if (listenedTo_ != nullptr) {
-        listenedTo_->RemoveSessionListener(this);
-        listenedTo_ = nullptr;
-    }
+    followed_.Drop();
     std::lock_guard guard(lock_);
     audioBuffer_.clear();
     audioBuffer_.shrink_to_fit();

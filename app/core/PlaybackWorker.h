@@ -139,7 +139,7 @@ private:
     // session listener only after).
     CMessageBus* bus_ = nullptr;
     CDeviceManager* manager_ = nullptr;
-    CDeviceManager* listenedTo_ = nullptr;  // from Init until Release
+    CSessionFollow followed_{this};  // the device manager followed, from Init until Release
     CWorkerLoop loop_{MAILBOX_PLAYBACK};
 
     CMyWaveOut player_;  // playback audio; its own lock

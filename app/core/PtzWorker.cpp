@@ -7,37 +7,17 @@
 #include "core/DeviceManager.h"
 #include "core/MessageBus.h"
 
-CPtzWorker::CPtzWorker() = default;
+CPtzWorker::CPtzWorker() : CBusWorker(MAILBOX_PTZ) {}
 
 CPtzWorker::~CPtzWorker() {
     Stop();
 }
 
-bool CPtzWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
-    bus_ = bus;
-    manager_ = manager;
-    return true;
-}
-
-bool CPtzWorker::Init() {
-    return Init(&GetMessageBus(), &GetDeviceManager());
-}
-
 bool CPtzWorker::Start() {
-    if (loop_.IsRunning()) {
-        return true;
-    }
-    if (bus_ == nullptr || manager_ == nullptr) {
-        return false;
-    }
-    return loop_.Start(bus_, [this](BusMessage& request) {
+    return StartLoop([this](BusMessage& request) {
         Handle(request);
         return false;
     });
-}
-
-void CPtzWorker::Stop() {
-    loop_.Stop();
 }
 
 std::int32_t CPtzWorker::MapPtzResult(int result) {
