@@ -11,8 +11,9 @@ constexpr int kPromptTitle = 714;
 constexpr int kOkCaption = 288;
 constexpr int kCancelCaption = 289;
 
+// Text(index) as a CString, the form the window calls and Format take.
 CString LangText(int index) {
-    return CString(GetLangTable().GetLangText(index));
+    return CString(Text(index));
 }
 
 }  // namespace

@@ -349,25 +349,47 @@ int CDeviceManager::StopLiveRecord(std::int32_t deviceId, std::int32_t channel) 
 }
 
 // ---- record search -------------------------------------------------------------------------
-// Each loop keeps one use of the session from open to close: it is not logged out while its
-// search runs.
+// Each search keeps one use of the session from open to close: it is not logged out while its
+// search runs. The searches differ only in their calls and in the fields of their items.
+
+namespace {
+
+// Reads an opened search to its end, giving each record to `take`, and closes it; false when
+// the search did not open (`search` < 0).
+template <typename Record, typename Take>
+bool ReadSearch(int sdkHandle, int search, int (*next)(int, int, Record*), int (*close)(int, int),
+                Take&& take) {
+    if (search < 0) {
+        return false;
+    }
+    Record record{};
+    while (next(sdkHandle, search, &record) == CORVANE_SEARCH_RECORD) {
+        take(record);
+    }
+    close(sdkHandle, search);
+    return true;
+}
+
+// A search's time range in the recorder's form.
+struct SearchRange {
+    SearchRange(std::uint32_t start, std::uint32_t end) {
+        CDeviceManager::UnixTimeToDdTime(start, from);
+        CDeviceManager::UnixTimeToDdTime(end, to);
+    }
+    _qv_time_ from{};
+    _qv_time_ to{};
+};
+
+}  // namespace
 
 bool CDeviceManager::FindRecordDates(std::int32_t deviceId, std::vector<_qv_date_>& dates) {
     SessionUse s(*this, deviceId);
     if (!s) {
         return false;
     }
-    const int h = s.handle;
-    int search = CORVANE_FindRecDate(h, s.loginId);
-    if (search < 0) {
-        return false;
-    }
-    _qv_date_ date{};
-    while (CORVANE_FindNextRecDate(h, search, &date) == CORVANE_SEARCH_RECORD) {
-        dates.push_back(date);
-    }
-    CORVANE_FindRecDateClose(h, search);
-    return true;
+    return ReadSearch(s.handle, CORVANE_FindRecDate(s.handle, s.loginId), CORVANE_FindNextRecDate,
+                      CORVANE_FindRecDateClose,
+                      [&](const _qv_date_& date) { dates.push_back(date); });
 }
 
 bool CDeviceManager::FindRecordFiles(std::int32_t deviceId, std::int32_t channel,
@@ -377,29 +399,20 @@ bool CDeviceManager::FindRecordFiles(std::int32_t deviceId, std::int32_t channel
     if (!s) {
         return false;
     }
-    _qv_time_ from{};
-    _qv_time_ to{};
-    UnixTimeToDdTime(start, from);
-    UnixTimeToDdTime(end, to);
-    const int h = s.handle;
-    int search = CORVANE_FindFile(h, s.loginId, channel, &from, &to);
-    if (search < 0) {
-        return false;
-    }
-    _corvane_rec_file record{};
-    while (CORVANE_FindNextFile(h, search, &record) == CORVANE_SEARCH_RECORD) {
-        RecordFileItem item{};
-        item.deviceId = deviceId;
-        item.channel = channel;
-        item.locked = record.locked;
-        item.start = DdTimeToUnixTime(record.start);
-        item.end = DdTimeToUnixTime(record.end);
-        item.sdkWord5 = record.sizeBytes;
-        item.sdkWord6 = record.kind;
-        files.push_back(item);
-    }
-    CORVANE_FindClose(h, search);
-    return true;
+    SearchRange range(start, end);
+    return ReadSearch(
+        s.handle, CORVANE_FindFile(s.handle, s.loginId, channel, &range.from, &range.to),
+        CORVANE_FindNextFile, CORVANE_FindClose, [&](const _corvane_rec_file& record) {
+            RecordFileItem item{};
+            item.deviceId = deviceId;
+            item.channel = channel;
+            item.locked = record.locked;
+            item.start = DdTimeToUnixTime(record.start);
+            item.end = DdTimeToUnixTime(record.end);
+            item.sdkWord5 = record.sizeBytes;
+            item.sdkWord6 = record.kind;
+            files.push_back(item);
+        });
 }
 
 bool CDeviceManager::FindRecordEvents(std::int32_t deviceId, std::int32_t channel,
@@ -409,27 +422,19 @@ bool CDeviceManager::FindRecordEvents(std::int32_t deviceId, std::int32_t channe
     if (!s) {
         return false;
     }
-    _qv_time_ from{};
-    _qv_time_ to{};
-    UnixTimeToDdTime(start, from);
-    UnixTimeToDdTime(end, to);
-    const int h = s.handle;
-    int search = CORVANE_FindEvent(h, s.loginId, channel, eventType, &from, &to);
-    if (search < 0) {
-        return false;
-    }
-    _corvane_rec_event record{};
-    while (CORVANE_FindNextEvent(h, search, &record) == CORVANE_SEARCH_RECORD) {
-        RecordEventItem item{};
-        item.deviceId = deviceId;
-        item.channel = channel;
-        item.start = DdTimeToUnixTime(record.start);
-        item.end = DdTimeToUnixTime(record.end);
-        item.eventType = record.eventType;
-        events.push_back(item);
-    }
-    CORVANE_FindEventClose(h, search);
-    return true;
+    SearchRange range(start, end);
+    return ReadSearch(
+        s.handle,
+        CORVANE_FindEvent(s.handle, s.loginId, channel, eventType, &range.from, &range.to),
+        CORVANE_FindNextEvent, CORVANE_FindEventClose, [&](const _corvane_rec_event& record) {
+            RecordEventItem item{};
+            item.deviceId = deviceId;
+            item.channel = channel;
+            item.start = DdTimeToUnixTime(record.start);
+            item.end = DdTimeToUnixTime(record.end);
+            item.eventType = record.eventType;
+            events.push_back(item);
+        });
 }
 
 bool CDeviceManager::FindRecordTimes(std::int32_t deviceId, std::int32_t channel,
@@ -439,26 +444,17 @@ bool CDeviceManager::FindRecordTimes(std::int32_t deviceId, std::int32_t channel
     if (!s) {
         return false;
     }
-    _qv_time_ from{};
-    _qv_time_ to{};
-    UnixTimeToDdTime(start, from);
-    UnixTimeToDdTime(end, to);
-    const int h = s.handle;
-    int search = CORVANE_FindTime(h, s.loginId, channel, &from, &to);
-    if (search < 0) {
-        return false;
-    }
-    _corvane_rec_time record{};
-    while (CORVANE_FindNextTime(h, search, &record) == CORVANE_SEARCH_RECORD) {
-        RecordTimeItem item{};
-        item.deviceId = deviceId;
-        item.channel = channel;
-        item.start = DdTimeToUnixTime(record.start);
-        item.end = DdTimeToUnixTime(record.end);
-        times.push_back(item);
-    }
-    CORVANE_FindTimeClose(h, search);
-    return true;
+    SearchRange range(start, end);
+    return ReadSearch(
+        s.handle, CORVANE_FindTime(s.handle, s.loginId, channel, &range.from, &range.to),
+        CORVANE_FindNextTime, CORVANE_FindTimeClose, [&](const _corvane_rec_time& record) {
+            RecordTimeItem item{};
+            item.deviceId = deviceId;
+            item.channel = channel;
+            item.start = DdTimeToUnixTime(record.start);
+            item.end = DdTimeToUnixTime(record.end);
+            times.push_back(item);
+        });
 }
 
 // ---- file operations -----------------------------------------------------------------------

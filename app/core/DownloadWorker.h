@@ -42,6 +42,8 @@ struct DownloadItem {
     bool attempted = false;  // the start was asked for
 };
 
+// Not a CBusWorker: its loop stays its last member, so that the loop's thread ends before
+// the members it uses go, whatever the destructor does first.
 class CDownloadWorker {
 public:
     CDownloadWorker();

@@ -4,7 +4,22 @@
 #include <cstring>
 
 #include "core/DeviceManager.h"
+#include "core/MyWaveOut.h"
 #include "display/Display.h"
+#include "tessel/Layout.h"
+
+bool RefreshDisplayLayout(_display_port* firstPort) {
+    std::vector<_display_port> ports(kLayoutCapacity);
+    const std::int32_t count = LAYOUT_GetLayoutInfo(ports.data(), kLayoutCapacity);
+    if (count <= 0) {
+        return false;
+    }
+    DISPLAY_SetDisplayPort(ports.data(), count);
+    if (firstPort != nullptr) {
+        *firstPort = ports[0];
+    }
+    return true;
+}
 
 encode_frame_info MakeEncodeFrame(const CORVANE::_corvane_frame_info& info, const char* data) {
     const std::uint64_t timestampUs =
@@ -69,9 +84,18 @@ VideoFrameOutcome QueueVideoFrame(std::unique_lock<std::mutex>& lock, long devic
     return VideoFrameOutcome::kOther;
 }
 
-int DecodeAudioFrameInto(CDeviceManager& manager, long deviceId, int audioDecoder,
-                         const CORVANE::_corvane_frame_info& info, const char* data,
-                         std::vector<char>& buffer) {
+int RenewAudioDecoder(CDeviceManager& manager, long deviceId, int previous,
+                      const CORVANE::_corvane_frame_info& info, const char* data) {
+    const auto device = static_cast<std::int32_t>(deviceId);
+    if (previous > 0) {
+        manager.ReleaseAudioDecoder(device, previous);
+    }
+    return manager.InitAudioDecoder(device, data, static_cast<int>(info.dataLength));
+}
+
+bool PlayAudioFrame(CDeviceManager& manager, long deviceId, int audioDecoder,
+                    const CORVANE::_corvane_frame_info& info, const char* data,
+                    std::vector<char>& buffer, int& length, CMyWaveOut& player, bool muted) {
     int decodedBytes = 0;
     // Only a decoded frame is played: a refusal (0) or a failure (-1, a device the manager
     // lost) leaves nothing, and a length the buffer cannot hold is not read past its end.
@@ -80,7 +104,12 @@ int DecodeAudioFrameInto(CDeviceManager& manager, long deviceId, int audioDecode
                                  static_cast<int>(info.dataLength), buffer.data(),
                                  &decodedBytes) <= 0 ||
         decodedBytes <= 0 || decodedBytes > static_cast<int>(buffer.size())) {
-        return 0;
+        return false;
     }
-    return decodedBytes;
+    length = decodedBytes;
+    if (muted) {
+        return false;
+    }
+    player.Write(buffer.data(), length);
+    return true;
 }

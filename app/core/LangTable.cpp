@@ -94,6 +94,10 @@ CLangTable& GetLangTable() {
     return *table;
 }
 
+std::string Text(int index) {
+    return GetLangTable().GetLangText(index);
+}
+
 void SetDlgItemLangText(HWND dialog, int controlId, int index) {
     if (dialog == nullptr) {
         return;

@@ -51,6 +51,9 @@ private:
 // The process's string table, created empty on first use and kept until the process ends.
 CLangTable& GetLangTable();
 
+// Entry `index` of the process's string table: GetLangTable().GetLangText(index).
+std::string Text(int index);
+
 // Sets the text of the dialog's child control `controlId` to entry `index` of the string
 // table; does nothing when the dialog has no such control. Any thread (window calls run on
 // the GUI thread).

@@ -18,12 +18,6 @@ using namespace CORVANE;
 
 namespace {
 
-constexpr int kLayoutCapacity = 132;
-constexpr std::size_t kAudioBufferBytes = 16000;  // one second of 8000 Hz 16-bit mono
-constexpr std::uint32_t kFrameVideo = 1;
-constexpr std::uint32_t kFrameAudio = 2;
-constexpr std::uint32_t kFrameVideoFormat = 5;
-constexpr std::uint32_t kFrameAudioFormat = 6;
 constexpr std::uint32_t kFlagMainStream = 0x40;
 constexpr std::uint32_t kFlagSubStream = 0x80;
 constexpr int kDeviceTypeRecorder = 0;
@@ -35,21 +29,11 @@ constexpr int kDeviceTypeCamera = 1;
 // frame comes only once, and without it the window would never show a picture.
 constexpr auto kOpenWait = std::chrono::milliseconds(1000);
 
-std::atomic<int> g_decodeRetries{500};
-std::atomic<int> g_decodeRetryWaitMs{10};
-
-template <typename Record>
-bool ReadRecord(const BusMessage& request, Record& record) {
-    if (request.DataLength() < static_cast<std::int32_t>(sizeof(Record))) {
-        return false;
-    }
-    std::memcpy(&record, request.Data(), sizeof(Record));
-    return true;
-}
+DecodeRetry g_decodeRetry{500, 10};
 
 std::int32_t ReadInt(const BusMessage& request, std::int32_t fallback) {
     std::int32_t value = fallback;
-    ReadRecord(request, value);
+    ReadBusRecord(request, value);
     return value;
 }
 
@@ -58,21 +42,6 @@ std::uint32_t VolumeOfPercent(std::int32_t percent) {
     const std::uint32_t level =
         static_cast<std::uint32_t>(std::clamp(percent, 0, 100)) * 65535u / 100u;
     return level * 65536u + level;
-}
-
-// Installs the layout library's current layout in the display library; the first port, or
-// null when the layout is empty.
-bool RefreshLayout(_display_port* firstPort = nullptr) {
-    std::vector<_display_port> ports(kLayoutCapacity);
-    const std::int32_t count = LAYOUT_GetLayoutInfo(ports.data(), kLayoutCapacity);
-    if (count <= 0) {
-        return false;
-    }
-    DISPLAY_SetDisplayPort(ports.data(), count);
-    if (firstPort != nullptr) {
-        *firstPort = ports[0];
-    }
-    return true;
 }
 
 // The SDK's five levels in their order, as the bytes 8, 11, 10, 9, 12 of a VideoEffect.
@@ -87,16 +56,15 @@ void StoreLevels(VideoEffect& effect, const std::uint32_t (&levels)[5]) {
 }  // namespace
 
 void SetLiveDecodeRetry(int retries, int waitMs) {
-    g_decodeRetries = retries < 0 ? 0 : retries;
-    g_decodeRetryWaitMs = waitMs < 0 ? 0 : waitMs;
+    g_decodeRetry.Set(retries, waitMs);
 }
 
 int LiveDecodeRetries() {
-    return g_decodeRetries;
+    return g_decodeRetry.retries;
 }
 
 int LiveDecodeRetryWaitMs() {
-    return g_decodeRetryWaitMs;
+    return g_decodeRetry.waitMs;
 }
 
 // ---- lifetime ------------------------------------------------------------------------------
@@ -104,17 +72,12 @@ int LiveDecodeRetryWaitMs() {
 CLiveWorker::CLiveWorker() = default;
 
 CLiveWorker::~CLiveWorker() {
-    if (listenedTo_ != nullptr) {
-        listenedTo_->RemoveSessionListener(this);
-    }
+    followed_.Drop();
     Stop();
 }
 
 bool CLiveWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
-    if (listenedTo_ != nullptr) {
-        listenedTo_->RemoveSessionListener(this);
-        listenedTo_ = nullptr;
-    }
+    followed_.Drop();
     bus_ = bus;
     manager_ = manager;
     if (voiceTalk_ == nullptr || !voiceTalk_->IsRunning()) {
@@ -132,8 +95,7 @@ bool CLiveWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
         selectedAudio_ = NoStream();
     }
     if (bus_ != nullptr && manager_ != nullptr) {
-        manager_->AddSessionListener(this);
-        listenedTo_ = manager_;
+        followed_.Follow(manager_);
     }
     return true;
 }
@@ -168,10 +130,7 @@ void CLiveWorker::Stop() {
 }
 
 void CLiveWorker::Release() {
-    if (listenedTo_ != nullptr) {
-        listenedTo_->RemoveSessionListener(this);
-        listenedTo_ = nullptr;
-    }
+    followed_.Drop();
     std::lock_guard guard(lock_);
     audioChannels_.clear();
     audioBuffer_.clear();
@@ -257,7 +216,7 @@ void CLiveWorker::Handle(const BusMessage& request) {
 std::int32_t CLiveWorker::Open(const BusMessage& request) {
     LiveOpenRequest open{};
     ChannelRecord record{};
-    if (!ReadRecord(request, open) || !manager_->GetChannelRecord(open.channelKey, record)) {
+    if (!ReadBusRecord(request, open) || !manager_->GetChannelRecord(open.channelKey, record)) {
         return LIVE_OPEN_UNKNOWN_KEY;
     }
     // What the window or the channel waited for is settled by the operator's choice.
@@ -297,7 +256,7 @@ std::int32_t CLiveWorker::OpenStream(const ChannelRecord& record, std::int32_t s
                                  kLiveVideoStream);
         LAYOUT_BindPortVideoStream(window, record.deviceId, static_cast<std::int16_t>(channel),
                                    kLiveVideoStream);
-        RefreshLayout();
+        RefreshDisplayLayout();
         if (wasShownNowhere) {
             // Its display channel was never started: it had no port until now.
             DISPLAY_Start(record.deviceId, channel, kLiveVideoStream);
@@ -332,7 +291,7 @@ std::int32_t CLiveWorker::OpenStream(const ChannelRecord& record, std::int32_t s
     if (shown) {
         LAYOUT_BindPortVideoStream(window, stream.deviceId,
                                    static_cast<std::int16_t>(stream.channel), kLiveVideoStream);
-        RefreshLayout();
+        RefreshDisplayLayout();
     }
     DECODE_Start(stream.deviceId, stream.channel, kLiveVideoStream);
     if (shown) {
@@ -496,7 +455,7 @@ void CLiveWorker::Query(const BusMessage& request) {
 
 void CLiveWorker::Audio(const BusMessage& request) {
     AudioControl control{};
-    if (!ReadRecord(request, control)) {
+    if (!ReadBusRecord(request, control)) {
         return;
     }
     std::lock_guard guard(lock_);
@@ -523,7 +482,7 @@ void CLiveWorker::Audio(const BusMessage& request) {
 
 void CLiveWorker::ImageLevels(const BusMessage& request) {
     VideoEffect effect{};
-    if (!ReadRecord(request, effect)) {
+    if (!ReadBusRecord(request, effect)) {
         // Short of a whole record: nothing is read or written, and the empty answer says so
         // (zeros would be taken for channel 0's levels).
         bus_->Reply(request, nullptr, 0);
@@ -571,13 +530,13 @@ void CLiveWorker::ImageLevels(const BusMessage& request) {
 
 void CLiveWorker::SplitMode(const BusMessage& request) {
     SplitModeRequest split{};
-    if (!ReadRecord(request, split)) {
+    if (!ReadBusRecord(request, split)) {
         return;
     }
     const std::uint32_t firstWindow = split.firstWindow > kLayoutCapacity ? 0 : split.firstWindow;
     LAYOUT_SetSplitMode(split.splitModeCode, split.flag != 0, firstWindow);
     _display_port first{};
-    if (RefreshLayout(&first)) {
+    if (RefreshDisplayLayout(&first)) {
         GetSelectedWindow().SetIndex(first.portIndex);
         DISPLAY_HighLightWindow(first.portIndex);
     }
@@ -667,7 +626,7 @@ std::int32_t CLiveWorker::TalkStop(const BusMessage& request) {
 
 void CLiveWorker::TalkAudio(const BusMessage& request) {
     AudioControl control{};
-    if (!ReadRecord(request, control)) {
+    if (!ReadBusRecord(request, control)) {
         return;
     }
     if ((control.flags & AUDIO_CONTROL_VOLUME) != 0) {
@@ -684,7 +643,7 @@ void CLiveWorker::TalkAudio(const BusMessage& request) {
 
 std::int32_t CLiveWorker::ChannelShown(const BusMessage& request) {
     ChannelRef channel{};
-    if (!ReadRecord(request, channel)) {
+    if (!ReadBusRecord(request, channel)) {
         return 0;
     }
     return DISPLAY_ChkChannelStart(channel.deviceId, channel.channel, kLiveVideoStream);
@@ -722,18 +681,18 @@ void CLiveWorker::HandleFrame(int playHandle, const _corvane_frame_info& info, c
     if (stream == nullptr) {
         return;
     }
-    switch (info.frameType) {
-        case kFrameVideoFormat:
+    switch (static_cast<SdkFrameType>(info.frameType)) {
+        case SdkFrameType::kVideoFormat:
             HandleVideoFormat(*stream, info, data);
             break;
-        case kFrameAudioFormat:
+        case SdkFrameType::kAudioFormat:
             HandleAudioFormat(*stream, info, data);
             break;
-        case kFrameVideo:
+        case SdkFrameType::kVideo:
             HandleVideoFrame(lock, playHandle, info, data);
             ++counters_.videoFrames;  // the lock is held again
             break;
-        case kFrameAudio:
+        case SdkFrameType::kAudio:
             HandleAudioFrame(*stream, info, data);
             ++counters_.audioFrames;
             break;
@@ -749,13 +708,8 @@ void CLiveWorker::HandleVideoFormat(const LiveStream& stream, const _corvane_fra
 
 void CLiveWorker::HandleAudioFormat(LiveStream& stream, const _corvane_frame_info& info,
                                     const char* data) {
-    // A stream that comes back after a lost connection announces its format again: its
-    // earlier decoder is not needed any more.
-    if (stream.audioDecoder > 0) {
-        manager_->ReleaseAudioDecoder(stream.deviceId, stream.audioDecoder);
-    }
     stream.audioDecoder =
-        manager_->InitAudioDecoder(stream.deviceId, data, static_cast<int>(info.dataLength));
+        RenewAudioDecoder(*manager_, stream.deviceId, stream.audioDecoder, info, data);
     if (selectedAudio_.playHandle != 0 && selectedAudio_.playHandle == stream.playHandle) {
         selectedAudio_.audioDecoder = stream.audioDecoder;
     }
@@ -768,14 +722,8 @@ void CLiveWorker::HandleAudioFrame(const LiveStream& stream, const _corvane_fram
         selectedAudio_.audioDecoder <= 0 || audioBuffer_.size() < kAudioBufferBytes) {
         return;
     }
-    const int decodedBytes = DecodeAudioFrameInto(
-        *manager_, stream.deviceId, selectedAudio_.audioDecoder, info, data, audioBuffer_);
-    if (decodedBytes == 0) {
-        return;
-    }
-    audioLength_ = decodedBytes;
-    if (!effectiveMute_) {
-        player_.Write(audioBuffer_.data(), audioLength_);
+    if (PlayAudioFrame(*manager_, stream.deviceId, selectedAudio_.audioDecoder, info, data,
+                       audioBuffer_, audioLength_, player_, effectiveMute_)) {
         ++counters_.audioPlayed;
     }
 }
@@ -788,25 +736,15 @@ void CLiveWorker::HandleVideoFrame(std::unique_lock<std::mutex>& lock, int playH
     } else if ((info.streamFlags & kFlagSubStream) != 0) {
         stream->streamKind = 1;
     }
-    const VideoFrameOutcome checked = CheckVideoFrame(stream->waitKeyFrame, info, data);
-    if (checked == VideoFrameOutcome::kSkipped) {
-        ++counters_.skipped;
-    }
-    if (checked != VideoFrameOutcome::kReady) {
-        return;
-    }
-    stream->waitKeyFrame = false;
     // The stream stays listed while the frame waits for a decode slot without the lock:
     // closing it stops it first, and the stop waits for this call to return.
-    const VideoFrameOutcome queued =
-        QueueVideoFrame(lock, stream->deviceId, stream->channel, kLiveVideoStream, info, data,
-                        g_decodeRetries, g_decodeRetryWaitMs);
-    if (queued == VideoFrameOutcome::kQueued) {
-        ++counters_.queued;
-    } else if (queued == VideoFrameOutcome::kDropped) {
-        ++counters_.dropped;
-        if (LiveStream* again = FindStream(playHandle)) {
-            again->waitKeyFrame = true;
-        }
-    }
+    PassVideoFrame(
+        lock, DecodeSource{stream->deviceId, stream->channel, kLiveVideoStream},
+        stream->waitKeyFrame,
+        [&](bool waiting) {
+            if (LiveStream* again = FindStream(playHandle)) {
+                again->waitKeyFrame = waiting;
+            }
+        },
+        info, data, g_decodeRetry, counters_);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/DeviceManager.h"
+#include "core/FramePath.h"
 #include "core/MessageBus.h"
 #include "core/MyWaveOut.h"
 #include "core/Utilities.h"
@@ -61,12 +62,7 @@ struct LiveStream {
 
 // What the frame callback did with the frames of open streams. A frame is counted once the
 // callback is done with it (a video frame after its wait for a decode slot).
-struct LiveFrameCounters {
-    std::uint64_t videoFrames = 0;  // received
-    std::uint64_t queued = 0;       // handed to the decoder
-    std::uint64_t dropped = 0;      // every decode slot stayed busy past the retry budget,
-                                    // or the decoder refused the frame
-    std::uint64_t skipped = 0;      // not decoded after a drop, until the next key frame
+struct LiveFrameCounters : VideoFrameCounters {
     std::uint64_t audioFrames = 0;  // received, played or not
     std::uint64_t audioPlayed = 0;  // decoded and handed to the player
 };
@@ -178,7 +174,7 @@ private:
     // worker thread uses it.
     std::vector<LiveStream> toReopen_;
     // The device manager this worker listens to, from Init until Release.
-    CDeviceManager* listenedTo_ = nullptr;
+    CSessionFollow followed_{this};
     // Talks with recorders (device type 0); only the worker thread uses it.
     std::unique_ptr<CVoiceTalk> voiceTalk_;
     LiveFrameCounters counters_;

@@ -32,6 +32,8 @@ LocalDeviceInfo DefaultLocalDeviceInfo() {
 
 // ---------------------------------------------------------------------------------------
 // Records
+// One writer and one reader a record: they look alike, but each follows its own record's
+// fields in the file's order.
 
 void WriteRecord(le::Writer& out, const LocalDeviceInfo& record) {
     out.Bytes(record.leading);

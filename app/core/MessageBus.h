@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -51,6 +52,16 @@ struct BusMessage {
     const std::uint8_t* Data() const;
     std::int32_t DataLength() const;
 };
+
+// Copies a `Record` from a message's data at `offset`; false when the data is too short.
+template <typename Record>
+bool ReadBusRecord(const BusMessage& message, Record& record, std::int32_t offset = 0) {
+    if (offset < 0 || message.DataLength() - offset < static_cast<std::int32_t>(sizeof(Record))) {
+        return false;
+    }
+    std::memcpy(&record, message.Data() + offset, sizeof(Record));
+    return true;
+}
 
 // Eight numbered mailboxes, each a FIFO with its own lock.
 class CMessageBus {

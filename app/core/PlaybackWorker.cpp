@@ -15,48 +15,22 @@ using namespace CORVANE;
 
 namespace {
 
-constexpr int kLayoutCapacity = 132;
-constexpr std::size_t kAudioBufferBytes = 16000;  // one second of 8000 Hz 16-bit mono
-constexpr std::uint32_t kFrameVideo = 1;
-constexpr std::uint32_t kFrameAudio = 2;
-constexpr std::uint32_t kFrameVideoFormat = 5;
-constexpr std::uint32_t kFrameAudioFormat = 6;
 constexpr std::int32_t kStopDeviceOffset = 20;  // the device id of a stop request's ChannelRef
 
-std::atomic<int> g_decodeRetries{500};
-std::atomic<int> g_decodeRetryWaitMs{5};
-
-template <typename Record>
-bool ReadRecord(const BusMessage& request, Record& record, std::int32_t offset = 0) {
-    if (offset < 0 || request.DataLength() - offset < static_cast<std::int32_t>(sizeof(Record))) {
-        return false;
-    }
-    std::memcpy(&record, request.Data() + offset, sizeof(Record));
-    return true;
-}
-
-// Installs the layout library's current layout in the display library.
-void RefreshLayout() {
-    std::vector<_display_port> ports(kLayoutCapacity);
-    const std::int32_t count = LAYOUT_GetLayoutInfo(ports.data(), kLayoutCapacity);
-    if (count > 0) {
-        DISPLAY_SetDisplayPort(ports.data(), count);
-    }
-}
+DecodeRetry g_decodeRetry{500, 5};
 
 }  // namespace
 
 void SetPlaybackDecodeRetry(int retries, int waitMs) {
-    g_decodeRetries = retries < 0 ? 0 : retries;
-    g_decodeRetryWaitMs = waitMs < 0 ? 0 : waitMs;
+    g_decodeRetry.Set(retries, waitMs);
 }
 
 int PlaybackDecodeRetries() {
-    return g_decodeRetries;
+    return g_decodeRetry.retries;
 }
 
 int PlaybackDecodeRetryWaitMs() {
-    return g_decodeRetryWaitMs;
+    return g_decodeRetry.waitMs;
 }
 
 // ---- lifetime ------------------------------------------------------------------------------
@@ -64,17 +38,12 @@ int PlaybackDecodeRetryWaitMs() {
 CPlaybackWorker::CPlaybackWorker() = default;
 
 CPlaybackWorker::~CPlaybackWorker() {
-    if (listenedTo_ != nullptr) {
-        listenedTo_->RemoveSessionListener(this);
-    }
+    followed_.Drop();
     Stop();
 }
 
 bool CPlaybackWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
-    if (listenedTo_ != nullptr) {
-        listenedTo_->RemoveSessionListener(this);
-        listenedTo_ = nullptr;
-    }
+    followed_.Drop();
     bus_ = bus;
     manager_ = manager;
     {
@@ -84,8 +53,7 @@ bool CPlaybackWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
         selectedAudio_ = AudioSelection{};
     }
     if (bus_ != nullptr && manager_ != nullptr) {
-        manager_->AddSessionListener(this);
-        listenedTo_ = manager_;
+        followed_.Follow(manager_);
     }
     return true;
 }
@@ -130,10 +98,7 @@ void CPlaybackWorker::Stop() {
 }
 
 void CPlaybackWorker::Release() {
-    if (listenedTo_ != nullptr) {
-        listenedTo_->RemoveSessionListener(this);
-        listenedTo_ = nullptr;
-    }
+    followed_.Drop();
     std::lock_guard guard(lock_);
     audioBuffer_.clear();
     audioBuffer_.shrink_to_fit();
@@ -201,7 +166,7 @@ void CPlaybackWorker::Handle(const BusMessage& request) {
             return;
         case BUS_SESSION_RETIRED: {
             std::int32_t sdkDeviceHandle = 0;
-            ReadRecord(request, sdkDeviceHandle);
+            ReadBusRecord(request, sdkDeviceHandle);
             SessionRetired(request.parameter, sdkDeviceHandle);
             return;
         }
@@ -254,7 +219,7 @@ std::int32_t CPlaybackWorker::StartPlayback(const BusMessage& request) {
         audioMask_ = 0;
     }
     PlaybackStartRequest start{};
-    if (!ReadRecord(request, start) || start.count < 1 ||
+    if (!ReadBusRecord(request, start) || start.count < 1 ||
         start.count > (request.DataLength() - static_cast<std::int32_t>(sizeof(start))) /
                           static_cast<std::int32_t>(sizeof(ChannelRef))) {
         return CORVANE_ERR_INVALID_PARAMETER;
@@ -306,7 +271,7 @@ std::int32_t CPlaybackWorker::StartPlayback(const BusMessage& request) {
             static_cast<std::uint16_t>(start.firstWindow + static_cast<std::int32_t>(i)), deviceId,
             static_cast<std::int16_t>(session.channels[i]), kPlaybackVideoStream);
     }
-    RefreshLayout();
+    RefreshDisplayLayout();
     for (std::int32_t channel : session.channels) {
         DECODE_Start(deviceId, channel, kPlaybackVideoStream);
         DISPLAY_Start(deviceId, channel, kPlaybackVideoStream);
@@ -323,7 +288,7 @@ std::int32_t CPlaybackWorker::StartPlayback(const BusMessage& request) {
 
 void CPlaybackWorker::StopPlayback(const BusMessage& request) {
     std::int32_t deviceId = 0;
-    if (!ReadRecord(request, deviceId, kStopDeviceOffset) || deviceId == 0) {
+    if (!ReadBusRecord(request, deviceId, kStopDeviceOffset) || deviceId == 0) {
         return;
     }
     PlaybackSession session;
@@ -402,12 +367,12 @@ void CPlaybackWorker::StopSession(const PlaybackSession& session, std::int32_t r
         LAYOUT_UnbindVideoStream(session.deviceId, static_cast<std::int16_t>(channel),
                                  kPlaybackVideoStream);
     }
-    RefreshLayout();
+    RefreshDisplayLayout();
 }
 
 std::int32_t CPlaybackWorker::Control(const BusMessage& request) {
     PlaybackControlRequest control{};
-    if (!ReadRecord(request, control)) {
+    if (!ReadBusRecord(request, control)) {
         return PLAYBACK_CONTROL_REFUSED;
     }
     std::vector<std::int32_t> handles;
@@ -430,7 +395,7 @@ std::int32_t CPlaybackWorker::Control(const BusMessage& request) {
 
 std::uint32_t CPlaybackWorker::OsdTime(const BusMessage& request) {
     std::int32_t deviceId = 0;
-    if (!ReadRecord(request, deviceId)) {
+    if (!ReadBusRecord(request, deviceId)) {
         return 0;
     }
     std::vector<std::int32_t> handles;
@@ -452,7 +417,7 @@ std::uint32_t CPlaybackWorker::OsdTime(const BusMessage& request) {
 
 void CPlaybackWorker::Audio(const BusMessage& request) {
     AudioControl control{};
-    if (!ReadRecord(request, control)) {
+    if (!ReadBusRecord(request, control)) {
         return;
     }
     if ((control.flags & AUDIO_CONTROL_SELECT) != 0) {
@@ -513,17 +478,17 @@ void CPlaybackWorker::HandleFrame(int playHandle, const _corvane_frame_info& inf
     if (session == nullptr) {
         return;
     }
-    switch (info.frameType) {
-        case kFrameVideoFormat:
+    switch (static_cast<SdkFrameType>(info.frameType)) {
+        case SdkFrameType::kVideoFormat:
             HandleVideoFormat(*session, info, data);
             break;
-        case kFrameAudioFormat:
+        case SdkFrameType::kAudioFormat:
             HandleAudioFormat(*session, info, data);
             break;
-        case kFrameVideo:
+        case SdkFrameType::kVideo:
             HandleVideoFrame(lock, playHandle, info, data);
             break;
-        case kFrameAudio:
+        case SdkFrameType::kAudio:
             HandleAudioFrame(*session, info, data);
             break;
         default:
@@ -540,11 +505,8 @@ void CPlaybackWorker::HandleVideoFormat(const PlaybackSession& session,
 void CPlaybackWorker::HandleAudioFormat(PlaybackSession& session, const _corvane_frame_info& info,
                                         const char* data) {
     audioMask_ |= 1u << (info.channel % 32u);
-    if (session.audioDecoder > 0) {
-        manager_->ReleaseAudioDecoder(session.deviceId, session.audioDecoder);
-    }
     session.audioDecoder =
-        manager_->InitAudioDecoder(session.deviceId, data, static_cast<int>(info.dataLength));
+        RenewAudioDecoder(*manager_, session.deviceId, session.audioDecoder, info, data);
     if (selectedAudio_.playHandle == session.playHandle) {
         selectedAudio_.audioDecoder = session.audioDecoder;
     }
@@ -557,45 +519,27 @@ void CPlaybackWorker::HandleAudioFrame(const PlaybackSession& session,
         audioBuffer_.size() < kAudioBufferBytes) {
         return;
     }
-    const int decodedBytes = DecodeAudioFrameInto(
-        *manager_, session.deviceId, selectedAudio_.audioDecoder, info, data, audioBuffer_);
-    if (decodedBytes == 0) {
-        return;
-    }
-    audioLength_ = decodedBytes;
-    if (!muted_) {
-        player_.Write(audioBuffer_.data(), audioLength_);
-    }
+    PlayAudioFrame(*manager_, session.deviceId, selectedAudio_.audioDecoder, info, data,
+                   audioBuffer_, audioLength_, player_, muted_);
 }
 
 void CPlaybackWorker::HandleVideoFrame(std::unique_lock<std::mutex>& lock, int playHandle,
                                        const _corvane_frame_info& info, const char* data) {
     PlaybackSession* session = FindSession(playHandle);
+    // Counted on arrival, unlike a live frame (counted once the callback is done with it).
     ++counters_.videoFrames;
     const bool tracked = info.channel < session->waitKeyFrame.size();
-    const VideoFrameOutcome checked =
-        CheckVideoFrame(tracked && session->waitKeyFrame[info.channel], info, data);
-    if (checked == VideoFrameOutcome::kSkipped) {
-        ++counters_.skipped;
-    }
-    if (checked != VideoFrameOutcome::kReady) {
-        return;
-    }
-    if (tracked) {
-        session->waitKeyFrame[info.channel] = false;
-    }
     // The session stays listed while the frame waits for a decode slot without the lock:
     // stopping it stops the playback first, and that waits for this call to return.
-    const VideoFrameOutcome queued =
-        QueueVideoFrame(lock, session->deviceId, static_cast<long>(info.channel),
-                        kPlaybackVideoStream, info, data, g_decodeRetries, g_decodeRetryWaitMs);
-    if (queued == VideoFrameOutcome::kQueued) {
-        ++counters_.queued;
-    } else if (queued == VideoFrameOutcome::kDropped) {
-        ++counters_.dropped;
-        PlaybackSession* again = FindSession(playHandle);
-        if (again != nullptr && tracked) {
-            again->waitKeyFrame[info.channel] = true;
-        }
-    }
+    PassVideoFrame(
+        lock,
+        DecodeSource{session->deviceId, static_cast<long>(info.channel), kPlaybackVideoStream},
+        tracked && session->waitKeyFrame[info.channel],
+        [&](bool waiting) {
+            PlaybackSession* again = FindSession(playHandle);
+            if (again != nullptr && tracked) {
+                again->waitKeyFrame[info.channel] = waiting;
+            }
+        },
+        info, data, g_decodeRetry, counters_);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/DeviceManager.h"
+#include "core/FramePath.h"
 #include "core/MessageBus.h"
 #include "core/MyWaveOut.h"
 #include "core/Utilities.h"
@@ -47,14 +48,9 @@ struct PlaybackSession {
     std::bitset<256> waitKeyFrame;
 };
 
-// What the frame callback did with the played video frames.
-struct PlaybackFrameCounters {
-    std::uint64_t videoFrames = 0;  // received
-    std::uint64_t queued = 0;       // handed to the decoder
-    std::uint64_t dropped = 0;      // every decode slot stayed busy past the retry budget,
-                                    // or the decoder refused the frame
-    std::uint64_t skipped = 0;      // not decoded after a drop, until the channel's next key frame
-};
+// What the frame callback did with the played video frames; a frame is skipped until its
+// channel's next key frame.
+using PlaybackFrameCounters = VideoFrameCounters;
 
 // How long a played video frame may wait for a free decode slot: after the first call,
 // `retries` more, `waitMs` apart (500 and 5 unless a test shortens them).
@@ -143,7 +139,7 @@ private:
     // session listener only after).
     CMessageBus* bus_ = nullptr;
     CDeviceManager* manager_ = nullptr;
-    CDeviceManager* listenedTo_ = nullptr;  // from Init until Release
+    CSessionFollow followed_{this};  // the device manager followed, from Init until Release
     CWorkerLoop loop_{MAILBOX_PLAYBACK};
 
     CMyWaveOut player_;  // playback audio; its own lock

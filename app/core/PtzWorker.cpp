@@ -7,37 +7,17 @@
 #include "core/DeviceManager.h"
 #include "core/MessageBus.h"
 
-CPtzWorker::CPtzWorker() = default;
+CPtzWorker::CPtzWorker() : CBusWorker(MAILBOX_PTZ) {}
 
 CPtzWorker::~CPtzWorker() {
     Stop();
 }
 
-bool CPtzWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
-    bus_ = bus;
-    manager_ = manager;
-    return true;
-}
-
-bool CPtzWorker::Init() {
-    return Init(&GetMessageBus(), &GetDeviceManager());
-}
-
 bool CPtzWorker::Start() {
-    if (loop_.IsRunning()) {
-        return true;
-    }
-    if (bus_ == nullptr || manager_ == nullptr) {
-        return false;
-    }
-    return loop_.Start(bus_, [this](BusMessage& request) {
+    return StartLoop([this](BusMessage& request) {
         Handle(request);
         return false;
     });
-}
-
-void CPtzWorker::Stop() {
-    loop_.Stop();
 }
 
 std::int32_t CPtzWorker::MapPtzResult(int result) {
@@ -75,10 +55,9 @@ void CPtzWorker::Handle(const BusMessage& request) {
 
 std::int32_t CPtzWorker::Control(const BusMessage& request) {
     PtzRequest ptz{};
-    if (request.DataLength() < static_cast<std::int32_t>(sizeof(ptz))) {
+    if (!ReadBusRecord(request, ptz)) {
         return PTZ_REPLY_REFUSED;
     }
-    std::memcpy(&ptz, request.Data(), sizeof(ptz));
     return MapPtzResult(
         manager_->PtzControl(ptz.deviceId, ptz.channel, ptz.command, ptz.number, ptz.speed));
 }
@@ -86,10 +65,9 @@ std::int32_t CPtzWorker::Control(const BusMessage& request) {
 std::int32_t CPtzWorker::SetCruise(const BusMessage& request) {
     CruiseRequest cruise{};
     const std::int32_t length = request.DataLength();
-    if (length < static_cast<std::int32_t>(sizeof(cruise))) {
+    if (!ReadBusRecord(request, cruise)) {
         return CRUISE_REPLY_FAILED;
     }
-    std::memcpy(&cruise, request.Data(), sizeof(cruise));
     constexpr std::int32_t kPointBytes = sizeof(CORVANE::_qv_cruise_point_info);
     const std::int32_t room = (length - static_cast<std::int32_t>(sizeof(cruise))) / kPointBytes;
     if (cruise.pointCount < 0 || cruise.pointCount > room || cruise.pointCount > 0xFFFF) {

@@ -27,21 +27,14 @@ enum : std::int32_t {
     CRUISE_REPLY_FAILED = 1,
 };
 
-class CPtzWorker {
+class CPtzWorker : public CBusWorker {
 public:
     CPtzWorker();
     // Stops the thread when it still runs.
     ~CPtzWorker();
-    CPtzWorker(const CPtzWorker&) = delete;
-    CPtzWorker& operator=(const CPtzWorker&) = delete;
 
-    bool Init(CMessageBus* bus, CDeviceManager* manager);
-    bool Init();  // the process-wide bus and device manager
     // Starts the thread unless it runs (then true at once).
     bool Start();
-    // Stops the thread when it runs: past the stop wait the recorder call in flight is
-    // cancelled; returns once the thread has ended.
-    void Stop();
     void Release() {}
 
     // The answer of BUS_PTZ_CONTROL for the device manager's result.
@@ -51,8 +44,4 @@ private:
     void Handle(const BusMessage& request);
     std::int32_t Control(const BusMessage& request);
     std::int32_t SetCruise(const BusMessage& request);
-
-    CMessageBus* bus_ = nullptr;
-    CDeviceManager* manager_ = nullptr;
-    CWorkerLoop loop_{MAILBOX_PTZ};
 };

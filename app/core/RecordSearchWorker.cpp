@@ -21,37 +21,17 @@ void ReplyWithItems(CMessageBus& bus, const BusMessage& request, const std::vect
 
 }  // namespace
 
-CRecordSearchWorker::CRecordSearchWorker() = default;
+CRecordSearchWorker::CRecordSearchWorker() : CBusWorker(MAILBOX_SEARCH) {}
 
 CRecordSearchWorker::~CRecordSearchWorker() {
     Stop();
 }
 
-bool CRecordSearchWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
-    bus_ = bus;
-    manager_ = manager;
-    return true;
-}
-
-bool CRecordSearchWorker::Init() {
-    return Init(&GetMessageBus(), &GetDeviceManager());
-}
-
 bool CRecordSearchWorker::Start() {
-    if (loop_.IsRunning()) {
-        return true;
-    }
-    if (bus_ == nullptr || manager_ == nullptr) {
-        return false;
-    }
-    return loop_.Start(bus_, [this](BusMessage& request) {
+    return StartLoop([this](BusMessage& request) {
         Handle(request);
         return false;
     });
-}
-
-void CRecordSearchWorker::Stop() {
-    loop_.Stop();
 }
 
 void CRecordSearchWorker::UnixTimeToDdTime(std::uint32_t seconds, CORVANE::_qv_time_& time) {

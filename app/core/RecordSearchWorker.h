@@ -16,7 +16,7 @@
 
 class CDeviceManager;
 
-class CRecordSearchWorker {
+class CRecordSearchWorker : public CBusWorker {
 public:
     // The found-file records of one device, in the order of the request's items.
     struct DeviceFiles {
@@ -27,16 +27,9 @@ public:
     CRecordSearchWorker();
     // Stops the thread when it still runs.
     ~CRecordSearchWorker();
-    CRecordSearchWorker(const CRecordSearchWorker&) = delete;
-    CRecordSearchWorker& operator=(const CRecordSearchWorker&) = delete;
 
-    bool Init(CMessageBus* bus, CDeviceManager* manager);
-    bool Init();  // the process-wide bus and device manager
     // Starts the thread unless it runs (then true at once).
     bool Start();
-    // Stops the thread when it runs: past the stop wait the recorder call in flight is
-    // cancelled; returns once the thread has ended.
-    void Stop();
     void Release() {}
 
     // Unix seconds as the recorder's date-time record, with no zone shift.
@@ -63,8 +56,4 @@ private:
     void SearchDates(const BusMessage& request);
     void Search(const BusMessage& request);
     void FileOperation(const BusMessage& request);
-
-    CMessageBus* bus_ = nullptr;
-    CDeviceManager* manager_ = nullptr;
-    CWorkerLoop loop_{MAILBOX_SEARCH};
 };

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/DeviceManager.h"
 #include "core/MessageBus.h"
 #include "corvane/CallCancel.h"
 
@@ -79,5 +80,40 @@ void CWorkerLoop::Body(void* parameter) {
         if (!run.handler(request)) {
             run.bus->FreeMessage(request);
         }
+    }
+}
+
+bool CBusWorker::Init(CMessageBus* bus, CDeviceManager* manager) {
+    bus_ = bus;
+    manager_ = manager;
+    return true;
+}
+
+bool CBusWorker::Init() {
+    return Init(&GetMessageBus(), &GetDeviceManager());
+}
+
+bool CBusWorker::StartLoop(CWorkerLoop::Handler handler, CWorkerLoop::IdleStep idle) {
+    if (loop_.IsRunning()) {
+        return true;
+    }
+    if (bus_ == nullptr || manager_ == nullptr) {
+        return false;
+    }
+    return loop_.Start(bus_, std::move(handler), std::move(idle));
+}
+
+void CSessionFollow::Follow(CDeviceManager* manager) {
+    Drop();
+    if (manager != nullptr) {
+        manager->AddSessionListener(listener_);
+        manager_ = manager;
+    }
+}
+
+void CSessionFollow::Drop() {
+    if (manager_ != nullptr) {
+        manager_->RemoveSessionListener(listener_);
+        manager_ = nullptr;
     }
 }

@@ -18,7 +18,9 @@
 
 #include "core/Utilities.h"
 
+class CDeviceManager;
 class CMessageBus;
+class IDeviceSessionListener;
 struct BusMessage;
 
 class CWorkerLoop {
@@ -51,4 +53,49 @@ private:
     const std::int32_t mailbox_;
     std::shared_ptr<Run> run_;
     WorkerThreadHandle thread_ = nullptr;
+};
+
+// What the request workers share: the bus and the device manager they serve, set by Init
+// while no thread runs, and the loop that serves their mailbox.
+class CBusWorker {
+public:
+    CBusWorker(const CBusWorker&) = delete;
+    CBusWorker& operator=(const CBusWorker&) = delete;
+
+    bool Init(CMessageBus* bus, CDeviceManager* manager);
+    bool Init();  // the process-wide bus and device manager
+    // Stops the thread when it runs: past the stop wait the recorder call in flight is
+    // cancelled; returns once the thread has ended.
+    void Stop() { loop_.Stop(); }
+
+protected:
+    explicit CBusWorker(std::int32_t mailbox) : loop_(mailbox) {}
+    // A worker stops its thread in its own destructor, before its members go away.
+    ~CBusWorker() = default;
+
+    // Starts the thread with `handler` unless it runs (then true at once); false before
+    // Init.
+    bool StartLoop(CWorkerLoop::Handler handler, CWorkerLoop::IdleStep idle = {});
+
+    CMessageBus* bus_ = nullptr;
+    CDeviceManager* manager_ = nullptr;
+    CWorkerLoop loop_;
+};
+
+// A worker's registration as a session listener with one device manager, from Follow until
+// Drop or its own end.
+class CSessionFollow {
+public:
+    explicit CSessionFollow(IDeviceSessionListener* listener) : listener_(listener) {}
+    ~CSessionFollow() { Drop(); }
+    CSessionFollow(const CSessionFollow&) = delete;
+    CSessionFollow& operator=(const CSessionFollow&) = delete;
+
+    // Drops an earlier registration, then listens to `manager`.
+    void Follow(CDeviceManager* manager);
+    void Drop();
+
+private:
+    IDeviceSessionListener* const listener_;
+    CDeviceManager* manager_ = nullptr;
 };

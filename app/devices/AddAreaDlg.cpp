@@ -6,14 +6,6 @@
 #include "core/LangTable.h"
 #include "winui/DC.h"
 
-namespace {
-
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
-}  // namespace
-
 BEGIN_MESSAGE_MAP(CAddAreaDlg, CMyDialog)
 ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()

@@ -17,10 +17,6 @@ namespace {
 constexpr int kMaxNameLength = 63;
 constexpr int kMaxLoginLength = 32;
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 // The last good text of the user and of the password field, shared by every editor of the run.
 CString& LastGoodUser() {
     static CString text;

@@ -36,10 +36,6 @@ constexpr int kButtonHeight = 22;
 // The exported or imported registry never grows near this; a larger file is no registry.
 constexpr std::uintmax_t kLargestRegistryFile = 64u * 1024u * 1024u;
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 void Warn(const std::string& text, int titleText = 714) {
     CWarringDlg(Text(titleText).c_str(), text.c_str(), FALSE, nullptr).DoModal();
 }

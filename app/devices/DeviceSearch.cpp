@@ -9,10 +9,6 @@
 
 namespace {
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 // A text field of a record, read within its width.
 std::string Field(const char* text, std::size_t width) {
     return std::string(text, strnlen(text, width));

@@ -8,10 +8,6 @@
 
 namespace {
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 std::string Filled(std::string format, const std::string& label, int number) {
     const std::size_t s = format.find("%s");
     if (s != std::string::npos) {

@@ -44,10 +44,6 @@ constexpr std::int32_t kTalkRight = 0x80;
 constexpr std::int32_t kLiveSnapRight = 0x100;
 constexpr std::int32_t kLocalRecordRight = 0x400;
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 CButtonST* ButtonOf(CButtonST (&buttons)[16], UINT id) {
     for (std::size_t i = 0; i < std::size(kButtons); ++i) {
         if (kButtons[i].id == id) {

@@ -83,8 +83,9 @@ bool IsDomeCamera(const PtzContext& context, std::int32_t deviceId) {
     return IsDomeModel(le::LoadU32(model.data() + camproto::kModelCodeOffset));
 }
 
+// Text(index) as a CString, the form the window calls and Format take.
 CString PtzText(int index) {
-    return CString(GetLangTable().GetLangText(index));
+    return CString(Text(index));
 }
 
 void ShowPtzPrompt(int textIndex, CWnd* disabled) {

@@ -751,10 +751,6 @@ LRESULT CTreePage::SendMain(UINT message, WPARAM wParam, LPARAM lParam) {
     return main != nullptr ? main->SendMessage(message, wParam, lParam) : 0;
 }
 
-std::string CTreePage::Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 void CTreePage::LogRow(std::int32_t minorType, const std::string& text) {
     WriteOperationLog({LOG_MAJOR_OPERATION, minorType, text});
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/BusTypes.h"
+#include "core/LangTable.h"
 #include "core/RegistryRecords.h"
 #include "live/TreePageRules.h"
 #include "winui/Dialog.h"
@@ -112,7 +113,6 @@ protected:
     // The main window the pages talk to.
     static void PostMain(UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT SendMain(UINT message, WPARAM wParam, LPARAM lParam);
-    static std::string Text(int index);
     static void LogRow(std::int32_t minorType, const std::string& text);
     // "a[b] c[d]: e" and "a[b]: e".
     static std::string ChannelRow(int kind, const std::string& parent, int channelKind,

@@ -59,10 +59,6 @@ constexpr ToolRow kTools[CDornaUIDlg::kToolCount] = {
 constexpr UINT kTabButtonIds[CDornaUIDlg::kToolCount] = {1006, 1001, 1002, 1003, 1004, 475,  1005,
                                                          1095, 1096, 1097, 1098, 1016, 1092, 476};
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 // A transparent image button with its caption in white over the bitmaps.
 void DressCaptionButton(CButtonST& button, UINT hotBitmap, UINT normalBitmap, CFont* font) {
     button.SetBitmaps(hotBitmap, 0, normalBitmap, 0);

@@ -31,10 +31,6 @@ constexpr COLORREF kStripColour = RGB(31, 32, 34);
 constexpr std::size_t kMarkWindows = 128;
 constexpr UINT kMarkBitmaps[9] = {258, 260, 261, 471, 473, 474, 671, 472, 738};
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 struct RecorderMessage {
     int command = 0;
     int loginId = 0;

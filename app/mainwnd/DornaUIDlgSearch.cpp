@@ -30,10 +30,6 @@ namespace {
 constexpr int kMaxSearchChannels = 128;
 constexpr int kMaxPlaybackWindows = 64;
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 void Warn(int textId) {
     ShowWarningText(Text(textId).c_str());
 }

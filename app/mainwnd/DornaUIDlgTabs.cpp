@@ -22,10 +22,6 @@ constexpr int kTabHeight = 38;
 constexpr int kTabStep = 162;
 constexpr int kMoreTabsWidth = 19;
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 }  // namespace
 
 void CDornaUIDlg::OpenTab(_STRUCT_TOOL_MENU* entry, int toFront) {

@@ -23,10 +23,6 @@ namespace {
 
 constexpr UINT kWindowMenu = 437;
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 template <typename T>
 bool SendLive(std::int32_t type, const void* data, std::size_t length, T* reply) {
     BusMessage answer;

@@ -17,10 +17,6 @@ constexpr COLORREF kPaneColour = RGB(34, 39, 58);
 const std::set<int> kNoSensorTypes = {12,  22,  32,  52,  55,  62,  72,  82,  92,  94,
                                       102, 104, 108, 109, 110, 112, 122, 132, 142, 152};
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CEventListPane, CDialog)

@@ -26,10 +26,6 @@ constexpr int kAlarmKeepCombo = 1627;
 constexpr int kOperationKeepCombo = 1628;
 constexpr int kFolderEdits[] = {1124, 1613, 1612};
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 void CopyFolder(char (&field)[132], const std::string& folder) {
     std::memset(field, 0, sizeof(field));
     std::memcpy(field, folder.data(), std::min(folder.size(), sizeof(field) - 1));

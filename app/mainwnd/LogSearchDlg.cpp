@@ -35,10 +35,6 @@ constexpr TypeRow kTypeRows[22] = {
     {2, 12, 442}, {2, 13, 659}, {2, 14, 373}, {2, 15, 298},
 };
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 std::string CurrentUserName() {
     LocalUserInfo user{};
     GetCurrentUserInfo()->GetInfo(&user);

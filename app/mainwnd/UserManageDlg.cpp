@@ -37,10 +37,6 @@ constexpr RightRow kRightRows[17] = {
     {672, false}, {418, true},  {659, true}, {419, true}, {352, false},
 };
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 std::string LevelText(std::int32_t level) {
     return Text(level == 1 ? 654 : level == 2 ? 655 : 656);
 }

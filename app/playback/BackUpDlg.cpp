@@ -23,7 +23,7 @@ namespace {
 
 // The box of the backup's refusals: titled "Prompt", no parent.
 void Refuse(int textId) {
-    CMessageBoxDlg box(LangText(714).c_str(), LangText(textId).c_str(), nullptr);
+    CMessageBoxDlg box(Text(714).c_str(), Text(textId).c_str(), nullptr);
     box.DoModal();
 }
 
@@ -199,7 +199,7 @@ void CBackUpDlg::OnBackup() {
     }
     switch (result) {
         case 0: {
-            WriteOperationLog({LOG_MAJOR_OPERATION, LOG_OP_REMOTE_BACKUP, LangText(410)});
+            WriteOperationLog({LOG_MAJOR_OPERATION, LOG_OP_REMOTE_BACKUP, Text(410)});
             CBackUpPercentDlg progress(this);
             progress.SetTotal(static_cast<std::int32_t>(tasks.size()));
             progress.DoModal();

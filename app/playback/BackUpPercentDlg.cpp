@@ -47,7 +47,7 @@ void CBackUpPercentDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CBackUpPercentDlg::OnInitDialog() {
     CMyDialog::OnInitDialog();
-    SetWindowText(LangText(989).c_str());
+    SetWindowText(Text(989).c_str());
     brush_.CreateSolidBrush(kBackgroundColour);
     SetTimer(kPollTimer, 1000, nullptr);
     for (CTextProgressCtrl* bar : {&fileBar_, &totalBar_}) {
@@ -56,11 +56,11 @@ BOOL CBackUpPercentDlg::OnInitDialog() {
         bar->SetBackgroundColour(kBackgroundColour);
         bar->SetTextColour(RGB(255, 255, 255));
     }
-    SetDlgItemText(1517, LangText(990).c_str());
-    SetDlgItemText(1516, LangText(991).c_str());
+    SetDlgItemText(1517, Text(990).c_str());
+    SetDlgItemText(1516, Text(991).c_str());
     SetDlgItemText(1487, ("0/" + std::to_string(total_)).c_str());
     cancelButton_.SetBitmaps(316, 0, 315, 0);
-    cancelButton_.SetWindowText(LangText(289).c_str());
+    cancelButton_.SetWindowText(Text(289).c_str());
     cancelButton_.SetShowText(TRUE);
     cancelButton_.SetAlign(3);
     cancelButton_.SetColor(CButtonST::kTextHot, RGB(255, 255, 255));
@@ -104,12 +104,12 @@ void CBackUpPercentDlg::Poll() {
     const BackupStep step = BackupStepOf(progress, total_);
     if (step == BackupStep::Failed) {
         Finish();
-        CWarringDlg box(LangText(714).c_str(), LangText(150).c_str(), FALSE);
+        CWarringDlg box(Text(714).c_str(), Text(150).c_str(), FALSE);
         box.DoModal();
         if (owner_ != nullptr) {
             owner_->ClearList();
         }
-        WriteOperationLog({LOG_MAJOR_OPERATION, LOG_OP_REMOTE_BACKUP, LangText(411)});
+        WriteOperationLog({LOG_MAJOR_OPERATION, LOG_OP_REMOTE_BACKUP, Text(411)});
         EndDialog(IDABORT);
         return;
     }
@@ -118,9 +118,9 @@ void CBackUpPercentDlg::Poll() {
     totalBar_.SetPos(progress.overallPercent);
     if (step == BackupStep::Complete) {
         Finish();
-        CWarringDlg box(LangText(714).c_str(), LangText(837).c_str(), FALSE);
+        CWarringDlg box(Text(714).c_str(), Text(837).c_str(), FALSE);
         box.DoModal();
-        WriteOperationLog({LOG_MAJOR_OPERATION, LOG_OP_REMOTE_BACKUP, LangText(411)});
+        WriteOperationLog({LOG_MAJOR_OPERATION, LOG_OP_REMOTE_BACKUP, Text(411)});
         EndDialog(IDOK);
     }
 }
@@ -128,7 +128,7 @@ void CBackUpPercentDlg::Poll() {
 void CBackUpPercentDlg::OnCancel() {
     if (!finished_) {
         Finish();
-        WriteOperationLog({LOG_MAJOR_OPERATION, LOG_OP_REMOTE_BACKUP, LangText(411)});
+        WriteOperationLog({LOG_MAJOR_OPERATION, LOG_OP_REMOTE_BACKUP, Text(411)});
     }
     EndDialog(IDCANCEL);
 }

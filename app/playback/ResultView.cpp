@@ -23,8 +23,7 @@ void CResultView::SetUpList(const std::vector<int>& titleTexts, bool checkBoxes)
                            (checkBoxes ? LVS_EX_CHECKBOXES : 0) | LVS_EX_GRIDLINES);
     list_.InsertColumn(0, "", LVCFMT_CENTER, 0);
     for (std::size_t i = 0; i < titleTexts.size(); ++i) {
-        list_.InsertColumn(static_cast<int>(i) + 1, LangText(titleTexts[i]).c_str(), LVCFMT_CENTER,
-                           80);
+        list_.InsertColumn(static_cast<int>(i) + 1, Text(titleTexts[i]).c_str(), LVCFMT_CENTER, 80);
     }
 }
 

@@ -10,10 +10,6 @@
 #include "winui/DC.h"
 #include "winui/WinApp.h"
 
-std::string LangText(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 void PaintBottomBand(CDC* dc, CWnd* view, int left) {
     CRect client;
     view->GetClientRect(&client);
@@ -28,7 +24,7 @@ void PaintBottomBand(CDC* dc, CWnd* view, int left) {
 
 void SetupViewButton(CButtonST& button, int captionTextId) {
     button.SetBitmaps(662, 0, 661, 0);
-    button.SetWindowText(LangText(captionTextId).c_str());
+    button.SetWindowText(Text(captionTextId).c_str());
     button.SetShowText(TRUE);
     button.SetAlign(3);
     button.SetColor(CButtonST::kTextHot, RGB(255, 255, 255));
@@ -50,7 +46,7 @@ std::vector<int> CheckedRows(CMyLsitCtrl& list) {
 
 void ShowTotal(CWnd* view, long rows) {
     char text[128];
-    std::snprintf(text, sizeof(text), LangText(819).c_str(), rows);
+    std::snprintf(text, sizeof(text), Text(819).c_str(), rows);
     view->SetDlgItemText(1514, text);
     if (CWnd* label = view->GetDlgItem(1514)) {
         label->ShowWindow(SW_HIDE);
@@ -59,7 +55,7 @@ void ShowTotal(CWnd* view, long rows) {
 }
 
 bool AskOverMainWindow(int textId) {
-    CMessageBoxDlg box(LangText(714).c_str(), LangText(textId).c_str(), AfxGetMainWnd());
+    CMessageBoxDlg box(Text(714).c_str(), Text(textId).c_str(), AfxGetMainWnd());
     return box.DoModal() == IDOK;
 }
 

@@ -10,11 +10,10 @@
 
 #include "controls/ButtonST.h"
 #include "controls/MyLsitCtrl.h"
+#include "core/LangTable.h"
 #include "winui/Dialog.h"
 
 inline constexpr COLORREF kResultViewBackground = RGB(50, 58, 81);
-
-std::string LangText(int index);
 
 // Bitmap 641 stretched across the view's width from x `left`, 36 pixels high, at its bottom.
 void PaintBottomBand(CDC* dc, CWnd* view, int left);

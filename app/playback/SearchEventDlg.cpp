@@ -64,7 +64,7 @@ void CSearchEventDlg::FillList(const RecordEventItem* items, std::int32_t count)
         list_.SetItemText(row, 2, RecordTimeText(item.start).c_str());
         list_.SetItemText(row, 3, RecordTimeText(item.end).c_str());
         const int text = EventTextId(item.eventType);
-        list_.SetItemText(row, 4, text != 0 ? LangText(text).c_str() : "");
+        list_.SetItemText(row, 4, text != 0 ? Text(text).c_str() : "");
         list_.SetItemData(row, item.start);
     }
     ShowTotal(this, static_cast<long>(items_.size()));

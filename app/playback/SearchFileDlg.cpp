@@ -86,7 +86,7 @@ void CSearchFileDlg::FillList(const RecordFileItem* items, std::int32_t count) {
     if (list_.m_hWnd == nullptr) {
         return;
     }
-    const std::string locked = LangText(407);
+    const std::string locked = Text(407);
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const RecordFileItem& item = items_[i];
         const int row = list_.InsertItem(static_cast<int>(i), "");
@@ -215,7 +215,7 @@ void CSearchFileDlg::RunOperation(Operation operation) {
     if (!keptRequest_.empty()) {
         RefreshList();
     }
-    WriteOperationLog({LOG_MAJOR_OPERATION, LOG_OP_REMOTE_REPLAY, LangText(texts.log)});
+    WriteOperationLog({LOG_MAJOR_OPERATION, LOG_OP_REMOTE_REPLAY, Text(texts.log)});
 }
 
 void CSearchFileDlg::RefreshList() {
@@ -224,7 +224,7 @@ void CSearchFileDlg::RefreshList() {
     wait.Create(CWaitDlg::IDD, this);
     wait.PlaceOver(nullptr);
     wait.ShowWindow(SW_SHOW);
-    wait.SetDlgItemText(CWaitDlg::kTextId, LangText(832).c_str());
+    wait.SetDlgItemText(CWaitDlg::kTextId, Text(832).c_str());
     wait.UpdateWindow();
     const std::vector<std::uint8_t> answer =
         AskWorker(MAILBOX_SEARCH, BUS_SEARCH_FILES, keptRequest_.data(),

@@ -51,10 +51,6 @@ constexpr SpeedRow kSpeeds[] = {
     {PLAYBACK_CMD_BACKWARD, 10, "<<16X", 32903, 11}, {PLAYBACK_CMD_BACKWARD, 11, "<<32X", 32904, 9},
 };
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 // The bar's boxes stand over the main window.
 void Prompt(int textId) {
     CMessageBoxDlg box(CString(Text(714).c_str()), CString(Text(textId).c_str()), AfxGetMainWnd());

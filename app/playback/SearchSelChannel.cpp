@@ -19,10 +19,6 @@ constexpr COLORREF kBackground = RGB(50, 58, 81);
 constexpr UINT kChannelMenu = 437;
 constexpr int kChannelMenuPopup = 4;
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSearchSelChannel, CDialog)

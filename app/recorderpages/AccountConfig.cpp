@@ -60,7 +60,7 @@ void CAccountConfig::OnBtnOK() {
         return;
     }
     if (newPassword.empty()) {
-        CMessageBoxDlg box(PageText(719).c_str(), PageText(724).c_str(), this);
+        CMessageBoxDlg box(Text(719).c_str(), Text(724).c_str(), this);
         if (box.DoModal() != IDOK) {
             return;
         }

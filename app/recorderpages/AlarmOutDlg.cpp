@@ -43,14 +43,14 @@ constexpr const char* kDelayTexts[] = {"5", "10", "20", "30", "60", "120"};
 
 // "Always" (any case) is 0xFFFF, anything else its number.
 std::uint16_t DelayOfText(const CString& text) {
-    if (strcasecmp(text, PageText(kAlwaysText).c_str()) == 0) {
+    if (strcasecmp(text, Text(kAlwaysText).c_str()) == 0) {
         return CAlarmOutDlg::kAlways;
     }
     return static_cast<std::uint16_t>(std::atoi(text));
 }
 
 CString DelayText(std::uint16_t delay) {
-    return delay == CAlarmOutDlg::kAlways ? CString(PageText(kAlwaysText).c_str())
+    return delay == CAlarmOutDlg::kAlways ? CString(Text(kAlwaysText).c_str())
                                           : CString(std::to_string(delay).c_str());
 }
 
@@ -115,7 +115,7 @@ BOOL CAlarmOutDlg::OnInitDialog() {
         for (const char* text : kDelayTexts) {
             list.AddString(text);
         }
-        list.AddString(PageText(kAlwaysText).c_str());
+        list.AddString(Text(kAlwaysText).c_str());
     };
     for (CComboBox& list : delayLists_) {
         fill(list);

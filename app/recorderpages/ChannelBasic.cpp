@@ -86,7 +86,7 @@ void CChannelBasic::BuildGrid() {
     }
     grid_.SetRowCount(rows);
     for (int column = 0; column < 3; ++column) {
-        grid_.SetItemText(0, column, PageText(kHeaderTexts[column]).c_str());
+        grid_.SetItemText(0, column, Text(kHeaderTexts[column]).c_str());
         AddState(grid_, 0, column, GVIS_READONLY);
     }
     for (int row = 1; row < rows; ++row) {
@@ -203,7 +203,7 @@ int CChannelBasic::SavePage() {
     grid_.EndEditing();
     for (int row = 1; row <= channels_; ++row) {
         if (!IMainWindowServices::IsPrintableAscii(grid_.GetItemText(row, 1).Str())) {
-            CWarringDlg box(PageText(kPromptTitle).c_str(), PageText(kNameMessage).c_str(), FALSE);
+            CWarringDlg box(Text(kPromptTitle).c_str(), Text(kNameMessage).c_str(), FALSE);
             box.DoModal();
             return 0;
         }

@@ -114,7 +114,7 @@ void CChannelPage::FillCopyTargetList() {
         return;
     }
     copyList_.ResetContent();
-    copyList_.AddString(PageText(kAllText).c_str());
+    copyList_.AddString(Text(kAllText).c_str());
     for (int channel = 0; channel < itemCount_; ++channel) {
         if (channel != ShownChannel()) {
             copyList_.AddString(std::to_string(channel + 1).c_str());

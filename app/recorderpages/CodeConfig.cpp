@@ -206,15 +206,15 @@ void CCodeConfig::FillChoiceLists() {
     }
     qualityList_.ResetContent();
     for (int level = 0; level < kQualityLevels; ++level) {
-        qualityList_.AddString(PageText(kFirstQualityText + level).c_str());
+        qualityList_.AddString(Text(kFirstQualityText + level).c_str());
     }
     const std::uint16_t modes = le::LoadU16(caps + kCapsModeMask);
     modeList_.ResetContent();
     if ((modes & 1u) != 0) {
-        modeList_.AddString(PageText(kVbrText).c_str());
+        modeList_.AddString(Text(kVbrText).c_str());
     }
     if ((modes & 2u) != 0) {
-        modeList_.AddString(PageText(kCbrText).c_str());
+        modeList_.AddString(Text(kCbrText).c_str());
     }
 }
 
@@ -253,8 +253,8 @@ void CCodeConfig::FillControlsFrom(const std::vector<std::uint8_t>& items) {
         const int quality = le::LoadU16(item + kQualityField);
         qualityList_.SetCurSel(quality >= 1 && quality <= kQualityLevels ? quality - 1 : -1);
         const int mode = le::LoadU16(item + kModeField);
-        SelectText(modeList_, mode == 1   ? PageText(kVbrText)
-                              : mode == 2 ? PageText(kCbrText)
+        SelectText(modeList_, mode == 1   ? Text(kVbrText)
+                              : mode == 2 ? Text(kCbrText)
                                           : std::string());
         if (mode == 1 || mode == 2) {
             qualityList_.EnableWindow(mode == 1);
@@ -274,9 +274,9 @@ void CCodeConfig::StoreControls(int button) {
     std::uint8_t* item = items.data() + offset;
     // A list without a choice leaves its field as it was.
     const std::string mode = SelectedText(modeList_);
-    if (mode == PageText(kVbrText)) {
+    if (mode == Text(kVbrText)) {
         le::StoreU16(item + kModeField, 1);
-    } else if (mode == PageText(kCbrText)) {
+    } else if (mode == Text(kCbrText)) {
         le::StoreU16(item + kModeField, 2);
     }
     for (auto [list, field] :
@@ -315,7 +315,7 @@ void CCodeConfig::OnResolutionChanged() {
 
 void CCodeConfig::OnEncodeModeChanged() {
     qualityList_.EnableWindow(
-        CString(SelectedText(modeList_).c_str()).CompareNoCase(PageText(kVbrText).c_str()) == 0);
+        CString(SelectedText(modeList_).c_str()).CompareNoCase(Text(kVbrText).c_str()) == 0);
 }
 
 void CCodeConfig::OnBtnDefault() {

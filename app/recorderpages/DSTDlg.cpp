@@ -53,7 +53,7 @@ std::uint32_t SecondsOfDay(const SYSTEMTIME& time) {
 void FillList(CComboBox& list, int firstText, int count, int choice) {
     list.ResetContent();
     for (int i = 0; i < count; ++i) {
-        list.AddString(PageText(firstText + i).c_str());
+        list.AddString(Text(firstText + i).c_str());
     }
     list.SetCurSel(choice);
 }

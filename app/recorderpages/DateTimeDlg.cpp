@@ -104,12 +104,12 @@ void CDateTimeDlg::FillControls(const std::uint8_t* block, int size) {
     }
     dateFormatList_.ResetContent();
     for (int text : {486, 487, 488}) {
-        dateFormatList_.AddString(PageText(text).c_str());
+        dateFormatList_.AddString(Text(text).c_str());
     }
     dateFormat_ = block[4] - 1;
     hourFormatList_.ResetContent();
     for (int text : {476, 477}) {
-        hourFormatList_.AddString(PageText(text).c_str());
+        hourFormatList_.AddString(Text(text).c_str());
     }
     hourFormat_ = block[5] / 2;
     const char* server = reinterpret_cast<const char*>(block + kServerOffset);
@@ -125,7 +125,7 @@ void CDateTimeDlg::FillControls(const std::uint8_t* block, int size) {
     saveNowButton_.EnableWindow(FALSE);
     zoneList_.ResetContent();
     for (int i = 0; i < kZoneCount; ++i) {
-        zoneList_.AddString(PageText(kZoneFirstText + i).c_str());
+        zoneList_.AddString(Text(kZoneFirstText + i).c_str());
     }
     zone_ = block[6];
     SetTimer(kClockTimer, 1000);
@@ -217,7 +217,7 @@ void CDateTimeDlg::OnTimeChanged(NMHDR*, LRESULT* result) {
 void CDateTimeDlg::ShowClockResult(int result) {
     // Only the SDK's success counts; 0 and -1 (not logged in) are failures.
     const int text = result == 1 ? 548 : 549;
-    CWarringDlg box(PageText(714).c_str(), PageText(text).c_str(), FALSE);
+    CWarringDlg box(Text(714).c_str(), Text(text).c_str(), FALSE);
     box.DoModal();
 }
 

@@ -154,7 +154,7 @@ void CDdnsConfig::LoadPage() {
     const std::uint8_t* providers = CurrentBlock(corvane::DVR_CFG_DDNS_SERVERS, &size);
     auto* list = static_cast<CComboBox*>(GetDlgItem(kServerList));
     list->ResetContent();
-    list->AddString(PageText(kNoneText).c_str());
+    list->AddString(Text(kNoneText).c_str());
     providerTypes_.clear();
     const int count = providers != nullptr ? size / kProviderBytes : 0;
     for (int i = 0; i < count; ++i) {

@@ -43,11 +43,11 @@ constexpr int kAdministratorText = 654;
 std::string LevelText(std::uint32_t level) {
     switch (level) {
         case 1:
-            return PageText(654);
+            return Text(654);
         case 2:
-            return PageText(655);
+            return Text(655);
         case 4:
-            return PageText(656);
+            return Text(656);
         default:
             return {};
     }
@@ -80,9 +80,9 @@ BOOL CEditAccount::OnInitDialog() {
     list_.GetClientRect(&rect);
     const int w = rect.Width();
     list_.InsertColumn(0, "", LVCFMT_CENTER, 0);
-    list_.InsertColumn(1, PageText(651).c_str(), LVCFMT_CENTER, w / 3);
-    list_.InsertColumn(2, PageText(652).c_str(), LVCFMT_CENTER, w / 3);
-    list_.InsertColumn(3, PageText(653).c_str(), LVCFMT_CENTER, w - 2 * (w / 3));
+    list_.InsertColumn(1, Text(651).c_str(), LVCFMT_CENTER, w / 3);
+    list_.InsertColumn(2, Text(652).c_str(), LVCFMT_CENTER, w / 3);
+    list_.InsertColumn(3, Text(653).c_str(), LVCFMT_CENTER, w - 2 * (w / 3));
     struct Look {
         int id;
         CButtonST* button;
@@ -104,9 +104,9 @@ BOOL CEditAccount::OnInitDialog() {
         look.button->DrawTransparent();
         look.button->DrawBorder(FALSE);
         look.button->SetShowText(FALSE);
-        look.button->SetTooltipText(PageText(look.tip).c_str());
+        look.button->SetTooltipText(Text(look.tip).c_str());
         if (look.text != 0) {
-            look.button->SetWindowText(PageText(look.text).c_str());
+            look.button->SetWindowText(Text(look.text).c_str());
         }
     }
     return TRUE;
@@ -201,7 +201,7 @@ void CEditAccount::OnBtnDelete() {
         ShowWarningMsg(731, FALSE);
         return;
     }
-    if (EqualNoCase(list_.GetItemText(row, 2).Str(), PageText(kAdministratorText))) {
+    if (EqualNoCase(list_.GetItemText(row, 2).Str(), Text(kAdministratorText))) {
         ShowWarningMsg(729, FALSE);
         return;
     }

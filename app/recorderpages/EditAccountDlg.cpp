@@ -97,8 +97,8 @@ void CEditAccountChildDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CEditAccountChildDlg::OnInitDialog() {
     CScrollingForm::OnInitDialog();
-    levelList_.AddString(PageText(655).c_str());
-    levelList_.AddString(PageText(656).c_str());
+    levelList_.AddString(Text(655).c_str());
+    levelList_.AddString(Text(656).c_str());
     level_ = kAdvanceUser;
     SetDlgItemLangText(this, 1111, 651);
     SetDlgItemLangText(this, 1117, 635);
@@ -256,7 +256,7 @@ std::array<std::uint8_t, 472> CEditAccountChildDlg::ReadForm() {
     if (name.size() > ur::kMaxText || password.size() > ur::kMaxText) {
         const std::string text =
             PageTextWithNumber(name.size() > ur::kMaxText ? 807 : 809, ur::kMaxText);
-        CWarringDlg box(PageText(714).c_str(), text.c_str(), FALSE);
+        CWarringDlg box(Text(714).c_str(), text.c_str(), FALSE);
         box.DoModal();
         return none;
     }

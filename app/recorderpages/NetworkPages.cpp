@@ -24,7 +24,7 @@ constexpr int kUnchangedText = 546;
 constexpr std::size_t kAddressOffsets[] = {8, 12, 16, 20, 24};
 
 void Warn(int titleIndex, int textIndex) {
-    CWarringDlg box(PageText(titleIndex).c_str(), PageText(textIndex).c_str(), FALSE);
+    CWarringDlg box(Text(titleIndex).c_str(), Text(textIndex).c_str(), FALSE);
     box.DoModal();
 }
 
@@ -112,7 +112,7 @@ void CNetworkStatus::LoadPage() {
             SetDlgItemText(id, Dotted(network + offset).c_str());
             id += 2;
         }
-        SetDlgItemText(1427, PageText(le::LoadU32(network + 4) != 0 ? 606 : 607).c_str());
+        SetDlgItemText(1427, Text(le::LoadU32(network + 4) != 0 ? 606 : 607).c_str());
     }
     const std::uint8_t* ports = CurrentBlock(corvane::DVR_CFG_NETWORK_PORTS, &size);
     if (ports != nullptr && static_cast<std::size_t>(size) >= CNetworkBasic::kPortsBytes) {

@@ -110,7 +110,7 @@ void COSDPage::OnBtnPosition() {
         return;
     }
     COSDPostionDlg dialog(this);
-    dialog.title = (PageText(kChannelText) + std::to_string(ShownChannel() + 1)).c_str();
+    dialog.title = (Text(kChannelText) + std::to_string(ShownChannel() + 1)).c_str();
     int* values[] = {&dialog.nameX, &dialog.nameY, &dialog.timeX, &dialog.timeY};
     for (int i = 0; i < 4; ++i) {
         *values[i] = le::LoadU16(item + kPositionFields[i]);

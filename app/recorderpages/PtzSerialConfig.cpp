@@ -137,7 +137,7 @@ int CPtzSerialConfig::SavePage() {
         return 0;
     }
     if (address_ < 1 || address_ > 255) {
-        CWarringDlg box(PageText(kWarningTitle).c_str(), PageText(kAddressMessage).c_str(), FALSE);
+        CWarringDlg box(Text(kWarningTitle).c_str(), Text(kAddressMessage).c_str(), FALSE);
         box.DoModal();
         addressEdit_.SetFocus();
         return 0;

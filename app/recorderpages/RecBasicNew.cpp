@@ -90,7 +90,7 @@ BOOL CRecBasicNew::OnInitDialog() {
     for (int day = 1; day <= kExpiryDays; ++day) {
         expiryList_.AddString(std::to_string(day).c_str());
     }
-    expiryList_.AddString(PageText(kNeverText).c_str());
+    expiryList_.AddString(Text(kNeverText).c_str());
     SetLabels({{1242, 589},
                {1243, 590},
                {1245, 592},

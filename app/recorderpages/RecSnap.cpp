@@ -92,11 +92,11 @@ void CRecSnap::LoadPage() {
         }
         for (std::uint32_t code : CapsValues(caps, 28)) {
             if (code >= 1 && code <= 6) {
-                AddEntry(qualityList_, PageText(kQualityTexts[code - 1]), code);
+                AddEntry(qualityList_, Text(kQualityTexts[code - 1]), code);
             }
         }
         for (std::uint32_t count : CapsValues(caps, 56)) {
-            AddEntry(countList_, count == 0 ? PageText(715) : std::to_string(count), count);
+            AddEntry(countList_, count == 0 ? Text(715) : std::to_string(count), count);
         }
         for (std::uint32_t seconds : CapsValues(caps, 84)) {
             AddEntry(intervalList_, std::to_string(seconds), seconds);

@@ -27,10 +27,6 @@ constexpr int kDataErrorText = 547;
 
 }  // namespace
 
-std::string PageText(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 CString BlockText(const std::uint8_t* block, int size, int offset, int bytes) {
     if (block == nullptr || offset >= size) {
         return CString();
@@ -48,7 +44,7 @@ void PutBlockText(std::vector<std::uint8_t>& block, int offset, int bytes, const
 }
 
 std::string PageTextWithNumber(int index, int value) {
-    std::string text = PageText(index);
+    std::string text = Text(index);
     if (const std::size_t at = text.find("%d"); at != std::string::npos) {
         text.replace(at, 2, std::to_string(value));
     }
@@ -99,7 +95,7 @@ void CRecorderPage::StylePageButton(CButtonST& button, UINT hotBitmap, UINT norm
     button.SetColor(CButtonST::kTextHot, kPageText);
     button.DrawTransparent();
     button.DrawBorder(FALSE);
-    button.SetWindowText(PageText(captionIndex).c_str());
+    button.SetWindowText(Text(captionIndex).c_str());
 }
 
 void CRecorderPage::SetLabels(std::initializer_list<std::pair<int, int>> controlTexts) {
@@ -128,7 +124,7 @@ void CRecorderPage::CoverIfMissing() const {
     if (missingBlocks_.empty()) {
         cover_.Lift();
     } else if (m_hWnd != nullptr) {
-        cover_.Cover(const_cast<CRecorderPage&>(*this), PageText(kDataErrorText));
+        cover_.Cover(const_cast<CRecorderPage&>(*this), Text(kDataErrorText));
     }
 }
 
@@ -166,14 +162,14 @@ bool CRecorderPage::ReportClosedSession() const {
     if (frame == nullptr || !frame->IsSessionClosed()) {
         return false;
     }
-    CWarringDlg box(PageText(kPromptTitle).c_str(), PageText(kReconnectText).c_str(), FALSE);
+    CWarringDlg box(Text(kPromptTitle).c_str(), Text(kReconnectText).c_str(), FALSE);
     box.DoModal();
     return true;
 }
 
 std::string CRecorderPage::SaveLogText(int titleIndex, bool saved) {
-    return PageText(kRemoteConfigText) + "[" + PageText(titleIndex) +
-           "]: " + PageText(saved ? kSavedText : kSaveFailedText);
+    return Text(kRemoteConfigText) + "[" + Text(titleIndex) +
+           "]: " + Text(saved ? kSavedText : kSaveFailedText);
 }
 
 void CRecorderPage::WriteSaveLog(int titleIndex, bool saved) {
@@ -254,7 +250,7 @@ void CRecorderPage::RunTextGuard(CDialog& dialog, TextGuard& guard, CString& mem
         dialog.UpdateData(TRUE);
         return;
     }
-    CWarringDlg box(PageText(kPromptTitle).c_str(), PageText(guard.messageIndex).c_str(), FALSE);
+    CWarringDlg box(Text(kPromptTitle).c_str(), Text(guard.messageIndex).c_str(), FALSE);
     box.DoModal();
     member = lastAccepted.c_str();
     guard.busy = false;

@@ -13,6 +13,7 @@
 
 #include "controls/ButtonST.h"
 #include "controls/UnreadCover.h"
+#include "core/LangTable.h"
 #include "rcframe/IRemoteConfigFrame.h"
 #include "rcframe/RecorderPage.h"
 #include "winui/Dialog.h"
@@ -112,9 +113,6 @@ private:
     mutable std::set<std::uint32_t> missingBlocks_;
     mutable CUnreadCover cover_;
 };
-
-// The text of UI string `index` of the loaded table.
-std::string PageText(int index);
 
 // The zero-terminated text of a block's field of `bytes` bytes; what lies past the block's
 // `size` is not read.

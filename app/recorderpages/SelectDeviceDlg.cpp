@@ -24,7 +24,7 @@ constexpr UINT kIcons[] = {154, 401, 665, 694};
 constexpr int kSelectDeviceText = 834;
 
 void AskForDevice() {
-    AfxMessageBox(PageText(kSelectDeviceText).c_str());
+    AfxMessageBox(Text(kSelectDeviceText).c_str());
 }
 
 }  // namespace
@@ -70,10 +70,10 @@ BOOL CSelectDeviceDlg::OnInitDialog() {
     for (auto [button, caption] : {std::pair{&okButton_, 288}, std::pair{&cancelButton_, 289}}) {
         button->SetBitmaps(316, 0, 315, 0);
         button->SetShowText(TRUE);
-        button->SetWindowText(PageText(caption).c_str());
+        button->SetWindowText(Text(caption).c_str());
         button->ShowWindow(SW_HIDE);
     }
-    SetWindowText(PageText(881).c_str());
+    SetWindowText(Text(881).c_str());
     SetTimer(kStateTimer, kStateTimerMs, nullptr);
     return TRUE;
 }

@@ -144,7 +144,7 @@ void CSystemConfigDlg::FillControls() {
         for (const char* entry : {"30", "60", "3 x 60", "5 x 60"}) {
             screenSaverList_.AddString(entry);
         }
-        screenSaverList_.AddString(PageText(489).c_str());
+        screenSaverList_.AddString(Text(489).c_str());
         const std::uint32_t seconds = U32At(system_, systemSize_, kScreenSaverField);
         for (int i = 0; i < 5; ++i) {
             if (kScreenSaverSeconds[i] == seconds) {
@@ -156,7 +156,7 @@ void CSystemConfigDlg::FillControls() {
         const std::uint32_t languages = U32At(system_, systemSize_, kLanguageField);
         language_ = -1;
         for (int i = 0; i < kLanguageCount; ++i) {
-            languageList_.AddString(PageText(kLanguageFirstText + i).c_str());
+            languageList_.AddString(Text(kLanguageFirstText + i).c_str());
             if (languages & (1u << i)) {
                 language_ = i;
             }

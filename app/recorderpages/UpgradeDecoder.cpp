@@ -31,7 +31,7 @@ void StyleButton(CButtonST& button, int captionIndex) {
     button.SetColor(CButtonST::kTextNormal, RGB(255, 255, 255));
     button.SetColor(CButtonST::kTextHot, RGB(255, 255, 255));
     button.DrawBorder(FALSE);
-    button.SetWindowText(PageText(captionIndex).c_str());
+    button.SetWindowText(Text(captionIndex).c_str());
 }
 
 }  // namespace
@@ -165,7 +165,7 @@ void CUpgradeDecoder::OnBtnUpgrade() {
             PostToParent(WM_DEC_UPGRADE_STARTED);
         }
         browseButton_.EnableWindow(FALSE);
-        upgradeButton_.SetWindowText(PageText(kStopCaption).c_str());
+        upgradeButton_.SetWindowText(Text(kStopCaption).c_str());
         running_ = 1;
         return;
     }
@@ -219,7 +219,7 @@ void CUpgradeDecoder::EndRun() {
         PostToParent(WM_DEC_UPGRADE_ENDED);
     }
     browseButton_.EnableWindow(TRUE);
-    upgradeButton_.SetWindowText(PageText(kUpgradeCaption).c_str());
+    upgradeButton_.SetWindowText(Text(kUpgradeCaption).c_str());
     running_ = 0;
 }
 
@@ -230,7 +230,7 @@ void CUpgradeDecoder::PostToParent(UINT message) {
 }
 
 void CUpgradeDecoder::ShowPrompt(int textIndex) {
-    CMessageBoxDlg box(PageText(kPromptTitle).c_str(), PageText(textIndex).c_str(), this);
+    CMessageBoxDlg box(Text(kPromptTitle).c_str(), Text(textIndex).c_str(), this);
     box.DoModal();
 }
 

@@ -57,7 +57,7 @@ BOOL CMotionAlarmDlg::OnInitDialog() {
     for (const char* delay : kDelays) {
         delayList_.AddString(delay);
     }
-    delayList_.AddString(PageText(kAlwaysText).c_str());
+    delayList_.AddString(Text(kAlwaysText).c_str());
     return TRUE;
 }
 
@@ -92,14 +92,14 @@ void CMotionAlarmDlg::LoadPage() {
 }
 
 void CMotionAlarmDlg::ShowDelay(std::uint16_t delay) {
-    const std::string text = delay == kDelayAlways ? PageText(kAlwaysText) : std::to_string(delay);
+    const std::string text = delay == kDelayAlways ? Text(kAlwaysText) : std::to_string(delay);
     delayList_.SetWindowText(text.c_str());
 }
 
 std::uint16_t CMotionAlarmDlg::DelayOfText(std::uint16_t fallback) {
     CString text;
     delayList_.GetWindowText(text);
-    if (strcasecmp(text.Str().c_str(), PageText(kAlwaysText).c_str()) == 0) {
+    if (strcasecmp(text.Str().c_str(), Text(kAlwaysText).c_str()) == 0) {
         return kDelayAlways;
     }
     char* end = nullptr;

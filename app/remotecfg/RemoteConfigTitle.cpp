@@ -36,10 +36,6 @@ constexpr int kStripHeight = 26;
 constexpr std::uint32_t kCameraEncodeCapsId = 0x5043;
 constexpr std::uint32_t kCameraEncodeId = 0x5040;
 
-std::string Text(int index) {
-    return GetLangTable().GetLangText(index);
-}
-
 // The message of a refused configuration session (-1 .. -4); 0 for an opened one.
 int SessionRefusalText(int result) {
     switch (result) {

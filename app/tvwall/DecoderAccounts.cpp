@@ -15,8 +15,9 @@ constexpr int kPromptCaption = 714;
 constexpr int kWarningCaption = 719;
 constexpr std::uint32_t kAllRights = 0xFFFFFFFFu;
 
+// Text(index) as a CString, the form the window calls and Format take.
 CString LangText(int index) {
-    return CString(GetLangTable().GetLangText(index));
+    return CString(Text(index));
 }
 
 CString WithLimit(int index, int limit) {

@@ -29,8 +29,9 @@ constexpr PageSpec kCaptions[] = {
     {10, "  Exception parameters"}, {11, "  Account Management"}, {12, "  Update Remotely"},
 };
 
+// Text(index) as a CString, the form the window calls and Format take.
 CString LangText(int index) {
-    return CString(GetLangTable().GetLangText(index));
+    return CString(Text(index));
 }
 
 std::string FieldText(const std::uint8_t* field, std::size_t size) {

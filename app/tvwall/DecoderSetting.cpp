@@ -16,8 +16,9 @@ constexpr int kUserEmpty = 723;
 constexpr int kUserTooLong = 807;
 constexpr int kPasswordTooLong = 809;
 
+// Text(index) as a CString, the form the window calls and Format take.
 CString LangText(int index) {
-    return CString(GetLangTable().GetLangText(index));
+    return CString(Text(index));
 }
 
 // The table's text with the limit put in, in a buffer of 100 characters as the box shows it.

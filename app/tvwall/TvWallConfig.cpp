@@ -67,8 +67,9 @@ constexpr int kDecoderImage = 0;
 constexpr int kOutputImage = 1;
 constexpr DWORD_PTR kUnplaced = static_cast<DWORD_PTR>(-1);
 
+// Text(index) as a CString, the form the window calls and Format take.
 CString LangText(int index) {
-    return CString(GetLangTable().GetLangText(index));
+    return CString(Text(index));
 }
 
 }  // namespace

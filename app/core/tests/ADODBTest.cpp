@@ -1,6 +1,6 @@
 #include "core/ADODB.h"
 
-#include "LocalDatabaseFixture.h"
+#include "core/testing/LocalDatabaseFixture.h"
 
 #include <sys/stat.h>
 

@@ -4,33 +4,10 @@
 #include <ctime>
 #include <string>
 
+#include "ScopedTimeZone.h"
 #include "core/DeviceManager.h"
 
 namespace {
-
-// Sets the process time zone for one test and puts the old one back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        hadOld_ = old != nullptr;
-        old_ = old ? old : "";
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (hadOld_) {
-            setenv("TZ", old_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    bool hadOld_ = false;
-    std::string old_;
-};
 
 struct WallClock {
     int year, month, day, hour, minute, second;  // month 1-12

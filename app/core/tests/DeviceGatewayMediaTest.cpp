@@ -23,17 +23,6 @@ namespace {
 
 using namespace CORVANE;
 
-std::uint32_t At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    struct tm fields {};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    return static_cast<std::uint32_t>(timegm(&fields));
-}
-
 const std::uint32_t kT0 = At(2013, 1, 5, 8);
 
 std::uint64_t TimestampOf(const _corvane_frame_info& info) {
@@ -90,13 +79,6 @@ protected:
         EXPECT_TRUE(disks.AddRecording(0, kT0, kT0 + 3600, CORVANE_RECORD_SCHEDULE));
         EXPECT_TRUE(disks.AddRecording(1, kT0, kT0 + 3600, CORVANE_RECORD_MOTION));
         return recorder;
-    }
-
-    std::int32_t LoggedIn(devsim::RecorderServer& recorder, const char* name) {
-        std::int32_t device = AddRecorder(name, "127.0.0.1", recorder.Port());
-        EXPECT_TRUE(manager_->StartAutoLogin());
-        EXPECT_TRUE(WaitForLogin(device)) << name;
-        return device;
     }
 };
 

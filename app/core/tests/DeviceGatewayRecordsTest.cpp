@@ -21,18 +21,6 @@ namespace {
 
 using namespace CORVANE;
 
-// Recorder seconds (the recorder's wall clock, read as if UTC).
-std::uint32_t At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    struct tm fields {};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    return static_cast<std::uint32_t>(timegm(&fields));
-}
-
 // The found-file record a caller hands back for a file operation, made as the search
 // worker makes it: unknown words 0x30, then channel, times and the item's last two words.
 _corvane_rec_file FileRecord(const RecordFileItem& item) {
@@ -74,13 +62,6 @@ protected:
         options.recordings.days = 0;
         options.recordings.lockedPercent = 0;
         return StartRecorder(options);
-    }
-
-    std::int32_t LoggedIn(devsim::RecorderServer& recorder, const char* name) {
-        std::int32_t device = AddRecorder(name, "127.0.0.1", recorder.Port());
-        EXPECT_TRUE(manager_->StartAutoLogin());
-        EXPECT_TRUE(WaitForLogin(device)) << name;
-        return device;
     }
 
     std::vector<RecordFileItem> Files(std::int32_t device, int channel) {

@@ -1,6 +1,6 @@
 #include "core/OperationLog.h"
 
-#include "LocalDatabaseFixture.h"
+#include "core/testing/LocalDatabaseFixture.h"
 
 #include <map>
 #include <thread>

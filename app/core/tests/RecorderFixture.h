@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +20,19 @@
 #include "core/DeviceManager.h"
 #include "corvane/Corvane.h"
 #include "devsim/RecorderServer.h"
+
+// Recorder seconds (the recorder's wall clock, read as if UTC).
+inline std::uint32_t At(int year, int month, int day, int hour = 0, int minute = 0,
+                        int second = 0) {
+    struct tm fields {};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    return static_cast<std::uint32_t>(timegm(&fields));
+}
 
 class RecorderFixture : public ::testing::Test {
 protected:
@@ -73,6 +88,14 @@ protected:
 
     bool WaitForLogin(std::int32_t deviceId) {
         return WaitFor([&] { return manager_->GetLoginId(deviceId) > 0; });
+    }
+
+    // Adds `recorder` to the registry and waits for its login; its device id.
+    std::int32_t LoggedIn(devsim::RecorderServer& recorder, const char* name) {
+        std::int32_t device = AddRecorder(name, "127.0.0.1", recorder.Port());
+        EXPECT_TRUE(manager_->StartAutoLogin());
+        EXPECT_TRUE(WaitForLogin(device)) << name;
+        return device;
     }
 
     RegistryTestFolder folder_;

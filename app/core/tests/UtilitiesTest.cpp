@@ -11,35 +11,10 @@
 #include <string>
 #include <thread>
 
+#include "ScopedTimeZone.h"
 #include "TestWait.h"
 
 namespace {
-
-// Runs the body of a test with TZ set to `zone`, restoring the previous zone after.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        const char* previous = std::getenv("TZ");
-        had_previous_ = previous != nullptr;
-        if (had_previous_) {
-            previous_ = previous;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (had_previous_) {
-            setenv("TZ", previous_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    bool had_previous_ = false;
-    std::string previous_;
-};
 
 struct CalendarCase {
     std::uint32_t seconds;

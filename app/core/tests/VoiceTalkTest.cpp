@@ -175,12 +175,6 @@ protected:
         options.recordings.days = 0;
         return StartRecorder(options);
     }
-    std::int32_t LoggedIn(devsim::RecorderServer& recorder, const char* name) {
-        std::int32_t device = AddRecorder(name, "127.0.0.1", recorder.Port());
-        EXPECT_TRUE(manager_->StartAutoLogin());
-        EXPECT_TRUE(WaitForLogin(device)) << name;
-        return device;
-    }
 
     ToneAudio audio_;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopedTimeZone.h"
 #include "core/DeviceManager.h"
 #include "core/DownloadWorker.h"
 #include "core/MessageBus.h"
@@ -21,35 +22,9 @@ namespace {
 constexpr std::uint32_t kStart = 1357373350;
 constexpr std::uint32_t kEnd = 1357376400;
 
-// Runs the test body in another time zone and restores the old one.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone) {
-        const char* old = std::getenv("TZ");
-        hadZone_ = old != nullptr;
-        if (hadZone_) {
-            oldZone_ = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneGuard() {
-        if (hadZone_) {
-            setenv("TZ", oldZone_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    bool hadZone_ = false;
-    std::string oldZone_;
-};
-
 TEST(DownloadFileName, NamesFollowTheRecordersClockInEveryZone) {
     for (const char* zone : {"UTC", "Asia/Shanghai", "America/New_York", "Pacific/Chatham"}) {
-        ZoneGuard guard(zone);
+        ScopedTimeZone guard(zone);
         EXPECT_EQ(CDownloadWorker::MakeDownloadFileName("/data/Backup/", "Hall", 0, kStart, kEnd),
                   "/data/Backup/Hall_CAM01_20130105080910_090000.avi")
             << zone;

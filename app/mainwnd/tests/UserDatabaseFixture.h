@@ -2,47 +2,19 @@
 
 #include "core/ADODB.h"
 #include "core/Utilities.h"
+#include "core/testing/LocalDatabaseFixture.h"
 #include "mainwnd/CurrentUserInfo.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-// A program folder of its own in a temporary folder, the database messages the test
-// caused, and helpers on the user table.
-class UserDatabaseFixture : public ::testing::Test {
+// The database fixture with helpers on the user table.
+class UserDatabaseFixture : public LocalDatabaseFixture {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tamok-users-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        folder_ = made;
-        SetProgramFolderOverride(folder_);
-        SetDatabaseMessageHandler([this](const std::string& text) {
-            std::lock_guard guard(messages_lock_);
-            messages_.push_back(text);
-        });
-    }
-
-    void TearDown() override {
-        SetDatabaseMessageHandler(nullptr);
-        SetProgramFolderOverride("");
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
-    std::vector<std::string> TakeMessages() {
-        std::lock_guard guard(messages_lock_);
-        std::vector<std::string> taken;
-        taken.swap(messages_);
-        return taken;
-    }
-
     // Adds an account; `storedPassword` goes into User_Password as given.
     void AddAccount(const std::string& name, const std::string& storedPassword, db::Value level,
                     db::Value rights, db::Value logins) {
@@ -72,8 +44,4 @@ protected:
         }
         return counts;
     }
-
-    std::string folder_;
-    std::mutex messages_lock_;
-    std::vector<std::string> messages_;
 };

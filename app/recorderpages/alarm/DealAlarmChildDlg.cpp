@@ -274,18 +274,18 @@ void CDealAlarmChildDlg::LayoutForChannels(int channels) {
     }
     channels_ = channels;
     if (ptzList_.InitList(static_cast<unsigned>(std::max(channels, 0)),
-                          {PageText(582), PageText(686), PageText(687)}) != 0) {
+                          {Text(582), Text(686), Text(687)}) != 0) {
         FillPtzChoices();
     }
     fullScreenList_.ResetContent();
     for (int c = 1; c <= channels; ++c) {
         fullScreenList_.AddString(PageTextWithNumber(699, c).c_str());
     }
-    fullScreenList_.AddString(PageText(715).c_str());
+    fullScreenList_.AddString(Text(715).c_str());
 }
 
 void CDealAlarmChildDlg::FillPtzChoices() {
-    std::vector<std::string> actions = {PageText(697), PageText(347), PageText(359), PageText(698)};
+    std::vector<std::string> actions = {Text(697), Text(347), Text(359), Text(698)};
     std::vector<std::string> presets;
     for (int i = 1; i <= 128; ++i) {
         presets.push_back(PageTextWithNumber(700, i));

@@ -60,7 +60,7 @@ void CDealAlarmDlg::SetLinkage(const AlarmLinkageBlocks& blocks, int source, int
     if (m_hWnd == nullptr) {
         return;
     }
-    backButton_.SetWindowText(PageText(716).c_str());
+    backButton_.SetWindowText(Text(716).c_str());
     form_.SetFocus();  // the form's upload box takes it from here
     form_.SetLinkage(blocks, source);
     SetDlgItemText(kTitle, PageTextWithNumber(699, source + 1).c_str());

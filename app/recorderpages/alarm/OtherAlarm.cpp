@@ -51,12 +51,12 @@ void COtherAlarm::DoDataExchange(CDataExchange* pDX) {
 BOOL COtherAlarm::OnInitDialog() {
     CRecorderPage::OnInitDialog();
     for (int text : {706, 707, 708}) {
-        typeList_.AddString(PageText(text).c_str());
+        typeList_.AddString(Text(text).c_str());
     }
     for (const char* size : kDiskSizes) {
-        diskList_.AddString((std::string(size) + PageText(943)).c_str());
+        diskList_.AddString((std::string(size) + Text(943)).c_str());
     }
-    diskList_.AddString(PageText(944).c_str());
+    diskList_.AddString(Text(944).c_str());
     typeList_.SetCurSel(0);
     diskList_.SetCurSel(0);
     outputGrid_.SetLayout(1, 5);

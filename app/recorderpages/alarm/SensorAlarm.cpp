@@ -76,12 +76,12 @@ BOOL CSensorAlarm::OnInitDialog() {
         }
     }
     UpdateData(FALSE);  // binds the lists
-    contactList_.AddString(PageText(kNormalOpenText).c_str());
-    contactList_.AddString(PageText(kNormalCloseText).c_str());
+    contactList_.AddString(Text(kNormalOpenText).c_str());
+    contactList_.AddString(Text(kNormalCloseText).c_str());
     for (const char* delay : kDelays) {
         delayList_.AddString(delay);
     }
-    delayList_.AddString(PageText(kAlwaysText).c_str());
+    delayList_.AddString(Text(kAlwaysText).c_str());
     SetLabels({{1413, 680},
                {1415, 681},
                {1295, 682},
@@ -121,10 +121,9 @@ void CSensorAlarm::LoadPage() {
 }
 
 void CSensorAlarm::ShowInput(const std::uint8_t* item) {
-    contactText_ = PageText(item[5] != 0 ? kNormalCloseText : kNormalOpenText).c_str();
+    contactText_ = Text(item[5] != 0 ? kNormalCloseText : kNormalOpenText).c_str();
     const std::uint16_t delay = le::LoadU16(item + 6);
-    delayText_ =
-        delay == kAlwaysDelay ? PageText(kAlwaysText).c_str() : std::to_string(delay).c_str();
+    delayText_ = delay == kAlwaysDelay ? Text(kAlwaysText).c_str() : std::to_string(delay).c_str();
     enabled_ = item[4] != 0 ? 1 : 0;
     char name[kNameLimit * 2 + 1] = {};
     std::memcpy(name, item + kNameOffset, sizeof name - 1);
@@ -167,10 +166,10 @@ void CSensorAlarm::StoreControls(int) {
     nameGuard_.busy = false;
     std::uint8_t* item = inputs_.data() + offset;
     item[4] = enabled_ != 0 ? 1 : 0;
-    item[5] = contactText_ == PageText(kNormalOpenText).c_str() ? 0 : 1;
+    item[5] = contactText_ == Text(kNormalOpenText).c_str() ? 0 : 1;
     std::uint16_t delay = filledDelay_;
     if (delayList_.GetCurSel() != filledDelayChoice_) {
-        delay = delayText_.CompareNoCase(PageText(kAlwaysText).c_str()) == 0
+        delay = delayText_.CompareNoCase(Text(kAlwaysText).c_str()) == 0
                     ? kAlwaysDelay
                     : static_cast<std::uint16_t>(std::atoi(delayText_));
     }

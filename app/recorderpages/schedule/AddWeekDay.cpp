@@ -48,7 +48,7 @@ void CAddWeekDay::DoDataExchange(CDataExchange* pDX) {
 BOOL CAddWeekDay::OnInitDialog() {
     CMyDialog::OnInitDialog();
     const bool change = startHour_ != 0 || startMinute_ != 0 || endHour_ != 0 || endMinute_ != 0;
-    SetWindowText(PageText(change ? 595 : 596).c_str());
+    SetWindowText(Text(change ? 595 : 596).c_str());
     SetDlgItemLangText(this, 1187, 376);
     SetDlgItemLangText(this, 1491, 377);
     startPicker_.SetFormat("HH:mm");

@@ -38,15 +38,15 @@ void CAddWeekPlan::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CAddWeekPlan::OnInitDialog() {
     CMyDialog::OnInitDialog();
-    SetWindowText(PageText(595).c_str());
+    SetWindowText(Text(595).c_str());
     pageBrush_.CreateSolidBrush(kPageBackground);
     for (int day = 0; day < 7; ++day) {
-        dayList_.AddString(PageText(382 + day).c_str());
+        dayList_.AddString(Text(382 + day).c_str());
     }
     dayList_.SetCurSel(0);
-    copyTargetList_.AddString(PageText(381).c_str());
+    copyTargetList_.AddString(Text(381).c_str());
     for (int day = 0; day < 7; ++day) {
-        copyTargetList_.AddString(PageText(382 + day).c_str());
+        copyTargetList_.AddString(Text(382 + day).c_str());
     }
     copyTargetList_.SetCurSel(0);
     SetDlgItemLangText(this, 1248, 718);
@@ -54,9 +54,8 @@ BOOL CAddWeekPlan::OnInitDialog() {
     CRect list;
     segmentList_.GetClientRect(&list);
     segmentList_.InsertColumn(0, "", LVCFMT_LEFT, 0);
-    segmentList_.InsertColumn(1, PageText(376).c_str(), LVCFMT_LEFT, list.Width() / 2);
-    segmentList_.InsertColumn(2, PageText(377).c_str(), LVCFMT_LEFT,
-                              list.Width() - list.Width() / 2);
+    segmentList_.InsertColumn(1, Text(376).c_str(), LVCFMT_LEFT, list.Width() / 2);
+    segmentList_.InsertColumn(2, Text(377).c_str(), LVCFMT_LEFT, list.Width() - list.Width() / 2);
     addButton_.SubclassDlgItem(1037, this);
     addButton_.SetBitmaps(389, 0, 387, 0);
     modifyButton_.SubclassDlgItem(1038, this);

@@ -73,7 +73,7 @@ void CSchedulePage::FillItemList() {
 
 void CSchedulePage::FillCopyTargetList() {
     copyTargetList_.ResetContent();
-    copyTargetList_.AddString(PageText(381).c_str());
+    copyTargetList_.AddString(Text(381).c_str());
     for (int item = 0; item < itemCount_; ++item) {
         if (item != SelectedItem()) {
             copyTargetList_.AddString(std::to_string(item + 1).c_str());

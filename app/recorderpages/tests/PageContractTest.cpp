@@ -189,7 +189,7 @@ TEST_F(PageContract, APageWhoseBlockTheRecorderDidNotGiveShowsNoOtherRecordersVa
     const auto covered = [&](const CRecorderPage& page) {
         CWnd* text = page.GetDlgItem(CUnreadCover::kTextId);
         return text != nullptr && text->IsWindowVisible() &&
-               Text(page.m_hWnd, CUnreadCover::kTextId) == PageText(547);
+               Text(page.m_hWnd, CUnreadCover::kTextId) == Text(547);
     };
     OpenSession();
     ShowPage(*dst_);

@@ -12,11 +12,11 @@
 #include <vector>
 
 // A program folder of its own in a temporary folder, and the database messages the test
-// caused.
+// caused. The base of the database tests of every module.
 class LocalDatabaseFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tamok-localdb-XXXXXX";
+        char pattern[] = "/tmp/tamok-db-XXXXXX";
         const char* made = mkdtemp(pattern);
         ASSERT_NE(made, nullptr);
         folder_ = made;
