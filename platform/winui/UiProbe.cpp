@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QMenu>
 #include <QSocketNotifier>
 #include <QStyle>
@@ -153,8 +155,14 @@ QString ShownText(const detail::WindowState& state) {
     if (qstricmp(name.c_str(), DATETIMEPICK_CLASS) == 0) {
         SYSTEMTIME time{};
         ::SendMessage(state.hwnd, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time));
-        return QString::asprintf("%04u-%02u-%02u %02u:%02u:%02u", time.wYear, time.wMonth,
-                                 time.wDay, time.wHour, time.wMinute, time.wSecond);
+        // The value the picker holds, in the format it shows, so that a reader knows which
+        // field comes first.
+        const QDateTime value(QDate(time.wYear, time.wMonth, time.wDay),
+                              QTime(time.wHour, time.wMinute, time.wSecond));
+        if (const auto* edit = qobject_cast<const QDateTimeEdit*>(state.widget)) {
+            return QLocale::c().toString(value, edit->displayFormat());
+        }
+        return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     if (qstricmp(name.c_str(), WC_IPADDRESS) == 0) {
         DWORD address = 0;
@@ -234,7 +242,9 @@ void Dump(const QString& path) {
         if (state == nullptr || state->widget == nullptr || !state->widget->isVisible()) {
             continue;
         }
-        modal = modal || state->inModalLoop;
+        // The main dialog runs a modal loop of its own for the whole session: only a modal
+        // window over another counts.
+        modal = modal || (state->inModalLoop && state->owner != nullptr);
         QWidget* widget = state->widget;
         const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
         const QRect rect(origin, widget->size());

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -91,7 +92,10 @@ public:
             ::dup2(out, 2);
             int nul = ::open("/dev/null", O_RDONLY);
             ::dup2(nul, 0);
-            if (extraFd >= 0) {
+            // dup2 onto itself would keep the close-on-exec flag.
+            if (extraFd == 3) {
+                ::fcntl(3, F_SETFD, 0);
+            } else if (extraFd >= 0) {
                 ::dup2(extraFd, 3);
             }
             ::execve(argv[0], argv.data(), envp.data());
@@ -325,18 +329,7 @@ struct KnownFinding {
     const char* detail;  // a part of the finding's detail, empty for any
     const char* reason;
 };
-constexpr KnownFinding kKnownFindings[] = {
-    {"Log Search", "typing lost", "SysDateTimePick32 1063 ",
-     "the end-time picker keeps its value when a year is typed into it; cause not found yet"},
-    {"recorder page 1171 ", "road back", "",
-     "leaving Main Monitor leaves a box open that the keys sent do not close"},
-    {"recorder page 1171 ", "paint left after hiding", "",
-     "Main Monitor is still shown: the road back from it failed"},
-    {"camera session", "not reached", "",
-     "the census is still held in the recorder session by the Main Monitor box"},
-    {"Device Manage", "not reached", "",
-     "the census is still held in the recorder session by the Main Monitor box"},
-};
+const std::vector<KnownFinding> kKnownFindings = {};
 
 const KnownFinding* KnownFor(const Finding& finding) {
     for (const KnownFinding& known : kKnownFindings) {
@@ -753,9 +746,11 @@ constexpr unsigned kMainMarker = 1629;  // the first title-bar menu button of th
 
 // What one language's run finds.
 // Digits typed into the date, time, address and digit edits of a page are kept: each shows
-// them once typed into its first field (year, hour, first number).
+// them once typed into its first field (year, hour, first number). The pickers' values rise
+// from one to the next (years 2012, 2013, ..., times 01:12, 01:13, ...), so that a page that
+// keeps a start before its end, listed first, takes every one of them whatever the clock says.
 void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit = 4) {
-    int tried = 0;
+    int tried = 0, pickers = 0;
     for (const Win& w : page.wins) {
         const bool digits = w.cls == "SysDateTimePick32" || w.cls == "SysIPAddress32" ||
                             (w.cls == "Edit" && (w.style & 0x2000) != 0);
@@ -770,7 +765,24 @@ void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit =
                     texts += child.text + "|";
             return texts;
         };
+        auto digitsOf = [](const std::string& text) {
+            std::string out;
+            for (char ch : text)
+                if (ch >= '0' && ch <= '9')
+                    out += ch;
+            return out;
+        };
         const std::string before = shown(page);
+        // A picker shows its value in its own format: four leading digits are a year, else
+        // its first field is an hour, and four digits make the hour and the minutes after it.
+        const bool picker = w.cls == "SysDateTimePick32";
+        std::string typed = "12";
+        if (picker) {
+            const std::size_t field = w.text.find_first_not_of("0123456789");
+            typed =
+                field == 4 ? std::to_string(2012 + pickers) : "01" + std::to_string(12 + pickers);
+            ++pickers;
+        }
         c.Click(w.x + std::min(12, w.w / 4), w.cy());
         if (w.cls == "Edit") {
             // An edit's old digits go first, so that its length limit leaves room.
@@ -778,16 +790,18 @@ void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit =
             for (int i = 0; i < 12; ++i)
                 c.Key(XK_BackSpace);
         }
-        // A picker's first field is a year or an hour: four digits make a whole year (two are
-        // no year yet), or an hour and the minutes after it.
-        const bool picker = w.cls == "SysDateTimePick32";
-        c.Type(picker ? "2012" : "12");
-        Sleep(300);
-        const std::string after = shown(c.Probe());
-        if (after == before || after.find("12") == std::string::npos) {
+        c.Type(typed);
+        auto kept = [&](const Ui& u) {
+            const std::string now = shown(u);
+            if (picker)
+                return digitsOf(now).rfind(typed, 0) == 0;
+            return now != before && now.find(typed) != std::string::npos;
+        };
+        Ui after;
+        if (!c.WaitFor(kept, 10, &after)) {
             c.Find(title, "typing lost",
-                   Census::Describe(w) + ": typed " + (picker ? "2012" : "12") + " into \"" +
-                       before + "\", shows \"" + after + "\"");
+                   Census::Describe(w) + ": typed " + typed + " into \"" + before + "\", shows \"" +
+                       shown(c.Probe()) + "\"");
         }
     }
 }
@@ -1181,14 +1195,24 @@ struct XScreen {
                         "-nolisten", "tcp"},
                        {}, folder + "/xvfb.log", {}, fds[1]);
         ::close(fds[1]);
-        char number[32] = {};
-        const ssize_t got = ::read(fds[0], number, sizeof number - 1);
+        // It writes the number and the line's end in two writes, and dies when the second
+        // finds the pipe closed: the pipe stays open until the whole line is read.
+        std::string number;
+        char got[32];
+        while (number.find('\n') == std::string::npos) {
+            const ssize_t n = ::read(fds[0], got, sizeof got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            number.append(got, static_cast<std::size_t>(n));
+        }
         ::close(fds[0]);
-        if (got <= 0) {
+        if (number.find('\n') == std::string::npos) {
             *error = "Xvfb did not start: " + ReadFile(folder + "/xvfb.log");
             return false;
         }
-        name = ":" + std::string(number, std::strcspn(number, "\n"));
+        name = ":" + number.substr(0, number.find('\n'));
         // A loaded machine can take seconds to let the new server take connections.
         for (int i = 0; i < 300 && display == nullptr; ++i) {
             display = XOpenDisplay(name.c_str());
