@@ -806,6 +806,34 @@ void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit =
     }
 }
 
+// A box opened by a key press takes the keys after it: Enter on a page whose default button
+// asks in a box, then Enter in the box. The release of the first Enter comes after the box
+// shows, which once left the keyboard with the disabled main window.
+void KeyOpenedBox(Census& c, const std::string& title, const Ui& page) {
+    c.Key(XK_Return);
+    Ui shown;
+    if (!c.WaitFor([&](const Ui& u) { return u.TopLevels().size() > page.TopLevels().size(); }, 10,
+                   &shown)) {
+        c.Find(title, "keyboard", "Enter on the page opened no box");
+        return;
+    }
+    unsigned long long box = 0;
+    for (unsigned long long t : shown.TopLevels())
+        if (page.TopLevels().count(t) == 0)
+            box = t;
+    c.Key(XK_Return);
+    if (c.WaitFor([&](const Ui& u) { return u.Find(box) == nullptr; }, 10))
+        return;
+    c.Find(title, "keyboard", "a box opened by Enter does not take the Enter after it");
+    // Closed by its default button, so that the windows after it are still looked at.
+    if (const Win* w = c.Probe().Find(box)) {
+        c.Raise(w->xid);
+        c.Click(w->x + 4, w->y + 4);
+        c.Key(XK_Return);
+    }
+    c.WaitFor([&](const Ui& u) { return u.Find(box) == nullptr; }, 10);
+}
+
 void RunLanguage(Census& c, const std::string& language) {
     // The login: language, name, the Login button.
     Ui ui;
@@ -961,7 +989,11 @@ void RunLanguage(Census& c, const std::string& language) {
                     c.Find(title, "road back", "the breadcrumb 1122 did not lead back to the menu");
                     openSession("recorder", [](const Ui& u) { return u.ById(1130) != nullptr; });
                 },
-                [&](const Ui& page) { TypeDigits(c, title, page, 2); });
+                [&](const Ui& page) {
+                    TypeDigits(c, title, page, 2);
+                    if (label == 1171)
+                        KeyOpenedBox(c, title, page);
+                });
         }
     } else {
         if (!c.shots_.empty())
