@@ -150,6 +150,20 @@ HWND TopmostAt(QPoint screen) {
 
 // What a window shows: its text, an edit's contents, or the value of a date and time picker
 // or address control.
+// Whether the window's parents clip it away entirely, as a view does with the part of its
+// content scrolled out of it.
+bool ClippedAway(const QWidget* widget) {
+    QRect rect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    for (const QWidget* parent = widget->parentWidget(); parent != nullptr && !rect.isEmpty();
+         parent = parent->parentWidget()) {
+        rect &= QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size());
+        if (parent->isWindow()) {
+            break;
+        }
+    }
+    return rect.isEmpty();
+}
+
 QString ShownText(const detail::WindowState& state) {
     const std::string& name = state.windowClass != nullptr ? state.windowClass->name : "";
     if (qstricmp(name.c_str(), DATETIMEPICK_CLASS) == 0) {
@@ -265,7 +279,7 @@ void Dump(const QString& path) {
             << (widget->isEnabled() ? 1 : 0) << '\t' << rect.x() << '\t' << rect.y() << '\t'
             << rect.width() << '\t' << rect.height() << '\t' << need.width() << '\t'
             << need.height() << '\t' << Handle(TopmostAt(centre)) << '\t'
-            << Clean(ShownText(*state)) << '\n';
+            << Clean(ShownText(*state)) << '\t' << (ClippedAway(widget) ? 1 : 0) << '\n';
         WriteItems(out, *state);
     }
     for (QWidget* widget : QApplication::topLevelWidgets()) {

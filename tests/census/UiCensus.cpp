@@ -191,6 +191,7 @@ struct Win {
     std::string cls, text;
     unsigned id = 0, style = 0;
     bool enabled = true;
+    bool clipped = false;  // its parents clip it away entirely: scrolled out of a view
     int x = 0, y = 0, w = 0, h = 0, needW = 0, needH = 0;
     int cx() const { return x + w / 2; }
     int cy() const { return y + h / 2; }
@@ -293,6 +294,7 @@ Ui Parse(const std::string& text) {
             w.needH = std::stoi(f[14]);
             w.hit = std::stoull(f[15]);
             w.text = f[16];
+            w.clipped = f.size() >= 18 && f[17] == "1";
             ui.wins.push_back(w);
         } else if (f[0] == "i" && f.size() >= 8) {
             Item i;
@@ -329,7 +331,13 @@ struct KnownFinding {
     const char* detail;  // a part of the finding's detail, empty for any
     const char* reason;
 };
-const std::vector<KnownFinding> kKnownFindings = {};
+const std::vector<KnownFinding> kKnownFindings = {
+    {"camera tab 5 ", "idle CPU", "",
+     "the motion area shows the camera's live picture, which the page decodes: video is open"},
+    {"camera menu page", "outside its window", "Static 1858 ",
+     "the menu template is 682 dialog units wide; its sixth column (Version, at 444) lies past "
+     "the right edge of the 1024-pixel main window"},
+};
 
 const KnownFinding* KnownFor(const Finding& finding) {
     for (const KnownFinding& known : kKnownFindings) {
@@ -521,7 +529,8 @@ public:
         int outside = 0;
         std::string outsideExample;
         for (const Win& w : ui.wins) {
-            if (w.w <= 1 || w.h <= 1) {
+            // Content scrolled out of its view is not on screen; the view's scroll bar reaches it.
+            if (w.w <= 1 || w.h <= 1 || w.clipped) {
                 continue;
             }
             // A control whose centre lies outside its top-level window cannot be reached.
@@ -742,7 +751,9 @@ struct Devices {
     int recorderPort = 0, cameraPort = 0;
 };
 
-constexpr unsigned kMainMarker = 1629;  // the first title-bar menu button of the main dialog
+constexpr unsigned kMainMarker = 1629;
+constexpr int kTabArrows = 36;  // the two scroll arrows at the right end of a full tab strip  //
+                                // the first title-bar menu button of the main dialog
 
 // What one language's run finds.
 // Digits typed into the date, time, address and digit edits of a page are kept: each shows
@@ -754,7 +765,7 @@ void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit =
     for (const Win& w : page.wins) {
         const bool digits = w.cls == "SysDateTimePick32" || w.cls == "SysIPAddress32" ||
                             (w.cls == "Edit" && (w.style & 0x2000) != 0);
-        if (!digits || !w.enabled || w.w < 10 || tried >= limit || w.top != c.main ||
+        if (!digits || !w.enabled || w.clipped || w.w < 10 || tried >= limit || w.top != c.main ||
             !page.Within(w.hit, w.hwnd))
             continue;
         ++tried;
@@ -784,8 +795,9 @@ void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit =
             ++pickers;
         }
         c.Click(w.x + std::min(12, w.w / 4), w.cy());
-        if (w.cls == "Edit") {
-            // An edit's old digits go first, so that its length limit leaves room.
+        if (w.cls == "Edit" || w.cls == "SysIPAddress32") {
+            // An edit's old digits go first, so that its length limit leaves room (an address's
+            // first field holds three digits, as a person would clear it first).
             c.Key(XK_End);
             for (int i = 0; i < 12; ++i)
                 c.Key(XK_BackSpace);
@@ -1023,8 +1035,42 @@ void RunLanguage(Census& c, const std::string& language) {
             c.Visit(
                 "camera tab " + std::to_string(item.index) + " \"" + item.text + "\"",
                 [&] {
-                    c.Click(item.x + item.w / 2, item.y + item.h / 2);
-                    return true;
+                    // Tabs past the strip's end are brought in by its scroll arrows, at its
+                    // right end, as a person does.
+                    for (int scroll = 0; scroll < 30; ++scroll) {
+                        const Ui now = c.Probe();
+                        const Win* strip = now.Find(tabs);
+                        if (strip == nullptr)
+                            return false;
+                        const int right = strip->x + strip->w - kTabArrows;
+                        for (const Item& shown : now.ItemsOf(tabs)) {
+                            if (shown.index != item.index)
+                                continue;
+                            const bool before = shown.x < strip->x;
+                            if (!before && shown.x + shown.w <= right) {
+                                c.Click(shown.x + shown.w / 2, shown.y + shown.h / 2);
+                                // Its page replaces the one before on screen (guarded against
+                                // a tab that shows none).
+                                const auto end = Clock::now() + std::chrono::seconds(10);
+                                while (!lastTab.isNull() && Clock::now() < end &&
+                                       Census::Changed(lastTab, c.Grab(), panel) == 0)
+                                    Sleep(100);
+                                return true;
+                            }
+                            const int arrow = before ? strip->x + strip->w - kTabArrows * 3 / 4
+                                                     : strip->x + strip->w - kTabArrows / 4;
+                            c.Click(arrow, shown.y + shown.h / 2);
+                            c.WaitFor(
+                                [&](const Ui& u) {
+                                    for (const Item& i : u.ItemsOf(tabs))
+                                        if (i.index == item.index)
+                                            return i.x != shown.x;
+                                    return true;
+                                },
+                                5);
+                        }
+                    }
+                    return false;
                 },
                 nullptr,
                 [&](const Ui& page) {
@@ -1139,11 +1185,27 @@ void RunLanguage(Census& c, const std::string& language) {
                         }
                     }
                     // OK with an empty address: a box; once it closes, the dialog is on top.
-                    const Ui beforeBox = c.Probe();
-                    for (const Win& w : beforeBox.wins) {
-                        if (w.top == dialog && w.cls == "Edit" && (w.id == 1010 || false)) {
-                        }
+                    // The dialog offers an address of a private network: it goes first, so
+                    // that nothing is added and nothing sent beyond this computer.
+                    const Win* address = open.ById(1107, dialog);
+                    if (address == nullptr) {
+                        c.Find("Add Device", "not reached", "the dialog shows no address 1107");
+                        return;
                     }
+                    c.Click(address->cx(), address->cy());
+                    c.Key(XK_End);
+                    for (std::size_t i = 0; i < address->text.size() + 4; ++i)
+                        c.Key(XK_BackSpace);
+                    if (!c.WaitFor(
+                            [&](const Ui& u) {
+                                const Win* a = u.ById(1107, dialog);
+                                return a != nullptr && a->text.empty();
+                            },
+                            10)) {
+                        c.Find("Add Device", "typing lost", "the address 1107 did not empty");
+                        return;
+                    }
+                    const Ui beforeBox = c.Probe();
                     c.Key(XK_Return);
                     Ui boxUi;
                     const bool box = c.WaitFor(
@@ -1174,9 +1236,17 @@ void RunLanguage(Census& c, const std::string& language) {
                                        "main window");
                         }
                         c.Key(XK_Return);
-                        c.WaitFor([&](const Ui& u) { return u.Find(boxWnd) == nullptr; }, 5);
-                        Sleep(500);
-                        const Ui back = c.Probe();
+                        // The dialog on top and modal again, or the state that says otherwise
+                        // once the box is gone.
+                        Ui back;
+                        if (!c.WaitFor(
+                                [&](const Ui& u) {
+                                    const Win* d = u.Find(dialog);
+                                    return u.Find(boxWnd) == nullptr &&
+                                           (d == nullptr || (u.Within(d->hit, dialog) && u.modal));
+                                },
+                                10, &back))
+                            back = c.Probe();
                         const Win* again = back.Find(dialog);
                         if (again == nullptr) {
                             c.Find("Add Device: box", "modality", "the dialog closed with the box");
