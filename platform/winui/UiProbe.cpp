@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QMenu>
 #include <QSocketNotifier>
 #include <QStyle>
@@ -148,13 +150,33 @@ HWND TopmostAt(QPoint screen) {
 
 // What a window shows: its text, an edit's contents, or the value of a date and time picker
 // or address control.
+// Whether the window's parents clip it away entirely, as a view does with the part of its
+// content scrolled out of it.
+bool ClippedAway(const QWidget* widget) {
+    QRect rect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    for (const QWidget* parent = widget->parentWidget(); parent != nullptr && !rect.isEmpty();
+         parent = parent->parentWidget()) {
+        rect &= QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size());
+        if (parent->isWindow()) {
+            break;
+        }
+    }
+    return rect.isEmpty();
+}
+
 QString ShownText(const detail::WindowState& state) {
     const std::string& name = state.windowClass != nullptr ? state.windowClass->name : "";
     if (qstricmp(name.c_str(), DATETIMEPICK_CLASS) == 0) {
         SYSTEMTIME time{};
         ::SendMessage(state.hwnd, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time));
-        return QString::asprintf("%04u-%02u-%02u %02u:%02u:%02u", time.wYear, time.wMonth,
-                                 time.wDay, time.wHour, time.wMinute, time.wSecond);
+        // The value the picker holds, in the format it shows, so that a reader knows which
+        // field comes first.
+        const QDateTime value(QDate(time.wYear, time.wMonth, time.wDay),
+                              QTime(time.wHour, time.wMinute, time.wSecond));
+        if (const auto* edit = qobject_cast<const QDateTimeEdit*>(state.widget)) {
+            return QLocale::c().toString(value, edit->displayFormat());
+        }
+        return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     if (qstricmp(name.c_str(), WC_IPADDRESS) == 0) {
         DWORD address = 0;
@@ -234,7 +256,9 @@ void Dump(const QString& path) {
         if (state == nullptr || state->widget == nullptr || !state->widget->isVisible()) {
             continue;
         }
-        modal = modal || state->inModalLoop;
+        // The main dialog runs a modal loop of its own for the whole session: only a modal
+        // window over another counts.
+        modal = modal || (state->inModalLoop && state->owner != nullptr);
         QWidget* widget = state->widget;
         const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
         const QRect rect(origin, widget->size());
@@ -255,7 +279,7 @@ void Dump(const QString& path) {
             << (widget->isEnabled() ? 1 : 0) << '\t' << rect.x() << '\t' << rect.y() << '\t'
             << rect.width() << '\t' << rect.height() << '\t' << need.width() << '\t'
             << need.height() << '\t' << Handle(TopmostAt(centre)) << '\t'
-            << Clean(ShownText(*state)) << '\n';
+            << Clean(ShownText(*state)) << '\t' << (ClippedAway(widget) ? 1 : 0) << '\n';
         WriteItems(out, *state);
     }
     for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -91,7 +92,10 @@ public:
             ::dup2(out, 2);
             int nul = ::open("/dev/null", O_RDONLY);
             ::dup2(nul, 0);
-            if (extraFd >= 0) {
+            // dup2 onto itself would keep the close-on-exec flag.
+            if (extraFd == 3) {
+                ::fcntl(3, F_SETFD, 0);
+            } else if (extraFd >= 0) {
                 ::dup2(extraFd, 3);
             }
             ::execve(argv[0], argv.data(), envp.data());
@@ -187,6 +191,7 @@ struct Win {
     std::string cls, text;
     unsigned id = 0, style = 0;
     bool enabled = true;
+    bool clipped = false;  // its parents clip it away entirely: scrolled out of a view
     int x = 0, y = 0, w = 0, h = 0, needW = 0, needH = 0;
     int cx() const { return x + w / 2; }
     int cy() const { return y + h / 2; }
@@ -289,6 +294,7 @@ Ui Parse(const std::string& text) {
             w.needH = std::stoi(f[14]);
             w.hit = std::stoull(f[15]);
             w.text = f[16];
+            w.clipped = f.size() >= 18 && f[17] == "1";
             ui.wins.push_back(w);
         } else if (f[0] == "i" && f.size() >= 8) {
             Item i;
@@ -325,17 +331,12 @@ struct KnownFinding {
     const char* detail;  // a part of the finding's detail, empty for any
     const char* reason;
 };
-constexpr KnownFinding kKnownFindings[] = {
-    {"Log Search", "typing lost", "SysDateTimePick32 1063 ",
-     "the end-time picker keeps its value when a year is typed into it; cause not found yet"},
-    {"recorder page 1171 ", "road back", "",
-     "leaving Main Monitor leaves a box open that the keys sent do not close"},
-    {"recorder page 1171 ", "paint left after hiding", "",
-     "Main Monitor is still shown: the road back from it failed"},
-    {"camera session", "not reached", "",
-     "the census is still held in the recorder session by the Main Monitor box"},
-    {"Device Manage", "not reached", "",
-     "the census is still held in the recorder session by the Main Monitor box"},
+const std::vector<KnownFinding> kKnownFindings = {
+    {"camera tab 5 ", "idle CPU", "",
+     "the motion area shows the camera's live picture, which the page decodes: video is open"},
+    {"camera menu page", "outside its window", "Static 1858 ",
+     "the menu template is 682 dialog units wide; its sixth column (Version, at 444) lies past "
+     "the right edge of the 1024-pixel main window"},
 };
 
 const KnownFinding* KnownFor(const Finding& finding) {
@@ -528,7 +529,8 @@ public:
         int outside = 0;
         std::string outsideExample;
         for (const Win& w : ui.wins) {
-            if (w.w <= 1 || w.h <= 1) {
+            // Content scrolled out of its view is not on screen; the view's scroll bar reaches it.
+            if (w.w <= 1 || w.h <= 1 || w.clipped) {
                 continue;
             }
             // A control whose centre lies outside its top-level window cannot be reached.
@@ -749,17 +751,21 @@ struct Devices {
     int recorderPort = 0, cameraPort = 0;
 };
 
-constexpr unsigned kMainMarker = 1629;  // the first title-bar menu button of the main dialog
+constexpr unsigned kMainMarker = 1629;
+constexpr int kTabArrows = 36;  // the two scroll arrows at the right end of a full tab strip  //
+                                // the first title-bar menu button of the main dialog
 
 // What one language's run finds.
 // Digits typed into the date, time, address and digit edits of a page are kept: each shows
-// them once typed into its first field (year, hour, first number).
+// them once typed into its first field (year, hour, first number). The pickers' values rise
+// from one to the next (years 2012, 2013, ..., times 01:12, 01:13, ...), so that a page that
+// keeps a start before its end, listed first, takes every one of them whatever the clock says.
 void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit = 4) {
-    int tried = 0;
+    int tried = 0, pickers = 0;
     for (const Win& w : page.wins) {
         const bool digits = w.cls == "SysDateTimePick32" || w.cls == "SysIPAddress32" ||
                             (w.cls == "Edit" && (w.style & 0x2000) != 0);
-        if (!digits || !w.enabled || w.w < 10 || tried >= limit || w.top != c.main ||
+        if (!digits || !w.enabled || w.clipped || w.w < 10 || tried >= limit || w.top != c.main ||
             !page.Within(w.hit, w.hwnd))
             continue;
         ++tried;
@@ -770,26 +776,74 @@ void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit =
                     texts += child.text + "|";
             return texts;
         };
+        auto digitsOf = [](const std::string& text) {
+            std::string out;
+            for (char ch : text)
+                if (ch >= '0' && ch <= '9')
+                    out += ch;
+            return out;
+        };
         const std::string before = shown(page);
+        // A picker shows its value in its own format: four leading digits are a year, else
+        // its first field is an hour, and four digits make the hour and the minutes after it.
+        const bool picker = w.cls == "SysDateTimePick32";
+        std::string typed = "12";
+        if (picker) {
+            const std::size_t field = w.text.find_first_not_of("0123456789");
+            typed =
+                field == 4 ? std::to_string(2012 + pickers) : "01" + std::to_string(12 + pickers);
+            ++pickers;
+        }
         c.Click(w.x + std::min(12, w.w / 4), w.cy());
-        if (w.cls == "Edit") {
-            // An edit's old digits go first, so that its length limit leaves room.
+        if (w.cls == "Edit" || w.cls == "SysIPAddress32") {
+            // An edit's old digits go first, so that its length limit leaves room (an address's
+            // first field holds three digits, as a person would clear it first).
             c.Key(XK_End);
             for (int i = 0; i < 12; ++i)
                 c.Key(XK_BackSpace);
         }
-        // A picker's first field is a year or an hour: four digits make a whole year (two are
-        // no year yet), or an hour and the minutes after it.
-        const bool picker = w.cls == "SysDateTimePick32";
-        c.Type(picker ? "2012" : "12");
-        Sleep(300);
-        const std::string after = shown(c.Probe());
-        if (after == before || after.find("12") == std::string::npos) {
+        c.Type(typed);
+        auto kept = [&](const Ui& u) {
+            const std::string now = shown(u);
+            if (picker)
+                return digitsOf(now).rfind(typed, 0) == 0;
+            return now != before && now.find(typed) != std::string::npos;
+        };
+        Ui after;
+        if (!c.WaitFor(kept, 10, &after)) {
             c.Find(title, "typing lost",
-                   Census::Describe(w) + ": typed " + (picker ? "2012" : "12") + " into \"" +
-                       before + "\", shows \"" + after + "\"");
+                   Census::Describe(w) + ": typed " + typed + " into \"" + before + "\", shows \"" +
+                       shown(c.Probe()) + "\"");
         }
     }
+}
+
+// A box opened by a key press takes the keys after it: Enter on a page whose default button
+// asks in a box, then Enter in the box. The release of the first Enter comes after the box
+// shows, which once left the keyboard with the disabled main window.
+void KeyOpenedBox(Census& c, const std::string& title, const Ui& page) {
+    c.Key(XK_Return);
+    Ui shown;
+    if (!c.WaitFor([&](const Ui& u) { return u.TopLevels().size() > page.TopLevels().size(); }, 10,
+                   &shown)) {
+        c.Find(title, "keyboard", "Enter on the page opened no box");
+        return;
+    }
+    unsigned long long box = 0;
+    for (unsigned long long t : shown.TopLevels())
+        if (page.TopLevels().count(t) == 0)
+            box = t;
+    c.Key(XK_Return);
+    if (c.WaitFor([&](const Ui& u) { return u.Find(box) == nullptr; }, 10))
+        return;
+    c.Find(title, "keyboard", "a box opened by Enter does not take the Enter after it");
+    // Closed by its default button, so that the windows after it are still looked at.
+    if (const Win* w = c.Probe().Find(box)) {
+        c.Raise(w->xid);
+        c.Click(w->x + 4, w->y + 4);
+        c.Key(XK_Return);
+    }
+    c.WaitFor([&](const Ui& u) { return u.Find(box) == nullptr; }, 10);
 }
 
 void RunLanguage(Census& c, const std::string& language) {
@@ -947,7 +1001,11 @@ void RunLanguage(Census& c, const std::string& language) {
                     c.Find(title, "road back", "the breadcrumb 1122 did not lead back to the menu");
                     openSession("recorder", [](const Ui& u) { return u.ById(1130) != nullptr; });
                 },
-                [&](const Ui& page) { TypeDigits(c, title, page, 2); });
+                [&](const Ui& page) {
+                    TypeDigits(c, title, page, 2);
+                    if (label == 1171)
+                        KeyOpenedBox(c, title, page);
+                });
         }
     } else {
         if (!c.shots_.empty())
@@ -977,8 +1035,42 @@ void RunLanguage(Census& c, const std::string& language) {
             c.Visit(
                 "camera tab " + std::to_string(item.index) + " \"" + item.text + "\"",
                 [&] {
-                    c.Click(item.x + item.w / 2, item.y + item.h / 2);
-                    return true;
+                    // Tabs past the strip's end are brought in by its scroll arrows, at its
+                    // right end, as a person does.
+                    for (int scroll = 0; scroll < 30; ++scroll) {
+                        const Ui now = c.Probe();
+                        const Win* strip = now.Find(tabs);
+                        if (strip == nullptr)
+                            return false;
+                        const int right = strip->x + strip->w - kTabArrows;
+                        for (const Item& shown : now.ItemsOf(tabs)) {
+                            if (shown.index != item.index)
+                                continue;
+                            const bool before = shown.x < strip->x;
+                            if (!before && shown.x + shown.w <= right) {
+                                c.Click(shown.x + shown.w / 2, shown.y + shown.h / 2);
+                                // Its page replaces the one before on screen (guarded against
+                                // a tab that shows none).
+                                const auto end = Clock::now() + std::chrono::seconds(10);
+                                while (!lastTab.isNull() && Clock::now() < end &&
+                                       Census::Changed(lastTab, c.Grab(), panel) == 0)
+                                    Sleep(100);
+                                return true;
+                            }
+                            const int arrow = before ? strip->x + strip->w - kTabArrows * 3 / 4
+                                                     : strip->x + strip->w - kTabArrows / 4;
+                            c.Click(arrow, shown.y + shown.h / 2);
+                            c.WaitFor(
+                                [&](const Ui& u) {
+                                    for (const Item& i : u.ItemsOf(tabs))
+                                        if (i.index == item.index)
+                                            return i.x != shown.x;
+                                    return true;
+                                },
+                                5);
+                        }
+                    }
+                    return false;
                 },
                 nullptr,
                 [&](const Ui& page) {
@@ -1093,11 +1185,27 @@ void RunLanguage(Census& c, const std::string& language) {
                         }
                     }
                     // OK with an empty address: a box; once it closes, the dialog is on top.
-                    const Ui beforeBox = c.Probe();
-                    for (const Win& w : beforeBox.wins) {
-                        if (w.top == dialog && w.cls == "Edit" && (w.id == 1010 || false)) {
-                        }
+                    // The dialog offers an address of a private network: it goes first, so
+                    // that nothing is added and nothing sent beyond this computer.
+                    const Win* address = open.ById(1107, dialog);
+                    if (address == nullptr) {
+                        c.Find("Add Device", "not reached", "the dialog shows no address 1107");
+                        return;
                     }
+                    c.Click(address->cx(), address->cy());
+                    c.Key(XK_End);
+                    for (std::size_t i = 0; i < address->text.size() + 4; ++i)
+                        c.Key(XK_BackSpace);
+                    if (!c.WaitFor(
+                            [&](const Ui& u) {
+                                const Win* a = u.ById(1107, dialog);
+                                return a != nullptr && a->text.empty();
+                            },
+                            10)) {
+                        c.Find("Add Device", "typing lost", "the address 1107 did not empty");
+                        return;
+                    }
+                    const Ui beforeBox = c.Probe();
                     c.Key(XK_Return);
                     Ui boxUi;
                     const bool box = c.WaitFor(
@@ -1128,9 +1236,17 @@ void RunLanguage(Census& c, const std::string& language) {
                                        "main window");
                         }
                         c.Key(XK_Return);
-                        c.WaitFor([&](const Ui& u) { return u.Find(boxWnd) == nullptr; }, 5);
-                        Sleep(500);
-                        const Ui back = c.Probe();
+                        // The dialog on top and modal again, or the state that says otherwise
+                        // once the box is gone.
+                        Ui back;
+                        if (!c.WaitFor(
+                                [&](const Ui& u) {
+                                    const Win* d = u.Find(dialog);
+                                    return u.Find(boxWnd) == nullptr &&
+                                           (d == nullptr || (u.Within(d->hit, dialog) && u.modal));
+                                },
+                                10, &back))
+                            back = c.Probe();
                         const Win* again = back.Find(dialog);
                         if (again == nullptr) {
                             c.Find("Add Device: box", "modality", "the dialog closed with the box");
@@ -1181,14 +1297,24 @@ struct XScreen {
                         "-nolisten", "tcp"},
                        {}, folder + "/xvfb.log", {}, fds[1]);
         ::close(fds[1]);
-        char number[32] = {};
-        const ssize_t got = ::read(fds[0], number, sizeof number - 1);
+        // It writes the number and the line's end in two writes, and dies when the second
+        // finds the pipe closed: the pipe stays open until the whole line is read.
+        std::string number;
+        char got[32];
+        while (number.find('\n') == std::string::npos) {
+            const ssize_t n = ::read(fds[0], got, sizeof got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            number.append(got, static_cast<std::size_t>(n));
+        }
         ::close(fds[0]);
-        if (got <= 0) {
+        if (number.find('\n') == std::string::npos) {
             *error = "Xvfb did not start: " + ReadFile(folder + "/xvfb.log");
             return false;
         }
-        name = ":" + std::string(number, std::strcspn(number, "\n"));
+        name = ":" + number.substr(0, number.find('\n'));
         // A loaded machine can take seconds to let the new server take connections.
         for (int i = 0; i < 300 && display == nullptr; ++i) {
             display = XOpenDisplay(name.c_str());

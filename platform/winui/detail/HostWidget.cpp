@@ -2,6 +2,7 @@
 
 #include "HostWidget.h"
 
+#include "DialogSupport.h"
 #include "Dispatch.h"
 #include "Icons.h"
 #include "NonClient.h"
@@ -468,10 +469,34 @@ LPARAM KeyParam(const QKeyEvent* event, UINT vk, bool press) {
     return static_cast<LPARAM>(value);
 }
 
+// A key that reaches a window disabled under a running modal dialog: the window manager left
+// the keyboard there (a box opened by a key press loses the activation to that key's release).
+// On Win32 the dialog has the focus, so the dialog takes the activation and the key.
+void HandKeyToModal(const WindowState& state, QKeyEvent* event) {
+    HWND modal = InnermostModalDialog();
+    WindowState* dialog = modal != nullptr ? FindWindowState(modal) : nullptr;
+    if (dialog == nullptr || dialog->widget == nullptr || !dialog->widget->isVisible() ||
+        modal == TopLevelOf(state.hwnd) || (dialog->style & WS_DISABLED) != 0) {
+        return;
+    }
+    dialog->widget->activateWindow();
+    if (event->type() != QEvent::KeyPress) {
+        return;  // a release alone does nothing there
+    }
+    QWidget* target = dialog->widget->focusWidget();
+    if (target == nullptr || target->window() != dialog->widget) {
+        target = dialog->widget;
+    }
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(),
+                   event->isAutoRepeat(), static_cast<ushort>(event->count()));
+    QCoreApplication::sendEvent(target, &copy);
+}
+
 bool KeyEvent(WidgetHost& host, WindowState& state, QKeyEvent* event) {
     HWND hwnd = state.hwnd;
     event->accept();
     if (IsInputBlocked(state)) {
+        HandKeyToModal(state, event);
         return true;
     }
     bool press = event->type() == QEvent::KeyPress;

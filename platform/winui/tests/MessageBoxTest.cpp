@@ -69,6 +69,27 @@ TEST_F(MessageBoxTest, EnterPressesTheDefaultButton) {
     }
 }
 
+// A box opened by a key press may find the keyboard still with the window beneath it, which the
+// box disables: the keys typed there go to the box, as on Win32, where the box has the focus.
+TEST_F(MessageBoxTest, KeysLeftWithTheDisabledOwnerGoToTheBox) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "Owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300),
+                               nullptr, 0));
+    bool closedByTheKey = false;
+    modal.OnBox([&](HWND box) {
+        PressKey(owner.m_hWnd, VK_RETURN);
+        Pump();
+        closedByTheKey = ::IsWindowVisible(box) == FALSE;
+        if (!closedByTheKey) {
+            Click(box, IDCANCEL);
+        }
+    });
+    const int result = owner.MessageBox("Save?", "Title", MB_OKCANCEL);
+    EXPECT_TRUE(closedByTheKey);
+    EXPECT_EQ(result, IDOK) << "Enter pressed the box's default button";
+    EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
 TEST_F(MessageBoxTest, AfxMessageBoxUsesTheApplicationsNameAndDefaultIcons) {
     CWinApp app("Tamok");
     modal.AnswerBox(IDOK).AnswerBox(IDYES).AnswerBox(IDOK);
