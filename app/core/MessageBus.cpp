@@ -41,7 +41,7 @@ bool CMessageBus::Init() {
 }
 
 void CMessageBus::Clear() {
-    for (Mailbox& box : mailboxes_) {
+    for (BusMailbox& box : mailboxes_) {
         std::lock_guard guard(box.lock);
         for (BusMessage& message : box.messages) {
             delete[] message.payload;
@@ -51,7 +51,7 @@ void CMessageBus::Clear() {
     }
 }
 
-CMessageBus::Mailbox* CMessageBus::MailboxFor(std::int32_t number) {
+CMessageBus::BusMailbox* CMessageBus::MailboxFor(std::int32_t number) {
     if (number < 0 || number >= MAILBOX_COUNT) {
         return nullptr;
     }
@@ -59,7 +59,7 @@ CMessageBus::Mailbox* CMessageBus::MailboxFor(std::int32_t number) {
 }
 
 void CMessageBus::Push(const BusMessage& message) {
-    Mailbox* box = MailboxFor(message.target);
+    BusMailbox* box = MailboxFor(message.target);
     if (box == nullptr) {
         // Nobody reads such a mailbox: drop the message rather than leak it.
         delete[] message.payload;
@@ -74,7 +74,7 @@ void CMessageBus::Push(const BusMessage& message) {
 }
 
 bool CMessageBus::Pop(BusMessage& message) {
-    Mailbox* box = MailboxFor(message.target);
+    BusMailbox* box = MailboxFor(message.target);
     if (box == nullptr) {
         return false;
     }
@@ -115,7 +115,7 @@ void CMessageBus::PostMessageRecord(std::int32_t source, std::int32_t target,
     Push(BuildMessage(source, target, BUS_NO_REPLY, parameter, type, data, dataLength));
 }
 
-bool CMessageBus::TakeAnswer(Mailbox& box, std::int32_t correlation, std::int32_t type,
+bool CMessageBus::TakeAnswer(BusMailbox& box, std::int32_t correlation, std::int32_t type,
                              BusMessage& answer) {
     for (auto it = box.messages.begin(); it != box.messages.end();) {
         if (it->correlation != correlation) {
@@ -161,7 +161,7 @@ bool CMessageBus::SendAndWait(std::int32_t source, std::int32_t target,
         next_correlation_ = next_correlation_ == INT32_MAX ? 1 : next_correlation_ + 1;
     }
     answer = BuildMessage(source, target, correlation, parameter, type, data, dataLength);
-    Mailbox* box = MailboxFor(source);
+    BusMailbox* box = MailboxFor(source);
     if (box == nullptr || !HasReader(target)) {
         delete[] answer.payload;
         answer.payload = nullptr;
@@ -218,10 +218,10 @@ bool CMessageBus::SendAndWait(std::int32_t source, std::int32_t target,
     }
 }
 
-bool CMessageBus::GiveUpWait(Mailbox& box, std::int32_t source, std::int32_t target,
+bool CMessageBus::GiveUpWait(BusMailbox& box, std::int32_t source, std::int32_t target,
                              std::int32_t correlation, std::int32_t type, BusMessage& answer) {
     bool taken_back = false;
-    if (Mailbox* queue = MailboxFor(target)) {
+    if (BusMailbox* queue = MailboxFor(target)) {
         std::lock_guard guard(queue->lock);
         for (auto it = queue->messages.begin(); it != queue->messages.end(); ++it) {
             if (it->correlation == correlation && it->source == source) {
@@ -253,7 +253,7 @@ int CMessageBus::AnswerDeadlineMs() const {
 }
 
 void CMessageBus::FreeMessage(BusMessage& message) {
-    Mailbox* box = MailboxFor(message.target);
+    BusMailbox* box = MailboxFor(message.target);
     if (box == nullptr) {
         delete[] message.payload;
         message.payload = nullptr;
@@ -270,7 +270,7 @@ void CMessageBus::Reply(const BusMessage& request, const void* data, std::int32_
     }
     BusMessage answer = BuildMessage(request.target, request.source, request.correlation, 0,
                                      request.Type(), data, dataLength);
-    Mailbox* box = MailboxFor(request.source);
+    BusMailbox* box = MailboxFor(request.source);
     if (box == nullptr) {
         delete[] answer.payload;
         return;
@@ -288,7 +288,7 @@ void CMessageBus::Reply(const BusMessage& request, const void* data, std::int32_
 }
 
 void CMessageBus::AddReader(std::int32_t mailbox) {
-    Mailbox* box = MailboxFor(mailbox);
+    BusMailbox* box = MailboxFor(mailbox);
     if (box == nullptr) {
         return;
     }
@@ -300,7 +300,7 @@ void CMessageBus::AddReader(std::int32_t mailbox) {
 }
 
 void CMessageBus::RemoveReader(std::int32_t mailbox) {
-    Mailbox* box = MailboxFor(mailbox);
+    BusMailbox* box = MailboxFor(mailbox);
     if (box == nullptr) {
         return;
     }
@@ -314,7 +314,7 @@ void CMessageBus::RemoveReader(std::int32_t mailbox) {
 }
 
 bool CMessageBus::HasReader(std::int32_t mailbox) {
-    Mailbox* box = MailboxFor(mailbox);
+    BusMailbox* box = MailboxFor(mailbox);
     if (box == nullptr) {
         return false;
     }
@@ -324,7 +324,7 @@ bool CMessageBus::HasReader(std::int32_t mailbox) {
 
 void CMessageBus::NotifyReadersChanged() {
     ++readers_changed_;
-    for (Mailbox& box : mailboxes_) {
+    for (BusMailbox& box : mailboxes_) {
         // Taking the lock orders the bump before a waiter's next look at it.
         { std::lock_guard guard(box.lock); }
         box.changed.notify_all();
@@ -333,7 +333,7 @@ void CMessageBus::NotifyReadersChanged() {
 
 void CMessageBus::WaitForMessage(std::int32_t mailbox, int maxWaitMs,
                                  const std::atomic<bool>& keepRunning) {
-    Mailbox* box = MailboxFor(mailbox);
+    BusMailbox* box = MailboxFor(mailbox);
     if (box == nullptr) {
         return;
     }
@@ -347,7 +347,7 @@ void CMessageBus::WaitForMessage(std::int32_t mailbox, int maxWaitMs,
 }
 
 void CMessageBus::WakeReader(std::int32_t mailbox) {
-    Mailbox* box = MailboxFor(mailbox);
+    BusMailbox* box = MailboxFor(mailbox);
     if (box == nullptr) {
         return;
     }
@@ -361,7 +361,7 @@ void CMessageBus::SetWaitHook(WaitHook hook) {
 }
 
 std::size_t CMessageBus::QueuedCount(std::int32_t mailbox) {
-    Mailbox* box = MailboxFor(mailbox);
+    BusMailbox* box = MailboxFor(mailbox);
     if (box == nullptr) {
         return 0;
     }

@@ -146,7 +146,7 @@ public:
     static constexpr int kAnswerPollMs = 40;
 
 private:
-    struct Mailbox {
+    struct BusMailbox {
         std::int32_t number = 0;
         std::mutex lock;  // guards messages, generation, readers and abandoned
         std::condition_variable changed;
@@ -158,23 +158,23 @@ private:
         std::set<std::int32_t> abandoned;
     };
 
-    Mailbox* MailboxFor(std::int32_t number);
+    BusMailbox* MailboxFor(std::int32_t number);
     static BusMessage BuildMessage(std::int32_t source, std::int32_t target,
                                    std::int32_t correlation, std::int32_t parameter,
                                    std::int32_t type, const void* data, std::int32_t dataLength);
     // Takes the answer of (correlation, type) out of `box`; frees answers of that
     // correlation with another type on the way. Call with box.lock held.
-    static bool TakeAnswer(Mailbox& box, std::int32_t correlation, std::int32_t type,
+    static bool TakeAnswer(BusMailbox& box, std::int32_t correlation, std::int32_t type,
                            BusMessage& answer);
     // Ends a wait without an answer: takes the request back from `target` when it is still
     // queued there, else marks its answer as one to drop. True when the answer came after
     // all (it is then in `answer`).
-    bool GiveUpWait(Mailbox& box, std::int32_t source, std::int32_t target,
+    bool GiveUpWait(BusMailbox& box, std::int32_t source, std::int32_t target,
                     std::int32_t correlation, std::int32_t type, BusMessage& answer);
     // Wakes every waiting sender so that it looks at the readers again.
     void NotifyReadersChanged();
 
-    Mailbox mailboxes_[MAILBOX_COUNT];
+    BusMailbox mailboxes_[MAILBOX_COUNT];
     std::mutex correlation_lock_;  // guards next_correlation_
     std::int32_t next_correlation_ = 1;
     std::mutex hook_lock_;  // guards wait_hook_

@@ -102,7 +102,7 @@ void CIPCCruiseOptDlg::OnLineChange() {
 }
 
 void CIPCCruiseOptDlg::WritePoint(std::int32_t operation, const std::uint8_t point[4]) {
-    std::array<std::uint8_t, kCfgCruisePointBytes> request{};
+    IpcCruisePointRequest request{};
     StoreI32(request.data() + 8, operation);
     StoreI32(request.data() + 12, line_);
     std::memcpy(request.data() + 16, point, 4);

@@ -21,6 +21,8 @@ inline constexpr std::size_t kCruiseLineBytes = 132;
 inline constexpr std::int32_t kCruiseAddPoint = 24;
 inline constexpr std::int32_t kCruiseDeletePoint = 25;
 using CruiseBlock = std::array<std::uint8_t, kCfgCruiseBytes>;
+// The request that adds or deletes one point of a line.
+using IpcCruisePointRequest = std::array<std::uint8_t, kCfgCruisePointBytes>;
 
 // Point i of line k in the cruise block: index, preset, dwell time, speed.
 inline std::uint8_t* CruisePoint(CruiseBlock& block, int line, int point) {

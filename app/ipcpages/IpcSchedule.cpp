@@ -42,7 +42,7 @@ int EntriesOf(int field) {
 
 int CheckScheduleDay(const std::uint8_t* day) {
     for (std::size_t period = 0; period < kSchedulePeriods; ++period) {
-        const std::uint8_t* p = day + period * kSchedulePeriodBytes;
+        const std::uint8_t* p = day + period * kIpcSchedulePeriodBytes;
         // Field by field (hour, then minute, then second), so bytes beyond the lists compare
         // as they stand.
         const bool before = p[3] < p[0] || (p[3] == p[0] && p[4] < p[1]) ||
@@ -58,14 +58,14 @@ void CopyScheduleDay(int dayIndex, int applyTo, std::uint8_t* schedule) {
     if (dayIndex < 0 || dayIndex >= kScheduleDays) {
         return;
     }
-    std::uint8_t day[kScheduleDayBytes];
-    std::memcpy(day, schedule + dayIndex * kScheduleDayBytes, kScheduleDayBytes);
+    std::uint8_t day[kIpcScheduleDayBytes];
+    std::memcpy(day, schedule + dayIndex * kIpcScheduleDayBytes, kIpcScheduleDayBytes);
     if (applyTo == kApplyToEveryday) {
         for (int other = 0; other < kScheduleDays; ++other) {
-            std::memcpy(schedule + other * kScheduleDayBytes, day, kScheduleDayBytes);
+            std::memcpy(schedule + other * kIpcScheduleDayBytes, day, kIpcScheduleDayBytes);
         }
     } else if (applyTo >= 2 && applyTo <= 8) {
-        std::memcpy(schedule + (applyTo - 2) * kScheduleDayBytes, day, kScheduleDayBytes);
+        std::memcpy(schedule + (applyTo - 2) * kIpcScheduleDayBytes, day, kIpcScheduleDayBytes);
     }
 }
 
@@ -151,12 +151,12 @@ void CIpcScheduleEditor::ShowDay(CWnd& page, const std::uint8_t* schedule, int d
     if (day < 0 || day >= kScheduleDays) {
         return;
     }
-    const std::uint8_t* record = schedule + day * kScheduleDayBytes;
+    const std::uint8_t* record = schedule + day * kIpcScheduleDayBytes;
     for (std::size_t period = 0; period < kSchedulePeriods; ++period) {
         for (int field = 0; field < 6; ++field) {
             if (CComboBox* list = Combo(page, kTimeLists[period][field]); list != nullptr) {
-                list->SetCurSel(
-                    ListIndexOf(record[period * kSchedulePeriodBytes + field], EntriesOf(field)));
+                list->SetCurSel(ListIndexOf(record[period * kIpcSchedulePeriodBytes + field],
+                                            EntriesOf(field)));
             }
         }
     }
@@ -179,10 +179,10 @@ bool CIpcScheduleEditor::Read(CWnd& page, std::uint8_t& flag, std::uint8_t* sche
     const int day = ShownDay(page);
     CComboBox* apply = Combo(page, kApplyToList);
     const int applyTo = apply != nullptr ? apply->GetCurSel() : kApplyToCurrent;
-    std::uint8_t* record = schedule + day * kScheduleDayBytes;
+    std::uint8_t* record = schedule + day * kIpcScheduleDayBytes;
     for (std::size_t period = 0; period < kSchedulePeriods; ++period) {
         for (int field = 0; field < 6; ++field) {
-            std::uint8_t& byte = record[period * kSchedulePeriodBytes + field];
+            std::uint8_t& byte = record[period * kIpcSchedulePeriodBytes + field];
             CComboBox* list = Combo(page, kTimeLists[period][field]);
             byte = ListByte(list != nullptr ? list->GetCurSel() : -1, byte);
         }

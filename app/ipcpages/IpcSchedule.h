@@ -11,11 +11,11 @@ class CWnd;
 
 namespace ipcpages {
 
-inline constexpr std::size_t kSchedulePeriodBytes = 8;  // start h m s, end h m s, 2 kept
+inline constexpr std::size_t kIpcSchedulePeriodBytes = 8;  // start h m s, end h m s, 2 kept
 inline constexpr std::size_t kSchedulePeriods = 4;
-inline constexpr std::size_t kScheduleDayBytes = kSchedulePeriodBytes * kSchedulePeriods;
+inline constexpr std::size_t kIpcScheduleDayBytes = kIpcSchedulePeriodBytes * kSchedulePeriods;
 inline constexpr int kScheduleDays = 7;
-inline constexpr std::size_t kWeekScheduleBytes = kScheduleDayBytes * kScheduleDays;  // 224
+inline constexpr std::size_t kIpcWeekScheduleBytes = kIpcScheduleDayBytes * kScheduleDays;  // 224
 
 // Apply-to choices: 0 the shown day only, 1 every day, 2 to 8 Sunday to Saturday.
 inline constexpr int kApplyToCurrent = 0;

@@ -271,7 +271,7 @@ void CIPCPppoeDlg::OnBtnSaveDdns() {
     std::array<std::uint8_t, kCfgDdnsBytes> read{};
     if (Manager().GetIpcConfig(CurrentDevice(), IPC_CFG_GET_DDNS, read.data(),
                                static_cast<std::uint32_t>(read.size())) > 0) {
-        std::array<std::uint8_t, kBlocksBytes> both{};
+        IpcPppoeDdnsBlocks both{};
         std::memcpy(both.data(), blocks_.data(), kCfgPppoeBytes);
         std::memcpy(both.data() + kCfgPppoeBytes, read.data(), read.size());
         SetParamBlock(both.data(), both.size());

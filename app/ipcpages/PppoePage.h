@@ -12,6 +12,7 @@ class CIPCPppoeDlg : public CIpcPage {
 public:
     static constexpr UINT IDD = 719;
     static constexpr std::size_t kBlocksBytes = ipcpages::kCfgPppoeBytes + ipcpages::kCfgDdnsBytes;
+    using IpcPppoeDdnsBlocks = std::array<std::uint8_t, kBlocksBytes>;
     CIPCPppoeDlg();
 
     // The PPPoE block, then the DDNS block.
@@ -19,7 +20,7 @@ public:
     void FillControls() override;
     void OnBtnSave();
     void OnBtnSaveDdns();
-    const std::array<std::uint8_t, kBlocksBytes>& Blocks() const { return blocks_; }
+    const IpcPppoeDdnsBlocks& Blocks() const { return blocks_; }
     // The registration state's text; empty for a value outside the table.
     static std::string StateText(std::uint32_t state);
     // The last account text the check accepted, shared by every page of the class.
@@ -39,7 +40,7 @@ private:
     void EnableDdns(bool on);
     void ShowSuffix();
 
-    std::array<std::uint8_t, kBlocksBytes> blocks_{};
+    IpcPppoeDdnsBlocks blocks_{};
     CButtonST queryButton_;
     CButtonST saveButton_;
     CButtonST saveDdnsButton_;

@@ -10,6 +10,7 @@
 class CIPCPTZAdvanceDlg : public CIpcPage {
 public:
     static constexpr UINT IDD = 735;
+    using IpcPtzAdvanceBlock = std::array<std::uint8_t, ipcpages::kParamPtzAdvanceBytes>;
     static constexpr int kQueryButton = 1684;
     static constexpr int kSaveButton = 1656;
     CIPCPTZAdvanceDlg();
@@ -18,9 +19,7 @@ public:
     void FillControls() override;
     void OnBtnQuery();
     void OnBtnSave();
-    const std::array<std::uint8_t, ipcpages::kParamPtzAdvanceBytes>& Block() const {
-        return block_;
-    }
+    const IpcPtzAdvanceBlock& Block() const { return block_; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -31,7 +30,7 @@ protected:
 private:
     void FillNumbers(int type);
 
-    std::array<std::uint8_t, ipcpages::kParamPtzAdvanceBytes> block_{};
+    IpcPtzAdvanceBlock block_{};
     CButtonST queryButton_;
     CButtonST saveButton_;
 };

@@ -147,7 +147,7 @@ void CIPCPTZCfgDlg::FillControls() {
 
 void CIPCPTZCfgDlg::OnBtnSave() {
     ButtonGuard guard(*this, {kSaveButton, kQueryButton});
-    std::array<std::uint8_t, kCfgPtzBytes> record = block_;
+    IpcPtzSerialBlock record = block_;
     StoreI32(record.data() + kAddress, ComboSelection(kAddressList));
     WriteTextField(record.data() + kProtocol, kProtocolBytes, SelectedText(*this, kProtocolList));
     StoreI32(record.data() + kBaud,

@@ -11,6 +11,8 @@
 #include "ipcpages/IpcPage.h"
 
 namespace ipcpages {
+// The serial PTZ block, read and written whole.
+using IpcPtzSerialBlock = std::array<std::uint8_t, kCfgPtzBytes>;
 // The PTZ protocols a camera offers, in list order.
 inline constexpr const char* kPtzProtocols[] = {
     "ABK-2007",
@@ -39,7 +41,7 @@ public:
     void FillControls() override;
     void OnBtnSave();
     void OnBtnQuery();
-    const std::array<std::uint8_t, ipcpages::kCfgPtzBytes>& Block() const { return block_; }
+    const ipcpages::IpcPtzSerialBlock& Block() const { return block_; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -47,7 +49,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    std::array<std::uint8_t, ipcpages::kCfgPtzBytes> block_{};
+    ipcpages::IpcPtzSerialBlock block_{};
     std::array<std::uint8_t, ipcpages::kCfgCruiseBytes> cruise_{};
     int cruiseRow_ = -1;
     CMyLsitCtrl cruiseList_;

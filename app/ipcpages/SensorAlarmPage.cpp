@@ -129,16 +129,16 @@ void CIPCSensorAlarmCfg::FillControls() {
 }
 
 void CIPCSensorAlarmCfg::OnDayChanged() {
-    ShowEntry(working_.data() + kArmingOffset + ShownEntry() * kSensorArmingEntryBytes);
+    ShowEntry(working_.data() + kArmingOffset + ShownEntry() * kIpcSensorArmingEntryBytes);
 }
 
 void CIPCSensorAlarmCfg::OnArmClicked() {
-    StoreI32(working_.data() + kArmingOffset + ShownEntry() * kSensorArmingEntryBytes,
+    StoreI32(working_.data() + kArmingOffset + ShownEntry() * kIpcSensorArmingEntryBytes,
              Checked(kArmCheck) ? 1 : 0);
 }
 
 void CIPCSensorAlarmCfg::OnPickerChanged(UINT, NMHDR*, LRESULT* result) {
-    ReadEntry(working_.data() + kArmingOffset + ShownEntry() * kSensorArmingEntryBytes);
+    ReadEntry(working_.data() + kArmingOffset + ShownEntry() * kIpcSensorArmingEntryBytes);
     if (result != nullptr) {
         *result = 0;
     }
@@ -146,7 +146,7 @@ void CIPCSensorAlarmCfg::OnPickerChanged(UINT, NMHDR*, LRESULT* result) {
 
 void CIPCSensorAlarmCfg::OnBtnSave() {
     ButtonGuard guard(*this, {kSaveButton});
-    Block record = working_;
+    IpcSensorAlarmBlock record = working_;
     std::uint8_t* block = record.data();
     StoreI32(block + kTypeOffset, ComboSelection(kTypeList));
     WriteTextField(block + kNameOffset, kNameBytes, ItemText(kNameEdit), false);
@@ -160,7 +160,7 @@ void CIPCSensorAlarmCfg::OnBtnSave() {
     for (int i = 0; i < 4; ++i) {
         StoreI32(block + kOutputsOffset + i * 4, Checked(kOutputChecks[i]) ? 1 : 0);
     }
-    std::uint8_t* entry = block + kArmingOffset + ShownEntry() * kSensorArmingEntryBytes;
+    std::uint8_t* entry = block + kArmingOffset + ShownEntry() * kIpcSensorArmingEntryBytes;
     StoreI32(entry, Checked(kArmCheck) ? 1 : 0);
     ReadEntry(entry);
     SendToFrame(WM_IPC_SET_SENSOR_ALARM, record.data());

@@ -10,8 +10,8 @@
 
 namespace ipcpages {
 inline constexpr std::size_t kCfgSensorAlarmBytes = 256;
-inline constexpr std::size_t kSensorArmingEntryBytes = 20;  // i32 enable, 4 x (u16 h, u16 m)
-inline constexpr int kSensorArmingEntries = 8;              // Sunday to Saturday, every day
+inline constexpr std::size_t kIpcSensorArmingEntryBytes = 20;  // i32 enable, 4 x (u16 h, u16 m)
+inline constexpr int kSensorArmingEntries = 8;                 // Sunday to Saturday, every day
 }  // namespace ipcpages
 
 class CIPCSensorAlarmCfg : public CIpcPage {
@@ -26,9 +26,9 @@ public:
     void SetParamBlock(const std::uint8_t* block, std::size_t bytes) override;
     void FillControls() override;
     void OnBtnSave();
-    using Block = std::array<std::uint8_t, ipcpages::kCfgSensorAlarmBytes>;
-    const Block& Received() const { return received_; }
-    const Block& Working() const { return working_; }
+    using IpcSensorAlarmBlock = std::array<std::uint8_t, ipcpages::kCfgSensorAlarmBytes>;
+    const IpcSensorAlarmBlock& Received() const { return received_; }
+    const IpcSensorAlarmBlock& Working() const { return working_; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -44,7 +44,7 @@ private:
     void ReadEntry(std::uint8_t* entry) const;
     int ShownEntry() const;
 
-    Block received_{};
-    Block working_{};
+    IpcSensorAlarmBlock received_{};
+    IpcSensorAlarmBlock working_{};
     CButtonST saveButton_;
 };

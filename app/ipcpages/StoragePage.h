@@ -15,7 +15,7 @@ inline constexpr std::size_t kStoragePolicyBytes = 12;
 inline constexpr std::size_t kStorageParamBytes = 20;
 inline constexpr std::size_t kStorageStreamBytes = 24;
 inline constexpr std::size_t kDiskListBytes = 2440;
-inline constexpr std::size_t kStorageBlocksBytes =
+inline constexpr std::size_t kIpcStorageBlocksBytes =
     kStoragePolicyBytes + kStorageParamBytes + kStorageStreamBytes + kDiskListBytes;
 inline constexpr std::size_t kStorageSaveBytes = 56;
 inline constexpr std::size_t kStorageFormatBytes = 40;
@@ -58,7 +58,7 @@ protected:
 private:
     void ShowRecordCaption();
 
-    std::array<std::uint8_t, ipcpages::kStorageBlocksBytes> blocks_{};
+    std::array<std::uint8_t, ipcpages::kIpcStorageBlocksBytes> blocks_{};
     bool recordStarts_ = false;
     CMyLsitCtrl disks_;
     CButtonST saveButton_;

@@ -14,6 +14,7 @@ public:
     static constexpr UINT IDD = 406;
     static constexpr std::size_t kRecordBytes = 72;
     static constexpr std::size_t kFieldBytes = 36;
+    using PasswordChangeRecord = std::array<std::uint8_t, kRecordBytes>;
 
     CAccountConfig();
 
@@ -32,7 +33,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    std::array<std::uint8_t, kRecordBytes> record_{};
+    PasswordChangeRecord record_{};
     CButtonST okButton_;
     CButtonST cancelButton_;
 };

@@ -81,17 +81,17 @@ std::vector<std::uint8_t> Borrowed(const std::uint8_t* block, int size) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CCodeConfig, CChannelPage)
+BEGIN_MESSAGE_MAP(CCodeConfig, CPerChannelPage)
 ON_CBN_SELCHANGE(1280, &CCodeConfig::OnResolutionChanged)
 ON_CBN_SELCHANGE(1284, &CCodeConfig::OnEncodeModeChanged)
 ON_BN_CLICKED(1188, &CCodeConfig::OnBtnDefault)
 ON_BN_CLICKED(1189, &CCodeConfig::OnBtnApply)
 END_MESSAGE_MAP()
 
-CCodeConfig::CCodeConfig() : CChannelPage(IDD, 1249) {}
+CCodeConfig::CCodeConfig() : CPerChannelPage(IDD, 1249) {}
 
 void CCodeConfig::DoDataExchange(CDataExchange* pDX) {
-    CChannelPage::DoDataExchange(pDX);
+    CPerChannelPage::DoDataExchange(pDX);
     DDX_Control(pDX, kResolutionList, resolutionList_);
     DDX_Control(pDX, kFrameRateList, frameRateList_);
     DDX_Control(pDX, kModeList, modeList_);
@@ -101,7 +101,7 @@ void CCodeConfig::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CCodeConfig::OnInitDialog() {
-    CChannelPage::OnInitDialog();
+    CPerChannelPage::OnInitDialog();
     SetLabels({{1279, 557},
                {1281, 558},
                {1283, 559},

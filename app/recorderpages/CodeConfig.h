@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "recorderpages/ChannelPage.h"
+#include "recorderpages/PerChannelPage.h"
 #include "winui/ComboBox.h"
 
-class CCodeConfig : public CChannelPage {
+class CCodeConfig : public CPerChannelPage {
 public:
     static constexpr UINT IDD = 396;
     static constexpr int kItemBytes = 16;

@@ -12,16 +12,16 @@ constexpr UINT kCopyRow[] = {1248, 1249, 1116, 1231};
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CCoverSetupDlg, CChannelPage)
+BEGIN_MESSAGE_MAP(CCoverSetupDlg, CPerChannelPage)
 ON_BN_CLICKED(1188, &CCoverSetupDlg::OnBtnDefault)
 ON_BN_CLICKED(1189, &CCoverSetupDlg::OnBtnApply)
 ON_BN_CLICKED(1419, &CCoverSetupDlg::OnBtnArea)
 END_MESSAGE_MAP()
 
-CCoverSetupDlg::CCoverSetupDlg() : CChannelPage(IDD, 1249) {}
+CCoverSetupDlg::CCoverSetupDlg() : CPerChannelPage(IDD, 1249) {}
 
 BOOL CCoverSetupDlg::OnInitDialog() {
-    CChannelPage::OnInitDialog();
+    CPerChannelPage::OnInitDialog();
     if (GetDlgItem(static_cast<int>(kAreaButton)) != nullptr) {
         areaButton_.SubclassDlgItem(kAreaButton, this);
         StylePageButton(areaButton_, 447, 446, kEditCaption);

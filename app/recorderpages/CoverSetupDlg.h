@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "controls/CoverAreaBlock.h"
-#include "recorderpages/ChannelPage.h"
+#include "recorderpages/PerChannelPage.h"
 
-class CCoverSetupDlg : public CChannelPage {
+class CCoverSetupDlg : public CPerChannelPage {
 public:
     static constexpr UINT IDD = 410;
     static constexpr UINT kAreaButton = 1419;

@@ -46,16 +46,16 @@ BOOL COSDPostionDlg::OnInitDialog() {
     return TRUE;
 }
 
-BEGIN_MESSAGE_MAP(COSDPage, CChannelPage)
+BEGIN_MESSAGE_MAP(COSDPage, CPerChannelPage)
 ON_BN_CLICKED(1820, &COSDPage::OnBtnPosition)
 ON_BN_CLICKED(1188, &COSDPage::OnBtnDefault)
 ON_BN_CLICKED(1189, &COSDPage::OnBtnApply)
 END_MESSAGE_MAP()
 
-COSDPage::COSDPage() : CChannelPage(IDD, 1249) {}
+COSDPage::COSDPage() : CPerChannelPage(IDD, 1249) {}
 
 BOOL COSDPage::OnInitDialog() {
-    CChannelPage::OnInitDialog();
+    CPerChannelPage::OnInitDialog();
     SetLabels({{1120, 583}, {1818, 586}, {1819, 149}, {1248, 718}, {1116, 582}});
     positionButton_.SubclassDlgItem(kPositionButton, this);
     StylePageButton(positionButton_, 447, 446, 650);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "controls/MyDialog.h"
-#include "recorderpages/ChannelPage.h"
+#include "recorderpages/PerChannelPage.h"
 
 // The four positions of one channel, in percent: name x and y, time stamp x and y.
 class COSDPostionDlg : public CMyDialog {
@@ -33,7 +33,7 @@ private:
     CButtonST cancelButton_;
 };
 
-class COSDPage : public CChannelPage {
+class COSDPage : public CPerChannelPage {
 public:
     static constexpr UINT IDD = 698;
     static constexpr int kItemBytes = 200;

@@ -33,15 +33,15 @@ static_assert(std::size(kBaudTexts) == CPtzSerialConfig::kBaudRates);
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CPtzSerialConfig, CChannelPage)
+BEGIN_MESSAGE_MAP(CPtzSerialConfig, CPerChannelPage)
 ON_BN_CLICKED(1188, &CPtzSerialConfig::OnBtnDefault)
 ON_BN_CLICKED(1189, &CPtzSerialConfig::OnBtnApply)
 END_MESSAGE_MAP()
 
-CPtzSerialConfig::CPtzSerialConfig() : CChannelPage(IDD, 1249) {}
+CPtzSerialConfig::CPtzSerialConfig() : CPerChannelPage(IDD, 1249) {}
 
 void CPtzSerialConfig::DoDataExchange(CDataExchange* pDX) {
-    CChannelPage::DoDataExchange(pDX);
+    CPerChannelPage::DoDataExchange(pDX);
     DDX_Control(pDX, kAddressEdit, addressEdit_);
     DDX_Control(pDX, kBaudList, baudList_);
     DDX_Control(pDX, kProtocolList, protocolList_);
@@ -52,7 +52,7 @@ void CPtzSerialConfig::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CPtzSerialConfig::OnInitDialog() {
-    CChannelPage::OnInitDialog();
+    CPerChannelPage::OnInitDialog();
     for (const char* text : kBaudTexts) {
         baudList_.AddString(text);
     }

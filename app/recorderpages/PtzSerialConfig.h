@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "controls/NumEdit.h"
-#include "recorderpages/ChannelPage.h"
+#include "recorderpages/PerChannelPage.h"
 #include "winui/ComboBox.h"
 
-class CPtzSerialConfig : public CChannelPage {
+class CPtzSerialConfig : public CPerChannelPage {
 public:
     static constexpr UINT IDD = 423;
     static constexpr int kItemBytes = 32;

@@ -42,12 +42,12 @@ void StoreTime(std::uint8_t* field, const CComboBox& list, int storedIndex, int 
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CRecBasicNew, CChannelPage)
+BEGIN_MESSAGE_MAP(CRecBasicNew, CPerChannelPage)
 ON_BN_CLICKED(1188, &CRecBasicNew::OnBtnDefault)
 ON_BN_CLICKED(1189, &CRecBasicNew::OnBtnApply)
 END_MESSAGE_MAP()
 
-CRecBasicNew::CRecBasicNew() : CChannelPage(IDD, 1249) {}
+CRecBasicNew::CRecBasicNew() : CPerChannelPage(IDD, 1249) {}
 
 int CRecBasicNew::PreAlarmIndex(int seconds) {
     return seconds / 5 - 1;
@@ -73,7 +73,7 @@ int CRecBasicNew::PostAlarmSeconds(int index) {
 }
 
 void CRecBasicNew::DoDataExchange(CDataExchange* pDX) {
-    CChannelPage::DoDataExchange(pDX);
+    CPerChannelPage::DoDataExchange(pDX);
     DDX_Control(pDX, kVideoCheck, videoCheck_);
     DDX_Control(pDX, kAudioCheck, audioCheck_);
     DDX_Control(pDX, kRecycleCheck, recycleCheck_);
@@ -83,7 +83,7 @@ void CRecBasicNew::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CRecBasicNew::OnInitDialog() {
-    CChannelPage::OnInitDialog();
+    CPerChannelPage::OnInitDialog();
     for (const char* text : kPostAlarmTexts) {
         postAlarmList_.AddString(text);
     }

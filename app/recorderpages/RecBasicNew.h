@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "recorderpages/ChannelPage.h"
+#include "recorderpages/PerChannelPage.h"
 #include "winui/Button.h"
 #include "winui/ComboBox.h"
 
-class CRecBasicNew : public CChannelPage {
+class CRecBasicNew : public CPerChannelPage {
 public:
     static constexpr UINT IDD = 394;
     static constexpr int kItemBytes = 16;

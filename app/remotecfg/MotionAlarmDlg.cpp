@@ -28,7 +28,7 @@ constexpr const char* kDelays[] = {"5", "10", "20", "30", "60", "120"};
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CMotionAlarmDlg, CChannelPage)
+BEGIN_MESSAGE_MAP(CMotionAlarmDlg, CPerChannelPage)
 ON_BN_CLICKED(1188, &CMotionAlarmDlg::OnBtnDefault)
 ON_BN_CLICKED(1189, &CMotionAlarmDlg::OnBtnApply)
 ON_BN_CLICKED(1418, &CMotionAlarmDlg::OnBtnAlarmTreatment)
@@ -37,16 +37,16 @@ ON_BN_CLICKED(2201, &CMotionAlarmDlg::OnBtnSchedule)
 ON_WM_SHOWWINDOW()
 END_MESSAGE_MAP()
 
-CMotionAlarmDlg::CMotionAlarmDlg() : CChannelPage(IDD, kCopyList) {}
+CMotionAlarmDlg::CMotionAlarmDlg() : CPerChannelPage(IDD, kCopyList) {}
 
 void CMotionAlarmDlg::DoDataExchange(CDataExchange* pDX) {
-    CChannelPage::DoDataExchange(pDX);
+    CPerChannelPage::DoDataExchange(pDX);
     DDX_Control(pDX, kEnableCheck, enableCheck_);
     DDX_Control(pDX, kDelayList, delayList_);
 }
 
 BOOL CMotionAlarmDlg::OnInitDialog() {
-    CChannelPage::OnInitDialog();
+    CPerChannelPage::OnInitDialog();
     linkageButton_.SubclassDlgItem(kLinkageButton, this);
     areaButton_.SubclassDlgItem(kAreaButton, this);
     scheduleButton_.SubclassDlgItem(kScheduleButton, this);
@@ -255,7 +255,7 @@ void CMotionAlarmDlg::OnBtnSchedule() {
 }
 
 void CMotionAlarmDlg::OnShowWindow(BOOL bShow, UINT nStatus) {
-    CChannelPage::OnShowWindow(bShow, nStatus);
+    CPerChannelPage::OnShowWindow(bShow, nStatus);
     if (bShow && restoreFlag_ != 0 && rememberedButton_ < ItemCount()) {
         OnBtnChannel(rememberedButton_);
     }

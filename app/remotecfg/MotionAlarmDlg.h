@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "recorderpages/ChannelPage.h"
+#include "recorderpages/PerChannelPage.h"
 #include "winui/Button.h"
 #include "winui/ComboBox.h"
 
-class CMotionAlarmDlg : public CChannelPage {
+class CMotionAlarmDlg : public CPerChannelPage {
 public:
     static constexpr UINT IDD = 416;
     static constexpr int kItemBytes = 2056;

@@ -259,7 +259,7 @@ void CameraSession::Stop() {
             fd_ = -1;
         }
     }
-    for (Slot& slot : slots_) {
+    for (ReplySlot& slot : slots_) {
         std::lock_guard<std::mutex> hold(slot.lock);
         slot.arrived.notify_all();
     }
@@ -287,7 +287,7 @@ std::unique_lock<std::mutex> CameraSession::TakeTurn(int slot) {
 }
 
 void CameraSession::Arm(int slot) {
-    Slot& s = slots_.at(static_cast<std::size_t>(slot));
+    ReplySlot& s = slots_.at(static_cast<std::size_t>(slot));
     std::lock_guard<std::mutex> hold(s.lock);
     s.queue.clear();
     s.signalled = false;
@@ -295,15 +295,16 @@ void CameraSession::Arm(int slot) {
 }
 
 void CameraSession::Disarm(int slot) {
-    Slot& s = slots_.at(static_cast<std::size_t>(slot));
+    ReplySlot& s = slots_.at(static_cast<std::size_t>(slot));
     std::lock_guard<std::mutex> hold(s.lock);
     s.waiting = false;
     s.queue.clear();
     s.signalled = false;
 }
 
-CameraSession::WaitResult CameraSession::Wait(int slot, int waitMs, Message* out, int subId) {
-    Slot& s = slots_.at(static_cast<std::size_t>(slot));
+CameraSession::WaitResult CameraSession::PopLatestReply(int slot, int waitMs, Message* out,
+                                                        int subId) {
+    ReplySlot& s = slots_.at(static_cast<std::size_t>(slot));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     std::unique_lock<std::mutex> hold(s.lock);
     for (;;) {
@@ -332,8 +333,8 @@ CameraSession::WaitResult CameraSession::Wait(int slot, int waitMs, Message* out
     }
 }
 
-void CameraSession::Push(int slot, Message message) {
-    Slot& s = slots_.at(static_cast<std::size_t>(slot));
+void CameraSession::PushReply(int slot, Message message) {
+    ReplySlot& s = slots_.at(static_cast<std::size_t>(slot));
     std::lock_guard<std::mutex> hold(s.lock);
     if (!s.waiting) {
         return;
@@ -347,7 +348,7 @@ void CameraSession::Push(int slot, Message message) {
 }
 
 std::size_t CameraSession::Queued(int slot) {
-    Slot& s = slots_.at(static_cast<std::size_t>(slot));
+    ReplySlot& s = slots_.at(static_cast<std::size_t>(slot));
     std::lock_guard<std::mutex> hold(s.lock);
     return s.queue.size();
 }
@@ -415,7 +416,7 @@ void CameraSession::Route(Message message) {
         route = camproto::ParameterSlot(message.header.subId, false);
     }
     if (route >= 0) {
-        Push(route, std::move(message));
+        PushReply(route, std::move(message));
         return;
     }
     std::unique_lock<std::mutex> hold(alarmLock_);
@@ -465,7 +466,7 @@ void CameraSession::ReceiveLoop() {
     }
     running_ = false;
     ended_ = true;
-    for (Slot& slot : slots_) {
+    for (ReplySlot& slot : slots_) {
         std::lock_guard<std::mutex> hold(slot.lock);
         slot.arrived.notify_all();
     }
@@ -473,7 +474,7 @@ void CameraSession::ReceiveLoop() {
 
 // ---- handles ---------------------------------------------------------------------------
 
-std::shared_ptr<CameraSession> ServerRecord::Session() {
+std::shared_ptr<CameraSession> CameraServerInfo::Session() {
     std::lock_guard<std::mutex> hold(lock);
     return session;
 }
@@ -483,7 +484,7 @@ HandleTable& HandleTable::Instance() {
     return table;
 }
 
-HalvoHandle HandleTable::Add(std::shared_ptr<ServerRecord> record) {
+HalvoHandle HandleTable::Add(std::shared_ptr<CameraServerInfo> record) {
     std::lock_guard<std::mutex> hold(lock_);
     if (next_ == INT32_MAX) {
         return 0;
@@ -493,13 +494,13 @@ HalvoHandle HandleTable::Add(std::shared_ptr<ServerRecord> record) {
     return handle;
 }
 
-std::shared_ptr<ServerRecord> HandleTable::Find(HalvoHandle handle) {
+std::shared_ptr<CameraServerInfo> HandleTable::Find(HalvoHandle handle) {
     std::lock_guard<std::mutex> hold(lock_);
     auto it = records_.find(handle);
     return it == records_.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<ServerRecord> HandleTable::Remove(HalvoHandle handle) {
+std::shared_ptr<CameraServerInfo> HandleTable::Remove(HalvoHandle handle) {
     std::lock_guard<std::mutex> hold(lock_);
     auto it = records_.find(handle);
     if (it == records_.end()) {
@@ -512,7 +513,7 @@ std::shared_ptr<ServerRecord> HandleTable::Remove(HalvoHandle handle) {
 
 // ---- requests --------------------------------------------------------------------------
 
-int Exchange(ServerRecord* record, int slot, std::uint16_t command, std::uint32_t subId,
+int Exchange(CameraServerInfo* record, int slot, std::uint16_t command, std::uint32_t subId,
              const void* payload, std::size_t length, int waitMs, Message* reply) {
     auto session = record ? record->Session() : nullptr;
     if (!session) {
@@ -525,7 +526,7 @@ int Exchange(ServerRecord* record, int slot, std::uint16_t command, std::uint32_
         session->Disarm(slot);
         return -1;
     }
-    switch (session->Wait(slot, waitMs, reply, -1)) {
+    switch (session->PopLatestReply(slot, waitMs, reply, -1)) {
         case CameraSession::WaitResult::Got:
             return 0;
         case CameraSession::WaitResult::Empty:
@@ -536,7 +537,7 @@ int Exchange(ServerRecord* record, int slot, std::uint16_t command, std::uint32_
     }
 }
 
-int RequestResult(ServerRecord* record, int slot, std::uint16_t command, std::uint32_t subId,
+int RequestResult(CameraServerInfo* record, int slot, std::uint16_t command, std::uint32_t subId,
                   const void* payload, std::size_t length, ResultMode mode, int subIdFilter) {
     auto session = record ? record->Session() : nullptr;
     if (!session) {
@@ -550,7 +551,7 @@ int RequestResult(ServerRecord* record, int slot, std::uint16_t command, std::ui
         return -1;
     }
     Message reply;
-    if (session->Wait(slot, GetSettings().requestWaitMs.load(), &reply, subIdFilter) !=
+    if (session->PopLatestReply(slot, GetSettings().requestWaitMs.load(), &reply, subIdFilter) !=
         CameraSession::WaitResult::Got) {
         session->Disarm(slot);
         return -1;
@@ -561,7 +562,7 @@ int RequestResult(ServerRecord* record, int slot, std::uint16_t command, std::ui
     return reply.header.result == 0 ? 0 : -1;
 }
 
-int RequestData(ServerRecord* record, int slot, std::uint16_t command, std::uint32_t subId,
+int RequestData(CameraServerInfo* record, int slot, std::uint16_t command, std::uint32_t subId,
                 void* destination, std::size_t copyLength, int subIdFilter, bool rawResult) {
     auto session = record ? record->Session() : nullptr;
     if (!session || copyLength > kMaxPayloadBytes || (copyLength != 0 && !destination)) {
@@ -577,7 +578,7 @@ int RequestData(ServerRecord* record, int slot, std::uint16_t command, std::uint
     Message reply;
     const int waitMs = GetSettings().requestWaitMs.load();
     CameraSession::WaitResult got;
-    while ((got = session->Wait(slot, waitMs, &reply, subIdFilter)) ==
+    while ((got = session->PopLatestReply(slot, waitMs, &reply, subIdFilter)) ==
            CameraSession::WaitResult::Empty) {
     }
     if (got != CameraSession::WaitResult::Got) {
@@ -601,7 +602,7 @@ static bool FamilyAccepted(std::uint32_t deviceType) {
     return family == first || family == second;
 }
 
-int Login(ServerRecord* record) {
+int Login(CameraServerInfo* record) {
     if (!record) {
         return -1;
     }
@@ -655,7 +656,7 @@ int Login(ServerRecord* record) {
     };
     // The login needs the camera's accepting reply; a link id alone is not a login.
     Message reply;
-    if (session->Wait(camproto::kSlotLogin, s.loginReplyWaitMs.load(), &reply) !=
+    if (session->PopLatestReply(camproto::kSlotLogin, s.loginReplyWaitMs.load(), &reply) !=
         CameraSession::WaitResult::Got) {
         return fail(-1);
     }
@@ -675,7 +676,7 @@ int Login(ServerRecord* record) {
         return fail(-1);
     }
     Message link;
-    if (session->Wait(camproto::kSlotSessionId, s.sessionIdWaitMs.load(), &link) !=
+    if (session->PopLatestReply(camproto::kSlotSessionId, s.sessionIdWaitMs.load(), &link) !=
             CameraSession::WaitResult::Got ||
         link.header.result != 0 || link.payload.size() < 4) {
         return fail(-1);
@@ -691,7 +692,7 @@ int Login(ServerRecord* record) {
     return 0;
 }
 
-int Logout(ServerRecord* record) {
+int Logout(CameraServerInfo* record) {
     if (!record) {
         return -1;
     }

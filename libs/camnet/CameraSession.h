@@ -24,7 +24,7 @@
 
 namespace halvo {
 
-class ChannelStream;
+class CameraChannelStream;
 
 // ---- sockets ---------------------------------------------------------------------------
 
@@ -112,17 +112,17 @@ public:
     int SendRaw(const void* data, std::size_t length);
 
     // Slots. A request holds its slot's turn for its whole exchange; Arm empties the slot
-    // and makes it accept messages; Wait blocks until a message is queued (or the session
+    // and makes it accept messages; PopLatestReply blocks until a message is queued (or the session
     // stops) and takes the newest, discarding the others. `subId` >= 0 takes only messages
     // with that sub-id.
     std::unique_lock<std::mutex> TakeTurn(int slot);
     void Arm(int slot);
     void Disarm(int slot);
     enum class WaitResult { Got, TimedOut, Empty };
-    WaitResult Wait(int slot, int waitMs, Message* out, int subId = -1);
+    WaitResult PopLatestReply(int slot, int waitMs, Message* out, int subId = -1);
     // Queues a copy of a routed message when the slot accepts; at most 256 are kept, the
     // oldest dropped first.
-    void Push(int slot, Message message);
+    void PushReply(int slot, Message message);
     std::size_t Queued(int slot);
 
     // Running requests: logout waits for none.
@@ -156,7 +156,7 @@ public:
     void Route(Message message);
 
 private:
-    struct Slot {
+    struct ReplySlot {
         std::mutex turn;  // one request at a time
         std::mutex lock;  // queue, signalled
         std::condition_variable arrived;
@@ -166,7 +166,7 @@ private:
     };
     void ReceiveLoop();
 
-    std::array<Slot, camproto::kSlotCount> slots_;
+    std::array<ReplySlot, camproto::kSlotCount> slots_;
     std::mutex sendLock_;  // fd_ writes, fd_ close
     int fd_ = -1;
     std::atomic<bool> running_{false};
@@ -185,7 +185,7 @@ private:
 
 // ---- handles ---------------------------------------------------------------------------
 
-struct ServerRecord {
+struct CameraServerInfo {
     std::mutex lock;  // session, texts, port
     std::shared_ptr<CameraSession> session;
     std::string address;
@@ -204,11 +204,11 @@ struct ServerRecord {
     std::atomic<bool> upgradeCancelled{false};
     std::mutex streamsLock;
     // Declared after the flags their threads write, so they end first.
-    std::array<std::shared_ptr<ChannelStream>, kChannelCount> streams;
+    std::array<std::shared_ptr<CameraChannelStream>, kChannelCount> streams;
 
     std::shared_ptr<CameraSession> Session();
     // The channel's stream record, made on first use; null outside 0..88.
-    std::shared_ptr<ChannelStream> Stream(int channel);
+    std::shared_ptr<CameraChannelStream> Stream(int channel);
     // Ends every channel's receive thread (logout); no close request is sent.
     void StopStreams();
 };
@@ -220,14 +220,14 @@ inline constexpr HalvoHandle kFirstHandle = 0x40000000;
 class HandleTable {
 public:
     static HandleTable& Instance();
-    HalvoHandle Add(std::shared_ptr<ServerRecord> record);
-    std::shared_ptr<ServerRecord> Find(HalvoHandle handle);
-    std::shared_ptr<ServerRecord> Remove(HalvoHandle handle);
+    HalvoHandle Add(std::shared_ptr<CameraServerInfo> record);
+    std::shared_ptr<CameraServerInfo> Find(HalvoHandle handle);
+    std::shared_ptr<CameraServerInfo> Remove(HalvoHandle handle);
 
 private:
     std::mutex lock_;
     HalvoHandle next_ = kFirstHandle;
-    std::map<HalvoHandle, std::shared_ptr<ServerRecord>> records_;
+    std::map<HalvoHandle, std::shared_ptr<CameraServerInfo>> records_;
 };
 
 // ---- requests --------------------------------------------------------------------------
@@ -248,20 +248,20 @@ private:
 
 enum class ResultMode { ZeroOrFail, Raw };
 // Sends and answers with the reply's result byte: 0/-1, or the byte itself (Raw).
-int RequestResult(ServerRecord* record, int slot, std::uint16_t command, std::uint32_t subId,
+int RequestResult(CameraServerInfo* record, int slot, std::uint16_t command, std::uint32_t subId,
                   const void* payload, std::size_t length, ResultMode mode, int subIdFilter = -1);
 // Sends the header alone and copies `copyLength` payload bytes; -1, 0, or for
 // `rawResultCommand` a non-zero result byte unchanged.
-int RequestData(ServerRecord* record, int slot, std::uint16_t command, std::uint32_t subId,
+int RequestData(CameraServerInfo* record, int slot, std::uint16_t command, std::uint32_t subId,
                 void* destination, std::size_t copyLength, int subIdFilter = -1,
                 bool rawResult = false);
 // One exchange whose reply the caller reads: 0 with `reply`, -1 send failed, -2 no reply,
 // -4 nothing queued.
-int Exchange(ServerRecord* record, int slot, std::uint16_t command, std::uint32_t subId,
+int Exchange(CameraServerInfo* record, int slot, std::uint16_t command, std::uint32_t subId,
              const void* payload, std::size_t length, int waitMs, Message* reply);
 
 // Login outcome: 0, 1, 2, 255 or -1.
-int Login(ServerRecord* record);
-int Logout(ServerRecord* record);
+int Login(CameraServerInfo* record);
+int Logout(CameraServerInfo* record);
 
 }  // namespace halvo

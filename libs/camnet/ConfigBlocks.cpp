@@ -30,8 +30,8 @@ int ConfigExchange(HalvoHandle handle, int slot, std::uint16_t command, std::uin
         session->Disarm(slot);
         return HALVO_CONFIG_FAILED;
     }
-    if (session->Wait(slot, GetSettings().requestWaitMs.load(), reply,
-                      static_cast<int>(configId)) != CameraSession::WaitResult::Got) {
+    if (session->PopLatestReply(slot, GetSettings().requestWaitMs.load(), reply,
+                                static_cast<int>(configId)) != CameraSession::WaitResult::Got) {
         session->Disarm(slot);
         return HALVO_CONFIG_NO_REPLY;
     }

@@ -15,7 +15,7 @@
 #include "camnet/CameraSession.h"
 #include "camnet/Halvo.h"
 #include "camnet/HalvoSettings.h"
-#include "camnet/media/ChannelStream.h"
+#include "camnet/media/CameraChannelStream.h"
 #include "camnet/media/DataConnection.h"
 #include "fileio/SafeSave.h"
 
@@ -24,7 +24,7 @@ using namespace camproto;
 
 namespace {
 
-std::shared_ptr<ServerRecord> Record(HalvoHandle handle) {
+std::shared_ptr<CameraServerInfo> Record(HalvoHandle handle) {
     return handle == 0 ? nullptr : HandleTable::Instance().Find(handle);
 }
 
@@ -141,7 +141,7 @@ HalvoHandle kx_net_initServerInfo(const char* address, int32_t port, const char*
     if (!FitsField(address, 16) || !FitsField(user, 24) || !FitsField(password, 24)) {
         return 0;
     }
-    auto record = std::make_shared<ServerRecord>();
+    auto record = std::make_shared<CameraServerInfo>();
     record->address = address;
     record->port = port;
     record->user = user;
@@ -672,7 +672,7 @@ int32_t kx_net_getHeartbeatStatus(HalvoHandle handle) {
         record->connected = 0;
     }
     Message reply;
-    switch (session->Wait(35, GetSettings().requestWaitMs.load(), &reply)) {
+    switch (session->PopLatestReply(35, GetSettings().requestWaitMs.load(), &reply)) {
         case CameraSession::WaitResult::Got:
             if (reply.header.result == 0) {
                 record->connectionCount = static_cast<int>(reply.U32At(0));

@@ -23,7 +23,7 @@ constexpr int kOutputTab = 6;
 constexpr std::size_t kArming = 84;
 
 std::size_t EntryAt(int entry) {
-    return kArming + static_cast<std::size_t>(entry) * kSensorArmingEntryBytes;
+    return kArming + static_cast<std::size_t>(entry) * kIpcSensorArmingEntryBytes;
 }
 
 class IpcAlarmPages : public IpcPageFixture {

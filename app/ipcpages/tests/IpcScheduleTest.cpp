@@ -14,14 +14,14 @@ using namespace ipcpages;
 
 namespace {
 
-using Day = std::array<std::uint8_t, kScheduleDayBytes>;
+using Day = std::array<std::uint8_t, kIpcScheduleDayBytes>;
 
 Day DayOf(std::initializer_list<std::array<int, 6>> periods) {
     Day day{};
     std::size_t i = 0;
     for (const auto& period : periods) {
         for (int field = 0; field < 6; ++field) {
-            day[i * kSchedulePeriodBytes + field] = static_cast<std::uint8_t>(period[field]);
+            day[i * kIpcSchedulePeriodBytes + field] = static_cast<std::uint8_t>(period[field]);
         }
         ++i;
     }
@@ -53,7 +53,7 @@ TEST(IpcSchedule, CheckScheduleDayFindsTheFirstPeriodEndingBeforeItsStart) {
 
 TEST(IpcSchedule, CopyScheduleDaySpreadsWholeDayRecords) {
     constexpr int kShown = 4;  // Thursday
-    std::array<std::uint8_t, kWeekScheduleBytes> week{};
+    std::array<std::uint8_t, kIpcWeekScheduleBytes> week{};
     for (std::size_t i = 0; i < week.size(); ++i) {
         week[i] = static_cast<std::uint8_t>(i);
     }
@@ -62,17 +62,19 @@ TEST(IpcSchedule, CopyScheduleDaySpreadsWholeDayRecords) {
         CopyScheduleDay(kShown, choice, copy.data());
         for (int day = 0; day < kScheduleDays; ++day) {
             const bool replaced = choice == 1 || (choice >= 2 && choice <= 8 && day == choice - 2);
-            const std::uint8_t* from = week.data() + (replaced ? kShown : day) * kScheduleDayBytes;
-            EXPECT_EQ(std::memcmp(copy.data() + day * kScheduleDayBytes, from, kScheduleDayBytes),
-                      0)
+            const std::uint8_t* from =
+                week.data() + (replaced ? kShown : day) * kIpcScheduleDayBytes;
+            EXPECT_EQ(
+                std::memcmp(copy.data() + day * kIpcScheduleDayBytes, from, kIpcScheduleDayBytes),
+                0)
                 << "choice " << choice << " day " << day;
         }
     }
     // Bytes 6 and 7 of each period travel with the day.
     auto copy = week;
     CopyScheduleDay(kShown, 2, copy.data());
-    EXPECT_EQ(copy[6], week[kShown * kScheduleDayBytes + 6]);
-    EXPECT_EQ(copy[31], week[kShown * kScheduleDayBytes + 31]);
+    EXPECT_EQ(copy[6], week[kShown * kIpcScheduleDayBytes + 6]);
+    EXPECT_EQ(copy[31], week[kShown * kIpcScheduleDayBytes + 31]);
 }
 
 TEST(IpcSchedule, ListValuesOutsideTheListHaveNoChoiceAndGoBackUnchanged) {

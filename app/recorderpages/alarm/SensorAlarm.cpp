@@ -44,7 +44,7 @@ void CopyItem(std::vector<std::uint8_t>& block, std::size_t itemBytes, int from,
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CSensorAlarm, CChannelPage)
+BEGIN_MESSAGE_MAP(CSensorAlarm, CPerChannelPage)
 ON_BN_CLICKED(1188, &CSensorAlarm::OnBtnDefault)
 ON_BN_CLICKED(1189, &CSensorAlarm::OnBtnApply)
 ON_BN_CLICKED(1418, &CSensorAlarm::OnBtnLinkage)
@@ -52,12 +52,12 @@ ON_BN_CLICKED(2202, &CSensorAlarm::OnBtnSchedule)
 ON_EN_CHANGE(1417, &CSensorAlarm::OnNameChanged)
 END_MESSAGE_MAP()
 
-CSensorAlarm::CSensorAlarm() : CChannelPage(IDD, 1249) {
+CSensorAlarm::CSensorAlarm() : CPerChannelPage(IDD, 1249) {
     nameGuard_ = {kNameEdit, kNameLimit, 979, "sensor input name"};
 }
 
 void CSensorAlarm::DoDataExchange(CDataExchange* pDX) {
-    CChannelPage::DoDataExchange(pDX);
+    CPerChannelPage::DoDataExchange(pDX);
     DDX_Control(pDX, kContactList, contactList_);
     DDX_Control(pDX, kDelayList, delayList_);
     DDX_Check(pDX, kEnableBox, enabled_);
@@ -67,7 +67,7 @@ void CSensorAlarm::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CSensorAlarm::OnInitDialog() {
-    CChannelPage::OnInitDialog();
+    CPerChannelPage::OnInitDialog();
     for (auto [id, button] : {std::pair{kLinkageButton, &linkageButton_},
                               std::pair{kScheduleButton, &scheduleButton_}}) {
         if (GetDlgItem(id) != nullptr) {

@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "recorderpages/ChannelPage.h"
+#include "recorderpages/PerChannelPage.h"
 #include "recorderpages/alarm/AlarmLinkage.h"
 #include "winui/ComboBox.h"
 
 class CDealAlarmDlg;
 
-class CSensorAlarm : public CChannelPage {
+class CSensorAlarm : public CPerChannelPage {
 public:
     static constexpr UINT IDD = 413;
     static constexpr std::size_t kInputBytes = 140;

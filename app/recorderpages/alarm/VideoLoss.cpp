@@ -24,15 +24,15 @@ void CopyItem(std::vector<std::uint8_t>& block, std::size_t itemBytes, int from,
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CVideoLoss, CChannelPage)
+BEGIN_MESSAGE_MAP(CVideoLoss, CPerChannelPage)
 ON_BN_CLICKED(1188, &CVideoLoss::OnBtnDefault)
 ON_BN_CLICKED(1189, &CVideoLoss::OnBtnApply)
 END_MESSAGE_MAP()
 
-CVideoLoss::CVideoLoss() : CChannelPage(IDD, 1249) {}
+CVideoLoss::CVideoLoss() : CPerChannelPage(IDD, 1249) {}
 
 BOOL CVideoLoss::OnInitDialog() {
-    CChannelPage::OnInitDialog();
+    CPerChannelPage::OnInitDialog();
     if (form_.Create(CDealAlarmChildDlg::IDD, this)) {
         if (CWnd* frame = GetDlgItem(kFormFrame); frame != nullptr) {
             CRect area;

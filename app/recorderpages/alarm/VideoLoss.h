@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "recorderpages/ChannelPage.h"
+#include "recorderpages/PerChannelPage.h"
 #include "recorderpages/alarm/DealAlarmChildDlg.h"
 
-class CVideoLoss : public CChannelPage {
+class CVideoLoss : public CPerChannelPage {
 public:
     static constexpr UINT IDD = 417;
 

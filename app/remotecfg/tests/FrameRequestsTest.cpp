@@ -43,14 +43,14 @@ protected:
     int files_ = 0;
 };
 
-struct PasswordRecord {
+struct PasswordChangeRecord {
     char oldPassword[36];
     char newPassword[36];
 };
-static_assert(sizeof(PasswordRecord) == 72);
+static_assert(sizeof(PasswordChangeRecord) == 72);
 
-PasswordRecord Passwords(const char* oldPassword, const char* newPassword) {
-    PasswordRecord record{};
+PasswordChangeRecord Passwords(const char* oldPassword, const char* newPassword) {
+    PasswordChangeRecord record{};
     std::snprintf(record.oldPassword, sizeof record.oldPassword, "%s", oldPassword);
     std::snprintf(record.newPassword, sizeof record.newPassword, "%s", newPassword);
     return record;
@@ -60,14 +60,14 @@ PasswordRecord Passwords(const char* oldPassword, const char* newPassword) {
 
 TEST_F(FrameRequests, PasswordChangeReportsTheRecordersAnswer) {
     // Without a session there is no recorder to ask.
-    PasswordRecord record = Passwords("admin", "secret");
+    PasswordChangeRecord record = Passwords("admin", "secret");
     AnswerWarning(modal, IDOK, Lang(283));
     Post(WM_RC_MODIFY_PASSWORD, 0, reinterpret_cast<LPARAM>(&record));
 
     std::int32_t dvr = Session();
     Command(1163);
     ASSERT_TRUE(Visible(K::AccountConfig));
-    PasswordRecord wrong = Passwords("nope", "secret");
+    PasswordChangeRecord wrong = Passwords("nope", "secret");
     AnswerWarning(modal, IDOK, Lang(285));
     Post(WM_RC_MODIFY_PASSWORD, 0, reinterpret_cast<LPARAM>(&wrong));
     EXPECT_TRUE(Visible(K::AccountConfig));

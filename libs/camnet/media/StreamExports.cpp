@@ -5,14 +5,14 @@
 #include "byteorder/LittleEndian.h"
 #include "camnet/CameraSession.h"
 #include "camnet/Halvo.h"
-#include "camnet/media/ChannelStream.h"
+#include "camnet/media/CameraChannelStream.h"
 
 using namespace halvo;
 using namespace camproto;
 
 namespace {
 
-std::shared_ptr<ServerRecord> Record(HalvoHandle handle) {
+std::shared_ptr<CameraServerInfo> Record(HalvoHandle handle) {
     return handle == 0 ? nullptr : HandleTable::Instance().Find(handle);
 }
 

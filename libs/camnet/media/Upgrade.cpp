@@ -76,7 +76,7 @@ int Upload(int fd, std::FILE* file, std::uint32_t length) {
 // cancel never shuts down a socket already closed (the guard closes it after this ends).
 class CancelScope {
 public:
-    CancelScope(ServerRecord& record, int fd) : record_(record) {
+    CancelScope(CameraServerInfo& record, int fd) : record_(record) {
         std::lock_guard<std::mutex> hold(record_.upgradeLock);
         record_.upgradeSocket = fd;
     }
@@ -89,10 +89,10 @@ public:
     bool Cancelled() const { return record_.upgradeCancelled.load(); }
 
 private:
-    ServerRecord& record_;
+    CameraServerInfo& record_;
 };
 
-int Progress(ServerRecord* record, CameraSession* session, int fd, const CancelScope& cancel) {
+int Progress(CameraServerInfo* record, CameraSession* session, int fd, const CancelScope& cancel) {
     const int waitMs = GetSettings().upgradeReportWaitMs.load();
     for (;;) {
         if (cancel.Cancelled()) {

@@ -100,7 +100,7 @@ TEST(SlotQueue, KeepsTheNewest256AndAWaitTakesTheNewest) {
     }
     EXPECT_EQ(session.Queued(40), kSlotMaxMessages);
     Message got;
-    ASSERT_EQ(session.Wait(40, 1000, &got), CameraSession::WaitResult::Got);
+    ASSERT_EQ(session.PopLatestReply(40, 1000, &got), CameraSession::WaitResult::Got);
     EXPECT_EQ(got.payload, std::vector<std::uint8_t>{static_cast<std::uint8_t>(299)});
     EXPECT_EQ(session.Queued(40), 0u);
 

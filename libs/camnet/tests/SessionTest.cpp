@@ -189,7 +189,7 @@ TEST_F(CameraFixture, TheNewestQueuedReplyWins) {
         session.Route(message);
     }
     halvo::Message got;
-    ASSERT_EQ(session.Wait(14, 1000, &got), halvo::CameraSession::WaitResult::Got);
+    ASSERT_EQ(session.PopLatestReply(14, 1000, &got), halvo::CameraSession::WaitResult::Got);
     EXPECT_EQ(got.payload[0], 3);
 }
 

@@ -1,4 +1,4 @@
-#include "camnet/media/ChannelStream.h"
+#include "camnet/media/CameraChannelStream.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -51,15 +51,15 @@ bool OpenAccepted(const CameraMsgHeader& header) {
 
 }  // namespace
 
-ChannelStream::ChannelStream(int channel, std::atomic<int>* openFlag)
+CameraChannelStream::CameraChannelStream(int channel, std::atomic<int>* openFlag)
     : channel_(channel), openFlag_(openFlag) {}
 
-ChannelStream::~ChannelStream() {
+CameraChannelStream::~CameraChannelStream() {
     Stop();
     StopRecord();
 }
 
-void ChannelStream::CloseSocket() {
+void CameraChannelStream::CloseSocket() {
     std::lock_guard<std::mutex> hold(socketLock_);
     if (fd_ >= 0) {
         ::close(fd_);
@@ -67,7 +67,7 @@ void ChannelStream::CloseSocket() {
     }
 }
 
-bool ChannelStream::Adopt(std::uint64_t generation, int fd) {
+bool CameraChannelStream::Adopt(std::uint64_t generation, int fd) {
     std::lock_guard<std::mutex> hold(lock);
     if (generation != generation_) {
         return false;
@@ -76,7 +76,7 @@ bool ChannelStream::Adopt(std::uint64_t generation, int fd) {
     return true;
 }
 
-void ChannelStream::Stop() {
+void CameraChannelStream::Stop() {
     ++generation_;
     if (pendingFd_ >= 0) {
         ::shutdown(pendingFd_, SHUT_RDWR);  // the open owns and closes it
@@ -105,8 +105,8 @@ void ChannelStream::Stop() {
     session_.reset();
 }
 
-int ChannelStream::Open(ServerRecord* record, std::uint32_t transport, std::uint32_t stream,
-                        std::uint32_t option) {
+int CameraChannelStream::Open(CameraServerInfo* record, std::uint32_t transport,
+                              std::uint32_t stream, std::uint32_t option) {
     auto session = record ? record->Session() : nullptr;
     if (!session) {
         return -1;
@@ -168,9 +168,10 @@ int ChannelStream::Open(ServerRecord* record, std::uint32_t transport, std::uint
     return 0;
 }
 
-int ChannelStream::OpenTcp(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
-                           std::uint32_t stream, std::uint32_t option, std::uint64_t generation,
-                           int* fd) {
+int CameraChannelStream::OpenTcp(CameraServerInfo* record,
+                                 const std::shared_ptr<CameraSession>& session,
+                                 std::uint32_t stream, std::uint32_t option,
+                                 std::uint64_t generation, int* fd) {
     Settings& settings = GetSettings();
     *fd = ConnectTcp(session->address.c_str(), session->port, settings.dataConnectWaitMs.load(),
                      settings.dataReadWaitMs.load());
@@ -225,9 +226,10 @@ int ChannelStream::OpenTcp(ServerRecord* record, const std::shared_ptr<CameraSes
     return 0;
 }
 
-int ChannelStream::OpenUdp(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
-                           std::uint32_t stream, std::uint32_t option, std::uint64_t generation,
-                           int* fd) {
+int CameraChannelStream::OpenUdp(CameraServerInfo* record,
+                                 const std::shared_ptr<CameraSession>& session,
+                                 std::uint32_t stream, std::uint32_t option,
+                                 std::uint64_t generation, int* fd) {
     Settings& settings = GetSettings();
     const auto cameraAddress = net::ParseIpv4(session->address);
     if (!cameraAddress) {
@@ -272,10 +274,10 @@ int ChannelStream::OpenUdp(ServerRecord* record, const std::shared_ptr<CameraSes
     return 0;
 }
 
-int ChannelStream::OpenMulticast(ServerRecord* record,
-                                 const std::shared_ptr<CameraSession>& session,
-                                 std::uint32_t stream, std::uint32_t option,
-                                 std::uint64_t generation, int* fd) {
+int CameraChannelStream::OpenMulticast(CameraServerInfo* record,
+                                       const std::shared_ptr<CameraSession>& session,
+                                       std::uint32_t stream, std::uint32_t option,
+                                       std::uint64_t generation, int* fd) {
     net::UdpSocket socket;
     if (!socket.Open()) {
         return -1;
@@ -316,7 +318,7 @@ int ChannelStream::OpenMulticast(ServerRecord* record,
     return 0;
 }
 
-void ChannelStream::Start(bool tcp) {
+void CameraChannelStream::Start(bool tcp) {
     wake_ = ::eventfd(0, EFD_CLOEXEC);
     running_ = true;
     openFlag_->store(1);
@@ -334,7 +336,7 @@ void ChannelStream::Start(bool tcp) {
     });
 }
 
-bool ChannelStream::WaitReadable(int waitMs) {
+bool CameraChannelStream::WaitReadable(int waitMs) {
     pollfd waiters[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
     int ready;
     do {
@@ -347,12 +349,12 @@ bool ChannelStream::WaitReadable(int waitMs) {
     return true;
 }
 
-void ChannelStream::CountBits(std::size_t bytes) {
+void CameraChannelStream::CountBits(std::size_t bytes) {
     counter_.Count(bytes);
     bitRate_ = counter_.Rate();
 }
 
-int ChannelStream::StartRecord(const char* path, int mode) {
+int CameraChannelStream::StartRecord(const char* path, int mode) {
     std::lock_guard<std::mutex> hold(recordLock_);
     if (!recordFile_ && !recordWriter_) {
         if ((mode != 0 && mode != 1) || !path || !*path) {
@@ -374,7 +376,7 @@ int ChannelStream::StartRecord(const char* path, int mode) {
     return 0;
 }
 
-void ChannelStream::StopRecord() {
+void CameraChannelStream::StopRecord() {
     std::lock_guard<std::mutex> hold(recordLock_);
     recording_ = false;
     if (recordFile_) {
@@ -387,7 +389,7 @@ void ChannelStream::StopRecord() {
     }
 }
 
-void ChannelStream::Record() {
+void CameraChannelStream::Record() {
     std::lock_guard<std::mutex> hold(recordLock_);
     if (!recording_ || (!recordFile_ && !recordWriter_)) {
         return;
@@ -407,7 +409,7 @@ void ChannelStream::Record() {
     }
 }
 
-void ChannelStream::Deliver() {
+void CameraChannelStream::Deliver() {
     Record();
     CameraStreamCallback callback = nullptr;
     void* user = nullptr;
@@ -423,7 +425,7 @@ void ChannelStream::Deliver() {
     assembler_.Clear();
 }
 
-void ChannelStream::RunTcp() {
+void CameraChannelStream::RunTcp() {
     std::uint8_t packet[kMaxDatagramBytes];
     const int silence = GetSettings().streamSilenceTcpMs.load();
     const int packetWaitMs = GetSettings().messageWaitMs.load();
@@ -478,7 +480,7 @@ void ChannelStream::RunTcp() {
     running_ = false;
 }
 
-void ChannelStream::RunUdp() {
+void CameraChannelStream::RunUdp() {
     std::uint8_t datagram[kMaxDatagramBytes];
     const int silence = GetSettings().streamSilenceUdpMs.load();
     while (running_ && WaitReadable(silence)) {
@@ -510,7 +512,7 @@ void ChannelStream::RunUdp() {
     }
 }
 
-void ChannelStream::RunMulticast() {
+void CameraChannelStream::RunMulticast() {
     std::uint8_t datagram[kMaxDatagramBytes];
     const int silence = GetSettings().streamSilenceUdpMs.load();
     // One assembly for the whole stream: a datagram of another frame starts the next.
@@ -538,22 +540,22 @@ void ChannelStream::RunMulticast() {
     running_ = false;
 }
 
-std::shared_ptr<ChannelStream> ServerRecord::Stream(int channel) {
+std::shared_ptr<CameraChannelStream> CameraServerInfo::Stream(int channel) {
     if (channel < 0 || channel >= kChannelCount) {
         return nullptr;
     }
     std::lock_guard<std::mutex> hold(streamsLock);
     auto& stream = streams[static_cast<std::size_t>(channel)];
     if (!stream) {
-        stream = std::make_shared<ChannelStream>(channel,
-                                                 &streamOpen[static_cast<std::size_t>(channel)]);
+        stream = std::make_shared<CameraChannelStream>(
+            channel, &streamOpen[static_cast<std::size_t>(channel)]);
     }
     return stream;
 }
 
-void ServerRecord::StopStreams() {
+void CameraServerInfo::StopStreams() {
     for (int channel = 0; channel < kChannelCount; ++channel) {
-        std::shared_ptr<ChannelStream> stream;
+        std::shared_ptr<CameraChannelStream> stream;
         {
             std::lock_guard<std::mutex> hold(streamsLock);
             stream = streams[static_cast<std::size_t>(channel)];

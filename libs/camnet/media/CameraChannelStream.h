@@ -19,19 +19,19 @@
 namespace halvo {
 
 class CameraSession;
-struct ServerRecord;
+struct CameraServerInfo;
 
-class ChannelStream {
+class CameraChannelStream {
 public:
-    ChannelStream(int channel, std::atomic<int>* openFlag);
-    ~ChannelStream();
-    ChannelStream(const ChannelStream&) = delete;
-    ChannelStream& operator=(const ChannelStream&) = delete;
+    CameraChannelStream(int channel, std::atomic<int>* openFlag);
+    ~CameraChannelStream();
+    CameraChannelStream(const CameraChannelStream&) = delete;
+    CameraChannelStream& operator=(const CameraChannelStream&) = delete;
 
     // 0 opened, -1 failed (nothing left open). A running stream is stopped first. Takes
     // `lock` itself and never holds it across a wait on the camera: a stop meanwhile
     // abandons the open, which then fails.
-    int Open(ServerRecord* record, std::uint32_t transport, std::uint32_t stream,
+    int Open(CameraServerInfo* record, std::uint32_t transport, std::uint32_t stream,
              std::uint32_t option);
     // Ends the receive thread (its socket shut down first, so a read in flight returns) and
     // closes the socket; an open in progress is abandoned. Nothing is sent. With `lock` held.
@@ -48,11 +48,11 @@ public:
 private:
     // The open's steps on the camera, run without `lock` on a socket of their own (`fd`,
     // closed by the caller); `generation` names the open, which a stop abandons.
-    int OpenTcp(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
+    int OpenTcp(CameraServerInfo* record, const std::shared_ptr<CameraSession>& session,
                 std::uint32_t stream, std::uint32_t option, std::uint64_t generation, int* fd);
-    int OpenUdp(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
+    int OpenUdp(CameraServerInfo* record, const std::shared_ptr<CameraSession>& session,
                 std::uint32_t stream, std::uint32_t option, std::uint64_t generation, int* fd);
-    int OpenMulticast(ServerRecord* record, const std::shared_ptr<CameraSession>& session,
+    int OpenMulticast(CameraServerInfo* record, const std::shared_ptr<CameraSession>& session,
                       std::uint32_t stream, std::uint32_t option, std::uint64_t generation,
                       int* fd);
     // Makes `fd` the socket a stop shuts down; false when the open was abandoned.

@@ -1,6 +1,6 @@
 #pragma once
 
-// CChannelPage: a recorder page that edits one item per channel (or input, or output). It
+// CPerChannelPage: a recorder page that edits one item per channel (or input, or output). It
 // keeps its own copy of the items and shows one at a time, chosen on a strip of 16 channel
 // buttons with arrows to the previous and next 16, and copies the shown item to one or all
 // other channels.
@@ -8,7 +8,7 @@
 #include "recorderpages/RecorderPage.h"
 #include "winui/ComboBox.h"
 
-class CChannelPage : public CRecorderPage {
+class CPerChannelPage : public CRecorderPage {
 public:
     static constexpr int kStripButtons = 16;
     static constexpr UINT kFirstStripButton = 1253;
@@ -24,7 +24,7 @@ public:
     int SelectedButton() const { return selected_; }
 
 protected:
-    CChannelPage(UINT templateId, UINT copyListId);
+    CPerChannelPage(UINT templateId, UINT copyListId);
 
     // Writes the controls into the item of strip page x 16 + `button`.
     virtual void StoreControls(int button) = 0;

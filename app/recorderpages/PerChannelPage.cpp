@@ -1,4 +1,4 @@
-#include "recorderpages/ChannelPage.h"
+#include "recorderpages/PerChannelPage.h"
 
 #include <cstdlib>
 #include <string>
@@ -28,17 +28,17 @@ void StyleStripButton(CButtonST& button, bool selected) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CChannelPage, CRecorderPage)
-ON_CONTROL_RANGE(BN_CLICKED, 1253, 1268, &CChannelPage::OnStripButton)
-ON_BN_CLICKED(1275, &CChannelPage::OnBtnPrevious)
-ON_BN_CLICKED(1276, &CChannelPage::OnBtnNext)
-ON_BN_CLICKED(1231, &CChannelPage::OnBtnCopy)
+BEGIN_MESSAGE_MAP(CPerChannelPage, CRecorderPage)
+ON_CONTROL_RANGE(BN_CLICKED, 1253, 1268, &CPerChannelPage::OnStripButton)
+ON_BN_CLICKED(1275, &CPerChannelPage::OnBtnPrevious)
+ON_BN_CLICKED(1276, &CPerChannelPage::OnBtnNext)
+ON_BN_CLICKED(1231, &CPerChannelPage::OnBtnCopy)
 END_MESSAGE_MAP()
 
-CChannelPage::CChannelPage(UINT templateId, UINT copyListId)
+CPerChannelPage::CPerChannelPage(UINT templateId, UINT copyListId)
     : CRecorderPage(templateId), copyListId_(copyListId) {}
 
-BOOL CChannelPage::OnInitDialog() {
+BOOL CPerChannelPage::OnInitDialog() {
     CRecorderPage::OnInitDialog();
     for (int i = 0; i < kStripButtons; ++i) {
         if (GetDlgItem(static_cast<int>(kFirstStripButton) + i) != nullptr) {
@@ -64,11 +64,11 @@ BOOL CChannelPage::OnInitDialog() {
     return TRUE;
 }
 
-void CChannelPage::OnStripButton(UINT id) {
+void CPerChannelPage::OnStripButton(UINT id) {
     OnBtnChannel(static_cast<int>(id - kFirstStripButton));
 }
 
-void CChannelPage::Select(int button) {
+void CPerChannelPage::Select(int button) {
     if (stripButtons_[selected_].GetSafeHwnd() != nullptr) {
         StyleStripButton(stripButtons_[selected_], false);
     }
@@ -78,7 +78,7 @@ void CChannelPage::Select(int button) {
     }
 }
 
-void CChannelPage::CaptionStrip() {
+void CPerChannelPage::CaptionStrip() {
     // The last strip page shows only the channels there are.
     const int onLast = itemCount_ % kStripButtons == 0 ? kStripButtons : itemCount_ % kStripButtons;
     const int shown = itemCount_ == 0 ? 0 : stripPage_ < lastStripPage_ ? kStripButtons : onLast;
@@ -98,7 +98,7 @@ void CChannelPage::CaptionStrip() {
     }
 }
 
-void CChannelPage::SetItemCount(int count) {
+void CPerChannelPage::SetItemCount(int count) {
     itemCount_ = count > 0 ? count : 0;
     lastStripPage_ = itemCount_ > 0 ? (itemCount_ - 1) / kStripButtons : 0;
     // The strip page shown before, or the last one there is now.
@@ -109,7 +109,7 @@ void CChannelPage::SetItemCount(int count) {
     CaptionStrip();
 }
 
-void CChannelPage::FillCopyTargetList() {
+void CPerChannelPage::FillCopyTargetList() {
     if (copyList_.GetSafeHwnd() == nullptr) {
         return;
     }
@@ -123,7 +123,7 @@ void CChannelPage::FillCopyTargetList() {
     copyList_.SetCurSel(0);
 }
 
-void CChannelPage::OnBtnNext() {
+void CPerChannelPage::OnBtnNext() {
     StoreControls(selected_);
     if (stripPage_ < lastStripPage_) {
         ++stripPage_;
@@ -133,7 +133,7 @@ void CChannelPage::OnBtnNext() {
     FillControls();
 }
 
-void CChannelPage::OnBtnPrevious() {
+void CPerChannelPage::OnBtnPrevious() {
     StoreControls(selected_);
     if (stripPage_ > 0) {
         --stripPage_;
@@ -143,7 +143,7 @@ void CChannelPage::OnBtnPrevious() {
     FillControls();
 }
 
-void CChannelPage::OnBtnChannel(int button) {
+void CPerChannelPage::OnBtnChannel(int button) {
     if (button < 0 || button >= kStripButtons) {
         return;
     }
@@ -155,7 +155,7 @@ void CChannelPage::OnBtnChannel(int button) {
     FillControls();
 }
 
-void CChannelPage::OnBtnCopy() {
+void CPerChannelPage::OnBtnCopy() {
     StoreControls(selected_);
     const int choice = copyList_.GetSafeHwnd() != nullptr ? copyList_.GetCurSel() : -1;
     const int shown = ShownChannel();

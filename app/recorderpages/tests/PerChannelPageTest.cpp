@@ -8,7 +8,7 @@
 #include "PageFixture.h"
 #include "controls/DialogDataHelpers.h"
 #include "corvane/DvrConfig.h"
-#include "recorderpages/ChannelPage.h"
+#include "recorderpages/PerChannelPage.h"
 #include "winui/DialogTemplate.h"
 
 using namespace winui::test;
@@ -53,9 +53,9 @@ END
 )";
 
 // Channel names, one item of 140 bytes a channel, as a small per-channel page keeps them.
-class CChannelNamePage : public CChannelPage {
+class CChannelNamePage : public CPerChannelPage {
 public:
-    CChannelNamePage() : CChannelPage(900, 1249) {
+    CChannelNamePage() : CPerChannelPage(900, 1249) {
         std::string error;
         template_ = *winui::ParseDialogTemplate(kTemplate, &error);
     }
@@ -124,7 +124,7 @@ private:
     std::vector<std::uint8_t> items_;
 };
 
-BEGIN_MESSAGE_MAP(CChannelNamePage, CChannelPage)
+BEGIN_MESSAGE_MAP(CChannelNamePage, CPerChannelPage)
 ON_BN_CLICKED(1188, &CChannelNamePage::OnBtnDefault)
 ON_BN_CLICKED(1189, &CChannelNamePage::OnBtnApply)
 END_MESSAGE_MAP()
