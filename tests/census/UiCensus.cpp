@@ -334,9 +334,6 @@ struct KnownFinding {
 const std::vector<KnownFinding> kKnownFindings = {
     {"camera tab 5 ", "idle CPU", "",
      "the motion area shows the camera's live picture, which the page decodes: video is open"},
-    {"camera menu page", "outside its window", "Static 1858 ",
-     "the menu template is 682 dialog units wide; its sixth column (Version, at 444) lies past "
-     "the right edge of the 1024-pixel main window"},
 };
 
 const KnownFinding* KnownFor(const Finding& finding) {
