@@ -275,7 +275,9 @@ TEST_F(PlaybackTest, StopEndsCallbacksAndRefusalsAreReported) {
     ASSERT_TRUE(WaitFor([&] { return log.videoFrames >= 3; }));
     EXPECT_EQ(CORVANE_StopPlayBack(handle, play), 1);
     int calls = log.calls;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Nothing is sent once the recorder has seen the playback end.
+    ASSERT_TRUE(
+        WaitFor([&] { return server->ConnectionCount(devsim::ConnectionKind::Playback) == 0; }));
     EXPECT_EQ(log.calls, calls);
     EXPECT_EQ(CORVANE_StopPlayBack(handle, play), 0);
     EXPECT_EQ(Osd(play), 0u);
@@ -314,11 +316,10 @@ TEST_F(PlaybackTest, StopEndsCallbacksAndRefusalsAreReported) {
     ASSERT_TRUE(WaitFor([&] { return later.videoFrames >= 2; }));
     ASSERT_EQ(CORVANE_Logout(handle, login), 1);
     calls = later.calls;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(later.calls, calls);
-    EXPECT_EQ(CORVANE_StopPlayBack(handle, running), 0);
     EXPECT_TRUE(
         WaitFor([&] { return server->ConnectionCount(devsim::ConnectionKind::Playback) == 0; }));
+    EXPECT_EQ(later.calls, calls);
+    EXPECT_EQ(CORVANE_StopPlayBack(handle, running), 0);
 }
 
 TEST_F(PlaybackTest, StopFromInsideTheCallbackEndsThePlayback) {
@@ -348,6 +349,7 @@ TEST_F(PlaybackTest, StopFromInsideTheCallbackEndsThePlayback) {
               1);
     ASSERT_TRUE(WaitFor([&] { return context.stopped != -1; }));
     EXPECT_EQ(context.stopped, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(
+        WaitFor([&] { return server->ConnectionCount(devsim::ConnectionKind::Playback) == 0; }));
     EXPECT_EQ(context.calls, 3);
 }
