@@ -752,6 +752,8 @@ TEST_F(LiveViewBusyDecoder, FramesAreDroppedAfterTheRetryBudgetAndTheStreamResum
     constexpr int kWaitMs = 5;
     constexpr auto kBudget = std::chrono::milliseconds(kRetries * kWaitMs);
     SetLiveDecodeRetry(kRetries, kWaitMs);
+    EXPECT_EQ(LiveDecodeRetries(), kRetries);
+    EXPECT_EQ(LiveDecodeRetryWaitMs(), kWaitMs);
     DECODE_SetDecDataCallback(&HeldDecoder::OnPicture, &held_);
     const std::int32_t device = AddLoggedInRecorder("busy");
     devsim::RecorderServer& recorder = *recorders_.back();
@@ -795,9 +797,11 @@ TEST_F(LiveViewBusyDecoder, FramesAreDroppedAfterTheRetryBudgetAndTheStreamResum
     ASSERT_TRUE(clip->frames[0].key);
     ASSERT_FALSE(clip->frames[1].key);
     const LiveFrameCounters quiet = worker_.GetFrameCounters();
+    // Waiting out the budget takes at least the budget however loaded the machine; the upper
+    // bound only tells giving up from waiting on.
     const auto keyWait = deliver(clip->frames[0]);
     EXPECT_GE(keyWait, kBudget);
-    EXPECT_LT(keyWait, kBudget + std::chrono::seconds(2));
+    EXPECT_LT(keyWait, kBudget + test_wait::Guard(10000));
     const LiveFrameCounters afterKey = worker_.GetFrameCounters();
     EXPECT_EQ(afterKey.dropped, quiet.dropped + 1);
     deliver(clip->frames[1]);

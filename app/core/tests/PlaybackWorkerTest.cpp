@@ -634,6 +634,8 @@ TEST_F(PlaybackPath, FramesAreDroppedAfterTheRetryBudgetAndTheChannelResumesAtAK
     constexpr int kWaitMs = 5;
     constexpr auto kBudget = std::chrono::milliseconds(kRetries * kWaitMs);
     SetPlaybackDecodeRetry(kRetries, kWaitMs);
+    EXPECT_EQ(PlaybackDecodeRetries(), kRetries);
+    EXPECT_EQ(PlaybackDecodeRetryWaitMs(), kWaitMs);
     const std::int32_t device = AddRecorderWithRecordings("busy");
     sink_.Hold();
     ASSERT_EQ(Start(device, {0}, 0, kT0 + 60), PLAYBACK_START_OK);
@@ -677,13 +679,19 @@ TEST_F(PlaybackPath, FramesAreDroppedAfterTheRetryBudgetAndTheChannelResumesAtAK
         return Clock::now() - started;
     };
     const PlaybackFrameCounters quiet = worker_.GetFrameCounters();
+    // Waiting out the budget takes at least the budget however loaded the machine; the upper
+    // bound only tells giving up from waiting on.
     const auto keyWait = deliver(clip->frames[0]);
     EXPECT_GE(keyWait, kBudget);
-    EXPECT_LT(keyWait, kBudget + std::chrono::seconds(2));
+    EXPECT_LT(keyWait, kBudget + test_wait::Guard(10000));
     const PlaybackFrameCounters afterKey = worker_.GetFrameCounters();
     EXPECT_EQ(afterKey.dropped, quiet.dropped + 1);
+    // With a budget of minutes, a skipped frame that waited for the decoder would show.
+    const auto kLongBudget = test_wait::Guard(60000);
+    SetPlaybackDecodeRetry(static_cast<int>(kLongBudget.count() / kWaitMs), kWaitMs);
     const auto deltaWait = deliver(clip->frames[1]);
-    EXPECT_LT(deltaWait, kBudget);
+    EXPECT_LT(deltaWait, kLongBudget / 2);
+    SetPlaybackDecodeRetry(kRetries, kWaitMs);
     const PlaybackFrameCounters afterDelta = worker_.GetFrameCounters();
     EXPECT_EQ(afterDelta.skipped, afterKey.skipped + 1);
     EXPECT_EQ(afterDelta.dropped, afterKey.dropped);

@@ -188,7 +188,9 @@ TEST_F(LiveTest, NoCallbackAfterStopReturns) {
         ASSERT_TRUE(WaitFor([&] { return collector.calls >= 2; }));
         ASSERT_EQ(CORVANE_StopLivePlay(handle, play), 0);
         int seen = collector.calls;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        // Nothing is sent once the recorder has seen the stream end.
+        ASSERT_TRUE(
+            WaitFor([&] { return server->ConnectionCount(devsim::ConnectionKind::Live) == 0; }));
         EXPECT_EQ(collector.calls.load(), seen);
         EXPECT_EQ(CORVANE_StopLivePlay(handle, play), -1);
     }
@@ -219,7 +221,8 @@ TEST_F(LiveTest, LogoutStopsTheLoginsStreams) {
     ASSERT_TRUE(WaitFor([&] { return collector.calls >= 3; }));
     CORVANE_Logout(handle, login);
     int seen = collector.calls;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(
+        WaitFor([&] { return server->ConnectionCount(devsim::ConnectionKind::Live) == 0; }));
     EXPECT_EQ(collector.calls.load(), seen);
 }
 

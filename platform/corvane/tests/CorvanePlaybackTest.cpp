@@ -3,6 +3,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "RecordTestSupport.h"
@@ -80,11 +81,10 @@ protected:
         return CORVANE_GetPlayBackOsdTime(handle, play, &time) == 1 ? SecondsOf(time) : 0;
     }
 
-    // Video frames delivered during `ms`.
-    int FramesDuring(FrameLog& log, int ms) {
-        int before = log.videoFrames;
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        return log.videoFrames - before;
+    // Recorder time, in microseconds, of the last video frame of `channel` delivered so far.
+    static std::uint64_t Latest(FrameLog& log, int channel) {
+        auto video = log.Video(channel);
+        return video.empty() ? 0 : TimestampOf(video.back().info);
     }
 
     int handle = 0;
@@ -138,39 +138,70 @@ TEST_F(PlaybackTest, ChannelsStartWithTheirFormatsAndAKeyFrameAtTheRequestedTime
     EXPECT_EQ(CORVANE_StopPlayBack(handle, play), 1);
 }
 
+// Speeds are measured against a second playback at normal speed over the same time, so a
+// loaded machine slows both alike. The recorder answers a command on the connection that
+// carries the frames: what arrives after the answer was sent after the command.
 TEST_F(PlaybackTest, SpeedsPauseAndSingleFramesChangeWhatIsDelivered) {
     FrameLog log;
+    FrameLog reference;
     const auto sdkEnd = EndSdkBeforeLocals();
     int play = Play({0}, kT0 + 100, kT0 + 3000, &log);
     ASSERT_GE(play, 1);
-    ASSERT_TRUE(WaitFor([&] { return log.videoFrames >= 5; }));
-    int normal = FramesDuring(log, 800);  // about 20
+    ASSERT_GE(Play({1}, kT0 + 100, kT0 + 3000, &reference), 1);
+    ASSERT_TRUE(WaitFor([&] { return log.videoFrames >= 5 && reference.videoFrames >= 5; }));
 
-    ASSERT_EQ(CORVANE_PlayBackControl(handle, play, CORVANE_PLAY_FORWARD, 8, nullptr), 1);  // 4x
-    int fast = FramesDuring(log, 800);  // about 80
-    ASSERT_EQ(CORVANE_PlayBackControl(handle, play, CORVANE_PLAY_FORWARD, 5, nullptr), 1);  // 1/2x
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    int slow = FramesDuring(log, 800);  // about 10
-    EXPECT_GT(normal, 10);
-    EXPECT_GT(fast, 2 * normal);
-    EXPECT_LT(slow, normal);
-    EXPECT_LT(4 * slow, fast);
+    // Recorder time each playback covered since `from` (of both), until `done` holds.
+    struct Covered {
+        std::uint64_t play = 0;
+        std::uint64_t reference = 0;
+    };
+    auto cover = [&](const std::function<bool(const Covered&)>& done) {
+        const std::uint64_t playFrom = Latest(log, 0);
+        const std::uint64_t referenceFrom = Latest(reference, 1);
+        Covered covered;
+        EXPECT_TRUE(WaitFor([&] {
+            covered = {Latest(log, 0) - playFrom, Latest(reference, 1) - referenceFrom};
+            return done(covered);
+        }));
+        return covered;
+    };
+    const std::uint64_t second = 1000000;
+    // Normal speed: a second of recording takes at least a second to send, so the reference
+    // has not covered two meanwhile.
+    Covered normal = cover([&](const Covered& c) { return c.play >= second; });
+    EXPECT_LT(normal.reference, 2 * second);
 
+    // 4x: eight seconds take at least two, in which the reference covers about two.
+    ASSERT_EQ(CORVANE_PlayBackControl(handle, play, CORVANE_PLAY_FORWARD, 8, nullptr), 1);
+    Covered fast = cover([&](const Covered& c) { return c.play >= 8 * second; });
+    EXPECT_LT(2 * fast.reference, fast.play);
+
+    // 1/2x: while the reference covers two seconds, about one.
+    ASSERT_EQ(CORVANE_PlayBackControl(handle, play, CORVANE_PLAY_FORWARD, 5, nullptr), 1);
+    Covered slow = cover([&](const Covered& c) { return c.reference >= 2 * second; });
+    EXPECT_LT(4 * slow.play, 3 * slow.reference);
+
+    // Paused: nothing comes while the reference plays a second on, and a single frame asked
+    // for after that is the next one, with nothing before it.
     ASSERT_EQ(CORVANE_PlayBackControl(handle, play, CORVANE_PLAY_PAUSE, 0, nullptr), 1);
-    test_wait::Settled([&] { return log.videoFrames.load(); });  // what was on its way
-    EXPECT_EQ(FramesDuring(log, 500), 0);
-
     std::size_t mark = log.Size();
+    const std::uint64_t pausedAt = Latest(log, 0);
+    cover([&](const Covered& c) { return c.reference >= second; });
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(CORVANE_PlayBackControl(handle, play, CORVANE_PLAY_STEP, 0, nullptr), 1);
     }
     ASSERT_TRUE(WaitFor([&] { return log.Video(0, mark).size() >= 3; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Still paused after the single frames: the same again, with one more step as the barrier.
+    cover([&](const Covered& c) { return c.reference >= second; });
+    ASSERT_EQ(CORVANE_PlayBackControl(handle, play, CORVANE_PLAY_STEP, 0, nullptr), 1);
+    ASSERT_TRUE(WaitFor([&] { return log.Video(0, mark).size() >= 4; }));
     auto steps = log.Video(0, mark);
-    ASSERT_EQ(steps.size(), 3u);  // one frame a step, and still paused
-    EXPECT_EQ(TimestampOf(steps[1].info) - TimestampOf(steps[0].info), 40000u);
-    EXPECT_EQ(TimestampOf(steps[2].info) - TimestampOf(steps[1].info), 40000u);
-    EXPECT_EQ(Osd(play), TimestampOf(steps[2].info) / 1000000);
+    ASSERT_EQ(steps.size(), 4u);  // one frame a step, and nothing else
+    EXPECT_EQ(TimestampOf(steps[0].info) - pausedAt, 40000u);
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        EXPECT_EQ(TimestampOf(steps[i].info) - TimestampOf(steps[i - 1].info), 40000u);
+    }
+    EXPECT_EQ(Osd(play), TimestampOf(steps.back().info) / 1000000);
 
     mark = log.Size();
     ASSERT_EQ(CORVANE_PlayBackControl(handle, play, CORVANE_PLAY_BACKWARD, 10, nullptr), 1);
@@ -244,7 +275,9 @@ TEST_F(PlaybackTest, StopEndsCallbacksAndRefusalsAreReported) {
     ASSERT_TRUE(WaitFor([&] { return log.videoFrames >= 3; }));
     EXPECT_EQ(CORVANE_StopPlayBack(handle, play), 1);
     int calls = log.calls;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Nothing is sent once the recorder has seen the playback end.
+    ASSERT_TRUE(
+        WaitFor([&] { return server->ConnectionCount(devsim::ConnectionKind::Playback) == 0; }));
     EXPECT_EQ(log.calls, calls);
     EXPECT_EQ(CORVANE_StopPlayBack(handle, play), 0);
     EXPECT_EQ(Osd(play), 0u);
@@ -283,11 +316,10 @@ TEST_F(PlaybackTest, StopEndsCallbacksAndRefusalsAreReported) {
     ASSERT_TRUE(WaitFor([&] { return later.videoFrames >= 2; }));
     ASSERT_EQ(CORVANE_Logout(handle, login), 1);
     calls = later.calls;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(later.calls, calls);
-    EXPECT_EQ(CORVANE_StopPlayBack(handle, running), 0);
     EXPECT_TRUE(
         WaitFor([&] { return server->ConnectionCount(devsim::ConnectionKind::Playback) == 0; }));
+    EXPECT_EQ(later.calls, calls);
+    EXPECT_EQ(CORVANE_StopPlayBack(handle, running), 0);
 }
 
 TEST_F(PlaybackTest, StopFromInsideTheCallbackEndsThePlayback) {
@@ -317,6 +349,7 @@ TEST_F(PlaybackTest, StopFromInsideTheCallbackEndsThePlayback) {
               1);
     ASSERT_TRUE(WaitFor([&] { return context.stopped != -1; }));
     EXPECT_EQ(context.stopped, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(
+        WaitFor([&] { return server->ConnectionCount(devsim::ConnectionKind::Playback) == 0; }));
     EXPECT_EQ(context.calls, 3);
 }

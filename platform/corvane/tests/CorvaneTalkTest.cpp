@@ -1,6 +1,5 @@
 #include <cmath>
 #include <numbers>
-#include <thread>
 
 #include "RecordTestSupport.h"
 #include "corvane/ByteOrder.h"
@@ -156,10 +155,15 @@ TEST_P(TalkTest, AudioTravelsBothWaysThroughTheCodecs) {
     EXPECT_NE(decoder, encoder);
 
     SendTone(encoder, 5);
-    // The recorder heard a 500 Hz tone.
-    ASSERT_TRUE(WaitFor([&] { return server->TalkMessagesReceived() == 5; }));
-    std::vector<std::uint8_t> heard = server->TalkCapture();
+    // The recorder heard a 500 Hz tone. It counts a message before it has decoded it: wait
+    // for the decoded audio itself.
+    std::vector<std::uint8_t> heard;
+    ASSERT_TRUE(WaitFor([&] {
+        heard = server->TalkCapture();
+        return heard.size() >= 5u * 3200;
+    }));
     EXPECT_EQ(heard.size(), 5u * 3200);
+    EXPECT_EQ(server->TalkMessagesReceived(), 5);
     Signal signal = Measure(heard.data(), heard.size());
     EXPECT_NEAR(signal.hertz, 500, 10);
     EXPECT_NEAR(signal.rms, 8000 / std::sqrt(2.0), 600);
@@ -173,7 +177,9 @@ TEST_P(TalkTest, AudioTravelsBothWaysThroughTheCodecs) {
 
     EXPECT_EQ(CORVANE_StopVoiceCom(handle, login), 1);
     int calls = log.calls;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once the recorder has seen the talk end it sends nothing more: no callback after that.
+    ASSERT_TRUE(
+        WaitFor([&] { return server->ConnectionCount(devsim::ConnectionKind::Talk) == 0; }));
     EXPECT_EQ(log.calls, calls);
     EXPECT_EQ(CORVANE_ReleaseAudioDecoder(handle, decoder), 1);
     EXPECT_EQ(CORVANE_ReleaseAudioDecoder(handle, encoder), 1);  // one table for both
