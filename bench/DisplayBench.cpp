@@ -1,6 +1,6 @@
 // Cost of DISPLAY_VideoOut per picture, as a ratio against memcpy of the picture's bytes
 // measured in the same run, and of the stand-in's YUY2 stretch against libswscale doing
-// the same conversion and scaling.
+// the same conversion and scaling; the memory a started port holds against its picture's.
 
 #include <benchmark/benchmark.h>
 
@@ -9,12 +9,15 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Measure.h"
 #include "ddraw/DirectDraw.h"
 #include "ddraw/PixelConvert.h"
 #include "ddraw/Window.h"
@@ -118,6 +121,32 @@ void VideoOut(benchmark::State& state, Workload load) {
     DISPLAY_Quit();
     LAYOUT_Cleanup();
 }
+
+// Resident bytes a started port of a CIF source holds once its first picture is shown, as
+// a ratio to the YUY2 picture itself (the least a port can keep).
+void MemoryPerPort(benchmark::State& state) {
+    constexpr int kWindows = 64;
+    constexpr int kWidth = 352;
+    constexpr int kHeight = 288;
+    std::vector<unsigned char> picture = Picture(kWidth, kHeight, 1);
+    double perPort = 0;
+    for (auto _ : state) {
+        DISPLAY_Quit();
+        malloc_trim(0);
+        const long before = bench::ResidentBytes();
+        SetUpDisplay(0x2000000, kWindows, kWidth, kHeight);
+        for (int i = 0; i < kWindows; ++i) {
+            DISPLAY_VideoOut(kDevice, static_cast<unsigned short>(i), 1, picture.data(),
+                             static_cast<long>(picture.size()));
+        }
+        perPort = static_cast<double>(bench::ResidentBytes() - before) / kWindows;
+        DISPLAY_Quit();
+        LAYOUT_Cleanup();
+    }
+    state.counters["KiB_per_port"] = perPort / 1024;
+    state.counters["ratio_to_picture"] = perPort / static_cast<double>(picture.size());
+}
+BENCHMARK(MemoryPerPort)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The stretch alone: a YUY2 surface onto a display-format surface of the port's size.
 struct Stretch {

@@ -220,12 +220,10 @@ void CDirectDrawDisplay::Start(long deviceId, long channel, long stream) {
     if (port.texts == nullptr) {
         port.texts = std::make_shared<std::vector<PortText>>();
     }
-    if (!port.textSurface) {
+    // The text surface is built with the first text: most ports never show one.
+    if (port.textWidth <= 0 || port.textHeight <= 0) {
         port.textWidth = kInitialTextWidth;
         port.textHeight = kInitialTextHeight;
-        port.textSurface =
-            CreateSurface(kInitialTextWidth, kInitialTextHeight,
-                          DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, nullptr, true);
     }
     port.started = 1;
 }
@@ -237,6 +235,8 @@ void CDirectDrawDisplay::Stop(long deviceId, long channel, long stream) {
             port.textSurface.Reset();
             port.videoSurface.Reset();
             port.texts.reset();
+            port.textWidth = 0;
+            port.textHeight = 0;
             port.started = 0;
             port.format = BITMAPINFOHEADER{};
         }
@@ -276,14 +276,17 @@ int CDirectDrawDisplay::SetVideoInfo(unsigned long deviceId, unsigned short chan
     }
     port.format = format;
     port.textSurface.Reset();
-    port.textSurface = CreateSurface(format.biWidth, format.biHeight,
-                                     DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, nullptr, true);
-    if (!port.textSurface) {
-        return 0;
-    }
     port.textWidth = format.biWidth;
     port.textHeight = format.biHeight;
-    RedrawTexts(port);
+    if (port.texts != nullptr && !port.texts->empty()) {
+        port.textSurface =
+            CreateSurface(format.biWidth, format.biHeight,
+                          DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, nullptr, true);
+        if (!port.textSurface) {
+            return 0;
+        }
+        RedrawTexts(port);
+    }
 
     DDPIXELFORMAT pixelFormat;
     if (format.biCompression > kCompressionFourCcAbove) {
@@ -576,6 +579,11 @@ void CDirectDrawDisplay::Refresh() {
 }
 
 DeviceContext* CDirectDrawDisplay::TextContext(DisplayPortState& port) {
+    if (!port.textSurface && port.textWidth > 0 && port.textHeight > 0) {
+        port.textSurface =
+            CreateSurface(port.textWidth, port.textHeight,
+                          DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, nullptr, true);
+    }
     if (!port.textSurface) {
         return nullptr;
     }

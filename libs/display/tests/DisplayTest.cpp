@@ -271,6 +271,30 @@ TEST_F(DisplayTest, TextsFollowTheFormatSize) {
     EXPECT_GE(minX, p.left + p.width / 2 - 2);
 }
 
+TEST_F(DisplayTest, TextDrawnBeforeTheFormatShowsOnceThePictureComes) {
+    Split(0x10000);
+    const ClientPort p = Port(0);
+    LAYOUT_BindPortVideoStream(0, kDevice, 3, 1);
+    InstallLayout();
+    DISPLAY_Start(kDevice, 3, 1);
+    EXPECT_EQ(DISPLAY_TextOut(kDevice, 3, 1, 50, 50, "X"), 1);
+    ASSERT_EQ(DISPLAY_SetVideoInfo(kDevice, 3, 1, Yuy2Format(640, 360)), 1);
+    Feed(3, Yuy2Picture(640, 360, kBlue));
+    int minX = 0, minY = 0;
+    EXPECT_GT(CountWhite(Frame(), p, &minX, &minY), 20);
+    EXPECT_GE(minX, p.left + p.width / 2 - 2);
+
+    // Stopped and started again, the port shows no earlier text, and takes a new one.
+    DISPLAY_Stop(kDevice, 3, 1);
+    DISPLAY_Start(kDevice, 3, 1);
+    ASSERT_EQ(DISPLAY_SetVideoInfo(kDevice, 3, 1, Yuy2Format(640, 360)), 1);
+    Feed(3, Yuy2Picture(640, 360, kBlue));
+    EXPECT_EQ(CountWhite(Frame(), p, &minX, &minY), 0);
+    EXPECT_EQ(DISPLAY_TextOut(kDevice, 3, 1, 50, 50, "X"), 1);
+    Feed(3, Yuy2Picture(640, 360, kBlue));
+    EXPECT_GT(CountWhite(Frame(), p, &minX, &minY), 20);
+}
+
 TEST_F(DisplayTest, TextResults) {
     Split(0x20000);
     EXPECT_EQ(DISPLAY_TextOut(kDevice, 9, 1, 0, 0, "none"), 1) << "no port shows the source";
