@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
+
 namespace artwork {
 
 namespace {
@@ -85,6 +87,28 @@ QByteArray Readme(const std::vector<Piece>& pieces) {
     return QByteArray::fromStdString(text);
 }
 
+QByteArray FileList(const std::vector<Piece>& pieces) {
+    std::string text =
+        "# The artwork files resources/CMakeLists.txt builds in, one list a folder. Written by\n"
+        "# tools/artwork (scripts/make-artwork) beside the files; do not edit by hand.\n";
+    for (const Kind kind : {Kind::Bitmap, Kind::Icon, Kind::Cursor}) {
+        std::vector<std::string> names;
+        for (const Piece& piece : pieces) {
+            if (piece.kind == kind) {
+                const std::string path = FilePath(piece);
+                names.push_back(path.substr(path.find('/') + 1));
+            }
+        }
+        std::sort(names.begin(), names.end());
+        text += std::string("set(artwork_") + FolderOf(kind) + "\n";
+        for (const std::string& name : names) {
+            text += "  " + name + "\n";
+        }
+        text += ")\n";
+    }
+    return QByteArray::fromStdString(text);
+}
+
 bool WriteAll(const std::string& resourcesFolder, std::string* error) {
     const std::vector<Piece> pieces = DrawAll();
     const QDir root(QString::fromStdString(resourcesFolder));
@@ -106,7 +130,8 @@ bool WriteAll(const std::string& resourcesFolder, std::string* error) {
             return false;
         }
     }
-    return WriteFile(root.filePath("bitmaps/README.md"), Readme(pieces), error);
+    return WriteFile(root.filePath("bitmaps/README.md"), Readme(pieces), error) &&
+           WriteFile(root.filePath("artwork-files.cmake"), FileList(pieces), error);
 }
 
 }  // namespace artwork

@@ -1,6 +1,6 @@
-// The artwork: the committed files are what the generator draws, byte for byte; every piece
-// loads through the window framework at its size; the caption band, the close button's key
-// colours and the transparency rules hold.
+// The artwork: the committed files (and the build's list of them) are what the generator
+// draws, byte for byte; every piece loads through the window framework at its size; the
+// caption band, the close button's key colours and the transparency rules hold.
 
 #include "Art.h"
 #include "Generate.h"
@@ -40,6 +40,8 @@ TEST_F(ArtworkTest, CommittedFilesAreWhatTheGeneratorDraws) {
             << path << " differs from the generator's; run scripts/make-artwork";
     }
     EXPECT_TRUE(Committed("bitmaps/README.md") == artwork::Readme(pieces));
+    EXPECT_TRUE(Committed("artwork-files.cmake") == artwork::FileList(pieces))
+        << "the build's artwork list differs from the generator's; run scripts/make-artwork";
     // Nothing else lies in the folders: every file there is drawn.
     for (const char* folder : {"bitmaps", "icons", "cursors"}) {
         for (const QString& name :
