@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "corvane/DvrConfig.h"
 #include "rcframe/RecorderPage.h"
 #include "rcframe/RemoteConfigMessages.h"
@@ -137,9 +138,21 @@ void CCoverDlg::OnBtnSave() {
     editor_.StoreAreas();
     const std::array<std::uint8_t, kCoverAreaBlockBytes> bytes =
         WriteCoverAreaBlock(editor_.OutgoingBlock());
-    CDeviceManager& manager = Manager();
-    if (manager.SetDvrConfig(manager.GetCurrentDeviceId(), corvane::DVR_CFG_PRIVACY_MASK, channel_,
-                             bytes.data(), static_cast<std::uint32_t>(bytes.size())) != 0) {
+    // Written on a thread of its own with the window usable; given up, it is a failed save.
+    CDeviceManager* manager = &Manager();
+    const std::int32_t device = manager->GetCurrentDeviceId();
+    const std::int32_t channel = channel_;
+    int ok = 0;
+    if (!AwaitDeviceCall<int>(
+            [manager, device, channel, bytes] {
+                return manager->SetDvrConfig(device, corvane::DVR_CFG_PRIVACY_MASK, channel,
+                                             bytes.data(),
+                                             static_cast<std::uint32_t>(bytes.size()));
+            },
+            &ok)) {
+        ok = 0;
+    }
+    if (ok != 0) {
         editor_.IncomingBlock() = editor_.OutgoingBlock();
     }
     // The saved areas, or after a failure those of the last load or save.

@@ -11,6 +11,7 @@
 #include "recorderpages/RecorderPage.h"
 #include "winui/DC.h"
 #include "winui/DataExchange.h"
+#include "winui/GuiThread.h"
 #include "winui/MessageBox.h"
 #include "winui/SkinScrollWnd.h"
 #include "winui/User32.h"
@@ -186,6 +187,11 @@ void CSelectDeviceDlg::EnterItem(HTREEITEM item) {
     }
     if (!IsDeviceImage(ItemImage(item))) {
         return;  // a region: the tree expands or collapses it
+    }
+    // While the frame waits for a device, entering another would end its session under the
+    // call: refused, with nothing changed.
+    if (winui::OperatorWaitOutstanding()) {
+        return;
     }
     const auto id = static_cast<std::int32_t>(tree_.GetItemData(item));
     chosenDevice_ = id;

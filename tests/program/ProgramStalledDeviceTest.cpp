@@ -33,9 +33,12 @@
 #include "live/SettingSheet.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "rcframe/RemoteConfigMessages.h"
+#include "recorderpages/CoverDlg.h"
 #include "remotecfg/MotionDlg.h"
 #include "tvwall/DecoderSetting.h"
+#include "tvwall/TVWallCtrl.h"
 #include "tvwall/TvWallConfig.h"
+#include "tvwall/TvWallDlg.h"
 #include "winui/GuiThread.h"
 #include "winui/User32.h"
 #include "winui/testkit/Input.h"
@@ -593,6 +596,138 @@ TEST_F(ProgramStalledDeviceTest, SavingAMotionAreaToAStalledRecorderFailsAndLeav
     });
 }
 
+// The privacy-mask editor against a stalled recorder: opening its preview and saving each
+// leave the window usable, and leaving the function ends the preview.
+TEST_F(ProgramStalledDeviceTest, TheCoverEditorAgainstAStalledRecorderLeavesTheWindowUsable) {
+    // The waits end at their deadline: the program may notice the silent recorder first and
+    // end them itself, before an Esc would arrive.
+    struct Case {
+        const char* name;
+        bool editorOpen;  // opened, with the recorder answering, before the stall
+        std::function<void(CRemoteConfigTitle&)> act;
+    };
+    const Case cases[] = {
+        {"preview open", false,
+         [](CRemoteConfigTitle& frame) { frame.SendMessage(WM_RC_SHOW_COVER_EDITOR, 0, 0); }},
+        {"save", true,
+         [](CRemoteConfigTitle& frame) { ASSERT_TRUE(Click(frame.CoverPage().m_hWnd, 1656)); }},
+    };
+    const std::int32_t dvr = AddRecorder("stalled");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        ASSERT_TRUE(LoggedIn(dvr));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Command(dialog, ID_TOOL_REMOTE_CONFIG);
+            ASSERT_TRUE(OpenConfigSession(dialog, dvr));
+            CRemoteConfigTitle& frame = dialog.RemoteConfig();
+            if (c.editorOpen) {
+                frame.SendMessage(WM_RC_SHOW_COVER_EDITOR, 0, 0);
+                Pump();
+                ASSERT_TRUE(frame.CoverPage().Previewing());
+            }
+            SetDeadlineFor(WaitEnd::Deadline);
+            Recorder(0).SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+            WhileWaiting during(
+                dialog, [&] { return Recorder(0).ControlStalled(); }, WaitEnd::Deadline);
+            c.act(frame);
+            Pump();
+            EXPECT_TRUE(during.Ran());
+            EXPECT_TRUE(during.Served());
+            EXPECT_TRUE(during.TabTookEffect());
+            EXPECT_FALSE(frame.CoverPage().Previewing());
+            Recorder(0).SetStalled(false);
+        }
+    });
+}
+
+// A wall window's switch and stop against a stalled decoder: the window stays usable, and
+// the request the operator gave up ends as failed, with its box; the cell does not claim a
+// source the decoder never confirmed, nor lose the one it shows.
+TEST_F(ProgramStalledDeviceTest, SwitchingAndStoppingAStalledDecoderFailAndLeaveTheWindowUsable) {
+    const std::int32_t dvr = AddRecorder("gate");
+    devsim::DecoderServer decoder;
+    ASSERT_TRUE(decoder.Start());
+    decoder.ShowSource(0, "127.0.0.1", Recorder(0).Port(), 3);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        ASSERT_TRUE(LoggedIn(dvr));
+        ChannelRecord channels[1] = {};
+        ASSERT_EQ(GetDeviceManager().GetDeviceChannels(dvr, channels, 1), 1);
+        Command(dialog, ID_TOOL_VIDEO_WALL);
+        CTvWallConfig& page = dialog.TvWall();
+        modal.OnDialog(CDecoderSetting::IDD, [&](HWND form) {
+            SetText(form, CDecoderSetting::kNameId, "wall decoder");
+            SetText(form, CDecoderSetting::kAddressId, "127.0.0.1");
+            SetText(form, CDecoderSetting::kPortId, std::to_string(decoder.Port()));
+            SetText(form, CDecoderSetting::kPasswordId, "admin");
+            Click(form, IDOK);
+        });
+        ASSERT_TRUE(Click(page.m_hWnd, CTvWallConfig::kAddId));
+        ASSERT_TRUE(PumpUntil([&] { return page.DecoderTree().GetRootItem() != nullptr; }));
+        // The decoder's first output on the wall, showing the recorder's third channel.
+        CTreeCtrl& tree = page.DecoderTree();
+        HTREEITEM first = tree.GetChildItem(tree.GetRootItem());
+        ASSERT_NE(first, nullptr);
+        CRect item;
+        ASSERT_TRUE(tree.GetItemRect(first, &item, TRUE));
+        const POINT start{item.left + 4, item.top + item.Height() / 2};
+        MouseDown(tree.m_hWnd, start);
+        MouseMove(tree.m_hWnd, POINT{start.x + 12, start.y + 12}, Qt::LeftButton);
+        MouseMove(page.Canvas().m_hWnd, POINT{60, 60}, Qt::LeftButton);
+        MouseUp(page.Canvas().m_hWnd, POINT{60, 60});
+        ASSERT_TRUE(PumpUntil([&] { return page.Canvas().WindowCount() == 1; }));
+        CTvWallDlg* wall = page.Canvas().Window(0);
+        ASSERT_EQ(wall->Cells().CellText(0, 0), "channel 03");
+
+        struct Case {
+            const char* name;
+            const char* box;
+            const char* cellAfter;  // null: whatever, but not the new source
+            std::function<void()> act;
+        };
+        const Case cases[] = {
+            {"stop", "停止失败", "channel 03",
+             [&] {
+                 shell.ChooseMenuCommand(CTVWallCtrl::kStop);
+                 ClickAt(wall->Cells().m_hWnd, POINT{30, 30}, Qt::RightButton);
+             }},
+            {"switch", "引流失败", nullptr,
+             [&] {
+                 CPoint cell(30, 30);
+                 wall->Cells().ClientToScreen(&cell);
+                 wall->SwitchSource(cell, "gate 1", channels[0].key);
+             }},
+        };
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::size_t switches = decoder.Switches().size();
+            decoder.SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return decoder.Stalling(); }));
+            WhileWaiting during(
+                dialog, [&] { return decoder.Stalling(); }, WaitEnd::Esc);
+            modal.AnswerBox(IDOK, c.box);
+            c.act();
+            Pump();
+            EXPECT_TRUE(during.Ran());
+            EXPECT_TRUE(during.Served());
+            EXPECT_TRUE(during.TabTookEffect());
+            EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; })) << "the failure box";
+            EXPECT_EQ(decoder.Switches().size(), switches) << "the stalled decoder saw nothing";
+            EXPECT_NE(wall->Cells().CellText(0, 0), "gate 1");
+            if (c.cellAfter != nullptr) {
+                EXPECT_EQ(wall->Cells().CellText(0, 0), c.cellAfter);
+            }
+            decoder.SetStalled(false);
+            Command(dialog, ID_TOOL_VIDEO_WALL);
+        }
+    });
+    EXPECT_TRUE(PumpUntil([&] { return decoder.SessionCount() == 0; }, 30000));
+    decoder.Stop();
+}
+
 // SIGTERM while the window waits for a stalled recorder: the wait ends and the program ends by
 // its orderly road, without the operator giving the wait up.
 TEST_F(ProgramStalledDeviceTest, SigtermDuringAWaitForAStalledRecorderEndsTheProgramInOrder) {
@@ -822,6 +957,54 @@ TEST_F(ProgramStalledCameraTest, CameraPagesCallingAStalledCameraFailAndLeaveThe
             kx_net_getVersionInfo(GetDeviceManager().GetLoginId(camera), &version);
             Command(dialog, ID_TOOL_REMOTE_CONFIG);
         }
+    });
+}
+
+// A double click on another device in the frame's picker while a camera page waits for its
+// stalled camera is refused with nothing changed: the camera's session, and so the page the
+// call answers, stays; once the wait has ended the same double click enters the device.
+TEST_F(ProgramStalledCameraTest, EnteringAnotherDeviceDuringACameraCallIsRefused) {
+    const std::int32_t camera = AddCamera("stalled camera");
+    const std::int32_t dvr = AddRecorder("other");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        ASSERT_TRUE(LoggedIn(camera));
+        ASSERT_TRUE(LoggedIn(dvr));
+        DoubleClickInPicker(dialog, camera);
+        CRemoteConfigTitle& frame = dialog.RemoteConfig();
+        ASSERT_TRUE(PumpUntil([&] { return frame.SessionDeviceId() == camera; }));
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        camera_.SetStalled(true);
+        bool tried = false;
+        std::int32_t sessionDuringWait = 0;
+        std::int32_t currentDuringWait = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (tried || !winui::OperatorWaitOutstanding() || !camera_.Stalling()) {
+                return;
+            }
+            tried = true;
+            DoubleClickInPicker(dialog, dvr);
+            Pump();
+            sessionDuringWait = frame.SessionDeviceId();
+            currentDuringWait = GetDeviceManager().GetCurrentDeviceId();
+            QCoreApplication::postEvent(
+                WidgetOf(dialog.m_hWnd),
+                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        });
+        poll.start(5);
+        // Given up, the page shows unread, without a box.
+        frame.SendMessage(WM_IPC_OPEN_PRIVACY_MASK, 0, 0);
+        Pump();
+        poll.stop();
+        camera_.SetStalled(false);
+        EXPECT_TRUE(tried);
+        EXPECT_EQ(sessionDuringWait, camera);
+        EXPECT_EQ(currentDuringWait, camera);
+        EXPECT_EQ(frame.SessionDeviceId(), camera);
+        DoubleClickInPicker(dialog, dvr);
+        EXPECT_TRUE(PumpUntil([&] { return frame.SessionDeviceId() == dvr; }));
     });
 }
 

@@ -327,7 +327,9 @@ void DecoderServer::ServeSession(Connection& connection, const RecMessage& login
         if (status == IoStatus::Timeout) {
             continue;
         }
-        if (status != IoStatus::Ok || !Answer(connection, request)) {
+        // A request that came in as the stall began waits for its end too.
+        if (status != IoStatus::Ok || !WaitWhileStalled(connection) ||
+            !Answer(connection, request)) {
             break;
         }
     }

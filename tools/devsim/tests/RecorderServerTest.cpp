@@ -289,3 +289,36 @@ TEST(DeviceStall, LoginsWaitUntilTheStallEnds) {
     decoder.Stop();
     recorder.Stop();
 }
+
+// A request that reaches a logged-in decoder as its stall begins (its session already
+// waiting for the next request) is held too: neither carried out nor answered until the
+// stall ends.
+TEST(DeviceStall, ARequestArrivingAsTheDecodersStallBeginsWaitsForItsEnd) {
+    devsim::DecoderServer decoder;
+    std::string error;
+    ASSERT_TRUE(decoder.Start(0, &error)) << error;
+    int fd = ConnectTcp("127.0.0.1", decoder.Port(), 2000, &error);
+    ASSERT_GE(fd, 0) << error;
+    MessageChannel channel(fd);
+    std::vector<std::uint8_t> login(kDecLoginRequestBytes, 0);
+    std::memcpy(login.data(), "admin", 5);
+    std::memcpy(login.data() + kDecTextBytes, "admin", 5);
+    ASSERT_TRUE(channel.Send(DEC_CMD_LOGIN, 1, 0, login));
+    RecMessage reply;
+    ASSERT_EQ(channel.Receive(reply, 20000, kRecMaxMessageBytes, &error), IoStatus::Ok) << error;
+    ASSERT_EQ(reply.header.result, REC_OK);
+
+    decoder.SetStalled(true);
+    ASSERT_TRUE(channel.Send(DEC_CMD_STOP, 2, 0, std::vector<std::uint8_t>(kDecSwitchBytes, 0)));
+    for (int i = 0; i < 4000 && !decoder.Stalling(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(decoder.Stalling());
+    EXPECT_TRUE(decoder.Switches().empty()) << "carried out during the stall";
+    EXPECT_FALSE(channel.WaitReadable(0)) << "answered during the stall";
+    decoder.SetStalled(false);
+    ASSERT_EQ(channel.Receive(reply, 20000, kRecMaxMessageBytes, &error), IoStatus::Ok) << error;
+    EXPECT_EQ(reply.header.command, DEC_CMD_STOP);
+    EXPECT_EQ(decoder.Switches().size(), 1u);
+    decoder.Stop();
+}
