@@ -15,6 +15,7 @@
 #include "decode/Decode.h"
 #include "rcframe/RemoteConfigMessages.h"
 #include "remotecfg/RemoteConfigTitle.h"
+#include "winui/GuiThread.h"
 
 namespace {
 
@@ -142,6 +143,11 @@ LRESULT CRemoteConfigTitle::OnCapturePicture(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CRemoteConfigTitle::OnShowMotionEditor(WPARAM wParam, LPARAM lParam) {
+    // An editor opened while another request waits for a device (its page's button is not
+    // held by that wait) would start a second preview under the first one's start.
+    if (winui::OperatorWaitOutstanding()) {
+        return 0;
+    }
     keptChannel_ = static_cast<int>(wParam);
     if (lParam != 0) {
         const auto* record = reinterpret_cast<const std::uint8_t*>(lParam);
@@ -171,6 +177,9 @@ LRESULT CRemoteConfigTitle::OnShowMotionEditor(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CRemoteConfigTitle::OnShowCoverEditor(WPARAM wParam, LPARAM) {
+    if (winui::OperatorWaitOutstanding()) {
+        return 0;  // as for the motion editor
+    }
     keptChannel_ = static_cast<int>(wParam);
     if (cover_.m_hWnd == nullptr) {
         if (!cover_.Create(CCoverDlg::IDD, this)) {

@@ -642,6 +642,44 @@ TEST_F(ProgramStalledDeviceTest, TheCoverEditorAgainstAStalledRecorderLeavesTheW
     });
 }
 
+// An area editor asked for while another request waits (its page's button is not held by that
+// wait) is refused: a second start would replace the preview the first start is still using.
+TEST_F(ProgramStalledDeviceTest, AnAreaEditorAskedForDuringAWaitIsRefused) {
+    const std::int32_t dvr = AddRecorder("stalled");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        ASSERT_TRUE(LoggedIn(dvr));
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        ASSERT_TRUE(OpenConfigSession(dialog, dvr));
+        CRemoteConfigTitle& frame = dialog.RemoteConfig();
+        SetDeadlineFor(WaitEnd::Deadline);
+        Recorder(0).SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+        bool asked = false;
+        bool windowsDuring = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (asked || !winui::OperatorWaitOutstanding()) {
+                return;
+            }
+            asked = true;
+            // The second request, as the page's button sends it.
+            const HWND editor = frame.CoverPage().m_hWnd;
+            const bool shown = ::IsWindowVisible(editor) != FALSE;
+            frame.SendMessage(WM_RC_SHOW_COVER_EDITOR, 0, 0);
+            windowsDuring = frame.CoverPage().m_hWnd != editor || !::IsWindow(editor) ||
+                            (::IsWindowVisible(editor) != FALSE) != shown;
+        });
+        poll.start(5);
+        frame.SendMessage(WM_RC_SHOW_COVER_EDITOR, 0, 0);
+        poll.stop();
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(windowsDuring) << "the second request changed the waiting editor";
+        EXPECT_FALSE(frame.CoverPage().Previewing());
+        Recorder(0).SetStalled(false);
+    });
+}
+
 // A wall window's switch and stop against a stalled decoder: the window stays usable, and
 // the request the operator gave up ends as failed, with its box; the cell does not claim a
 // source the decoder never confirmed, nor lose the one it shows.
