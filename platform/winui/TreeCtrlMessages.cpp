@@ -127,8 +127,7 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         case WM_CAPTURECHANGED:
             if (data != nullptr && reinterpret_cast<HWND>(lParam) != hwnd) {
-                data->pressed = false;
-                data->rightPressed = false;
+                data->press.Cancel();
             }
             return 0;
         case WM_KEYDOWN:
