@@ -35,6 +35,28 @@ const QImage* SourceImage(HDC__* source, QImage* dest, QImage& copy) {
     return image;
 }
 
+// A source DC's pixels combined into dc's (the areas' corners in logical units; the source DC
+// has a target): `op` combines them, given both areas in device pixels and dc's clip.
+template <class Op>
+bool CombineFrom(HDC__* dc, const winui::raster::Area& dest, HDC__* src,
+                 const winui::raster::Area& source, Op op) {
+    const QPoint to = ToDevice(dc, dest.x, dest.y);
+    const QPoint from = ToDevice(src, source.x, source.y);
+    src->target->Begin();
+    const bool ok = WithPixels(dc, [&](QImage& image, const QRegion& clip, QRect& touched) {
+        QImage copy;
+        const QImage* pixels = SourceImage(src, &image, copy);
+        if (pixels == nullptr) {
+            return false;
+        }
+        touched = QRect(to, QSize(std::max(dest.width, 0), std::max(dest.height, 0)));
+        return op(image, winui::raster::Area{to.x(), to.y(), dest.width, dest.height}, *pixels,
+                  winui::raster::Area{from.x(), from.y(), source.width, source.height}, clip);
+    });
+    src->target->End();
+    return ok;
+}
+
 bool Blit(HDC__* dc, int x, int y, int width, int height, HDC__* source, int xSrc, int ySrc,
           int srcWidth, int srcHeight, DWORD rop) {
     if (dc == nullptr) {
@@ -160,22 +182,14 @@ BOOL CDC::TransparentBlt(int x, int y, int width, int height, CDC* source, int x
     if (dc == nullptr || src == nullptr || src->target == nullptr) {
         return FALSE;
     }
-    const QPoint to = ToDevice(dc, x, y);
-    const QPoint from = ToDevice(src, xSrc, ySrc);
-    src->target->Begin();
-    const bool ok = WithPixels(dc, [&](QImage& image, const QRegion& clip, QRect& touched) {
-        QImage copy;
-        const QImage* pixels = SourceImage(src, &image, copy);
-        if (pixels == nullptr) {
-            return false;
-        }
-        touched = QRect(to, QSize(std::max(width, 0), std::max(height, 0)));
-        return winui::raster::TransparentBlt(image, {to.x(), to.y(), width, height}, *pixels,
-                                             {from.x(), from.y(), srcWidth, srcHeight},
-                                             Rgb24(transparent), &clip);
-    });
-    src->target->End();
-    return ok ? TRUE : FALSE;
+    return CombineFrom(dc, {x, y, width, height}, src, {xSrc, ySrc, srcWidth, srcHeight},
+                       [&](QImage& image, const winui::raster::Area& to, const QImage& pixels,
+                           const winui::raster::Area& from, const QRegion& clip) {
+                           return winui::raster::TransparentBlt(image, to, pixels, from,
+                                                                Rgb24(transparent), &clip);
+                       })
+               ? TRUE
+               : FALSE;
 }
 
 BOOL CDC::AlphaBlend(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc,
@@ -185,23 +199,15 @@ BOOL CDC::AlphaBlend(int x, int y, int width, int height, CDC* source, int xSrc,
     if (dc == nullptr || src == nullptr || src->target == nullptr || blend.BlendOp != AC_SRC_OVER) {
         return FALSE;
     }
-    const QPoint to = ToDevice(dc, x, y);
-    const QPoint from = ToDevice(src, xSrc, ySrc);
-    src->target->Begin();
-    const bool ok = WithPixels(dc, [&](QImage& image, const QRegion& clip, QRect& touched) {
-        QImage copy;
-        const QImage* pixels = SourceImage(src, &image, copy);
-        if (pixels == nullptr) {
-            return false;
-        }
-        touched = QRect(to, QSize(std::max(width, 0), std::max(height, 0)));
-        return winui::raster::AlphaBlend(image, {to.x(), to.y(), width, height}, *pixels,
-                                         {from.x(), from.y(), srcWidth, srcHeight},
-                                         blend.SourceConstantAlpha,
-                                         (blend.AlphaFormat & AC_SRC_ALPHA) != 0, &clip);
-    });
-    src->target->End();
-    return ok ? TRUE : FALSE;
+    return CombineFrom(dc, {x, y, width, height}, src, {xSrc, ySrc, srcWidth, srcHeight},
+                       [&](QImage& image, const winui::raster::Area& to, const QImage& pixels,
+                           const winui::raster::Area& from, const QRegion& clip) {
+                           return winui::raster::AlphaBlend(
+                               image, to, pixels, from, blend.SourceConstantAlpha,
+                               (blend.AlphaFormat & AC_SRC_ALPHA) != 0, &clip);
+                       })
+               ? TRUE
+               : FALSE;
 }
 
 BOOL CDC::GradientFill(TRIVERTEX* vertices, ULONG vertexCount, void* mesh, ULONG meshCount,
