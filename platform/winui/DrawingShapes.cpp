@@ -110,27 +110,23 @@ void DrawThinLine(HDC__* dc, QPoint from, QPoint to, const PenObject* pen) {
 
 // The DC's ROP2 for QPainter drawing of shapes; modes Qt has no counterpart for copy.
 void ApplyRop2(QPainter& painter, const HDC__* dc) {
-    switch (dc->state.rop2) {
-        case R2_XORPEN:
-            painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-            break;
-        case R2_NOT:
-            painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-            break;
-        case R2_MASKPEN:
-            painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-            break;
-        case R2_MERGEPEN:
-            painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-            break;
-        case R2_NOTCOPYPEN:
-            painter.setCompositionMode(QPainter::RasterOp_NotSource);
-            break;
-        case R2_NOTXORPEN:
-            painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-            break;
-        default:
-            break;
+    struct Rop2Mode {
+        int rop2;
+        QPainter::CompositionMode mode;
+    };
+    static constexpr Rop2Mode kModes[] = {
+        {R2_XORPEN, QPainter::RasterOp_SourceXorDestination},
+        {R2_NOT, QPainter::RasterOp_NotDestination},
+        {R2_MASKPEN, QPainter::RasterOp_SourceAndDestination},
+        {R2_MERGEPEN, QPainter::RasterOp_SourceOrDestination},
+        {R2_NOTCOPYPEN, QPainter::RasterOp_NotSource},
+        {R2_NOTXORPEN, QPainter::RasterOp_NotSourceXorDestination},
+    };
+    for (const Rop2Mode& entry : kModes) {
+        if (entry.rop2 == dc->state.rop2) {
+            painter.setCompositionMode(entry.mode);
+            return;
+        }
     }
 }
 
