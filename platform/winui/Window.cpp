@@ -60,6 +60,14 @@ void SendClientGeometry(HWND hwnd, bool sized, bool moved) {
     }
 }
 
+void UnlinkFromParent(HWND hwnd, const WindowState& state) {
+    if (state.IsChild()) {
+        if (WindowState* parent = FindWindowState(state.parent)) {
+            RemoveFromList(parent->children, hwnd);
+        }
+    }
+}
+
 void DestroyTree(HWND hwnd, bool root);
 
 void FinishDestroy(HWND hwnd, bool root) {
@@ -67,11 +75,7 @@ void FinishDestroy(HWND hwnd, bool root) {
     if (state == nullptr) {
         return;
     }
-    if (state->IsChild()) {
-        if (WindowState* parent = FindWindowState(state->parent)) {
-            RemoveFromList(parent->children, hwnd);
-        }
-    }
+    UnlinkFromParent(hwnd, *state);
     DropPostedFor(hwnd);
     ForgetWindowScrollBars(hwnd);
     CWnd* wnd = state->wnd;
@@ -281,11 +285,7 @@ void ForgetWindow(HWND hwnd) {
     if (state == nullptr) {
         return;
     }
-    if (state->IsChild()) {
-        if (WindowState* parent = FindWindowState(state->parent)) {
-            RemoveFromList(parent->children, hwnd);
-        }
-    }
+    UnlinkFromParent(hwnd, *state);
     if (CaptureWindow() == hwnd) {
         CaptureWindow() = nullptr;
     }
