@@ -35,11 +35,17 @@ const QImage* SourceImage(HDC__* source, QImage* dest, QImage& copy) {
     return image;
 }
 
-// A source DC's pixels combined into dc's (the areas' corners in logical units; the source DC
-// has a target): `op` combines them, given both areas in device pixels and dc's clip.
+// A source DC's pixels combined into a DC's (the areas' corners in logical units): `op`
+// combines them, given both areas in device pixels and the DC's clip. False without both DCs
+// or a source target.
 template <class Op>
-bool CombineFrom(HDC__* dc, const winui::raster::Area& dest, HDC__* src,
+bool CombineFrom(HDC hdc, const winui::raster::Area& dest, const CDC* sourceDc,
                  const winui::raster::Area& source, Op op) {
+    HDC__* dc = Live(hdc);
+    HDC__* src = sourceDc != nullptr ? Live(sourceDc->m_hDC) : nullptr;
+    if (dc == nullptr || src == nullptr || src->target == nullptr) {
+        return false;
+    }
     const QPoint to = ToDevice(dc, dest.x, dest.y);
     const QPoint from = ToDevice(src, source.x, source.y);
     src->target->Begin();
@@ -177,12 +183,7 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
 
 BOOL CDC::TransparentBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc,
                          int srcWidth, int srcHeight, UINT transparent) {
-    HDC__* dc = Live(m_hDC);
-    HDC__* src = source != nullptr ? Live(source->m_hDC) : nullptr;
-    if (dc == nullptr || src == nullptr || src->target == nullptr) {
-        return FALSE;
-    }
-    return CombineFrom(dc, {x, y, width, height}, src, {xSrc, ySrc, srcWidth, srcHeight},
+    return CombineFrom(m_hDC, {x, y, width, height}, source, {xSrc, ySrc, srcWidth, srcHeight},
                        [&](QImage& image, const winui::raster::Area& to, const QImage& pixels,
                            const winui::raster::Area& from, const QRegion& clip) {
                            return winui::raster::TransparentBlt(image, to, pixels, from,
@@ -194,12 +195,10 @@ BOOL CDC::TransparentBlt(int x, int y, int width, int height, CDC* source, int x
 
 BOOL CDC::AlphaBlend(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc,
                      int srcWidth, int srcHeight, BLENDFUNCTION blend) {
-    HDC__* dc = Live(m_hDC);
-    HDC__* src = source != nullptr ? Live(source->m_hDC) : nullptr;
-    if (dc == nullptr || src == nullptr || src->target == nullptr || blend.BlendOp != AC_SRC_OVER) {
+    if (blend.BlendOp != AC_SRC_OVER) {
         return FALSE;
     }
-    return CombineFrom(dc, {x, y, width, height}, src, {xSrc, ySrc, srcWidth, srcHeight},
+    return CombineFrom(m_hDC, {x, y, width, height}, source, {xSrc, ySrc, srcWidth, srcHeight},
                        [&](QImage& image, const winui::raster::Area& to, const QImage& pixels,
                            const winui::raster::Area& from, const QRegion& clip) {
                            return winui::raster::AlphaBlend(
