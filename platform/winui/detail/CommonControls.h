@@ -85,6 +85,18 @@ bool ScrollRequest(HWND hwnd, bool vertical, WPARAM wParam, int position, int li
 bool RowViewScrollRequest(HWND hwnd, bool vertical, WPARAM wParam, int rowsPerPage, int lineWidth,
                           int lastRow, int lastX, int& top, int& xOffset);
 
+// Puts a row view's first row and first pixel column at (top, xOffset), then lets `clamp` keep
+// them inside what its rows allow; true when that moved the view.
+template <class Data, class Clamp>
+bool MoveRowScroll(Data& data, int top, int xOffset, Clamp clamp) {
+    const int oldTop = data.top;
+    const int oldX = data.xOffset;
+    data.top = top;
+    data.xOffset = xOffset;
+    clamp(data);
+    return data.top != oldTop || data.xOffset != oldX;
+}
+
 // A mouse press on a row view, from the button going down to its going up or a drag starting.
 struct RowPress {
     bool pressed = false;       // left button
