@@ -160,6 +160,26 @@ void DrawLine(HDC__* dc, QPoint from, QPoint to) {
                 });
 }
 
+// A shape in a bounding box (logical units), outlined with the DC's pen and filled with its
+// brush: `draw` draws it into the box, in device pixels, set half a pixel in.
+template <class Draw>
+BOOL PaintInBox(HDC hdc, int left, int top, int right, int bottom, Draw draw) {
+    HDC__* dc = Live(hdc);
+    if (dc == nullptr) {
+        return FALSE;
+    }
+    const QRect rect = ToDevice(dc, left, top, right, bottom);
+    PenObject* pen = CurrentPen(dc);
+    BrushObject* brush = CurrentBrush(dc);
+    WithPainter(dc, rect.adjusted(-2, -2, 2, 2), [&](QPainter& painter) {
+        ApplyRop2(painter, dc);
+        painter.setPen(QtPen(pen));
+        painter.setBrush(QtBrush(brush, dc));
+        draw(painter, QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    });
+    return TRUE;
+}
+
 }  // namespace
 
 // ---- lines and shapes --------------------------------------------------------------------
@@ -281,21 +301,9 @@ BOOL CDC::Rectangle(LPCRECT rect) {
 }
 
 BOOL CDC::RoundRect(int left, int top, int right, int bottom, int width, int height) {
-    HDC__* dc = Live(m_hDC);
-    if (dc == nullptr) {
-        return FALSE;
-    }
-    const QRect rect = ToDevice(dc, left, top, right, bottom);
-    PenObject* pen = CurrentPen(dc);
-    BrushObject* brush = CurrentBrush(dc);
-    WithPainter(dc, rect.adjusted(-2, -2, 2, 2), [&](QPainter& painter) {
-        ApplyRop2(painter, dc);
-        painter.setPen(QtPen(pen));
-        painter.setBrush(QtBrush(brush, dc));
-        painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), width / 2.0,
-                                height / 2.0);
+    return PaintInBox(m_hDC, left, top, right, bottom, [&](QPainter& painter, const QRectF& box) {
+        painter.drawRoundedRect(box, width / 2.0, height / 2.0);
     });
-    return TRUE;
 }
 
 BOOL CDC::RoundRect(LPCRECT rect, POINT corner) {
@@ -304,20 +312,8 @@ BOOL CDC::RoundRect(LPCRECT rect, POINT corner) {
 }
 
 BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
-    HDC__* dc = Live(m_hDC);
-    if (dc == nullptr) {
-        return FALSE;
-    }
-    const QRect rect = ToDevice(dc, left, top, right, bottom);
-    PenObject* pen = CurrentPen(dc);
-    BrushObject* brush = CurrentBrush(dc);
-    WithPainter(dc, rect.adjusted(-2, -2, 2, 2), [&](QPainter& painter) {
-        ApplyRop2(painter, dc);
-        painter.setPen(QtPen(pen));
-        painter.setBrush(QtBrush(brush, dc));
-        painter.drawEllipse(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
-    });
-    return TRUE;
+    return PaintInBox(m_hDC, left, top, right, bottom,
+                      [](QPainter& painter, const QRectF& box) { painter.drawEllipse(box); });
 }
 
 BOOL CDC::Ellipse(LPCRECT rect) {
