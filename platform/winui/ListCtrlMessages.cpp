@@ -160,8 +160,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             if (data == nullptr) {
                 return 0;
             }
-            int delta = GET_WHEEL_DELTA_WPARAM(wParam);
-            ScrollTo(hwnd, data->top - delta * 3 / 120, data->xOffset);
+            ScrollTo(hwnd, WheelTop(data->top, wParam), data->xOffset);
             return 0;
         }
         case WM_NOTIFY:

@@ -139,8 +139,7 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         case WM_MOUSEWHEEL:
             if (data != nullptr) {
-                int delta = GET_WHEEL_DELTA_WPARAM(wParam);
-                ScrollTo(hwnd, data->top - delta * 3 / 120, data->xOffset);
+                ScrollTo(hwnd, WheelTop(data->top, wParam), data->xOffset);
             }
             return 0;
 

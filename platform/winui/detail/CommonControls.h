@@ -97,6 +97,11 @@ bool MoveRowScroll(Data& data, int top, int xOffset, Clamp clamp) {
     return data.top != oldTop || data.xOffset != oldX;
 }
 
+// The first row after a WM_MOUSEWHEEL: three rows a notch.
+inline int WheelTop(int top, WPARAM wParam) {
+    return top - GET_WHEEL_DELTA_WPARAM(wParam) * 3 / 120;
+}
+
 // A mouse press on a row view, from the button going down to its going up or a drag starting.
 struct RowPress {
     bool pressed = false;       // left button
