@@ -345,6 +345,16 @@ void DrawDisabled(HDC__* dc, const QImage& image, QPoint at) {
     });
 }
 
+// An image of DrawState at a device point: as it is, or embossed with DSS_DISABLED.
+bool DrawStateImage(HDC__* dc, const QImage& image, QPoint at, UINT flags) {
+    if ((flags & DSS_DISABLED) != 0) {
+        DrawDisabled(dc, image, at);
+        return true;
+    }
+    return WithPainter(dc, QRect(at, image.size()),
+                       [&](QPainter& painter) { painter.drawImage(at, image); });
+}
+
 }  // namespace
 
 BOOL CDC::DrawIcon(int x, int y, HICON icon) {
@@ -370,14 +380,7 @@ BOOL CDC::DrawState(CPoint point, CSize size, HICON icon, UINT flags, CBrush*) {
         image = image.scaled(size.cx, size.cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     const QPoint at = ToDevice(dc, point.x, point.y);
-    if ((flags & DSS_DISABLED) != 0) {
-        DrawDisabled(dc, image, at);
-        return TRUE;
-    }
-    return WithPainter(dc, QRect(at, image.size()),
-                       [&](QPainter& painter) { painter.drawImage(at, image); })
-               ? TRUE
-               : FALSE;
+    return DrawStateImage(dc, image, at, flags) ? TRUE : FALSE;
 }
 
 BOOL CDC::DrawState(CPoint point, CSize size, CBitmap* bitmap, UINT flags, CBrush*) {
@@ -388,17 +391,11 @@ BOOL CDC::DrawState(CPoint point, CSize size, CBitmap* bitmap, UINT flags, CBrus
     }
     const QPoint at = ToDevice(dc, point.x, point.y);
     QImage image = object->image.convertToFormat(QImage::Format_RGB32);
+    // A bitmap is cut to the size, where an icon is scaled to it.
     if (size.cx > 0 && size.cy > 0 && (size.cx != image.width() || size.cy != image.height())) {
         image = image.copy(0, 0, size.cx, size.cy);
     }
-    if ((flags & DSS_DISABLED) != 0) {
-        DrawDisabled(dc, image, at);
-        return TRUE;
-    }
-    return WithPainter(dc, QRect(at, image.size()),
-                       [&](QPainter& painter) { painter.drawImage(at, image); })
-               ? TRUE
-               : FALSE;
+    return DrawStateImage(dc, image, at, flags) ? TRUE : FALSE;
 }
 
 BOOL CDC::DrawState(CPoint point, CSize, LPCTSTR text, UINT flags, BOOL prefixText, int length,

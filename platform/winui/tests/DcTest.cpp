@@ -436,3 +436,22 @@ TEST_F(DcTest, FillRgnCoversTheRegionAndFrameRgnOnlyItsBorder) {
     EXPECT_FALSE(canvas.dc.FillRgn(nullptr, &red));
     EXPECT_FALSE(canvas.dc.FrameRgn(&region, nullptr, 1, 1));
 }
+
+TEST_F(DcTest, DrawStateCutsABitmapToTheSizeAndEmbossesItWhenDisabled) {
+    Canvas source(4, 4, kBlack);
+    Canvas canvas(10, 10, kWhite);
+    EXPECT_TRUE(canvas.dc.DrawState(CPoint(2, 2), CSize(2, 2), &source.bitmap, DSS_NORMAL));
+    EXPECT_EQ(canvas.At(2, 2), kBlack);
+    EXPECT_EQ(canvas.At(3, 3), kBlack);
+    EXPECT_EQ(canvas.At(4, 4), kWhite);
+    EXPECT_EQ(canvas.At(1, 1), kWhite);
+
+    // Disabled: the dark pixels in the shadow colour, and in the highlight colour one pixel down
+    // and right where the shadow does not cover them.
+    Canvas disabled(10, 10, kWhite);
+    EXPECT_TRUE(disabled.dc.DrawState(CPoint(2, 2), CSize(2, 2), &source.bitmap, DSS_DISABLED));
+    EXPECT_EQ(disabled.At(2, 2), ::GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(disabled.At(3, 3), ::GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(disabled.At(4, 4), ::GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(disabled.At(5, 5), kWhite);
+}
