@@ -98,15 +98,12 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SETFOCUS:
-        case WM_KILLFOCUS: {
+        case WM_KILLFOCUS:
             if (data != nullptr) {
                 data->hasFocus = message == WM_SETFOCUS;
             }
-            ::InvalidateRect(hwnd, nullptr, TRUE);
-            NMHDR header{};
-            NotifyParentOf(hwnd, message == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS, &header);
+            RowViewFocusChanged(hwnd, message == WM_SETFOCUS);
             return 0;
-        }
         case WM_LBUTTONDOWN:
             OnButtonDown(hwnd, lParam, wParam, false);
             return 0;

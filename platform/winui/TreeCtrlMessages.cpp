@@ -101,8 +101,7 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             if (data != nullptr) {
                 data->hasFocus = message == WM_SETFOCUS;
             }
-            ::InvalidateRect(hwnd, nullptr, TRUE);
-            NotifySimple(hwnd, message == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
+            RowViewFocusChanged(hwnd, message == WM_SETFOCUS);
             return 0;
         case WM_LBUTTONDOWN:
             OnButtonDown(hwnd, lParam, false);

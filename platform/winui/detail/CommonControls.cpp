@@ -211,6 +211,12 @@ bool RowViewScrollRequest(HWND hwnd, bool vertical, WPARAM wParam, int rowsPerPa
                          vertical ? lastRow : lastX, &position);
 }
 
+void RowViewFocusChanged(HWND hwnd, bool gained) {
+    ::InvalidateRect(hwnd, nullptr, TRUE);
+    NMHDR header{};
+    NotifyParentOf(hwnd, gained ? NM_SETFOCUS : NM_KILLFOCUS, &header);
+}
+
 void RowPress::Start(POINT at, bool right) {
     pressed = !right;
     rightPressed = right;

@@ -102,6 +102,10 @@ inline int WheelTop(int top, WPARAM wParam) {
     return top - GET_WHEEL_DELTA_WPARAM(wParam) * 3 / 120;
 }
 
+// WM_SETFOCUS or WM_KILLFOCUS of a row view: the focus shows, so all is painted again, and the
+// parent hears NM_SETFOCUS or NM_KILLFOCUS.
+void RowViewFocusChanged(HWND hwnd, bool gained);
+
 // A mouse press on a row view, from the button going down to its going up or a drag starting.
 struct RowPress {
     bool pressed = false;       // left button
