@@ -245,6 +245,7 @@ void ScrollTo(HWND hwnd, int top, int xOffset) {
         return;
     }
     if (MoveRowScroll(*data, top, xOffset, [hwnd](auto& moved) { ClampScroll(hwnd, moved); })) {
+        // Batched, where the list view sets its bars at once: see layoutStale.
         Changed(hwnd);
     }
 }
