@@ -292,8 +292,12 @@ BOOL CDC::DrawFrameControl(LPRECT rect, UINT type, UINT state) {
     return FALSE;
 }
 
-BOOL CDC::FillRgn(CRgn* region, CBrush* brush) {
-    HDC__* dc = Live(m_hDC);
+namespace {
+
+// Fills with a brush what `part` makes of a region (both in logical units).
+template <class Part>
+BOOL FillRegion(HDC hdc, CRgn* region, CBrush* brush, Part part) {
+    HDC__* dc = Live(hdc);
     if (dc == nullptr || region == nullptr || brush == nullptr) {
         return FALSE;
     }
@@ -302,30 +306,24 @@ BOOL CDC::FillRgn(CRgn* region, CBrush* brush) {
     if (rgn == nullptr || object == nullptr) {
         return FALSE;
     }
-    const QRegion device = rgn->region.translated(Offset(dc));
-    for (const QRect& part : device) {
-        FillWithBrush(dc, part, object, false);
+    for (const QRect& device : part(rgn->region).translated(Offset(dc))) {
+        FillWithBrush(dc, device, object, false);
     }
     return TRUE;
 }
 
+}  // namespace
+
+BOOL CDC::FillRgn(CRgn* region, CBrush* brush) {
+    return FillRegion(m_hDC, region, brush, [](const QRegion& whole) { return whole; });
+}
+
 BOOL CDC::FrameRgn(CRgn* region, CBrush* brush, int width, int height) {
-    HDC__* dc = Live(m_hDC);
-    if (dc == nullptr || region == nullptr || brush == nullptr) {
-        return FALSE;
-    }
-    auto* rgn = AsRegion(region->m_hObject);
-    auto* object = AsBrush(brush->m_hObject);
-    if (rgn == nullptr || object == nullptr) {
-        return FALSE;
-    }
-    const QRegion& whole = rgn->region;
-    const QRegion inner = whole & whole.translated(width, 0) & whole.translated(-width, 0) &
-                          whole.translated(0, height) & whole.translated(0, -height);
-    for (const QRect& part : (whole - inner).translated(Offset(dc))) {
-        FillWithBrush(dc, part, object, false);
-    }
-    return TRUE;
+    return FillRegion(m_hDC, region, brush, [&](const QRegion& whole) {
+        const QRegion inner = whole & whole.translated(width, 0) & whole.translated(-width, 0) &
+                              whole.translated(0, height) & whole.translated(0, -height);
+        return whole - inner;
+    });
 }
 
 BOOL CDC::PaintRgn(CRgn* region) {

@@ -35,6 +35,34 @@ const QImage* SourceImage(HDC__* source, QImage* dest, QImage& copy) {
     return image;
 }
 
+// A source DC's pixels combined into a DC's (the areas' corners in logical units): `op`
+// combines them, given both areas in device pixels and the DC's clip. False without both DCs
+// or a source target.
+template <class Op>
+bool CombineFrom(HDC hdc, const winui::raster::Area& dest, const CDC* sourceDc,
+                 const winui::raster::Area& source, Op op) {
+    HDC__* dc = Live(hdc);
+    HDC__* src = sourceDc != nullptr ? Live(sourceDc->m_hDC) : nullptr;
+    if (dc == nullptr || src == nullptr || src->target == nullptr) {
+        return false;
+    }
+    const QPoint to = ToDevice(dc, dest.x, dest.y);
+    const QPoint from = ToDevice(src, source.x, source.y);
+    src->target->Begin();
+    const bool ok = WithPixels(dc, [&](QImage& image, const QRegion& clip, QRect& touched) {
+        QImage copy;
+        const QImage* pixels = SourceImage(src, &image, copy);
+        if (pixels == nullptr) {
+            return false;
+        }
+        touched = QRect(to, QSize(std::max(dest.width, 0), std::max(dest.height, 0)));
+        return op(image, winui::raster::Area{to.x(), to.y(), dest.width, dest.height}, *pixels,
+                  winui::raster::Area{from.x(), from.y(), source.width, source.height}, clip);
+    });
+    src->target->End();
+    return ok;
+}
+
 bool Blit(HDC__* dc, int x, int y, int width, int height, HDC__* source, int xSrc, int ySrc,
           int srcWidth, int srcHeight, DWORD rop) {
     if (dc == nullptr) {
@@ -155,53 +183,30 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
 
 BOOL CDC::TransparentBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc,
                          int srcWidth, int srcHeight, UINT transparent) {
-    HDC__* dc = Live(m_hDC);
-    HDC__* src = source != nullptr ? Live(source->m_hDC) : nullptr;
-    if (dc == nullptr || src == nullptr || src->target == nullptr) {
-        return FALSE;
-    }
-    const QPoint to = ToDevice(dc, x, y);
-    const QPoint from = ToDevice(src, xSrc, ySrc);
-    src->target->Begin();
-    const bool ok = WithPixels(dc, [&](QImage& image, const QRegion& clip, QRect& touched) {
-        QImage copy;
-        const QImage* pixels = SourceImage(src, &image, copy);
-        if (pixels == nullptr) {
-            return false;
-        }
-        touched = QRect(to, QSize(std::max(width, 0), std::max(height, 0)));
-        return winui::raster::TransparentBlt(image, {to.x(), to.y(), width, height}, *pixels,
-                                             {from.x(), from.y(), srcWidth, srcHeight},
-                                             Rgb24(transparent), &clip);
-    });
-    src->target->End();
-    return ok ? TRUE : FALSE;
+    return CombineFrom(m_hDC, {x, y, width, height}, source, {xSrc, ySrc, srcWidth, srcHeight},
+                       [&](QImage& image, const winui::raster::Area& to, const QImage& pixels,
+                           const winui::raster::Area& from, const QRegion& clip) {
+                           return winui::raster::TransparentBlt(image, to, pixels, from,
+                                                                Rgb24(transparent), &clip);
+                       })
+               ? TRUE
+               : FALSE;
 }
 
 BOOL CDC::AlphaBlend(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc,
                      int srcWidth, int srcHeight, BLENDFUNCTION blend) {
-    HDC__* dc = Live(m_hDC);
-    HDC__* src = source != nullptr ? Live(source->m_hDC) : nullptr;
-    if (dc == nullptr || src == nullptr || src->target == nullptr || blend.BlendOp != AC_SRC_OVER) {
+    if (blend.BlendOp != AC_SRC_OVER) {
         return FALSE;
     }
-    const QPoint to = ToDevice(dc, x, y);
-    const QPoint from = ToDevice(src, xSrc, ySrc);
-    src->target->Begin();
-    const bool ok = WithPixels(dc, [&](QImage& image, const QRegion& clip, QRect& touched) {
-        QImage copy;
-        const QImage* pixels = SourceImage(src, &image, copy);
-        if (pixels == nullptr) {
-            return false;
-        }
-        touched = QRect(to, QSize(std::max(width, 0), std::max(height, 0)));
-        return winui::raster::AlphaBlend(image, {to.x(), to.y(), width, height}, *pixels,
-                                         {from.x(), from.y(), srcWidth, srcHeight},
-                                         blend.SourceConstantAlpha,
-                                         (blend.AlphaFormat & AC_SRC_ALPHA) != 0, &clip);
-    });
-    src->target->End();
-    return ok ? TRUE : FALSE;
+    return CombineFrom(m_hDC, {x, y, width, height}, source, {xSrc, ySrc, srcWidth, srcHeight},
+                       [&](QImage& image, const winui::raster::Area& to, const QImage& pixels,
+                           const winui::raster::Area& from, const QRegion& clip) {
+                           return winui::raster::AlphaBlend(
+                               image, to, pixels, from, blend.SourceConstantAlpha,
+                               (blend.AlphaFormat & AC_SRC_ALPHA) != 0, &clip);
+                       })
+               ? TRUE
+               : FALSE;
 }
 
 BOOL CDC::GradientFill(TRIVERTEX* vertices, ULONG vertexCount, void* mesh, ULONG meshCount,
@@ -340,6 +345,16 @@ void DrawDisabled(HDC__* dc, const QImage& image, QPoint at) {
     });
 }
 
+// An image of DrawState at a device point: as it is, or embossed with DSS_DISABLED.
+bool DrawStateImage(HDC__* dc, const QImage& image, QPoint at, UINT flags) {
+    if ((flags & DSS_DISABLED) != 0) {
+        DrawDisabled(dc, image, at);
+        return true;
+    }
+    return WithPainter(dc, QRect(at, image.size()),
+                       [&](QPainter& painter) { painter.drawImage(at, image); });
+}
+
 }  // namespace
 
 BOOL CDC::DrawIcon(int x, int y, HICON icon) {
@@ -365,14 +380,7 @@ BOOL CDC::DrawState(CPoint point, CSize size, HICON icon, UINT flags, CBrush*) {
         image = image.scaled(size.cx, size.cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     const QPoint at = ToDevice(dc, point.x, point.y);
-    if ((flags & DSS_DISABLED) != 0) {
-        DrawDisabled(dc, image, at);
-        return TRUE;
-    }
-    return WithPainter(dc, QRect(at, image.size()),
-                       [&](QPainter& painter) { painter.drawImage(at, image); })
-               ? TRUE
-               : FALSE;
+    return DrawStateImage(dc, image, at, flags) ? TRUE : FALSE;
 }
 
 BOOL CDC::DrawState(CPoint point, CSize size, CBitmap* bitmap, UINT flags, CBrush*) {
@@ -383,17 +391,11 @@ BOOL CDC::DrawState(CPoint point, CSize size, CBitmap* bitmap, UINT flags, CBrus
     }
     const QPoint at = ToDevice(dc, point.x, point.y);
     QImage image = object->image.convertToFormat(QImage::Format_RGB32);
+    // A bitmap is cut to the size, where an icon is scaled to it.
     if (size.cx > 0 && size.cy > 0 && (size.cx != image.width() || size.cy != image.height())) {
         image = image.copy(0, 0, size.cx, size.cy);
     }
-    if ((flags & DSS_DISABLED) != 0) {
-        DrawDisabled(dc, image, at);
-        return TRUE;
-    }
-    return WithPainter(dc, QRect(at, image.size()),
-                       [&](QPainter& painter) { painter.drawImage(at, image); })
-               ? TRUE
-               : FALSE;
+    return DrawStateImage(dc, image, at, flags) ? TRUE : FALSE;
 }
 
 BOOL CDC::DrawState(CPoint point, CSize, LPCTSTR text, UINT flags, BOOL prefixText, int length,

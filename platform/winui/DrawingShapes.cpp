@@ -110,27 +110,23 @@ void DrawThinLine(HDC__* dc, QPoint from, QPoint to, const PenObject* pen) {
 
 // The DC's ROP2 for QPainter drawing of shapes; modes Qt has no counterpart for copy.
 void ApplyRop2(QPainter& painter, const HDC__* dc) {
-    switch (dc->state.rop2) {
-        case R2_XORPEN:
-            painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-            break;
-        case R2_NOT:
-            painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-            break;
-        case R2_MASKPEN:
-            painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-            break;
-        case R2_MERGEPEN:
-            painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-            break;
-        case R2_NOTCOPYPEN:
-            painter.setCompositionMode(QPainter::RasterOp_NotSource);
-            break;
-        case R2_NOTXORPEN:
-            painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-            break;
-        default:
-            break;
+    struct Rop2Mode {
+        int rop2;
+        QPainter::CompositionMode mode;
+    };
+    static constexpr Rop2Mode kModes[] = {
+        {R2_XORPEN, QPainter::RasterOp_SourceXorDestination},
+        {R2_NOT, QPainter::RasterOp_NotDestination},
+        {R2_MASKPEN, QPainter::RasterOp_SourceAndDestination},
+        {R2_MERGEPEN, QPainter::RasterOp_SourceOrDestination},
+        {R2_NOTCOPYPEN, QPainter::RasterOp_NotSource},
+        {R2_NOTXORPEN, QPainter::RasterOp_NotSourceXorDestination},
+    };
+    for (const Rop2Mode& entry : kModes) {
+        if (entry.rop2 == dc->state.rop2) {
+            painter.setCompositionMode(entry.mode);
+            return;
+        }
     }
 }
 
@@ -162,6 +158,26 @@ void DrawLine(HDC__* dc, QPoint from, QPoint to) {
                     painter.setPen(QtPen(pen));
                     painter.drawLine(from, to);
                 });
+}
+
+// A shape in a bounding box (logical units), outlined with the DC's pen and filled with its
+// brush: `draw` draws it into the box, in device pixels, set half a pixel in.
+template <class Draw>
+BOOL PaintInBox(HDC hdc, int left, int top, int right, int bottom, Draw draw) {
+    HDC__* dc = Live(hdc);
+    if (dc == nullptr) {
+        return FALSE;
+    }
+    const QRect rect = ToDevice(dc, left, top, right, bottom);
+    PenObject* pen = CurrentPen(dc);
+    BrushObject* brush = CurrentBrush(dc);
+    WithPainter(dc, rect.adjusted(-2, -2, 2, 2), [&](QPainter& painter) {
+        ApplyRop2(painter, dc);
+        painter.setPen(QtPen(pen));
+        painter.setBrush(QtBrush(brush, dc));
+        draw(painter, QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    });
+    return TRUE;
 }
 
 }  // namespace
@@ -285,21 +301,9 @@ BOOL CDC::Rectangle(LPCRECT rect) {
 }
 
 BOOL CDC::RoundRect(int left, int top, int right, int bottom, int width, int height) {
-    HDC__* dc = Live(m_hDC);
-    if (dc == nullptr) {
-        return FALSE;
-    }
-    const QRect rect = ToDevice(dc, left, top, right, bottom);
-    PenObject* pen = CurrentPen(dc);
-    BrushObject* brush = CurrentBrush(dc);
-    WithPainter(dc, rect.adjusted(-2, -2, 2, 2), [&](QPainter& painter) {
-        ApplyRop2(painter, dc);
-        painter.setPen(QtPen(pen));
-        painter.setBrush(QtBrush(brush, dc));
-        painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), width / 2.0,
-                                height / 2.0);
+    return PaintInBox(m_hDC, left, top, right, bottom, [&](QPainter& painter, const QRectF& box) {
+        painter.drawRoundedRect(box, width / 2.0, height / 2.0);
     });
-    return TRUE;
 }
 
 BOOL CDC::RoundRect(LPCRECT rect, POINT corner) {
@@ -308,20 +312,8 @@ BOOL CDC::RoundRect(LPCRECT rect, POINT corner) {
 }
 
 BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
-    HDC__* dc = Live(m_hDC);
-    if (dc == nullptr) {
-        return FALSE;
-    }
-    const QRect rect = ToDevice(dc, left, top, right, bottom);
-    PenObject* pen = CurrentPen(dc);
-    BrushObject* brush = CurrentBrush(dc);
-    WithPainter(dc, rect.adjusted(-2, -2, 2, 2), [&](QPainter& painter) {
-        ApplyRop2(painter, dc);
-        painter.setPen(QtPen(pen));
-        painter.setBrush(QtBrush(brush, dc));
-        painter.drawEllipse(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
-    });
-    return TRUE;
+    return PaintInBox(m_hDC, left, top, right, bottom,
+                      [](QPainter& painter, const QRectF& box) { painter.drawEllipse(box); });
 }
 
 BOOL CDC::Ellipse(LPCRECT rect) {

@@ -6,14 +6,12 @@
 #include "winui/detail/ListCtrlInternal.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace winui::detail::listview {
 
 namespace {
 
-constexpr int kLineScroll = 8;    // pixels of one horizontal line scroll
-constexpr int kDragDistance = 4;  // SM_CXDRAG
+constexpr int kLineScroll = 8;  // pixels of one horizontal line scroll
 
 }  // namespace
 
@@ -28,10 +26,7 @@ void OnButtonDown(HWND hwnd, LPARAM lParam, WPARAM keys, bool right) {
     POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     HitResult hit = HitTest(hwnd, *data, point, false);
     HitResult cell = HitTest(hwnd, *data, point, true);
-    data->pressed = !right;
-    data->rightPressed = right;
-    data->dragged = false;
-    data->pressPoint = point;
+    data->press.Start(point, right);
     data->pressItem = hit.item;
     data->pressSubItem = cell.item >= 0 ? cell.subItem : -1;
     data->pressKeys = KeyFlags();
@@ -81,16 +76,9 @@ void OnButtonUp(HWND hwnd, bool right) {
     if (data == nullptr) {
         return;
     }
-    bool wasPressed = right ? data->rightPressed : data->pressed;
-    bool dragged = data->dragged;
-    POINT point = data->pressPoint;
+    POINT point = data->press.point;
     UINT keys = data->pressKeys;
-    data->pressed = false;
-    data->rightPressed = false;
-    if (::GetCapture() == hwnd) {
-        ::ReleaseCapture();
-    }
-    if (!wasPressed || dragged) {
+    if (!data->press.End(hwnd, right)) {
         return;
     }
     HitResult cell = HitTest(hwnd, *data, point, true);
@@ -109,19 +97,16 @@ void OnButtonUp(HWND hwnd, bool right) {
 
 void OnMouseMove(HWND hwnd, LPARAM lParam) {
     ListData* data = DataOf(hwnd);
-    if (data == nullptr || !(data->pressed || data->rightPressed) || data->dragged ||
-        data->pressItem < 0) {
+    if (data == nullptr || !data->press.Active() || data->press.dragged || data->pressItem < 0) {
         return;
     }
-    POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    if (std::abs(point.x - data->pressPoint.x) < kDragDistance &&
-        std::abs(point.y - data->pressPoint.y) < kDragDistance) {
+    if (!data->press.DragsAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
         return;
     }
-    data->dragged = true;
-    bool right = data->rightPressed;
+    data->press.dragged = true;
+    bool right = data->press.rightPressed;
     int item = data->pressItem;
-    POINT at = data->pressPoint;
+    POINT at = data->press.point;
     if (::GetCapture() == hwnd) {
         ::ReleaseCapture();
     }
@@ -204,18 +189,11 @@ void OnScroll(HWND hwnd, bool vertical, WPARAM wParam) {
     if (data == nullptr) {
         return;
     }
-    const int page =
-        vertical ? CountPerPage(hwnd, *data) : std::max<int>(1, ClientRectOf(hwnd).right);
-    int position = 0;
-    if (!ScrollRequest(hwnd, vertical, wParam, vertical ? data->top : data->xOffset,
-                       vertical ? 1 : kLineScroll, page,
-                       vertical ? ItemCount(*data) : TotalWidth(*data), &position)) {
-        return;
-    }
-    if (vertical) {
-        ScrollTo(hwnd, position, data->xOffset);
-    } else {
-        ScrollTo(hwnd, data->top, position);
+    int top = data->top;
+    int xOffset = data->xOffset;
+    if (RowViewScrollRequest(hwnd, vertical, wParam, CountPerPage(hwnd, *data), kLineScroll,
+                             ItemCount(*data), TotalWidth(*data), top, xOffset)) {
+        ScrollTo(hwnd, top, xOffset);
     }
 }
 

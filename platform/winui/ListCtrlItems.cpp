@@ -52,6 +52,19 @@ void StoreText(ListItem& entry, int column, const char* text) {
     }
 }
 
+// What a request sets of the item as a whole (not of a column): image, param, indent.
+void StoreItemFields(ListItem& entry, const LVITEM& request) {
+    if (request.mask & LVIF_IMAGE) {
+        entry.image = request.iImage;
+    }
+    if (request.mask & LVIF_PARAM) {
+        entry.param = request.lParam;
+    }
+    if (request.mask & LVIF_INDENT) {
+        entry.indent = std::max(0, request.iIndent);
+    }
+}
+
 }  // namespace
 
 void InvalidateRow(HWND hwnd, const ListData& data, int item) {
@@ -71,15 +84,7 @@ int InsertItem(HWND hwnd, const LVITEM& request) {
     if (request.mask & LVIF_TEXT) {
         StoreText(entry, 0, request.pszText);
     }
-    if (request.mask & LVIF_IMAGE) {
-        entry.image = request.iImage;
-    }
-    if (request.mask & LVIF_PARAM) {
-        entry.param = request.lParam;
-    }
-    if (request.mask & LVIF_INDENT) {
-        entry.indent = std::max(0, request.iIndent);
-    }
+    StoreItemFields(entry, request);
     UINT wantedState = (request.mask & LVIF_STATE) ? (request.state & request.stateMask) : 0;
     if (HasCheckBoxes(*data) && !(wantedState & LVIS_STATEIMAGEMASK)) {
         entry.state = INDEXTOSTATEIMAGEMASK(1);  // a new item starts unchecked
@@ -194,15 +199,7 @@ bool SetItem(HWND hwnd, const LVITEM& request) {
         StoreText(entry, request.iSubItem, request.pszText);
     }
     if (request.iSubItem == 0) {
-        if (request.mask & LVIF_IMAGE) {
-            entry.image = request.iImage;
-        }
-        if (request.mask & LVIF_PARAM) {
-            entry.param = request.lParam;
-        }
-        if (request.mask & LVIF_INDENT) {
-            entry.indent = std::max(0, request.iIndent);
-        }
+        StoreItemFields(entry, request);
     }
     InvalidateRow(hwnd, *data, request.iItem);
     if ((request.mask & LVIF_STATE) && request.iSubItem == 0) {

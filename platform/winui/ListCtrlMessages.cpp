@@ -98,15 +98,12 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SETFOCUS:
-        case WM_KILLFOCUS: {
+        case WM_KILLFOCUS:
             if (data != nullptr) {
                 data->hasFocus = message == WM_SETFOCUS;
             }
-            ::InvalidateRect(hwnd, nullptr, TRUE);
-            NMHDR header{};
-            NotifyParentOf(hwnd, message == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS, &header);
+            RowViewFocusChanged(hwnd, message == WM_SETFOCUS);
             return 0;
-        }
         case WM_LBUTTONDOWN:
             OnButtonDown(hwnd, lParam, wParam, false);
             return 0;
@@ -146,8 +143,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         case WM_CAPTURECHANGED:
             if (data != nullptr && reinterpret_cast<HWND>(lParam) != hwnd) {
-                data->pressed = false;
-                data->rightPressed = false;
+                data->press.Cancel();
             }
             return 0;
         case WM_KEYDOWN:
@@ -161,8 +157,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             if (data == nullptr) {
                 return 0;
             }
-            int delta = GET_WHEEL_DELTA_WPARAM(wParam);
-            ScrollTo(hwnd, data->top - delta * 3 / 120, data->xOffset);
+            ScrollTo(hwnd, WheelTop(data->top, wParam), data->xOffset);
             return 0;
         }
         case WM_NOTIFY:

@@ -238,6 +238,7 @@ void Paint(HWND hwnd, WPARAM wParam) {
     const int saved = ::SaveDC(dc);
     ::SelectObject(dc, ControlFont(hwnd));
     RECT client = ClientRectOf(hwnd);
+    // CLR_NONE leaves what is behind the list; the tree view has no such colour.
     if (paint.OwnWindow() && data->bkColour != CLR_NONE) {
         FillSolid(dc, paint.update(), ResolveColour(data->bkColour, COLOR_WINDOW));
     }

@@ -6,16 +6,9 @@
 #include "winui/detail/TreeCtrlInternal.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 namespace winui::detail::treeview {
-
-namespace {
-
-constexpr int kDragDistance = 4;
-
-}  // namespace
 
 void OnButtonDown(HWND hwnd, LPARAM lParam, bool right) {
     if (::GetFocus() != hwnd) {
@@ -31,10 +24,7 @@ void OnButtonDown(HWND hwnd, LPARAM lParam, bool right) {
         Expand(hwnd, hit.item, TVE_TOGGLE, true);
         return;
     }
-    data->pressed = !right;
-    data->rightPressed = right;
-    data->dragged = false;
-    data->pressPoint = point;
+    data->press.Start(point, right);
     data->pressItem = hit.item;
     data->pressFlags = hit.flags;
     ::SetCapture(hwnd);
@@ -45,16 +35,9 @@ void OnButtonUp(HWND hwnd, bool right) {
     if (data == nullptr) {
         return;
     }
-    bool wasPressed = right ? data->rightPressed : data->pressed;
-    bool dragged = data->dragged;
     HTREEITEM item = data->pressItem;
     UINT flags = data->pressFlags;
-    data->pressed = false;
-    data->rightPressed = false;
-    if (::GetCapture() == hwnd) {
-        ::ReleaseCapture();
-    }
-    if (!wasPressed || dragged) {
+    if (!data->press.End(hwnd, right)) {
         return;
     }
     if (right) {
@@ -85,25 +68,23 @@ void OnButtonUp(HWND hwnd, bool right) {
 
 void OnMouseMove(HWND hwnd, LPARAM lParam) {
     TreeData* data = DataOf(hwnd);
-    if (data == nullptr || !(data->pressed || data->rightPressed) || data->dragged ||
+    if (data == nullptr || !data->press.Active() || data->press.dragged ||
         data->pressItem == nullptr || !(data->pressFlags & TVHT_ONITEM)) {
         return;
     }
-    POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    if (std::abs(point.x - data->pressPoint.x) < kDragDistance &&
-        std::abs(point.y - data->pressPoint.y) < kDragDistance) {
+    if (!data->press.DragsAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
         return;
     }
-    data->dragged = true;
+    data->press.dragged = true;
     if (::GetCapture() == hwnd) {
         ::ReleaseCapture();
     }
     if (ControlStyle(hwnd) & TVS_DISABLEDRAGDROP) {
         return;
     }
-    bool right = data->rightPressed;
+    bool right = data->press.rightPressed;
     NotifyTree(hwnd, right ? TVN_BEGINRDRAG : TVN_BEGINDRAG, 0, nullptr, data->pressItem,
-               data->pressPoint);
+               data->press.point);
 }
 
 void OnDoubleClick(HWND hwnd, LPARAM lParam) {
@@ -210,17 +191,12 @@ void OnScroll(HWND hwnd, bool vertical, WPARAM wParam) {
     if (data == nullptr) {
         return;
     }
-    const int page =
-        vertical ? RowsPerPage(hwnd, *data) : std::max<int>(1, ClientRectOf(hwnd).right);
-    int position = 0;
-    if (!ScrollRequest(hwnd, vertical, wParam, vertical ? data->top : data->xOffset,
-                       vertical ? 1 : 8, page, 1 << 30, &position)) {
-        return;
-    }
-    if (vertical) {
-        ScrollTo(hwnd, position, data->xOffset);
-    } else {
-        ScrollTo(hwnd, data->top, position);
+    int top = data->top;
+    int xOffset = data->xOffset;
+    // No ends of its own: ScrollTo clamps.
+    if (RowViewScrollRequest(hwnd, vertical, wParam, RowsPerPage(hwnd, *data), 8, 1 << 30, 1 << 30,
+                             top, xOffset)) {
+        ScrollTo(hwnd, top, xOffset);
     }
 }
 

@@ -244,12 +244,8 @@ void ScrollTo(HWND hwnd, int top, int xOffset) {
     if (data == nullptr) {
         return;
     }
-    int oldTop = data->top;
-    int oldX = data->xOffset;
-    data->top = top;
-    data->xOffset = xOffset;
-    ClampScroll(hwnd, *data);
-    if (data->top != oldTop || data->xOffset != oldX) {
+    if (MoveRowScroll(*data, top, xOffset, [hwnd](auto& moved) { ClampScroll(hwnd, moved); })) {
+        // Batched, where the list view sets its bars at once: see layoutStale.
         Changed(hwnd);
     }
 }

@@ -101,8 +101,7 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             if (data != nullptr) {
                 data->hasFocus = message == WM_SETFOCUS;
             }
-            ::InvalidateRect(hwnd, nullptr, TRUE);
-            NotifySimple(hwnd, message == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
+            RowViewFocusChanged(hwnd, message == WM_SETFOCUS);
             return 0;
         case WM_LBUTTONDOWN:
             OnButtonDown(hwnd, lParam, false);
@@ -127,8 +126,7 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         case WM_CAPTURECHANGED:
             if (data != nullptr && reinterpret_cast<HWND>(lParam) != hwnd) {
-                data->pressed = false;
-                data->rightPressed = false;
+                data->press.Cancel();
             }
             return 0;
         case WM_KEYDOWN:
@@ -140,8 +138,7 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         case WM_MOUSEWHEEL:
             if (data != nullptr) {
-                int delta = GET_WHEEL_DELTA_WPARAM(wParam);
-                ScrollTo(hwnd, data->top - delta * 3 / 120, data->xOffset);
+                ScrollTo(hwnd, WheelTop(data->top, wParam), data->xOffset);
             }
             return 0;
 

@@ -60,6 +60,14 @@ void SendClientGeometry(HWND hwnd, bool sized, bool moved) {
     }
 }
 
+void UnlinkFromParent(HWND hwnd, const WindowState& state) {
+    if (state.IsChild()) {
+        if (WindowState* parent = FindWindowState(state.parent)) {
+            RemoveFromList(parent->children, hwnd);
+        }
+    }
+}
+
 void DestroyTree(HWND hwnd, bool root);
 
 void FinishDestroy(HWND hwnd, bool root) {
@@ -67,11 +75,7 @@ void FinishDestroy(HWND hwnd, bool root) {
     if (state == nullptr) {
         return;
     }
-    if (state->IsChild()) {
-        if (WindowState* parent = FindWindowState(state->parent)) {
-            RemoveFromList(parent->children, hwnd);
-        }
-    }
+    UnlinkFromParent(hwnd, *state);
     DropPostedFor(hwnd);
     ForgetWindowScrollBars(hwnd);
     CWnd* wnd = state->wnd;
@@ -281,11 +285,7 @@ void ForgetWindow(HWND hwnd) {
     if (state == nullptr) {
         return;
     }
-    if (state->IsChild()) {
-        if (WindowState* parent = FindWindowState(state->parent)) {
-            RemoveFromList(parent->children, hwnd);
-        }
-    }
+    UnlinkFromParent(hwnd, *state);
     if (CaptureWindow() == hwnd) {
         CaptureWindow() = nullptr;
     }
@@ -313,6 +313,25 @@ void UnbindWindow(HWND hwnd) {
     state->wrapper = wrapper;
 }
 
+CREATESTRUCT CreateStructOf(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style,
+                            int x, int y, int width, int height, HWND parent, HMENU menu,
+                            HINSTANCE instance, LPVOID param) {
+    CREATESTRUCT cs{};
+    cs.dwExStyle = exStyle;
+    cs.lpszClass = className;
+    cs.lpszName = windowName;
+    cs.style = static_cast<LONG>(style);
+    cs.x = x;
+    cs.y = y;
+    cs.cx = width;
+    cs.cy = height;
+    cs.hwndParent = parent;
+    cs.hMenu = menu;
+    cs.hInstance = instance;
+    cs.lpCreateParams = param;
+    return cs;
+}
+
 }  // namespace winui::detail
 
 using namespace winui::detail;
@@ -320,19 +339,8 @@ using namespace winui::detail;
 HWND CreateWindowEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, DWORD dwStyle,
                     int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
                     HINSTANCE hInstance, LPVOID lpParam) {
-    CREATESTRUCT cs{};
-    cs.dwExStyle = dwExStyle;
-    cs.lpszClass = lpClassName;
-    cs.lpszName = lpWindowName;
-    cs.style = static_cast<LONG>(dwStyle);
-    cs.x = x;
-    cs.y = y;
-    cs.cx = nWidth;
-    cs.cy = nHeight;
-    cs.hwndParent = hWndParent;
-    cs.hMenu = hMenu;
-    cs.hInstance = hInstance;
-    cs.lpCreateParams = lpParam;
+    CREATESTRUCT cs = CreateStructOf(dwExStyle, lpClassName, lpWindowName, dwStyle, x, y, nWidth,
+                                     nHeight, hWndParent, hMenu, hInstance, lpParam);
     return CreateWindowFor(nullptr, cs);
 }
 

@@ -89,19 +89,9 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     if (m_hWnd != nullptr) {
         return FALSE;
     }
-    CREATESTRUCT cs{};
-    cs.dwExStyle = dwExStyle;
-    cs.lpszClass = lpszClassName;
-    cs.lpszName = lpszWindowName;
-    cs.style = static_cast<LONG>(dwStyle);
-    cs.x = x;
-    cs.y = y;
-    cs.cx = nWidth;
-    cs.cy = nHeight;
-    cs.hwndParent = hWndParent;
-    cs.hMenu = nIDorHMenu;
-    cs.hInstance = AfxGetInstanceHandle();
-    cs.lpCreateParams = lpParam;
+    CREATESTRUCT cs =
+        CreateStructOf(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, nWidth, nHeight,
+                       hWndParent, nIDorHMenu, AfxGetInstanceHandle(), lpParam);
     if (!PreCreateWindow(cs)) {
         PostNcDestroy();
         return FALSE;

@@ -5,8 +5,10 @@
 #include "winui/GdiObject.h"
 #include "winui/ScrollBar.h"
 #include "winui/User32.h"
+#include "winui/detail/ControlSupport.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <map>
 #include <mutex>
@@ -199,6 +201,46 @@ bool ScrollRequest(HWND hwnd, bool vertical, WPARAM wParam, int position, int li
     }
     *result = position;
     return true;
+}
+
+bool RowViewScrollRequest(HWND hwnd, bool vertical, WPARAM wParam, int rowsPerPage, int lineWidth,
+                          int lastRow, int lastX, int& top, int& xOffset) {
+    const int page = vertical ? rowsPerPage : std::max<int>(1, ClientRectOf(hwnd).right);
+    int& position = vertical ? top : xOffset;
+    return ScrollRequest(hwnd, vertical, wParam, position, vertical ? 1 : lineWidth, page,
+                         vertical ? lastRow : lastX, &position);
+}
+
+void RowViewFocusChanged(HWND hwnd, bool gained) {
+    ::InvalidateRect(hwnd, nullptr, TRUE);
+    NMHDR header{};
+    NotifyParentOf(hwnd, gained ? NM_SETFOCUS : NM_KILLFOCUS, &header);
+}
+
+void RowPress::Start(POINT at, bool right) {
+    pressed = !right;
+    rightPressed = right;
+    dragged = false;
+    point = at;
+}
+
+void RowPress::Cancel() {
+    pressed = false;
+    rightPressed = false;
+}
+
+bool RowPress::End(HWND hwnd, bool right) {
+    const bool wasPressed = right ? rightPressed : pressed;
+    Cancel();
+    if (::GetCapture() == hwnd) {
+        ::ReleaseCapture();
+    }
+    return wasPressed && !dragged;
+}
+
+bool RowPress::DragsAt(POINT at) const {
+    constexpr int kDragDistance = 4;  // SM_CXDRAG
+    return std::abs(at.x - point.x) >= kDragDistance || std::abs(at.y - point.y) >= kDragDistance;
 }
 
 bool PointInRect(const RECT& rect, int x, int y) {

@@ -79,6 +79,50 @@ void SetColumnScrollBar(HWND hwnd, const RowScroll& scroll, int clientWidth);
 // or false for codes that do not scroll. `end` is the position SB_BOTTOM goes to.
 bool ScrollRequest(HWND hwnd, bool vertical, WPARAM wParam, int position, int line, int page,
                    int end, int* result);
+// WM_VSCROLL or WM_HSCROLL of a row view: a line is a row down and `lineWidth` pixels across, a
+// page is `rowsPerPage` rows down and the client width across. Moves `top` or `xOffset` (not
+// clamped); false for codes that do not scroll.
+bool RowViewScrollRequest(HWND hwnd, bool vertical, WPARAM wParam, int rowsPerPage, int lineWidth,
+                          int lastRow, int lastX, int& top, int& xOffset);
+
+// Puts a row view's first row and first pixel column at (top, xOffset), then lets `clamp` keep
+// them inside what its rows allow; true when that moved the view.
+template <class Data, class Clamp>
+bool MoveRowScroll(Data& data, int top, int xOffset, Clamp clamp) {
+    const int oldTop = data.top;
+    const int oldX = data.xOffset;
+    data.top = top;
+    data.xOffset = xOffset;
+    clamp(data);
+    return data.top != oldTop || data.xOffset != oldX;
+}
+
+// The first row after a WM_MOUSEWHEEL: three rows a notch.
+inline int WheelTop(int top, WPARAM wParam) {
+    return top - GET_WHEEL_DELTA_WPARAM(wParam) * 3 / 120;
+}
+
+// WM_SETFOCUS or WM_KILLFOCUS of a row view: the focus shows, so all is painted again, and the
+// parent hears NM_SETFOCUS or NM_KILLFOCUS.
+void RowViewFocusChanged(HWND hwnd, bool gained);
+
+// A mouse press on a row view, from the button going down to its going up or a drag starting.
+struct RowPress {
+    bool pressed = false;       // left button
+    bool rightPressed = false;  // right button
+    bool dragged = false;       // became a drag
+    POINT point{0, 0};          // where the button went down, client coordinates
+
+    void Start(POINT at, bool right);
+    bool Active() const { return pressed || rightPressed; }
+    // Capture lost to another window: no button up will end it.
+    void Cancel();
+    // The button going up: ends the press and releases the capture. True when it ends a press
+    // of that button that did not become a drag (a click).
+    bool End(HWND hwnd, bool right);
+    // A move from the press point far enough to start a drag (SM_CXDRAG by SM_CYDRAG).
+    bool DragsAt(POINT at) const;
+};
 
 bool PointInRect(const RECT& rect, int x, int y);
 bool RectsIntersect(const RECT& a, const RECT& b);

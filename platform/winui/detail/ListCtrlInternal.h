@@ -49,10 +49,7 @@ struct ListData {
     int hot = -1;
     bool hasFocus = false;
     // The mouse press in progress.
-    bool pressed = false;
-    bool rightPressed = false;
-    bool dragged = false;
-    POINT pressPoint{0, 0};
+    RowPress press;
     int pressItem = -1;
     int pressSubItem = -1;
     UINT pressKeys = 0;

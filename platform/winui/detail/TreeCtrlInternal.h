@@ -52,10 +52,7 @@ struct TreeData {
     bool layoutStale = false;
     bool settlePosted = false;
     // The press in progress.
-    bool pressed = false;
-    bool rightPressed = false;
-    bool dragged = false;
-    POINT pressPoint{0, 0};
+    RowPress press;
     HTREEITEM pressItem = nullptr;
     UINT pressFlags = 0;
 };

@@ -28,6 +28,10 @@ auto OnGui(F&& f) -> decltype(f()) {
     }
 }
 
+// The CREATESTRUCT of CreateWindowEx's arguments.
+CREATESTRUCT CreateStructOf(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style,
+                            int x, int y, int width, int height, HWND parent, HMENU menu,
+                            HINSTANCE instance, LPVOID param);
 HWND CreateWindowFor(CWnd* wnd, CREATESTRUCT& cs);
 // Makes wnd the CWnd of an existing window (subclassing); the framework-made one goes.
 bool BindWindow(HWND hwnd, CWnd* wnd);

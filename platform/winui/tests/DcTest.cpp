@@ -411,3 +411,47 @@ TEST_F(DcTest, XorModeShapesDrawnTwiceLeaveNoTrace) {
     canvas.dc.SelectObject(oldBrush);
     canvas.dc.SelectStockObject(BLACK_PEN);
 }
+
+TEST_F(DcTest, FillRgnCoversTheRegionAndFrameRgnOnlyItsBorder) {
+    Canvas canvas(12, 12, kWhite);
+    CRgn region;
+    ASSERT_TRUE(region.CreateRectRgn(2, 2, 10, 10));
+    CBrush red(kRed);
+    CBrush blue(kBlue);
+    EXPECT_TRUE(canvas.dc.FillRgn(&region, &red));
+    // Two pixels wide at the sides, one high at the top and bottom.
+    EXPECT_TRUE(canvas.dc.FrameRgn(&region, &blue, 2, 1));
+    const struct {
+        int x;
+        int y;
+        COLORREF colour;
+    } cases[] = {
+        {1, 5, kWhite}, {2, 5, kBlue}, {3, 5, kBlue},   {4, 5, kRed},    {7, 5, kRed},
+        {8, 5, kBlue},  {9, 5, kBlue}, {10, 5, kWhite}, {5, 1, kWhite},  {5, 2, kBlue},
+        {5, 3, kRed},   {5, 8, kRed},  {5, 9, kBlue},   {5, 10, kWhite},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(canvas.At(c.x, c.y), c.colour) << c.x << "," << c.y;
+    }
+    EXPECT_FALSE(canvas.dc.FillRgn(nullptr, &red));
+    EXPECT_FALSE(canvas.dc.FrameRgn(&region, nullptr, 1, 1));
+}
+
+TEST_F(DcTest, DrawStateCutsABitmapToTheSizeAndEmbossesItWhenDisabled) {
+    Canvas source(4, 4, kBlack);
+    Canvas canvas(10, 10, kWhite);
+    EXPECT_TRUE(canvas.dc.DrawState(CPoint(2, 2), CSize(2, 2), &source.bitmap, DSS_NORMAL));
+    EXPECT_EQ(canvas.At(2, 2), kBlack);
+    EXPECT_EQ(canvas.At(3, 3), kBlack);
+    EXPECT_EQ(canvas.At(4, 4), kWhite);
+    EXPECT_EQ(canvas.At(1, 1), kWhite);
+
+    // Disabled: the dark pixels in the shadow colour, and in the highlight colour one pixel down
+    // and right where the shadow does not cover them.
+    Canvas disabled(10, 10, kWhite);
+    EXPECT_TRUE(disabled.dc.DrawState(CPoint(2, 2), CSize(2, 2), &source.bitmap, DSS_DISABLED));
+    EXPECT_EQ(disabled.At(2, 2), ::GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(disabled.At(3, 3), ::GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(disabled.At(4, 4), ::GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(disabled.At(5, 5), kWhite);
+}
