@@ -757,12 +757,15 @@ constexpr int kTabArrows = 36;  // the two scroll arrows at the right end of a f
 // them once typed into its first field (year, hour, first number). The pickers' values rise
 // from one to the next (years 2012, 2013, ..., times 01:12, 01:13, ...), so that a page that
 // keeps a start before its end, listed first, takes every one of them whatever the clock says.
-void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit = 4) {
+void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit = 4,
+                unsigned long long top = 0) {
+    if (top == 0)
+        top = c.main;
     int tried = 0, pickers = 0;
     for (const Win& w : page.wins) {
         const bool digits = w.cls == "SysDateTimePick32" || w.cls == "SysIPAddress32" ||
                             (w.cls == "Edit" && (w.style & 0x2000) != 0);
-        if (!digits || !w.enabled || w.clipped || w.w < 10 || tried >= limit || w.top != c.main ||
+        if (!digits || !w.enabled || w.clipped || w.w < 10 || tried >= limit || w.top != top ||
             !page.Within(w.hit, w.hwnd))
             continue;
         ++tried;
@@ -843,6 +846,90 @@ void KeyOpenedBox(Census& c, const std::string& title, const Ui& page) {
     c.WaitFor([&](const Ui& u) { return u.Find(box) == nullptr; }, 10);
 }
 
+// While a modal dialog runs, a click on the main window changes nothing: its title-bar menu
+// stays shut and the dialog stays on top.
+void CheckModal(Census& c, const std::string& title, unsigned long long dialog) {
+    const Ui open = c.Probe();
+    const Win* menuButton = open.ById(1632, c.main);
+    if (menuButton == nullptr)
+        return;
+    c.Click(menuButton->cx(), menuButton->cy());
+    Sleep(500);
+    const Ui after = c.Probe();
+    if (after.AnyMenu()) {
+        c.Find(title, "modality", "a click on the main window opened its menu");
+        c.Key(XK_Escape);
+    }
+    const Win* still = after.Find(dialog);
+    if (still == nullptr || !after.Within(still->hit, dialog))
+        c.Find(title, "modality",
+               "the dialog is no longer on top after a click on the main window");
+}
+
+// A modal dialog opened by a button of the main window's page: checked as a window, its
+// digits typed, its modality, then closed by Escape.
+void VisitDialog(Census& c, const std::string& title, unsigned button) {
+    unsigned long long dialog = 0;
+    std::set<unsigned long long> tops;
+    c.Visit(
+        title,
+        [&] {
+            tops = c.Probe().TopLevels();
+            if (!c.ClickId(button, c.main))
+                return false;
+            Ui shown;
+            if (!c.WaitFor(
+                    [&](const Ui& u) { return u.modal && u.TopLevels().size() > tops.size(); }, 10,
+                    &shown))
+                return false;
+            for (unsigned long long t : shown.TopLevels())
+                if (tops.count(t) == 0)
+                    dialog = t;
+            return dialog != 0;
+        },
+        [&] {
+            c.Key(XK_Escape);
+            if (c.WaitFor([&](const Ui& u) { return u.Find(dialog) == nullptr && !u.modal; }, 10))
+                return;
+            c.Find(title, "road back", "Escape did not close the dialog");
+            // Raised through the X server and closed, so that the windows after it are still
+            // looked at.
+            for (int i = 0; i < 3; ++i) {
+                const Win* w = c.Probe().Find(dialog);
+                if (w == nullptr)
+                    return;
+                c.Raise(w->xid);
+                c.Click(w->x + 4, w->y + 4);
+                c.Key(XK_Escape);
+                if (c.WaitFor([&](const Ui& u) { return u.Find(dialog) == nullptr; }, 5))
+                    return;
+            }
+        },
+        [&](const Ui& ui) {
+            TypeDigits(c, title, ui, 4, dialog);
+            CheckModal(c, title, dialog);
+        });
+}
+
+// A page of the recorder frame that a button of another page shows in its place, and a
+// button of its own leads back.
+void VisitFramePage(Census& c, const std::string& title, unsigned button, unsigned shownId,
+                    unsigned backButton, unsigned backId) {
+    c.Visit(
+        title,
+        [&] {
+            return c.ClickId(button, c.main) &&
+                   c.WaitFor([&](const Ui& u) { return u.ById(shownId, c.main) != nullptr; }, 10);
+        },
+        [&] {
+            if (c.ClickId(backButton, c.main) &&
+                c.WaitFor([&](const Ui& u) { return u.ById(backId, c.main) != nullptr; }, 10))
+                return;
+            c.Find(title, "road back", "its button did not lead back to the page before");
+        },
+        [&](const Ui& ui) { TypeDigits(c, title, ui, 4); });
+}
+
 void RunLanguage(Census& c, const std::string& language) {
     // The login: language, name, the Login button.
     Ui ui;
@@ -918,7 +1005,11 @@ void RunLanguage(Census& c, const std::string& language) {
         }
         c.Visit(
             function.title, [&] { return c.MenuCommand(function.command); }, backToPanel,
-            [&](const Ui& page) { TypeDigits(c, function.title, page); });
+            [&](const Ui& page) {
+                TypeDigits(c, function.title, page);
+                if (function.command == 2010)
+                    VisitDialog(c, "User Manage: add user", 1037);
+            });
     }
 
     // Remote configuration: the recorder's menu page and each of its pages, then the camera's
@@ -1002,6 +1093,11 @@ void RunLanguage(Census& c, const std::string& language) {
                     TypeDigits(c, title, page, 2);
                     if (label == 1171)
                         KeyOpenedBox(c, title, page);
+                    // The dialogs and forms behind the page's buttons.
+                    if (page.ById(1820, c.main) != nullptr)
+                        VisitDialog(c, title + ": OSD position", 1820);
+                    if (label == 1164)
+                        VisitFramePage(c, title + ": add account", 1037, 1411, 1341, 1037);
                 });
         }
     } else {
