@@ -866,16 +866,18 @@ void CheckModal(Census& c, const std::string& title, unsigned long long dialog) 
                "the dialog is no longer on top after a click on the main window");
 }
 
-// A modal dialog opened by a button of the main window's page: checked as a window, its
-// digits typed, its modality, then closed by Escape.
-void VisitDialog(Census& c, const std::string& title, unsigned button) {
+// A modal dialog that `click` opens: checked as a window, its digits typed, its modality
+// and what `more` adds, then closed by Escape (or `closeButton` when it has one).
+void VisitModal(Census& c, const std::string& title, const std::function<bool()>& click,
+                const std::function<void(unsigned long long)>& more = {},
+                unsigned closeButton = 0) {
     unsigned long long dialog = 0;
     std::set<unsigned long long> tops;
     c.Visit(
         title,
         [&] {
             tops = c.Probe().TopLevels();
-            if (!c.ClickId(button, c.main))
+            if (!click())
                 return false;
             Ui shown;
             if (!c.WaitFor(
@@ -888,10 +890,14 @@ void VisitDialog(Census& c, const std::string& title, unsigned button) {
             return dialog != 0;
         },
         [&] {
-            c.Key(XK_Escape);
-            if (c.WaitFor([&](const Ui& u) { return u.Find(dialog) == nullptr && !u.modal; }, 10))
+            // A dialog that its own steps ended is closed already.
+            if (c.Probe().Find(dialog) == nullptr)
                 return;
-            c.Find(title, "road back", "Escape did not close the dialog");
+            if (closeButton == 0 || !c.ClickId(closeButton, dialog))
+                c.Key(XK_Escape);
+            if (c.WaitFor([&](const Ui& u) { return u.Find(dialog) == nullptr; }, 10))
+                return;
+            c.Find(title, "road back", "the dialog did not close");
             // Raised through the X server and closed, so that the windows after it are still
             // looked at.
             for (int i = 0; i < 3; ++i) {
@@ -908,7 +914,100 @@ void VisitDialog(Census& c, const std::string& title, unsigned button) {
         [&](const Ui& ui) {
             TypeDigits(c, title, ui, 4, dialog);
             CheckModal(c, title, dialog);
+            if (more)
+                more(dialog);
         });
+}
+
+// A modal dialog opened by a button of the main window's page.
+void VisitDialog(Census& c, const std::string& title, unsigned button) {
+    VisitModal(c, title, [&] { return c.ClickId(button, c.main); });
+}
+
+// A box that `click` in the dialog opens: checked, answered with Enter, and then the dialog is
+// on top and modal again. `click` adds the windows it opens on the way to `tops`.
+void BoxInDialog(Census& c, const std::string& title, unsigned long long dialog,
+                 const std::function<bool(std::set<unsigned long long>& tops)>& click) {
+    c.Note(title);
+    std::set<unsigned long long> tops = c.Probe().TopLevels();
+    if (!click(tops)) {
+        c.Find(title, "not reached", "no button opens its box");
+        return;
+    }
+    // The button may close a dialog of its own first: the box is a window not there before.
+    auto fresh = [&](const Ui& u) {
+        for (unsigned long long t : u.TopLevels())
+            if (tops.count(t) == 0)
+                return t;
+        return 0ull;
+    };
+    Ui shown;
+    if (!c.WaitFor([&](const Ui& u) { return fresh(u) != 0; }, 20, &shown)) {
+        c.Find(title, "not reached", "no box showed");
+        return;
+    }
+    const unsigned long long box = fresh(shown);
+    c.Check(title, shown, false);
+    CheckModal(c, title, box);
+    c.Key(XK_Return);
+    Ui back;
+    if (!c.WaitFor(
+            [&](const Ui& u) {
+                const Win* d = u.Find(dialog);
+                return u.Find(box) == nullptr &&
+                       (d == nullptr || (u.Within(d->hit, dialog) && u.modal));
+            },
+            10, &back))
+        back = c.Probe();
+    const Win* again = back.Find(dialog);
+    if (again == nullptr)
+        c.Find(title, "modality", "the dialog closed with the box");
+    else if (!back.Within(again->hit, dialog) || !back.modal)
+        c.Find(title, "modality", "after the box the dialog is not on top or no longer modal");
+    else
+        CheckModal(c, title + ": back", dialog);
+}
+
+// The cruise route dialog from a double click on a route of the PTZ tab; in it Add opens the
+// point dialog, whose OK writes the point to the camera and says so in a box.
+void CruiseRoute(Census& c, const std::string& title, const Ui& page) {
+    const Win* list = page.ById(2288, c.main);
+    if (list == nullptr || list->cls != "SysListView32")
+        return;
+    const auto rows = page.ItemsOf(list->hwnd);
+    if (rows.empty()) {
+        c.Find(title, "not reached", "the cruise list 2288 shows no route");
+        return;
+    }
+    const Item row = rows[0];
+    // The row selected first: the selection a double click leaves is not paint left behind.
+    c.Click(row.x + std::min(20, row.w / 2), row.y + row.h / 2);
+    VisitModal(
+        c, title + ": cruise route",
+        [&] {
+            c.DoubleClick(row.x + std::min(20, row.w / 2), row.y + row.h / 2);
+            return true;
+        },
+        [&](unsigned long long route) {
+            // Looked at and left by its Close, which changes nothing beneath it.
+            VisitModal(
+                c, title + ": cruise point", [&] { return c.ClickId(2290, route); }, {}, 2294);
+            // Then a point added: OK, and the box that says it is saved.
+            BoxInDialog(
+                c, title + ": cruise point saved", route, [&](std::set<unsigned long long>& tops) {
+                    if (!c.ClickId(2290, route))
+                        return false;
+                    Ui shown;
+                    if (!c.WaitFor([&](const Ui& u) { return u.TopLevels() != tops; }, 10, &shown))
+                        return false;
+                    unsigned long long point = 0;
+                    for (unsigned long long t : shown.TopLevels())
+                        if (tops.insert(t).second)
+                            point = t;
+                    return c.ClickId(2298, point);
+                });
+        },
+        2293);
 }
 
 // A page of the recorder frame that a button of another page shows in its place, and a
@@ -1176,6 +1275,8 @@ void RunLanguage(Census& c, const std::string& language) {
                     }
                     lastTab = now;
                     TypeDigits(c, "camera tab " + item.text, page, 2);
+                    if (page.ById(2288, c.main) != nullptr)
+                        CruiseRoute(c, "camera tab " + item.text, page);
                 });
         }
         // The camera frame's own pages through its breadcrumb.
