@@ -23,6 +23,7 @@
 #include "winui/Font.h"
 #include "winui/GdiTypes.h"
 #include "winui/IPAddressCtrl.h"
+#include "winui/ListCtrl.h"
 #include "winui/TabCtrl.h"
 #include "winui/TextLayout.h"
 #include "winui/TreeCtrl.h"
@@ -216,6 +217,23 @@ void WriteItems(QTextStream& out, const detail::WindowState& state) {
             if (::SendMessage(hwnd, TCM_GETITEMRECT, static_cast<WPARAM>(i),
                               reinterpret_cast<LPARAM>(&rect)) != 0) {
                 ::SendMessage(hwnd, TCM_GETITEM, static_cast<WPARAM>(i),
+                              reinterpret_cast<LPARAM>(&item));
+                line(i, rect, text);
+            }
+        }
+    } else if (qstricmp(name.c_str(), WC_LISTVIEW) == 0) {
+        const int count = static_cast<int>(::SendMessage(hwnd, LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < count && i < 200; ++i) {
+            RECT rect{};
+            rect.left = LVIR_BOUNDS;
+            LVITEM item{};
+            item.iSubItem = 0;
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            text[0] = '\0';
+            if (::SendMessage(hwnd, LVM_GETITEMRECT, static_cast<WPARAM>(i),
+                              reinterpret_cast<LPARAM>(&rect)) != 0) {
+                ::SendMessage(hwnd, LVM_GETITEMTEXT, static_cast<WPARAM>(i),
                               reinterpret_cast<LPARAM>(&item));
                 line(i, rect, text);
             }

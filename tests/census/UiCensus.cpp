@@ -757,12 +757,15 @@ constexpr int kTabArrows = 36;  // the two scroll arrows at the right end of a f
 // them once typed into its first field (year, hour, first number). The pickers' values rise
 // from one to the next (years 2012, 2013, ..., times 01:12, 01:13, ...), so that a page that
 // keeps a start before its end, listed first, takes every one of them whatever the clock says.
-void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit = 4) {
+void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit = 4,
+                unsigned long long top = 0) {
+    if (top == 0)
+        top = c.main;
     int tried = 0, pickers = 0;
     for (const Win& w : page.wins) {
         const bool digits = w.cls == "SysDateTimePick32" || w.cls == "SysIPAddress32" ||
                             (w.cls == "Edit" && (w.style & 0x2000) != 0);
-        if (!digits || !w.enabled || w.clipped || w.w < 10 || tried >= limit || w.top != c.main ||
+        if (!digits || !w.enabled || w.clipped || w.w < 10 || tried >= limit || w.top != top ||
             !page.Within(w.hit, w.hwnd))
             continue;
         ++tried;
@@ -843,6 +846,189 @@ void KeyOpenedBox(Census& c, const std::string& title, const Ui& page) {
     c.WaitFor([&](const Ui& u) { return u.Find(box) == nullptr; }, 10);
 }
 
+// While a modal dialog runs, a click on the main window changes nothing: its title-bar menu
+// stays shut and the dialog stays on top.
+void CheckModal(Census& c, const std::string& title, unsigned long long dialog) {
+    const Ui open = c.Probe();
+    const Win* menuButton = open.ById(1632, c.main);
+    if (menuButton == nullptr)
+        return;
+    c.Click(menuButton->cx(), menuButton->cy());
+    Sleep(500);
+    const Ui after = c.Probe();
+    if (after.AnyMenu()) {
+        c.Find(title, "modality", "a click on the main window opened its menu");
+        c.Key(XK_Escape);
+    }
+    const Win* still = after.Find(dialog);
+    if (still == nullptr || !after.Within(still->hit, dialog))
+        c.Find(title, "modality",
+               "the dialog is no longer on top after a click on the main window");
+}
+
+// A modal dialog that `click` opens: checked as a window, its digits typed, its modality
+// and what `more` adds, then closed by Escape (or `closeButton` when it has one).
+void VisitModal(Census& c, const std::string& title, const std::function<bool()>& click,
+                const std::function<void(unsigned long long)>& more = {},
+                unsigned closeButton = 0) {
+    unsigned long long dialog = 0;
+    std::set<unsigned long long> tops;
+    c.Visit(
+        title,
+        [&] {
+            tops = c.Probe().TopLevels();
+            if (!click())
+                return false;
+            Ui shown;
+            if (!c.WaitFor(
+                    [&](const Ui& u) { return u.modal && u.TopLevels().size() > tops.size(); }, 10,
+                    &shown))
+                return false;
+            for (unsigned long long t : shown.TopLevels())
+                if (tops.count(t) == 0)
+                    dialog = t;
+            return dialog != 0;
+        },
+        [&] {
+            // A dialog that its own steps ended is closed already.
+            if (c.Probe().Find(dialog) == nullptr)
+                return;
+            if (closeButton == 0 || !c.ClickId(closeButton, dialog))
+                c.Key(XK_Escape);
+            if (c.WaitFor([&](const Ui& u) { return u.Find(dialog) == nullptr; }, 10))
+                return;
+            c.Find(title, "road back", "the dialog did not close");
+            // Raised through the X server and closed, so that the windows after it are still
+            // looked at.
+            for (int i = 0; i < 3; ++i) {
+                const Win* w = c.Probe().Find(dialog);
+                if (w == nullptr)
+                    return;
+                c.Raise(w->xid);
+                c.Click(w->x + 4, w->y + 4);
+                c.Key(XK_Escape);
+                if (c.WaitFor([&](const Ui& u) { return u.Find(dialog) == nullptr; }, 5))
+                    return;
+            }
+        },
+        [&](const Ui& ui) {
+            TypeDigits(c, title, ui, 4, dialog);
+            CheckModal(c, title, dialog);
+            if (more)
+                more(dialog);
+        });
+}
+
+// A modal dialog opened by a button of the main window's page.
+void VisitDialog(Census& c, const std::string& title, unsigned button) {
+    VisitModal(c, title, [&] { return c.ClickId(button, c.main); });
+}
+
+// A box that `click` in the dialog opens: checked, answered with Enter, and then the dialog is
+// on top and modal again. `click` adds the windows it opens on the way to `tops`.
+void BoxInDialog(Census& c, const std::string& title, unsigned long long dialog,
+                 const std::function<bool(std::set<unsigned long long>& tops)>& click) {
+    c.Note(title);
+    std::set<unsigned long long> tops = c.Probe().TopLevels();
+    if (!click(tops)) {
+        c.Find(title, "not reached", "no button opens its box");
+        return;
+    }
+    // The button may close a dialog of its own first: the box is a window not there before.
+    auto fresh = [&](const Ui& u) {
+        for (unsigned long long t : u.TopLevels())
+            if (tops.count(t) == 0)
+                return t;
+        return 0ull;
+    };
+    Ui shown;
+    if (!c.WaitFor([&](const Ui& u) { return fresh(u) != 0; }, 20, &shown)) {
+        c.Find(title, "not reached", "no box showed");
+        return;
+    }
+    const unsigned long long box = fresh(shown);
+    c.Check(title, shown, false);
+    CheckModal(c, title, box);
+    c.Key(XK_Return);
+    Ui back;
+    if (!c.WaitFor(
+            [&](const Ui& u) {
+                const Win* d = u.Find(dialog);
+                return u.Find(box) == nullptr &&
+                       (d == nullptr || (u.Within(d->hit, dialog) && u.modal));
+            },
+            10, &back))
+        back = c.Probe();
+    const Win* again = back.Find(dialog);
+    if (again == nullptr)
+        c.Find(title, "modality", "the dialog closed with the box");
+    else if (!back.Within(again->hit, dialog) || !back.modal)
+        c.Find(title, "modality", "after the box the dialog is not on top or no longer modal");
+    else
+        CheckModal(c, title + ": back", dialog);
+}
+
+// The cruise route dialog from a double click on a route of the PTZ tab; in it Add opens the
+// point dialog, whose OK writes the point to the camera and says so in a box.
+void CruiseRoute(Census& c, const std::string& title, const Ui& page) {
+    const Win* list = page.ById(2288, c.main);
+    if (list == nullptr || list->cls != "SysListView32")
+        return;
+    const auto rows = page.ItemsOf(list->hwnd);
+    if (rows.empty()) {
+        c.Find(title, "not reached", "the cruise list 2288 shows no route");
+        return;
+    }
+    const Item row = rows[0];
+    // The row selected first: the selection a double click leaves is not paint left behind.
+    c.Click(row.x + std::min(20, row.w / 2), row.y + row.h / 2);
+    VisitModal(
+        c, title + ": cruise route",
+        [&] {
+            c.DoubleClick(row.x + std::min(20, row.w / 2), row.y + row.h / 2);
+            return true;
+        },
+        [&](unsigned long long route) {
+            // Looked at and left by its Close, which changes nothing beneath it.
+            VisitModal(
+                c, title + ": cruise point", [&] { return c.ClickId(2290, route); }, {}, 2294);
+            // Then a point added: OK, and the box that says it is saved.
+            BoxInDialog(
+                c, title + ": cruise point saved", route, [&](std::set<unsigned long long>& tops) {
+                    if (!c.ClickId(2290, route))
+                        return false;
+                    Ui shown;
+                    if (!c.WaitFor([&](const Ui& u) { return u.TopLevels() != tops; }, 10, &shown))
+                        return false;
+                    unsigned long long point = 0;
+                    for (unsigned long long t : shown.TopLevels())
+                        if (tops.insert(t).second)
+                            point = t;
+                    return c.ClickId(2298, point);
+                });
+        },
+        2293);
+}
+
+// A page of the recorder frame that a button of another page shows in its place, and a
+// button of its own leads back.
+void VisitFramePage(Census& c, const std::string& title, unsigned button, unsigned shownId,
+                    unsigned backButton, unsigned backId) {
+    c.Visit(
+        title,
+        [&] {
+            return c.ClickId(button, c.main) &&
+                   c.WaitFor([&](const Ui& u) { return u.ById(shownId, c.main) != nullptr; }, 10);
+        },
+        [&] {
+            if (c.ClickId(backButton, c.main) &&
+                c.WaitFor([&](const Ui& u) { return u.ById(backId, c.main) != nullptr; }, 10))
+                return;
+            c.Find(title, "road back", "its button did not lead back to the page before");
+        },
+        [&](const Ui& ui) { TypeDigits(c, title, ui, 4); });
+}
+
 void RunLanguage(Census& c, const std::string& language) {
     // The login: language, name, the Login button.
     Ui ui;
@@ -918,7 +1104,11 @@ void RunLanguage(Census& c, const std::string& language) {
         }
         c.Visit(
             function.title, [&] { return c.MenuCommand(function.command); }, backToPanel,
-            [&](const Ui& page) { TypeDigits(c, function.title, page); });
+            [&](const Ui& page) {
+                TypeDigits(c, function.title, page);
+                if (function.command == 2010)
+                    VisitDialog(c, "User Manage: add user", 1037);
+            });
     }
 
     // Remote configuration: the recorder's menu page and each of its pages, then the camera's
@@ -1002,6 +1192,11 @@ void RunLanguage(Census& c, const std::string& language) {
                     TypeDigits(c, title, page, 2);
                     if (label == 1171)
                         KeyOpenedBox(c, title, page);
+                    // The dialogs and forms behind the page's buttons.
+                    if (page.ById(1820, c.main) != nullptr)
+                        VisitDialog(c, title + ": OSD position", 1820);
+                    if (label == 1164)
+                        VisitFramePage(c, title + ": add account", 1037, 1411, 1341, 1037);
                 });
         }
     } else {
@@ -1080,6 +1275,8 @@ void RunLanguage(Census& c, const std::string& language) {
                     }
                     lastTab = now;
                     TypeDigits(c, "camera tab " + item.text, page, 2);
+                    if (page.ById(2288, c.main) != nullptr)
+                        CruiseRoute(c, "camera tab " + item.text, page);
                 });
         }
         // The camera frame's own pages through its breadcrumb.
