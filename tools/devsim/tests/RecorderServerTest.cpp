@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "TestWait.h"
 #include "corvane/ByteOrder.h"
 #include "corvane/DecoderProtocol.h"
 #include "corvane/MessageChannel.h"
@@ -310,10 +311,7 @@ TEST(DeviceStall, ARequestArrivingAsTheDecodersStallBeginsWaitsForItsEnd) {
 
     decoder.SetStalled(true);
     ASSERT_TRUE(channel.Send(DEC_CMD_STOP, 2, 0, std::vector<std::uint8_t>(kDecSwitchBytes, 0)));
-    for (int i = 0; i < 4000 && !decoder.Stalling(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(decoder.Stalling());
+    ASSERT_TRUE(test_wait::Eventually([&] { return decoder.Stalling(); }));
     EXPECT_TRUE(decoder.Switches().empty()) << "carried out during the stall";
     EXPECT_FALSE(channel.WaitReadable(0)) << "answered during the stall";
     decoder.SetStalled(false);
