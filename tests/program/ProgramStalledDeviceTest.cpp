@@ -99,6 +99,12 @@ public:
     bool Ran() const { return ran_; }
     bool Served() const { return served_; }
     bool TabTookEffect() const { return tabTookEffect_; }
+    // The request was waited for, and the window took a message, a timer and a tab click.
+    void ExpectUsable() const {
+        EXPECT_TRUE(ran_) << "the request never waited";
+        EXPECT_TRUE(served_) << "no message or timer was served during the wait";
+        EXPECT_TRUE(tabTookEffect_) << "a tab click during the wait did nothing";
+    }
 
 private:
     void Poll() {
@@ -260,9 +266,7 @@ TEST_F(ProgramStalledDeviceTest, EnteringARecordersConfigurationLeavesTheWindowU
             DoubleClickInPicker(dialog, dvr);
             Pump();
             Recorder(index).SetStalled(false);
-            EXPECT_TRUE(during.Ran());
-            EXPECT_TRUE(during.Served());
-            EXPECT_TRUE(during.TabTookEffect());
+            during.ExpectUsable();
             EXPECT_NE(dialog.RemoteConfig().SessionDeviceId(), dvr) << "no session was opened";
             EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
         });
@@ -283,9 +287,7 @@ TEST_F(ProgramStalledCameraTest, EnteringACamerasConfigurationLeavesTheWindowUsa
         DoubleClickInPicker(dialog, camera);
         Pump();
         camera_.SetStalled(false);
-        EXPECT_TRUE(during.Ran());
-        EXPECT_TRUE(during.Served());
-        EXPECT_TRUE(during.TabTookEffect());
+        during.ExpectUsable();
         EXPECT_FALSE(dialog.RemoteConfig().CameraWindow().IsWindowVisible());
         EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
     });
@@ -314,9 +316,7 @@ TEST_F(ProgramStalledDeviceTest, SelectingARecorderInDeviceManagementLeavesTheWi
         ClickAt(tree.m_hWnd, itemRect.CenterPoint());
         Pump();
         Recorder(0).SetStalled(false);
-        EXPECT_TRUE(during.Ran());
-        EXPECT_TRUE(during.Served());
-        EXPECT_TRUE(during.TabTookEffect());
+        during.ExpectUsable();
     });
 }
 
@@ -339,9 +339,7 @@ TEST_F(ProgramStalledDeviceTest, OpeningLiveVideoOfAStalledRecorderLeavesTheWind
         DoubleClickChannel(dialog, channels[0].key);
         Pump();
         Recorder(0).SetStalled(false);
-        EXPECT_TRUE(during.Ran());
-        EXPECT_TRUE(during.Served());
-        EXPECT_TRUE(during.TabTookEffect());
+        during.ExpectUsable();
     });
 }
 
@@ -368,9 +366,7 @@ TEST_F(ProgramStalledDeviceTest, SteeringAStalledRecordersCameraLeavesTheWindowU
         MouseUp(up->m_hWnd, POINT{5, 5});
         Pump();
         Recorder(0).SetStalled(false);
-        EXPECT_TRUE(during.Ran());
-        EXPECT_TRUE(during.Served());
-        EXPECT_TRUE(during.TabTookEffect());
+        during.ExpectUsable();
     });
 }
 
@@ -394,9 +390,7 @@ TEST_F(ProgramStalledDeviceTest, SearchingAStalledRecordersRecordsLeavesTheWindo
             Command(dialog, 1055);
             Pump();
             Recorder(index).SetStalled(false);
-            EXPECT_TRUE(during.Ran());
-            EXPECT_TRUE(during.Served());
-            EXPECT_TRUE(during.TabTookEffect());
+            during.ExpectUsable();
             EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
         });
     }
@@ -426,9 +420,7 @@ TEST_F(ProgramStalledDeviceTest, StartingPlaybackOfAStalledRecorderLeavesTheWind
                     dialog.TimeLine().GetDlgItem(CSearchItemDlg::kPlayId)->m_hWnd));
             Pump();
             Recorder(index).SetStalled(false);
-            EXPECT_TRUE(during.Ran());
-            EXPECT_TRUE(during.Served());
-            EXPECT_TRUE(during.TabTookEffect());
+            during.ExpectUsable();
             EXPECT_FALSE(dialog.PlaybackShown()) << "no playback was shown";
             EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
         });
@@ -457,9 +449,7 @@ TEST_F(ProgramStalledDeviceTest,
             ASSERT_TRUE(Click(page, 1189));
             Pump();
             Recorder(index).SetStalled(false);
-            EXPECT_TRUE(during.Ran());
-            EXPECT_TRUE(during.Served());
-            EXPECT_TRUE(during.TabTookEffect());
+            during.ExpectUsable();
             EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
         });
     }
@@ -528,9 +518,7 @@ TEST_F(ProgramStalledDeviceTest, ShowingARecorderPageThatReadsTheDeviceLeavesThe
             ASSERT_TRUE(Click(dialog.RemoteConfig().MenuPage().m_hWnd, 1127));
             Pump();
             Recorder(index).SetStalled(false);
-            EXPECT_TRUE(during.Ran());
-            EXPECT_TRUE(during.Served());
-            EXPECT_TRUE(during.TabTookEffect());
+            during.ExpectUsable();
         });
     }
 }
@@ -559,9 +547,7 @@ TEST_F(ProgramStalledDeviceTest, LoggingInToAStalledDecoderLeavesTheWindowUsable
         ASSERT_TRUE(Click(page.m_hWnd, CTvWallConfig::kAddId));
         Pump();
         decoder.SetStalled(false);
-        EXPECT_TRUE(during.Ran());
-        EXPECT_TRUE(during.Served());
-        EXPECT_TRUE(during.TabTookEffect());
+        during.ExpectUsable();
         EXPECT_EQ(page.DecoderTree().GetRootItem(), nullptr) << "no decoder was added";
         EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
     });
@@ -588,9 +574,7 @@ TEST_F(ProgramStalledDeviceTest, SavingAMotionAreaToAStalledRecorderFailsAndLeav
         dialog.RemoteConfig().SendMessage(WM_RC_SAVE_MOTION_AREA, 0,
                                           reinterpret_cast<LPARAM>(item.data()));
         Pump();
-        EXPECT_TRUE(during.Ran());
-        EXPECT_TRUE(during.Served());
-        EXPECT_TRUE(during.TabTookEffect());
+        during.ExpectUsable();
         EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
         Recorder(0).SetStalled(false);
     });
@@ -633,9 +617,7 @@ TEST_F(ProgramStalledDeviceTest, TheCoverEditorAgainstAStalledRecorderLeavesTheW
                 dialog, [&] { return Recorder(0).ControlStalled(); }, WaitEnd::Deadline);
             c.act(frame);
             Pump();
-            EXPECT_TRUE(during.Ran());
-            EXPECT_TRUE(during.Served());
-            EXPECT_TRUE(during.TabTookEffect());
+            during.ExpectUsable();
             EXPECT_FALSE(frame.CoverPage().Previewing());
             Recorder(0).SetStalled(false);
         }
@@ -749,9 +731,7 @@ TEST_F(ProgramStalledDeviceTest, SwitchingAndStoppingAStalledDecoderFailAndLeave
             modal.AnswerBox(IDOK, c.box);
             c.act();
             Pump();
-            EXPECT_TRUE(during.Ran());
-            EXPECT_TRUE(during.Served());
-            EXPECT_TRUE(during.TabTookEffect());
+            during.ExpectUsable();
             EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; })) << "the failure box";
             EXPECT_EQ(decoder.Switches().size(), switches) << "the stalled decoder saw nothing";
             EXPECT_NE(wall->Cells().CellText(0, 0), "gate 1");
@@ -845,9 +825,7 @@ TEST_F(ProgramStalledCameraTest, RestartingAStalledCameraFailsAndLeavesTheWindow
         dialog.RemoteConfig().SendMessage(WM_IPC_SET_SYSTEM, corvane::IPC_CFG_RESTART, 0);
         Pump();
         camera_.SetStalled(false);
-        EXPECT_TRUE(during.Ran());
-        EXPECT_TRUE(during.Served());
-        EXPECT_TRUE(during.TabTookEffect());
+        during.ExpectUsable();
         EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
     });
 }
@@ -899,9 +877,7 @@ TEST_F(ProgramStalledCameraTest, CameraPageRequestsToAStalledCameraFailAndLeaveT
             dialog.RemoteConfig().SendMessage(c.message, 0,
                                               reinterpret_cast<LPARAM>(record.data()));
             Pump();
-            EXPECT_TRUE(during.Ran());
-            EXPECT_TRUE(during.Served());
-            EXPECT_TRUE(during.TabTookEffect());
+            during.ExpectUsable();
             EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
             if (c.flagAt >= 0) {
                 EXPECT_EQ(record[static_cast<std::size_t>(c.flagAt)], 0) << "read as failed";
@@ -985,9 +961,7 @@ TEST_F(ProgramStalledCameraTest, CameraPagesCallingAStalledCameraFailAndLeaveThe
             controls::test::AnswerWarning(modal, IDOK, c.box);
             ASSERT_TRUE(Click(page, c.button));
             Pump();
-            EXPECT_TRUE(during.Ran());
-            EXPECT_TRUE(during.Served());
-            EXPECT_TRUE(during.TabTookEffect());
+            during.ExpectUsable();
             EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
             camera_.SetStalled(false);
             // Answered once the camera has served what the stall held.
