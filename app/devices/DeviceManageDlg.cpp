@@ -18,6 +18,7 @@
 #include "devices/AddDeviceDlg.h"
 #include "devices/ModifyChannelDlg.h"
 #include "mainwnd/services/MainWndServices.h"
+#include "mainwnd/services/UserRights.h"
 #include "winui/DC.h"
 #include "winui/DataExchange.h"
 #include "winui/FileDialog.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr COLORREF kPageBackground = RGB(34, 39, 58);
 constexpr COLORREF kTreeBackground = RGB(50, 58, 81);
-constexpr std::int32_t kDeviceManageRight = 0x8000;
 constexpr int kTreeWidth = 450;
 constexpr int kButtonWidth = 64;
 constexpr int kButtonHeight = 22;
@@ -559,7 +559,7 @@ void CDeviceManageDlg::OnCancel() {
 
 bool CDeviceManageDlg::HasRight() const {
     IMainWindowServices* services = GetMainWindowServices();
-    return services != nullptr && services->CheckUserRight(kDeviceManageRight, 889);
+    return services != nullptr && services->CheckUserRight(USER_RIGHT_DEVICE_MANAGE, 889);
 }
 
 bool CDeviceManageDlg::IsOnline(std::int32_t deviceId) {

@@ -12,12 +12,11 @@
 #include "live/PtzLists.h"
 #include "live/SetCuriseDlg.h"
 #include "mainwnd/services/MainWndServices.h"
+#include "mainwnd/services/UserRights.h"
 #include "winui/GuiThread.h"
 #include "winui/MessageBox.h"
 
 namespace {
-
-constexpr std::int32_t kUserRightPtz = 0x2;
 
 std::string LineNumber(std::uint32_t index) {
     char text[16];
@@ -112,7 +111,7 @@ void CCruisePage::RefreshCruises() {
 }
 
 bool CCruisePage::CommandAllowed(_display_port& port) {
-    if (!context_.hasRight || !context_.hasRight(kUserRightPtz)) {
+    if (!context_.hasRight || !context_.hasRight(USER_RIGHT_PTZ)) {
         AfxMessageBox(PtzText(965), MB_OK);
         return false;
     }

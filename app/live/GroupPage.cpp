@@ -10,6 +10,7 @@
 #include "display/Display.h"
 #include "live/TreeText.h"
 #include "mainwnd/services/MainWndServices.h"
+#include "mainwnd/services/UserRights.h"
 #include "winui/Menu.h"
 
 using namespace tree_menu;
@@ -137,7 +138,7 @@ void CGroupPage::OnTreeDoubleClick(NMHDR*, LRESULT* result) {
 // ---- opening and closing ---------------------------------------------------------------------
 
 void CGroupPage::OnChannelOpen() {
-    if (!HasRight(kRightLive, 885)) {
+    if (!HasRight(USER_RIGHT_LIVE, 885)) {
         return;
     }
     HTREEITEM channel = tree_.GetSelectedItem();
@@ -221,7 +222,7 @@ void CGroupPage::OpenAll(HTREEITEM group, std::int32_t first, bool fromDrop) {
 }
 
 void CGroupPage::OnOpenAll() {
-    if (!HasRight(kRightLive, 885)) {
+    if (!HasRight(USER_RIGHT_LIVE, 885)) {
         return;
     }
     HTREEITEM group = tree_.GetSelectedItem();
@@ -232,7 +233,7 @@ void CGroupPage::OnOpenAll() {
 }
 
 void CGroupPage::OnCloseAll() {
-    if (!HasRight(kRightLive, 885)) {
+    if (!HasRight(USER_RIGHT_LIVE, 885)) {
         return;
     }
     HTREEITEM group = tree_.GetSelectedItem();
@@ -273,7 +274,7 @@ void CGroupPage::Drop(std::int32_t window) {
 // ---- streams ---------------------------------------------------------------------------------
 
 void CGroupPage::SwitchAllStreams(std::int32_t kind) {
-    if (!HasRight(kRightLive, 885)) {
+    if (!HasRight(USER_RIGHT_LIVE, 885)) {
         return;
     }
     HTREEITEM group = tree_.GetSelectedItem();
@@ -297,7 +298,7 @@ void CGroupPage::OnAllSubStream() {
 // ---- local recording -------------------------------------------------------------------------
 
 void CGroupPage::OnRecordToggle() {
-    if (!HasRight(kRightLocalRecord, 888)) {
+    if (!HasRight(USER_RIGHT_LOCAL_RECORD, 888)) {
         return;
     }
     HTREEITEM channel = tree_.GetSelectedItem();

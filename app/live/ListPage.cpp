@@ -12,6 +12,7 @@
 #include "corvane/Corvane.h"
 #include "display/Display.h"
 #include "live/TreeText.h"
+#include "mainwnd/services/UserRights.h"
 #include "winui/Menu.h"
 #include "winui/MessageBox.h"
 #include "winui/User32.h"
@@ -344,7 +345,7 @@ std::int32_t CListPage::OpenInWindow(HTREEITEM channel, std::int32_t window, boo
 }
 
 void CListPage::OnChannelOpen() {
-    if (!HasRight(kRightLive, 885)) {
+    if (!HasRight(USER_RIGHT_LIVE, 885)) {
         return;
     }
     HTREEITEM channel = tree_.GetSelectedItem();
@@ -406,7 +407,7 @@ bool CListPage::OpenAllFrom(HTREEITEM device, std::int32_t first, bool refresh, 
 }
 
 void CListPage::OnOpenAll() {
-    if (!HasRight(kRightLive, 885)) {
+    if (!HasRight(USER_RIGHT_LIVE, 885)) {
         return;
     }
     HTREEITEM device = tree_.GetSelectedItem();
@@ -422,7 +423,7 @@ void CListPage::OnOpenAll() {
 }
 
 void CListPage::OnCloseAll() {
-    if (!HasRight(kRightLive, 885)) {
+    if (!HasRight(USER_RIGHT_LIVE, 885)) {
         return;
     }
     HTREEITEM device = tree_.GetSelectedItem();
@@ -457,7 +458,7 @@ void CListPage::Drop(std::int32_t window) {
 // ---- streams ---------------------------------------------------------------------------------
 
 void CListPage::SwitchAllStreams(std::int32_t kind) {
-    if (!HasRight(kRightLive, 885)) {
+    if (!HasRight(USER_RIGHT_LIVE, 885)) {
         return;
     }
     HTREEITEM device = tree_.GetSelectedItem();
@@ -512,7 +513,7 @@ std::int32_t CListPage::RecordRequest(std::int32_t type, HTREEITEM channel,
 }
 
 void CListPage::OnRecordToggle() {
-    if (!HasRight(kRightLocalRecord, 888)) {
+    if (!HasRight(USER_RIGHT_LOCAL_RECORD, 888)) {
         return;
     }
     HTREEITEM channel = tree_.GetSelectedItem();

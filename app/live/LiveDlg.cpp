@@ -16,6 +16,7 @@
 #include "core/OperationLog.h"
 #include "core/SelectedWindow.h"
 #include "mainwnd/services/MainWndServices.h"
+#include "mainwnd/services/UserRights.h"
 #include "tessel/Layout.h"
 
 namespace {
@@ -39,10 +40,6 @@ constexpr ButtonRow kButtons[16] = {
 constexpr int kBandHeight = 36;
 constexpr UINT kBandBitmap = 641;
 constexpr std::uint32_t kRecordMegabytes = 500;
-// USER_RIGHT_* bits the toolbar tests.
-constexpr std::int32_t kTalkRight = 0x80;
-constexpr std::int32_t kLiveSnapRight = 0x100;
-constexpr std::int32_t kLocalRecordRight = 0x400;
 
 CButtonST* ButtonOf(CButtonST (&buttons)[16], UINT id) {
     for (std::size_t i = 0; i < std::size(kButtons); ++i) {
@@ -187,7 +184,7 @@ std::vector<LiveRecordItem> CLiveDlg::RecordItems(const _display_port* ports, in
 
 void CLiveDlg::ToggleRecordAll() {
     IMainWindowServices* services = GetMainWindowServices();
-    if (services == nullptr || !services->CheckUserRight(kLocalRecordRight, 888)) {
+    if (services == nullptr || !services->CheckUserRight(USER_RIGHT_LOCAL_RECORD, 888)) {
         return;
     }
     LocalFolders folders;
@@ -241,7 +238,7 @@ void CLiveDlg::ToggleRecordAll() {
 
 void CLiveDlg::OnBtnSnapshot() {
     IMainWindowServices* services = GetMainWindowServices();
-    if (services == nullptr || !services->CheckUserRight(kLiveSnapRight, 887)) {
+    if (services == nullptr || !services->CheckUserRight(USER_RIGHT_LIVE_SNAP, 887)) {
         return;
     }
     std::array<_display_port, 132> ports{};
@@ -268,7 +265,7 @@ void CLiveDlg::OnBtnSnapshot() {
 
 void CLiveDlg::OnBtnTalk() {
     IMainWindowServices* services = GetMainWindowServices();
-    if (services == nullptr || !services->CheckUserRight(kTalkRight, 892)) {
+    if (services == nullptr || !services->CheckUserRight(USER_RIGHT_TALK, 892)) {
         return;
     }
     talking_ = !talking_;

@@ -8,11 +8,11 @@
 #include "core/DeviceManager.h"
 #include "core/LangTable.h"
 #include "live/LiveColours.h"
+#include "mainwnd/services/UserRights.h"
 #include "winui/MessageBox.h"
 
 namespace {
 
-constexpr std::int32_t kUserRightPtz = 0x2;  // USER_RIGHT_PTZ
 constexpr COLORREF kPadTransparent = RGB(0xCC, 0xCC, 0xCC);
 
 // Process-wide, as the dome keeps recording whichever pad started it.
@@ -234,7 +234,7 @@ BOOL CPTZPage::OnInitDialog() {
     presets_.SubclassDlgItem(kPresetCombo, this);
     FillPresetCombo();
     presets_.SetCurSel(0);
-    speed_.EnableWindow(context_.hasRight && context_.hasRight(kUserRightPtz) ? TRUE : FALSE);
+    speed_.EnableWindow(context_.hasRight && context_.hasRight(USER_RIGHT_PTZ) ? TRUE : FALSE);
     return TRUE;
 }
 
@@ -266,7 +266,7 @@ HBRUSH CPTZPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {
 }
 
 bool CPTZPage::RequireRight() {
-    if (context_.hasRight && context_.hasRight(kUserRightPtz)) {
+    if (context_.hasRight && context_.hasRight(USER_RIGHT_PTZ)) {
         return true;
     }
     AfxMessageBox(PtzText(886), MB_OK);
@@ -296,7 +296,7 @@ LRESULT CPTZPage::OnButtonPressed(WPARAM wParam, LPARAM) {
     const PtzPadButton* button = FindPtzPadButton(id);
     if (button == nullptr || !button->press.has_value()) {
         // Buttons that act on their click refuse there: one refusal per click, not two.
-        if (!context_.hasRight || !context_.hasRight(kUserRightPtz)) {
+        if (!context_.hasRight || !context_.hasRight(USER_RIGHT_PTZ)) {
             return 0;
         }
     } else if (!RequireRight()) {

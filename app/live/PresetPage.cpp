@@ -11,14 +11,9 @@
 #include "live/PtzLists.h"
 #include "live/SetPreset.h"
 #include "mainwnd/services/MainWndServices.h"
+#include "mainwnd/services/UserRights.h"
 #include "winui/GuiThread.h"
 #include "winui/MessageBox.h"
-
-namespace {
-
-constexpr std::int32_t kUserRightPtz = 0x2;
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP(CPresetPage, CPtzListPage)
 ON_BN_CLICKED(CPresetPage::kSetupButton, &CPresetPage::OnSetup)
@@ -91,7 +86,7 @@ void CPresetPage::RefreshPresets() {
 }
 
 void CPresetPage::OnGoto() {
-    if (!context_.hasRight || !context_.hasRight(kUserRightPtz)) {
+    if (!context_.hasRight || !context_.hasRight(USER_RIGHT_PTZ)) {
         AfxMessageBox(PtzText(964), MB_OK);
         return;
     }
@@ -118,7 +113,7 @@ void CPresetPage::OnGoto() {
 }
 
 void CPresetPage::OnSetup() {
-    if (!context_.hasRight || !context_.hasRight(kUserRightPtz)) {
+    if (!context_.hasRight || !context_.hasRight(USER_RIGHT_PTZ)) {
         AfxMessageBox(PtzText(964), MB_OK);
         return;
     }

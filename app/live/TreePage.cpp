@@ -14,6 +14,7 @@
 #include "live/LiveColours.h"
 #include "live/TreeText.h"
 #include "mainwnd/services/MainWndServices.h"
+#include "mainwnd/services/UserRights.h"
 #include "tessel/Layout.h"
 #include "winui/Menu.h"
 #include "winui/MessageBox.h"
@@ -576,7 +577,7 @@ void CTreePage::ShowChannelMenu(CMenu& menu, int image) {
 void CTreePage::SwitchStream(std::int32_t kind) {
     const std::int32_t position =
         kind == 0 ? tree_menu::kMainStreamPosition : tree_menu::kSubStreamPosition;
-    if (streamRadio_ == position || !HasRight(kRightLive, 885)) {
+    if (streamRadio_ == position || !HasRight(USER_RIGHT_LIVE, 885)) {
         return;
     }
     HTREEITEM channel = tree_.GetSelectedItem();

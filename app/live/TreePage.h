@@ -80,10 +80,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 protected:
-    // The user rights the pages' commands need.
-    static constexpr std::int32_t kRightLive = 0x1;
-    static constexpr std::int32_t kRightLocalRecord = 0x400;
-
     // The page's own parts of initialisation, drag and drop.
     virtual std::vector<UINT> IconIds() const = 0;
     virtual void FillTree() = 0;

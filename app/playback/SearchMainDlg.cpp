@@ -18,6 +18,7 @@
 #include "core/SelectedWindow.h"
 #include "core/Utilities.h"
 #include "mainwnd/services/MainWndServices.h"
+#include "mainwnd/services/UserRights.h"
 #include "tessel/Layout.h"
 #include "winui/Menu.h"
 
@@ -32,8 +33,6 @@ constexpr int kTicksWithoutTime = 20;
 constexpr int kJumpPolls = 10;
 constexpr int kBandHeight = 36;
 constexpr UINT kBandBitmap = 641;
-// USER_RIGHT_REPLAY_SNAP; 887 "You do not have the authority to snap!"
-constexpr std::int32_t kReplaySnapRight = 0x200;
 
 struct SpeedRow {
     std::uint32_t command;
@@ -744,7 +743,7 @@ void CSearchMainDlg::OnFullScreen() {
 
 void CSearchMainDlg::OnSnapshot() {
     IMainWindowServices* services = GetMainWindowServices();
-    if (services == nullptr || !services->CheckUserRight(kReplaySnapRight, 887)) {
+    if (services == nullptr || !services->CheckUserRight(USER_RIGHT_REPLAY_SNAP, 887)) {
         return;
     }
     std::int32_t count = 0;

@@ -14,6 +14,7 @@
 #include "core/LangTable.h"
 #include "corvane/Corvane.h"
 #include "mainwnd/services/MainWndServices.h"
+#include "mainwnd/services/UserRights.h"
 #include "rcframe/RemoteConfigMessages.h"
 #include "remotecfg/LoadingDlg.h"
 #include "remotecfg/StubIpcPage.h"
@@ -30,7 +31,6 @@ namespace {
 
 // Posted once a page write was given up: the save that waited has ended.
 constexpr UINT kResumeWrites = WM_APP + 0x150;
-constexpr std::int32_t kRightRemoteConfig = 0x10;  // USER_RIGHT_REMOTE_CONFIG
 constexpr int kPickerWidth = 290;
 constexpr int kStripHeight = 26;
 constexpr std::uint32_t kCameraEncodeCapsId = 0x5043;
@@ -727,7 +727,7 @@ LRESULT CRemoteConfigTitle::OnEnterDevice(WPARAM, LPARAM) {
 }
 
 bool CRemoteConfigTitle::EnterRecorderSession() {
-    if (!CheckRight(kRightRemoteConfig, 891)) {
+    if (!CheckRight(USER_RIGHT_REMOTE_CONFIG, 891)) {
         return false;
     }
     CDeviceManager& manager = Manager();
@@ -799,7 +799,7 @@ bool CRemoteConfigTitle::EnterRecorderSession() {
 }
 
 bool CRemoteConfigTitle::EnterCameraSession(std::int32_t device) {
-    if (!CheckRight(kRightRemoteConfig, 891)) {
+    if (!CheckRight(USER_RIGHT_REMOTE_CONFIG, 891)) {
         return false;
     }
     CDeviceManager& manager = Manager();
