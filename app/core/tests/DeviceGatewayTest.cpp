@@ -500,16 +500,25 @@ TEST_F(DeviceGateway, LivePlayByChannelKeyDeliversFramesUntilStopped) {
     const test_wait::AtScopeEnd stopPlay([&] { manager_->StopLivePlay(device, play); });
     ASSERT_GT(play, 0);
     counter.playHandle = play;
+    // Channel 3 streams alongside at the same pace: what the stopped stream still had on its
+    // way would come before the other one brings ten more pictures.
+    FrameCounter pacer;
+    const int paced = manager_->LivePlay(5, 1, &FrameCounter::OnFrame, &pacer);
+    const test_wait::AtScopeEnd stopPaced([&] { manager_->StopLivePlay(device, paced); });
+    ASSERT_GT(paced, 0);
     EXPECT_TRUE(WaitFor([&] { return counter.annexBVideo.load() >= 10; }));
     EXPECT_GE(counter.videoFormats.load(), 1);
     EXPECT_EQ(counter.wrongHandle.load(), 0);
 
     EXPECT_EQ(manager_->StopLivePlay(device, play), 0);
     int afterStop = counter.frames.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(WaitFor([&] { return recorder_->ConnectionCount(ConnectionKind::Live) == 1; }));
+    const int pacedFrames = pacer.annexBVideo.load();
+    ASSERT_TRUE(WaitFor([&] { return pacer.annexBVideo.load() >= pacedFrames + 10; }));
     EXPECT_EQ(counter.frames.load(), afterStop) << "frames after the stop returned";
-    EXPECT_TRUE(WaitFor([&] { return recorder_->ConnectionCount(ConnectionKind::Live) == 0; }));
     EXPECT_EQ(manager_->StopLivePlay(device, play), -1) << "the stream is gone";
+    EXPECT_EQ(manager_->StopLivePlay(device, paced), 0);
+    EXPECT_TRUE(WaitFor([&] { return recorder_->ConnectionCount(ConnectionKind::Live) == 0; }));
 }
 
 // Every way the registry discards a session: the recorder must see the login end, and a
