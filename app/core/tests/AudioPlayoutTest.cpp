@@ -36,17 +36,20 @@ TEST(WaveOutPlayer, RingOfEightDropsTheNinthWhileAllAreBusy) {
     }
     backend.Release();
     ASSERT_TRUE(WaitFor([&] { return backend.WriteCalls() == 8; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::vector<std::uint8_t> played = backend.Played();
-    ASSERT_EQ(played.size(), 800u);
+    ASSERT_GE(played.size(), 800u);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(played[static_cast<std::size_t>(i) * 100], i);
     }
-    // Once the buffers are free again, writes play.
+    // Once the buffers are free again, writes play, in order: the ninth chunk, had it been
+    // kept, would come before this one.
     auto later = Chunk(100, 42);
     player.Write(later.data(), 100);
-    ASSERT_TRUE(WaitFor([&] { return backend.WriteCalls() == 9; }));
-    EXPECT_EQ(backend.Played().back(), 42);
+    ASSERT_TRUE(WaitFor([&] { return backend.WriteCalls() >= 9; }));
+    played = backend.Played();
+    ASSERT_EQ(played.size(), 900u);
+    EXPECT_EQ(played[800], 42) << "the ninth chunk was played";
+    EXPECT_EQ(played.back(), 42);
 }
 
 TEST(WaveOutPlayer, RefusesChunksLongerThanOneSecondOrWhenClosed) {
