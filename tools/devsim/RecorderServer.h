@@ -86,6 +86,10 @@ public:
 
     int ConnectionCount(ConnectionKind kind);
     int LoginCount() const { return logins_.load(); }
+    // Logins refused while SetRefuseLogins held.
+    int RefusedLoginCount() const { return refusedLogins_.load(); }
+    // Alarm and record-status changes pushed to open alarm channels, one a channel.
+    int AlarmPushCount() const { return alarmPushes_.load(); }
     std::uint64_t FramesSent() const { return framesSent_.load(); }
     std::uint64_t LiveAudioFramesSent() const { return liveAudioFramesSent_.load(); }
     // True once every live stream waits in the stall, so that FramesSent and
@@ -155,6 +159,8 @@ private:
     std::atomic<int> clockStepFrame_{-1};
     std::atomic<std::uint64_t> clockStepUs_{0};
     std::atomic<int> logins_{0};
+    std::atomic<int> refusedLogins_{0};
+    std::atomic<int> alarmPushes_{0};
     std::atomic<int> liveStreams_{0};
     std::atomic<int> stalledLiveStreams_{0};
     std::atomic<int> stalledControls_{0};
