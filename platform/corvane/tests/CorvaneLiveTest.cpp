@@ -305,6 +305,16 @@ TEST_F(LiveTest, AlarmFloodAtASlowCallbackKeepsTheNewestOfEachKind) {
             return 1;
         }
     } held;
+    const auto sdkEnd = EndSdkBeforeLocals();
+    // Runs first: a callback held when an assertion ends the test is let go before the SDK
+    // ends (which waits for it).
+    const test_wait::AtScopeEnd letGo([&] {
+        {
+            std::lock_guard<std::mutex> guard(held.lock);
+            held.open = true;
+        }
+        held.released.notify_all();
+    });
     int handle = 0;
     int login = Login(&handle);
     ASSERT_GE(login, 1);
