@@ -87,12 +87,14 @@ TEST(WaveOutPlayer, CloseWhileAnotherThreadWritesLosesNothingItHolds) {
     CMyWaveOut player;
     ASSERT_EQ(player.Open(MakePcmFormat()), 1);
     std::atomic<bool> stop{false};
-    std::thread writer([&] {
+    std::jthread writer([&] {
         auto chunk = Chunk(320, 3);
         while (!stop) {
             player.Write(chunk.data(), 320);
         }
     });
+    // Also when an assertion ends the test early: the writer stops, then joins.
+    const test_wait::AtScopeEnd stopWriter([&] { stop = true; });
     for (int i = 0; i < 20; ++i) {
         player.Close();
         ASSERT_EQ(player.Open(MakePcmFormat()), 1);
