@@ -547,6 +547,19 @@ TEST_F(DeviceGateway, DiscardedSessionsAreLoggedOutWithTheirStreams) {
         {"registry reloaded",
          [](CDeviceManager& m, std::int32_t, std::int32_t, std::uint16_t) { return m.Load(); }},
     };
+    // A stream of a recorder outside the registry, at the same pace: what a discarded stream
+    // still had on its way comes before this one brings ten more pictures.
+    devsim::RecorderServer& pacing = StartRecorder();
+    const int pacingDevice = CORVANE_CreateDeviceHandle(CORVANE_DEVICE_RECORDER);
+    _corvane_deviceinfo pacingInfo{};
+    const int pacingLogin =
+        CORVANE_Login(pacingDevice, "127.0.0.1", pacing.Port(), "admin", "admin", &pacingInfo);
+    ASSERT_GE(pacingLogin, 1);
+    FrameCounter pacer;
+    const int paced =
+        CORVANE_LivePlay(pacingDevice, pacingLogin, {0, 0, 0}, &FrameCounter::OnFrame, &pacer);
+    const test_wait::AtScopeEnd stopPacer([&] { CORVANE_StopLivePlay(pacingDevice, paced); });
+    ASSERT_GE(paced, 1);
     for (const Discard& d : discards) {
         SCOPED_TRACE(d.name);
         devsim::RecorderServer& recorder = StartRecorder();
@@ -574,7 +587,8 @@ TEST_F(DeviceGateway, DiscardedSessionsAreLoggedOutWithTheirStreams) {
                    recorder.ConnectionCount(ConnectionKind::Live) == 0;
         }));
         int frames = counter.frames.load();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const int pacedFrames = pacer.annexBVideo.load();
+        ASSERT_TRUE(WaitFor([&] { return pacer.annexBVideo.load() >= pacedFrames + 10; }));
         EXPECT_EQ(counter.frames.load(), frames) << "the stream outlived its session";
         if (!manager_->Load()) {  // back to a loaded registry for the next case
             FAIL() << "reload failed";
