@@ -270,13 +270,15 @@ void CameraServer::ServeControl(Connection& connection, const CameraMsgHeader& h
     if (result != kResultOk && !Fault(CameraFault::NoLoginReply)) {
         return;
     }
+    // Counted before the session id goes out: a client that has it may open a talk at once,
+    // and the talk asks for a control connection.
+    ++logins_;
+    connection.control = true;
     if (!Fault(CameraFault::NoSessionId)) {
         Bytes link(4);
         le::StoreU32(link.data(), nextLink_++);
         Reply(connection, CAM_CMD_SESSION_ID, 0, kResultOk, link);
     }
-    ++logins_;
-    connection.control = true;
     CameraMsgHeader request;
     Bytes body;
     while (WaitWhileStalled() && ReadMessage(connection.fd, &request, &body)) {

@@ -234,6 +234,10 @@ void RecorderServer::ServePlayback(Connection& connection, const RecMessage& req
                 break;
             }
             std::uint8_t result = schedule.Control(command, value);
+            {
+                std::lock_guard<std::mutex> guard(playControlsLock_);
+                playControls_.emplace_back(command, value);
+            }
             Log("playback control %u %u: %s", command, value,
                 result == REC_OK ? "done" : "refused");
             if (!channel.Send(REC_DATA_PLAYBACK_CONTROL, control.header.sequence, result, {})) {
@@ -243,6 +247,7 @@ void RecorderServer::ServePlayback(Connection& connection, const RecMessage& req
             continue;
         }
         if (!have) {
+            ++playbackIdleRounds_;
             if (!endSent && schedule.AtEnd()) {
                 endSent = true;
                 if (!sender.End({})) {
@@ -507,6 +512,11 @@ void RecorderServer::Capture(const std::vector<std::uint8_t>& pcm) {
         std::size_t drop = (capture_.size() - kMaxCaptureBytes) & ~std::size_t{1};
         capture_.erase(capture_.begin(), capture_.begin() + static_cast<std::ptrdiff_t>(drop));
     }
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> RecorderServer::PlayControls() {
+    std::lock_guard<std::mutex> guard(playControlsLock_);
+    return playControls_;
 }
 
 std::vector<std::uint8_t> RecorderServer::TalkCapture() {

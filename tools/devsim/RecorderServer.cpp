@@ -309,6 +309,7 @@ void RecorderServer::ServeControl(Connection& connection, const RecMessage& logi
     }
     LoginContext context;
     if (refuseLogins_) {
+        ++refusedLogins_;
         channel.Send(REC_CMD_LOGIN, login.header.sequence, REC_ERR_REFUSED, {});
         Log("login refused: logins are switched off");
         return;
@@ -393,6 +394,9 @@ void RecorderServer::ServeControl(Connection& connection, const RecMessage& logi
             answer.payload.size() >= 4) {
             StoreU32(answer.payload.data(), LoadU32(answer.payload.data()) + 1);
         }
+        if (!context.alarms) {
+            connection.alarms = false;  // no push follows the answer to a close
+        }
         bool sent = channel.Send(request.header.command, request.header.sequence, answer.result,
                                  answer.payload);
         if (IsLoggedCommand(command)) {
@@ -420,6 +424,7 @@ void RecorderServer::PushAlarms(std::uint16_t which) {
     for (auto& connection : connections_) {
         if (!connection->done && connection->alarms && !stalled_) {
             connection->channel->Send(REC_CMD_ALARM_PUSH, 0, 0, message);
+            ++alarmPushes_;
         }
     }
 }

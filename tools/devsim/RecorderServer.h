@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "corvane/MessageChannel.h"
 #include "devsim/RecorderModel.h"
@@ -84,6 +86,10 @@ public:
 
     int ConnectionCount(ConnectionKind kind);
     int LoginCount() const { return logins_.load(); }
+    // Logins refused while SetRefuseLogins held.
+    int RefusedLoginCount() const { return refusedLogins_.load(); }
+    // Alarm and record-status changes pushed to open alarm channels, one a channel.
+    int AlarmPushCount() const { return alarmPushes_.load(); }
     std::uint64_t FramesSent() const { return framesSent_.load(); }
     std::uint64_t LiveAudioFramesSent() const { return liveAudioFramesSent_.load(); }
     // True once every live stream waits in the stall, so that FramesSent and
@@ -97,6 +103,12 @@ public:
     bool ControlStalled() const { return stalledControls_.load() > 0; }
     // Video frames sent by playbacks and downloads.
     std::uint64_t RecordedFramesSent() const { return recordedFramesSent_.load(); }
+    // Playback controls received, as (REC_PLAY_* command, value), oldest first; each one is
+    // carried out before its answer goes back.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> PlayControls();
+    // Rounds in which a playback had no frame to send (paused, or at its end): each waits one
+    // 50 ms slice for a control message. A playback with frames to send makes none.
+    std::uint64_t PlaybackIdleRounds() const { return playbackIdleRounds_.load(); }
     // Talk: the PCM decoded from what clients sent (the last 60 s at most), and how many
     // audio messages arrived.
     std::vector<std::uint8_t> TalkCapture();
@@ -147,12 +159,15 @@ private:
     std::atomic<int> clockStepFrame_{-1};
     std::atomic<std::uint64_t> clockStepUs_{0};
     std::atomic<int> logins_{0};
+    std::atomic<int> refusedLogins_{0};
+    std::atomic<int> alarmPushes_{0};
     std::atomic<int> liveStreams_{0};
     std::atomic<int> stalledLiveStreams_{0};
     std::atomic<int> stalledControls_{0};
     std::atomic<std::uint64_t> framesSent_{0};
     std::atomic<std::uint64_t> liveAudioFramesSent_{0};
     std::atomic<std::uint64_t> recordedFramesSent_{0};
+    std::atomic<std::uint64_t> playbackIdleRounds_{0};
     std::atomic<int> playbackChannels_{0};
     std::atomic<bool> talking_{false};
     std::atomic<int> talkMessages_{0};
@@ -161,6 +176,8 @@ private:
     bool haveScript_ = false;
     std::mutex captureLock_;  // capture_
     std::deque<std::uint8_t> capture_;
+    std::mutex playControlsLock_;  // playControls_
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> playControls_;
     std::atomic<std::size_t> talkEchoPeak_{0};
     std::atomic<std::uint32_t> nextLink_{0};
     int listenFd_ = -1;

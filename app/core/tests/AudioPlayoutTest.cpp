@@ -36,17 +36,20 @@ TEST(WaveOutPlayer, RingOfEightDropsTheNinthWhileAllAreBusy) {
     }
     backend.Release();
     ASSERT_TRUE(WaitFor([&] { return backend.WriteCalls() == 8; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::vector<std::uint8_t> played = backend.Played();
-    ASSERT_EQ(played.size(), 800u);
+    ASSERT_GE(played.size(), 800u);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(played[static_cast<std::size_t>(i) * 100], i);
     }
-    // Once the buffers are free again, writes play.
+    // Once the buffers are free again, writes play, in order: the ninth chunk, had it been
+    // kept, would come before this one.
     auto later = Chunk(100, 42);
     player.Write(later.data(), 100);
-    ASSERT_TRUE(WaitFor([&] { return backend.WriteCalls() == 9; }));
-    EXPECT_EQ(backend.Played().back(), 42);
+    ASSERT_TRUE(WaitFor([&] { return backend.WriteCalls() >= 9; }));
+    played = backend.Played();
+    ASSERT_EQ(played.size(), 900u);
+    EXPECT_EQ(played[800], 42) << "the ninth chunk was played";
+    EXPECT_EQ(played.back(), 42);
 }
 
 TEST(WaveOutPlayer, RefusesChunksLongerThanOneSecondOrWhenClosed) {
@@ -84,12 +87,14 @@ TEST(WaveOutPlayer, CloseWhileAnotherThreadWritesLosesNothingItHolds) {
     CMyWaveOut player;
     ASSERT_EQ(player.Open(MakePcmFormat()), 1);
     std::atomic<bool> stop{false};
-    std::thread writer([&] {
+    std::jthread writer([&] {
         auto chunk = Chunk(320, 3);
         while (!stop) {
             player.Write(chunk.data(), 320);
         }
     });
+    // Also when an assertion ends the test early: the writer stops, then joins.
+    const test_wait::AtScopeEnd stopWriter([&] { stop = true; });
     for (int i = 0; i < 20; ++i) {
         player.Close();
         ASSERT_EQ(player.Open(MakePcmFormat()), 1);

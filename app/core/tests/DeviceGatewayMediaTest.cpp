@@ -114,11 +114,25 @@ TEST_F(GatewayMedia, PlaybackOfTwoChannelsFollowsItsControlsUntilStopped) {
     EXPECT_EQ(manager_->PlayBackControl(device, play, 9999, 0), 0) << "an unknown command";
     EXPECT_EQ(manager_->PlayBackControl(device, play + 1000, CORVANE_PLAY_RESUME, 0), 0);
 
+    // Stopped while it plays, beside a second playback of the recorder at the same pace: what
+    // the stopped one still had on its way would come before the other brings ten more frames.
+    ASSERT_EQ(manager_->PlayBackControl(device, play, CORVANE_PLAY_RESUME, 0), 1);
+    const int resumed = log.Count(0);
+    ASSERT_TRUE(WaitFor([&] { return log.Count(0) >= resumed + 5; }));
+    PlaybackLog pacer;
+    const int paced = manager_->PlayBackByTime(device, channels, 1, kT0 + 600, kT0 + 1200);
+    ASSERT_GT(paced, 0);
+    const test_wait::AtScopeEnd stopPaced([&] { manager_->StopPlayBack(device, paced); });
+    ASSERT_EQ(CORVANE_SetPlayDataCallBack(manager_->GetDeviceHandle(device), paced,
+                                          &PlaybackLog::OnFrame, &pacer),
+              1);
+    ASSERT_TRUE(WaitFor([&] { return pacer.Count(0) >= 1; }));
     EXPECT_EQ(manager_->StopPlayBack(device, play), 1);
     int calls = log.calls.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(WaitFor([&] { return pacer.Count(0) >= 11; }));
     EXPECT_EQ(log.calls.load(), calls) << "frames after the stop returned";
     EXPECT_EQ(manager_->StopPlayBack(device, play), 0) << "the playback is gone";
+    EXPECT_EQ(manager_->StopPlayBack(device, paced), 1);
     EXPECT_EQ(manager_->PlayBackByTime(device, channels, 0, kT0, kT0 + 60), -1) << "no channels";
 }
 

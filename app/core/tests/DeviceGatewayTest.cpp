@@ -500,16 +500,25 @@ TEST_F(DeviceGateway, LivePlayByChannelKeyDeliversFramesUntilStopped) {
     const test_wait::AtScopeEnd stopPlay([&] { manager_->StopLivePlay(device, play); });
     ASSERT_GT(play, 0);
     counter.playHandle = play;
+    // Channel 3 streams alongside at the same pace: what the stopped stream still had on its
+    // way would come before the other one brings ten more pictures.
+    FrameCounter pacer;
+    const int paced = manager_->LivePlay(5, 1, &FrameCounter::OnFrame, &pacer);
+    const test_wait::AtScopeEnd stopPaced([&] { manager_->StopLivePlay(device, paced); });
+    ASSERT_GT(paced, 0);
     EXPECT_TRUE(WaitFor([&] { return counter.annexBVideo.load() >= 10; }));
     EXPECT_GE(counter.videoFormats.load(), 1);
     EXPECT_EQ(counter.wrongHandle.load(), 0);
 
     EXPECT_EQ(manager_->StopLivePlay(device, play), 0);
     int afterStop = counter.frames.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(WaitFor([&] { return recorder_->ConnectionCount(ConnectionKind::Live) == 1; }));
+    const int pacedFrames = pacer.annexBVideo.load();
+    ASSERT_TRUE(WaitFor([&] { return pacer.annexBVideo.load() >= pacedFrames + 10; }));
     EXPECT_EQ(counter.frames.load(), afterStop) << "frames after the stop returned";
-    EXPECT_TRUE(WaitFor([&] { return recorder_->ConnectionCount(ConnectionKind::Live) == 0; }));
     EXPECT_EQ(manager_->StopLivePlay(device, play), -1) << "the stream is gone";
+    EXPECT_EQ(manager_->StopLivePlay(device, paced), 0);
+    EXPECT_TRUE(WaitFor([&] { return recorder_->ConnectionCount(ConnectionKind::Live) == 0; }));
 }
 
 // Every way the registry discards a session: the recorder must see the login end, and a
@@ -538,6 +547,19 @@ TEST_F(DeviceGateway, DiscardedSessionsAreLoggedOutWithTheirStreams) {
         {"registry reloaded",
          [](CDeviceManager& m, std::int32_t, std::int32_t, std::uint16_t) { return m.Load(); }},
     };
+    // A stream of a recorder outside the registry, at the same pace: what a discarded stream
+    // still had on its way comes before this one brings ten more pictures.
+    devsim::RecorderServer& pacing = StartRecorder();
+    const int pacingDevice = CORVANE_CreateDeviceHandle(CORVANE_DEVICE_RECORDER);
+    _corvane_deviceinfo pacingInfo{};
+    const int pacingLogin =
+        CORVANE_Login(pacingDevice, "127.0.0.1", pacing.Port(), "admin", "admin", &pacingInfo);
+    ASSERT_GE(pacingLogin, 1);
+    FrameCounter pacer;
+    const int paced =
+        CORVANE_LivePlay(pacingDevice, pacingLogin, {0, 0, 0}, &FrameCounter::OnFrame, &pacer);
+    const test_wait::AtScopeEnd stopPacer([&] { CORVANE_StopLivePlay(pacingDevice, paced); });
+    ASSERT_GE(paced, 1);
     for (const Discard& d : discards) {
         SCOPED_TRACE(d.name);
         devsim::RecorderServer& recorder = StartRecorder();
@@ -565,7 +587,8 @@ TEST_F(DeviceGateway, DiscardedSessionsAreLoggedOutWithTheirStreams) {
                    recorder.ConnectionCount(ConnectionKind::Live) == 0;
         }));
         int frames = counter.frames.load();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const int pacedFrames = pacer.annexBVideo.load();
+        ASSERT_TRUE(WaitFor([&] { return pacer.annexBVideo.load() >= pacedFrames + 10; }));
         EXPECT_EQ(counter.frames.load(), frames) << "the stream outlived its session";
         if (!manager_->Load()) {  // back to a loaded registry for the next case
             FAIL() << "reload failed";

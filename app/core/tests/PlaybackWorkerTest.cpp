@@ -16,12 +16,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "FakeAudioBackend.h"
 #include "WorkerFixture.h"
 #include "core/BusTypes.h"
 #include "core/PlaybackWorker.h"
+#include "corvane/RecorderProtocol.h"
 #include "ddraw/DirectDraw.h"
 #include "ddraw/Window.h"
 #include "decode/Decode.h"
@@ -279,11 +281,24 @@ protected:
         });
         return time;
     }
-    // The OSD time advance over `ms` of wall time.
-    std::int64_t OsdAdvanceDuring(std::int32_t deviceId, int ms) {
+    // The OSD time advance and the video frames that came while the recorder's playback sat
+    // idle for `rounds` of its 50 ms slices (30: one and a half seconds, in which a playing
+    // recorder sends a second and more; one with frames to send has no idle round at all). A
+    // pause request closes the span: its answer comes behind every frame sent before it.
+    struct Advance {
+        std::int64_t seconds = 0;
+        std::uint64_t frames = 0;
+    };
+    Advance AdvanceWhileIdle(std::int32_t deviceId, devsim::RecorderServer& recorder,
+                             int rounds = 30) {
         const std::uint32_t before = OsdTime(deviceId);
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        return static_cast<std::int64_t>(OsdTime(deviceId)) - before;
+        const std::uint64_t frames = worker_.GetFrameCounters().videoFrames;
+        const std::uint64_t idle = recorder.PlaybackIdleRounds();
+        EXPECT_TRUE(WaitFor([&] { return recorder.PlaybackIdleRounds() >= idle + rounds; }))
+            << "the recorder kept sending";
+        EXPECT_EQ(Control(deviceId, CORVANE::CORVANE_PLAY_PAUSE), PLAYBACK_CONTROL_ACCEPTED);
+        return Advance{static_cast<std::int64_t>(OsdTime(deviceId)) - before,
+                       worker_.GetFrameCounters().videoFrames - frames};
     }
     // The wall time the OSD time takes to advance by `seconds` (the hang guard if it does not).
     std::chrono::milliseconds WallTimeOfOsdAdvance(std::int32_t deviceId, std::uint32_t seconds) {
@@ -505,31 +520,40 @@ TEST_F(PlaybackPath, PauseSpeedAndSeekAreFollowedByTheOsdTime) {
     // recorder's answer time. A short budget drops those frames instead.
     SetPlaybackDecodeRetry(4, 5);
     const std::int32_t device = AddRecorderWithRecordings("store");
+    devsim::RecorderServer& recorder = *recorders_.back();
     ASSERT_EQ(Start(device, {0, 1, 2, 3}, 0, kT0 + 100), PLAYBACK_START_OK);
     ASSERT_TRUE(WaitForChannelInPort(0, 0));
     const std::uint32_t started = OsdTime(device);
     EXPECT_GE(started, kT0 + 100);
     EXPECT_GT(WaitForOsdPast(device, started + 1), started + 1) << "the time follows the play";
 
+    // The answer to the pause comes behind the frames sent before it.
     ASSERT_EQ(Control(device, CORVANE::CORVANE_PLAY_PAUSE), PLAYBACK_CONTROL_ACCEPTED);
-    ASSERT_TRUE(WaitForQuiet());
-    EXPECT_EQ(OsdAdvanceDuring(device, 1500), 0) << "paused";
+    const Advance paused = AdvanceWhileIdle(device, recorder);
+    EXPECT_EQ(paused.seconds, 0) << "paused";
+    EXPECT_EQ(paused.frames, 0u) << "paused";
 
     const std::uint64_t frames = worker_.GetFrameCounters().videoFrames;
     ASSERT_EQ(Control(device, CORVANE::CORVANE_PLAY_STEP), PLAYBACK_CONTROL_ACCEPTED);
     EXPECT_TRUE(WaitFor([&] { return worker_.GetFrameCounters().videoFrames > frames; }));
-    ASSERT_TRUE(WaitForQuiet());
+    const Advance stepped = AdvanceWhileIdle(device, recorder);
     EXPECT_LE(worker_.GetFrameCounters().videoFrames, frames + 4) << "a frame a channel at most";
-    EXPECT_EQ(OsdAdvanceDuring(device, 1000), 0) << "still paused after the step";
+    EXPECT_EQ(stepped.seconds, 0) << "still paused after the step";
 
     ASSERT_EQ(Control(device, CORVANE::CORVANE_PLAY_RESUME), PLAYBACK_CONTROL_ACCEPTED);
-    // Bounds a slow machine cannot break: at normal speed the shown time cannot run ahead of
+    // A bound a slow machine cannot break: at normal speed the shown time cannot run ahead of
     // the wall clock (4 s of it take 3 s at least; half that leaves room for frames that come
-    // in a burst); 16 times as fast, 32 s take far less than the 31 s of normal speed.
+    // in a burst).
     EXPECT_GE(WallTimeOfOsdAdvance(device, 4), std::chrono::milliseconds(1500))
         << "normal speed keeps to the wall clock";
+    // 16 times as fast: the recorder was asked for its top speed step, and the shown time
+    // follows it (32 s, two of the wall clock; at normal speed it would outlast the guard).
     ASSERT_EQ(Control(device, CORVANE::CORVANE_PLAY_FORWARD, 10), PLAYBACK_CONTROL_ACCEPTED);
-    EXPECT_LT(WallTimeOfOsdAdvance(device, 32), std::chrono::milliseconds(16000)) << "16 times";
+    ASSERT_FALSE(recorder.PlayControls().empty());
+    EXPECT_EQ(recorder.PlayControls().back(),
+              (std::pair<std::uint32_t, std::uint32_t>{corvane::REC_PLAY_FORWARD, 10}));
+    const std::uint32_t fast = OsdTime(device);
+    EXPECT_GE(WaitForOsdPast(device, fast + 31), fast + 32) << "16 times";
 
     ASSERT_EQ(Control(device, CORVANE::CORVANE_PLAY_SEEK, kT0 + 1800), PLAYBACK_CONTROL_ACCEPTED);
     ASSERT_EQ(Control(device, CORVANE::CORVANE_PLAY_RESUME), PLAYBACK_CONTROL_ACCEPTED);

@@ -79,6 +79,7 @@ namespace {
 struct LoopState {
     std::atomic<bool> running{false};
     std::atomic<int> iterations{0};
+    std::atomic<bool> left{false};
 };
 
 void PollingLoop(void* parameter) {
@@ -87,24 +88,34 @@ void PollingLoop(void* parameter) {
         ++state->iterations;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // Slow to leave: a stop that did not wait for the thread returns before this is set.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    state->left = true;
 }
 
 }  // namespace
 
+// The stop clears the flag and joins the thread as soon as it ends, long before its stop-wait
+// runs out (made a generous hang guard here) and without cancelling harder.
 TEST(WorkerThread, StartRaisesFlagAndStopJoinsPromptly) {
+    const int stopWaitMs = WorkerThreadStopWaitMs();
+    const test_wait::AtScopeEnd restore([&] { SetWorkerThreadStopWaitMs(stopWaitMs); });
+    const auto stopWait = test_wait::Guard(30000);
+    SetWorkerThreadStopWaitMs(static_cast<int>(stopWait.count()));
     LoopState state;
     WorkerThreadHandle handle = StartWorkerThread(PollingLoop, &state, &state.running);
+    const test_wait::AtScopeEnd stop([&] { StopWorkerThread(&handle, &state.running); });
     ASSERT_NE(handle, nullptr);
     EXPECT_TRUE(state.running);
     EXPECT_TRUE(test_wait::Eventually([&] { return state.iterations > 0; }, 30000, 1));
+    bool cancelledHarder = false;
     auto start = std::chrono::steady_clock::now();
-    StopWorkerThread(&handle, &state.running);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    StopWorkerThread(&handle, &state.running, [&] { cancelledHarder = true; });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, stopWait);
+    EXPECT_FALSE(cancelledHarder);
     EXPECT_EQ(handle, nullptr);
     EXPECT_FALSE(state.running);
-    int after_stop = state.iterations;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(state.iterations, after_stop);
+    EXPECT_TRUE(state.left) << "the stop returned before the thread ended";
 }
 
 namespace {

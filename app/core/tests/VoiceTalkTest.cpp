@@ -269,9 +269,15 @@ TEST_F(VoiceTalkTest, OnlyWholeChunksAreSentAndMutingKeepsTheMicrophoneSending) 
     CVoiceTalk::OnCaptured(&talk, chunk.data(), 3199);
     CVoiceTalk::OnCaptured(&talk, chunk.data(), 1600);
     CVoiceTalk::OnCaptured(&talk, chunk.data(), 3200);
-    ASSERT_TRUE(WaitFor([&] { return recorder.TalkMessagesReceived() == before + 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(recorder.TalkMessagesReceived(), before + 1) << "a short chunk was sent";
+    // A louder whole chunk behind them on the same connection (the held tone stays below
+    // 8000): once it arrived, so did anything sent before it.
+    std::vector<char> loud(3200, 0x55);
+    CVoiceTalk::OnCaptured(&talk, loud.data(), 3200);
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<std::int16_t> heard = Samples(recorder.TalkCapture());
+        return !heard.empty() && heard.back() > 15000;
+    }));
+    EXPECT_EQ(recorder.TalkMessagesReceived(), before + 2) << "a short chunk was sent";
     audio_.HoldCapture(false);
 
     // Muted: nothing more is played, the recorder keeps hearing the microphone.

@@ -35,6 +35,15 @@ protected:
         halvo::ResetSettings();
     }
     void Login() { ASSERT_EQ(kx_net_userLogin(handle), 0); }
+    // Declared after the locals a test hands to the session's callbacks: the talk and the
+    // session with its streams end before those locals go away, also when an assertion ended
+    // the test early.
+    [[nodiscard]] auto EndSessionBeforeLocals() {
+        return test_wait::AtScopeEnd([this] {
+            kx_net_stopDualTalk(handle);
+            kx_net_userLogout(handle);
+        });
+    }
     // Waits for an event of the camera, not for a time.
     static bool Eventually(const std::function<bool()>& done, int ms = 10000) {
         return test_wait::Eventually(done, ms);

@@ -115,6 +115,7 @@ void OnAlarm(CameraAlarmInfo info, void* user) {
 TEST_F(CameraFixture, LengthsAtAndPastTheLimit) {
     Login();
     int calls = 0;
+    const auto sessionEnd = EndSessionBeforeLocals();
     ASSERT_EQ(kx_net_registerServerAlarmInfoCallback(handle, OnAlarm, &calls), 0);
     alarms = 0;
     // A whole 131072-byte alarm, a zero and a negative length, then a short one: all routed.

@@ -72,6 +72,7 @@ TEST_P(LiveStream, FramesArriveWholeAndInOrder) {
     Login();
     const int channel = 2;
     Received received;
+    const auto sessionEnd = EndSessionBeforeLocals();
     ASSERT_EQ(kx_net_registerChannelStreamCallback(handle, channel, Collect, &received), 0);
     ASSERT_EQ(kx_net_openChannelStream(handle, channel, c.transport, c.stream, 0), 0);
     EXPECT_EQ(kx_net_getChannelStatus(handle, channel), 1);
@@ -182,6 +183,7 @@ TEST_F(StreamControl, SilenceEndsTheStream) {
     camera.SetLiveOptions({.frameIntervalMs = 10});
     Login();
     Received received;
+    const auto sessionEnd = EndSessionBeforeLocals();
     kx_net_registerChannelStreamCallback(handle, 0, Collect, &received);
     kx_net_registerChannelStreamCallback(handle, 1, Collect, &received);
     // The camera makes its pictures on the first open; once made, the stalled streams below
@@ -249,6 +251,7 @@ TEST_F(StreamControl, RawRecordingHoldsTheDeliveredFramesFromAKeyFrameOn) {
     std::remove(path.c_str());
     std::remove(second.c_str());
     Received received;
+    const auto sessionEnd = EndSessionBeforeLocals();
     kx_net_registerChannelStreamCallback(handle, 0, Collect, &received);
     EXPECT_EQ(kx_net_stopRecord(handle, 0), 0) << "nothing to stop";
     EXPECT_EQ(kx_net_startRecord(handle, 0, path.c_str(), 2), -1) << "no such mode";
@@ -299,6 +302,7 @@ TEST_F(StreamControl, AviRecordingOpensInFfprobe) {
         ::testing::TempDir() + "/camnet_avi_" + std::to_string(::getpid()) + ".avi";
     std::remove(path.c_str());
     Received received;
+    const auto sessionEnd = EndSessionBeforeLocals();
     SCOPED_TRACE("video only");
     kx_net_registerChannelStreamCallback(handle, 0, Collect, &received);
     ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), 0);
@@ -331,6 +335,7 @@ TEST_F(StreamControl, AviRecordingCarriesTheStreamsAudio) {
         ::testing::TempDir() + "/camnet_avi_audio_" + std::to_string(::getpid()) + ".avi";
     std::remove(path.c_str());
     Received received;
+    const auto sessionEnd = EndSessionBeforeLocals();
     kx_net_registerChannelStreamCallback(handle, 0, Collect, &received);
     ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), 0);
     ASSERT_TRUE(Eventually([&] { return received.Count() >= 7; }));
@@ -403,6 +408,7 @@ TEST_F(StreamControl, MulticastOnTheLoopbackInterface) {
     camera.SetParameter(camproto::IPC_PARAM_NETWORK, network);
     Login();
     Received received;
+    const auto sessionEnd = EndSessionBeforeLocals();
     kx_net_registerChannelStreamCallback(handle, 1, Collect, &received);
     ASSERT_EQ(kx_net_openChannelStream(handle, 1, 3, 0, 0), 0);
     ASSERT_TRUE(Eventually([&] { return received.Count() >= 10; }));
@@ -465,6 +471,7 @@ TEST_F(StreamControl, ABegunPacketEndsTheStreamPastItsDeadline) {
     camera.SetLiveOptions({.frameIntervalMs = 10});
     Login();
     Received received;
+    const auto sessionEnd = EndSessionBeforeLocals();
     kx_net_registerChannelStreamCallback(handle, 0, Collect, &received);
     ASSERT_EQ(kx_net_openChannelStream(handle, 0, 1, 0, 0), 0);
     ASSERT_TRUE(Eventually([&] { return received.Count() >= 3; }));
@@ -553,6 +560,7 @@ TEST_F(StreamControl, MulticastFramesAreJoinedInTheOrderTheCameraSent) {
     OwnGroup(camera, 0);
     Login();
     Received received;
+    const auto sessionEnd = EndSessionBeforeLocals();
     kx_net_registerChannelStreamCallback(handle, 1, Collect, &received);
     ASSERT_EQ(kx_net_openChannelStream(handle, 1, 3, 0, 0), 0);
     ASSERT_TRUE(Eventually([&] { return received.Count() >= 20; }));
@@ -578,6 +586,7 @@ TEST_F(StreamControl, MulticastFromACameraThatDoesNotNumberItsDatagrams) {
     OwnGroup(camera, 0);
     Login();
     Received received;
+    const auto sessionEnd = EndSessionBeforeLocals();
     kx_net_registerChannelStreamCallback(handle, 1, Collect, &received);
     ASSERT_EQ(kx_net_openChannelStream(handle, 1, 3, 0, 0), 0);
     ASSERT_TRUE(Eventually([&] { return received.Count() >= 10; }));
@@ -598,6 +607,7 @@ TEST_F(StreamControl, AMulticastStreamTakesOnlyItsOwnGroup) {
     OwnGroup(camera, 0);
     Login();
     Received received;
+    const auto sessionEnd = EndSessionBeforeLocals();
     kx_net_registerChannelStreamCallback(handle, 1, Collect, &received);
     ASSERT_EQ(kx_net_openChannelStream(handle, 1, 3, 0, 0), 0);
     ASSERT_TRUE(Eventually([&] { return received.Count() >= 3; }));

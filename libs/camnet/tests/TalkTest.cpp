@@ -50,6 +50,7 @@ protected:
 TEST_F(Talk, AudioBothWaysWithTheCallbackRegisteredAfterTheStart) {
     Heard before;
     Heard after;
+    const auto sessionEnd = EndSessionBeforeLocals();  // the talk goes on to the end
     ASSERT_EQ(kx_net_registerTalkStreamCallback(handle, OnTalk, &before), 0);
     ASSERT_EQ(kx_net_startDualTalk(handle), 0);
     EXPECT_EQ(kx_net_startDualTalk(handle), -1);  // one talk a session

@@ -52,6 +52,22 @@ protected:
         }
     }
 
+    // Declared after a test's threads and the locals they or the pool's callback write into:
+    // when the scope ends, also when an assertion ended the test early, the feeders are told
+    // to stop, the callback lets go and the pool stops (which ends its waiting calls and joins
+    // its workers); the test's std::jthreads then join as they go out of scope.
+    [[nodiscard]] auto StopPoolBeforeLocals(std::atomic<bool>* feeding = nullptr) {
+        return test_wait::AtScopeEnd([this, feeding] {
+            if (feeding != nullptr) {
+                *feeding = false;
+            }
+            collector_.Release();
+            if (pool_) {
+                pool_->Stop();
+            }
+        });
+    }
+
     CDecodePool& MakePool(int workerCount, int captureWaitMs = 10000) {
         pool_ = std::make_unique<CDecodePool>(CDecodePool::Settings{workerCount, captureWaitMs});
         pool_->Initial();
@@ -162,7 +178,8 @@ TEST_F(DecodePoolTest, SourcesStartingTogetherGoToDifferentWorkers) {
     }
     collector_.Block();
     std::atomic<bool> go{false};
-    std::vector<std::thread> feeders;
+    std::vector<std::jthread> feeders;
+    const auto stop = StopPoolBeforeLocals();
     for (const VideoSourceKey& key : keys) {
         feeders.emplace_back([&, key] {
             while (!go) {
@@ -172,7 +189,7 @@ TEST_F(DecodePoolTest, SourcesStartingTogetherGoToDifferentWorkers) {
         });
     }
     go = true;
-    for (std::thread& feeder : feeders) {
+    for (std::jthread& feeder : feeders) {
         feeder.join();
     }
     EXPECT_TRUE(collector_.WaitForCount(4));
@@ -197,7 +214,12 @@ TEST_F(DecodePoolTest, WaitingCallQueuesWhenRoomGivesUpAfterItsBudgetAndOnStop) 
     EXPECT_EQ(pool.QueueFrame(kSource, frame(4), 30), DECODE_FRAME_NO_SLOT);
 
     std::atomic<long> waited{-1};
-    std::thread caller([&] { waited = pool.QueueFrame(kSource, frame(4), 60000); });
+    std::atomic<long> stopped{-1};
+    std::jthread caller;
+    std::jthread stuck;
+    std::jthread stopper;
+    const auto stop = StopPoolBeforeLocals();
+    caller = std::jthread([&] { waited = pool.QueueFrame(kSource, frame(4), 60000); });
     collector_.Release();
     caller.join();
     EXPECT_EQ(waited.load(), DECODE_FRAME_QUEUED);
@@ -210,9 +232,8 @@ TEST_F(DecodePoolTest, WaitingCallQueuesWhenRoomGivesUpAfterItsBudgetAndOnStop) 
     for (int i = 6; i <= 8; ++i) {
         ASSERT_EQ(Queue(kSource, i, false), DECODE_FRAME_QUEUED);
     }
-    std::atomic<long> stopped{-1};
-    std::thread stuck([&] { stopped = pool.QueueFrame(kSource, frame(9), 60000); });
-    std::thread stopper([&] { pool.Stop(); });
+    stuck = std::jthread([&] { stopped = pool.QueueFrame(kSource, frame(9), 60000); });
+    stopper = std::jthread([&] { pool.Stop(); });
     EXPECT_TRUE(test_wait::Eventually([&] { return !pool.IsRunning(); }, 30000, 1));
     stuck.join();  // ends with the stop, long before its budget
     EXPECT_EQ(stopped.load(), DECODE_FRAME_NOT_RUNNING);
@@ -269,8 +290,9 @@ TEST_F(DecodePoolTest, SixtyFourSourcesKeepTheirOrderWhileOneWorkerIsSlow) {
     // Four feeding threads, each taking every fourth source frame by frame. Two retry when a
     // source has no slot, two wait for room: idle workers take waiting sources over while
     // their callers wait.
-    std::vector<std::thread> feeders;
     std::atomic<int> failures{0};
+    std::vector<std::jthread> feeders;
+    const auto stop = StopPoolBeforeLocals();  // the workers call into `slow`
     for (int feeder = 0; feeder < 4; ++feeder) {
         feeders.emplace_back([&, feeder] {
             for (int index = 0; index < kFrames; ++index) {
@@ -289,7 +311,7 @@ TEST_F(DecodePoolTest, SixtyFourSourcesKeepTheirOrderWhileOneWorkerIsSlow) {
             }
         });
     }
-    for (std::thread& feeder : feeders) {
+    for (std::jthread& feeder : feeders) {
         feeder.join();
     }
     EXPECT_EQ(failures.load(), 0);
@@ -320,7 +342,9 @@ TEST_F(DecodePoolTest, StopWithFramesPendingEndsAfterTheCurrentStep) {
     for (int i = 1; i <= 3; ++i) {
         ASSERT_EQ(Queue(kOther, i, false), DECODE_FRAME_QUEUED);
     }
-    std::thread stopper([&] { pool_->Stop(); });
+    std::jthread stopper;
+    const auto stop = StopPoolBeforeLocals();
+    stopper = std::jthread([&] { pool_->Stop(); });
     EXPECT_TRUE(test_wait::Eventually([&] { return !pool_->IsRunning(); }, 30000, 1));
     collector_.Release();
     stopper.join();
@@ -437,7 +461,9 @@ TEST_F(DecodePoolTest, FormatChangesAndRemovalsWhileFramesAreQueued) {
     AddSource(coming);
     constexpr int kRounds = 3;
     std::atomic<bool> feeding{true};
-    std::vector<std::thread> feeders;
+    std::vector<std::jthread> feeders;
+    std::jthread changer;
+    const auto stop = StopPoolBeforeLocals(&feeding);
     for (const VideoSourceKey& key : steady) {
         feeders.emplace_back([&, key] {
             for (int round = 0; round < kRounds; ++round) {
@@ -454,7 +480,7 @@ TEST_F(DecodePoolTest, FormatChangesAndRemovalsWhileFramesAreQueued) {
             }
         });
     }
-    std::thread changer([&] {
+    changer = std::jthread([&] {
         BITMAPINFOHEADER formats[2] = {H264Format(kWidth, kHeight), H264Format(kWidth, kHeight)};
         formats[1].biSizeImage = 12345;
         for (int i = 0; feeding; ++i) {
@@ -526,7 +552,7 @@ protected:
         pool_.Start();
         pool_.Start(key_);
         ASSERT_EQ(pool_.SetVideoFormat(key_, H264Format(width, height)), 1);
-        feeder_ = std::thread([this, width, height] {
+        feeder_ = std::jthread([this, width, height] {
             encode_frame_info info = FrameInfo(frames_[0], width, height, 1);
             while (feeding_) {
                 if (pool_.DecodeOneFrame(key_, info) != DECODE_FRAME_QUEUED) {
@@ -542,7 +568,7 @@ protected:
     std::vector<EncodedFrame> frames_;
     std::vector<PlanarPicture> reference_;
     std::atomic<bool> feeding_{true};
-    std::thread feeder_;
+    std::jthread feeder_;
 };
 
 TEST_P(DecodePoolSnapshot, WritesTheWholeBmpFileImage) {
@@ -596,7 +622,9 @@ TEST_F(DecodePoolTest, SnapshotBufferTooSmallGivesNothing) {
     MakePool(2);
     AddSource(kSource);
     std::atomic<bool> feeding{true};
-    std::thread feeder([&] {
+    std::jthread feeder;
+    const auto stop = StopPoolBeforeLocals(&feeding);
+    feeder = std::jthread([&] {
         while (feeding) {
             QueueFrame(kSource, 0);
         }

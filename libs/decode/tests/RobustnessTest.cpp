@@ -72,6 +72,13 @@ TEST(DecodeRobustness, DamagedUnitsNeverCrashThePool) {
     ASSERT_EQ(streams[1].size(), 50u);
 
     PictureCollector collector;
+    std::vector<std::jthread> feeders;
+    // Stops the pool, whose workers call into `collector`, before it and the feeders go, also
+    // when an assertion ends the test early; the feeders then join.
+    const test_wait::AtScopeEnd stop([] {
+        DECODE_Stop();
+        DECODE_Quit();
+    });
     ASSERT_EQ(DECODE_Initial(), 1);
     DECODE_SetDecDataCallback(&PictureCollector::Callback, &collector);
     DECODE_Start();
@@ -80,7 +87,6 @@ TEST(DecodeRobustness, DamagedUnitsNeverCrashThePool) {
         ASSERT_EQ(DECODE_SetVideoFormat(9, s, 1, H264Format(sizes[s][0], sizes[s][1])), 1);
     }
 
-    std::vector<std::thread> feeders;
     for (long s = 0; s < 2; ++s) {
         feeders.emplace_back([&, s] {
             std::mt19937 random(1000 + s);
@@ -115,7 +121,7 @@ TEST(DecodeRobustness, DamagedUnitsNeverCrashThePool) {
             ASSERT_EQ(DECODE_DecodeOneFrame(9, s, 1, tooLong), DECODE_FRAME_REFUSED);
         });
     }
-    for (std::thread& feeder : feeders) {
+    for (std::jthread& feeder : feeders) {
         feeder.join();
     }
     for (const ReceivedPicture& picture : collector.Pictures()) {
@@ -153,8 +159,6 @@ TEST(DecodeRobustness, DamagedUnitsNeverCrashThePool) {
                 << "source " << s << " picture " << i;
         }
     }
-    DECODE_Stop();
-    DECODE_Quit();
 }
 
 }  // namespace

@@ -135,6 +135,7 @@ int OnMessage(int command, int loginId, char* buffer, unsigned int length, void*
 
 TEST_F(CameraLoginTest, CameraAlarmsReachTheMessageCallback) {
     AlarmSeen seen;
+    const test_wait::AtScopeEnd sdkEnd([] { CORVANE_Cleanup(); });  // its callback writes `seen`
     ASSERT_EQ(CORVANE_SetDVRMessageCallBack(device, OnMessage, &seen), 1);
     int login = Login();
     ASSERT_NE(login, 0);

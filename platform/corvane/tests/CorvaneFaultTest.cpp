@@ -139,10 +139,13 @@ TEST_F(FaultTest, RefusedReloginKeepsTryingUntilAccepted) {
     StartStream();
     server->SetRefuseLogins(true);
     int logins = server->LoginCount();
+    const int refused = server->RefusedLoginCount();
     server->Inject(devsim::Fault::Drop, devsim::ConnectionKind::Any);
     EXPECT_TRUE(WaitFor([&] { return CORVANE_GetDeviceStatus(handle, login) == 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // It keeps trying: two refusals, and no login in between.
+    EXPECT_TRUE(WaitFor([&] { return server->RefusedLoginCount() >= refused + 2; }));
     EXPECT_EQ(server->LoginCount(), logins);
+    EXPECT_EQ(CORVANE_GetDeviceStatus(handle, login), 0);
     server->SetRefuseLogins(false);
     ExpectResumed();
 }

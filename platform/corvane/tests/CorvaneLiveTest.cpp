@@ -278,10 +278,11 @@ TEST_F(LiveTest, AlarmsArriveOnTheMessageCallback) {
         ASSERT_EQ(alarms.messages[3].second.size(), 8u);
         EXPECT_EQ(corvane::LoadU32(alarms.messages[3].second.data()), 2u);
     }
+    // Closed once answered: the recorder pushes nothing more, so nothing more can arrive.
     ASSERT_EQ(CORVANE_CloseAlarmChan(handle, channel), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int pushes = server->AlarmPushCount();
     server->SetAlarms({});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(server->AlarmPushCount(), pushes) << "the close did not reach the recorder";
     EXPECT_EQ(alarms.Count(), 4u);
     EXPECT_EQ(CORVANE_CloseAlarmChan(handle, channel), 0);
 }
@@ -304,6 +305,16 @@ TEST_F(LiveTest, AlarmFloodAtASlowCallbackKeepsTheNewestOfEachKind) {
             return 1;
         }
     } held;
+    const auto sdkEnd = EndSdkBeforeLocals();
+    // Runs first: a callback held when an assertion ends the test is let go before the SDK
+    // ends (which waits for it).
+    const test_wait::AtScopeEnd letGo([&] {
+        {
+            std::lock_guard<std::mutex> guard(held.lock);
+            held.open = true;
+        }
+        held.released.notify_all();
+    });
     int handle = 0;
     int login = Login(&handle);
     ASSERT_GE(login, 1);

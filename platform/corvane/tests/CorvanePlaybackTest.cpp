@@ -301,12 +301,14 @@ TEST_F(PlaybackTest, StopEndsCallbacksAndRefusalsAreReported) {
     // A span without recordings plays nothing: no time to show.
     FrameLog empty;
     const auto sdkEndEmpty = EndSdkBeforeLocals();
+    const std::uint64_t idle = server->PlaybackIdleRounds();
     int nothing = Play({2}, kT0, kT0 + 60, &empty);
     ASSERT_GE(nothing, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once the recorder found nothing to send, a control answer comes behind all it sent.
+    ASSERT_TRUE(WaitFor([&] { return server->PlaybackIdleRounds() >= idle + 3; }));
+    EXPECT_EQ(CORVANE_PlayBackControl(handle, nothing, CORVANE_PLAY_PAUSE, 0, nullptr), 1);
     EXPECT_EQ(empty.videoFrames, 0);
     EXPECT_EQ(Osd(nothing), 0u);
-    EXPECT_EQ(CORVANE_PlayBackControl(handle, nothing, CORVANE_PLAY_PAUSE, 0, nullptr), 1);
 
     // Logging out ends the login's playbacks.
     FrameLog later;
