@@ -381,3 +381,29 @@ TEST_F(WindowTest, AnAreaAChildLeavesShowsItsParentAgain) {
         parent.DestroyWindow();
     }
 }
+
+// A window that hides over another one's child (a pane over a pad's page) leaves that child
+// its own background again, not only its parent.
+TEST_F(WindowTest, AHiddenWindowLeavesNothingOnTheChildrenBeneathIt) {
+    Erasing parent(RGB(0, 0, 255));
+    Erasing holder(RGB(0, 0, 128));
+    Erasing page(RGB(0, 255, 0));
+    Erasing cover(RGB(255, 0, 0));
+    ASSERT_TRUE(parent.CreateEx(0, "AfxWnd", "parent", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150,
+                                nullptr, nullptr));
+    ASSERT_TRUE(
+        holder.CreateEx(0, "AfxWnd", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 150), &parent, 1));
+    ASSERT_TRUE(
+        page.CreateEx(0, "AfxWnd", "", WS_CHILD | WS_VISIBLE, CRect(0, 20, 100, 150), &holder, 2));
+    ASSERT_TRUE(cover.CreateEx(0, "AfxWnd", "", WS_CHILD | WS_VISIBLE, CRect(0, 100, 200, 150),
+                               &parent, 3));
+    cover.SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_EQ(winui::test::PixelAt(parent.m_hWnd, 50, 120), QColor(255, 0, 0));
+    cover.ShowWindow(SW_HIDE);
+    EXPECT_EQ(winui::test::PixelAt(parent.m_hWnd, 50, 120), QColor(0, 255, 0));
+    EXPECT_EQ(winui::test::PixelAt(parent.m_hWnd, 150, 120), QColor(0, 0, 255));
+    cover.DestroyWindow();
+    page.DestroyWindow();
+    holder.DestroyWindow();
+    parent.DestroyWindow();
+}
