@@ -476,6 +476,18 @@ TEST_F(ProgramVideoAreaTest, TheWindowMenuShowsTheWindowsStateAndItsCommandsActO
         auto noAudio = plain;
         noAudio[4].grey = true;
         check(1, noAudio, 4);
+        // The stream mark belongs to the window menu: no title menu shows a mark after it,
+        // the Tools menu's fifth row included.
+        for (UINT button : {1629u, 1630u, 1631u, 1632u}) {
+            shell.DismissMenu();
+            const std::size_t before = shell.Menus().size();
+            Command(dialog, button);
+            const auto menus = shell.Menus();
+            ASSERT_EQ(menus.size(), before + 1) << button;
+            for (const auto& item : menus.back().items) {
+                EXPECT_EQ(item.state & MF_CHECKED, 0u) << button << " " << item.text;
+            }
+        }
 
         // Live audio on window 0: the mark, the menu's text, and the drag it follows.
         Choose(dialog, 0, ID_AUDIO_OPEN);
