@@ -759,6 +759,47 @@ TEST_F(ProgramVideoAreaTest, ThePanelButtonsOpenCloseAndSwitchTheLists) {
     });
 }
 
+// What a pane or another function's page covered of the PTZ pad shows the pad again once it
+// is gone: its own background, not the pane's check boxes or the time search calendar.
+TEST_F(ProgramVideoAreaTest, ThePtzPadShowsItselfAgainAfterWhatCoveredItIsGone) {
+    RunProgram([&](CDornaUIDlg& dialog) {
+        auto press = [&](UINT id) {
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+            Pump();
+        };
+        Command(dialog, ID_TOOL_LIVE);
+        ASSERT_NE(dialog.PtzSheet(), nullptr);
+        const HWND pad = dialog.PtzSheet()->m_hWnd;
+        ASSERT_TRUE(::IsWindowVisible(pad));
+        const QImage before = Grab(pad);
+        ASSERT_FALSE(before.isNull());
+        struct Case {
+            const char* name;
+            std::function<void()> coverAndUncover;
+        };
+        const Case cases[] = {
+            {"alarm pane", [&] { press(1010), press(1010); }},
+            {"time search",
+             [&] { Command(dialog, ID_TOOL_TIME_SEARCH), Command(dialog, ID_TOOL_LIVE); }},
+            {"log search",
+             [&] { Command(dialog, ID_TOOL_LOG_SEARCH), Command(dialog, ID_TOOL_LIVE); }},
+        };
+        for (const Case& c : cases) {
+            c.coverAndUncover();
+            ASSERT_TRUE(::IsWindowVisible(pad)) << c.name;
+            const QImage after = Grab(pad);
+            ASSERT_EQ(after.size(), before.size()) << c.name;
+            int changed = 0;
+            for (int y = 0; y < after.height(); ++y) {
+                for (int x = 0; x < after.width(); ++x) {
+                    changed += after.pixel(x, y) != before.pixel(x, y);
+                }
+            }
+            EXPECT_EQ(changed, 0) << c.name;
+        }
+    });
+}
+
 TEST_F(ProgramVideoAreaTest, ThePanesKeepThePanelsPlaceWhenTheWindowMovesOrResizes) {
     RunProgram([&](CDornaUIDlg& dialog) {
         auto press = [&](UINT id) {
