@@ -760,7 +760,8 @@ TEST_F(ProgramVideoAreaTest, ThePanelButtonsOpenCloseAndSwitchTheLists) {
 }
 
 // What a pane or another function's page covered of the PTZ pad shows the pad again once it
-// is gone: its own background, not the pane's check boxes or the time search calendar.
+// is gone, and so does the pad after the window is maximised: its own background, not the
+// pane's check boxes, the time search calendar or an unpainted buffer.
 TEST_F(ProgramVideoAreaTest, ThePtzPadShowsItselfAgainAfterWhatCoveredItIsGone) {
     RunProgram([&](CDornaUIDlg& dialog) {
         auto press = [&](UINT id) {
@@ -783,6 +784,7 @@ TEST_F(ProgramVideoAreaTest, ThePtzPadShowsItselfAgainAfterWhatCoveredItIsGone) 
              [&] { Command(dialog, ID_TOOL_TIME_SEARCH), Command(dialog, ID_TOOL_LIVE); }},
             {"log search",
              [&] { Command(dialog, ID_TOOL_LOG_SEARCH), Command(dialog, ID_TOOL_LIVE); }},
+            {"maximised", [&] { press(1008); }},
         };
         for (const Case& c : cases) {
             c.coverAndUncover();
