@@ -509,7 +509,10 @@ void CDornaUIDlg::OnInitMenuPopup(CMenu* popup, UINT, BOOL) {
         if ((state & MF_SEPARATOR) != 0) {
             continue;
         }
-        if (static_cast<std::int32_t>(i) == m_nMenuMarkItem) {
+        // The stream mark is the window menu's: a title menu has other rows at its place.
+        const UINT id = popup->GetMenuItemID(static_cast<int>(i));
+        if (static_cast<std::int32_t>(i) == m_nMenuMarkItem &&
+            (id == ID_STREAM_MAIN || id == ID_STREAM_SUB)) {
             popup->CheckMenuRadioItem(i, i, i, MF_BYPOSITION);
         }
     }

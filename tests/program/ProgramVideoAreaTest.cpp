@@ -476,6 +476,18 @@ TEST_F(ProgramVideoAreaTest, TheWindowMenuShowsTheWindowsStateAndItsCommandsActO
         auto noAudio = plain;
         noAudio[4].grey = true;
         check(1, noAudio, 4);
+        // The stream mark belongs to the window menu: no title menu shows a mark after it,
+        // the Tools menu's fifth row included.
+        for (UINT button : {1629u, 1630u, 1631u, 1632u}) {
+            shell.DismissMenu();
+            const std::size_t before = shell.Menus().size();
+            Command(dialog, button);
+            const auto menus = shell.Menus();
+            ASSERT_EQ(menus.size(), before + 1) << button;
+            for (const auto& item : menus.back().items) {
+                EXPECT_EQ(item.state & MF_CHECKED, 0u) << button << " " << item.text;
+            }
+        }
 
         // Live audio on window 0: the mark, the menu's text, and the drag it follows.
         Choose(dialog, 0, ID_AUDIO_OPEN);
@@ -744,6 +756,49 @@ TEST_F(ProgramVideoAreaTest, ThePanelButtonsOpenCloseAndSwitchTheLists) {
         press(1012);
         dialog.AlarmList().GetWindowRect(&pane);
         EXPECT_EQ(pane, CRect(window.left, window.top + 68, window.right, window.bottom - 24));
+    });
+}
+
+// What a pane or another function's page covered of the PTZ pad shows the pad again once it
+// is gone, and so does the pad after the window is maximised: its own background, not the
+// pane's check boxes, the time search calendar or an unpainted buffer.
+TEST_F(ProgramVideoAreaTest, ThePtzPadShowsItselfAgainAfterWhatCoveredItIsGone) {
+    RunProgram([&](CDornaUIDlg& dialog) {
+        auto press = [&](UINT id) {
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+            Pump();
+        };
+        Command(dialog, ID_TOOL_LIVE);
+        ASSERT_NE(dialog.PtzSheet(), nullptr);
+        const HWND pad = dialog.PtzSheet()->m_hWnd;
+        ASSERT_TRUE(::IsWindowVisible(pad));
+        const QImage before = Grab(pad);
+        ASSERT_FALSE(before.isNull());
+        struct Case {
+            const char* name;
+            std::function<void()> coverAndUncover;
+        };
+        const Case cases[] = {
+            {"alarm pane", [&] { press(1010), press(1010); }},
+            {"time search",
+             [&] { Command(dialog, ID_TOOL_TIME_SEARCH), Command(dialog, ID_TOOL_LIVE); }},
+            {"log search",
+             [&] { Command(dialog, ID_TOOL_LOG_SEARCH), Command(dialog, ID_TOOL_LIVE); }},
+            {"maximised", [&] { press(1008); }},
+        };
+        for (const Case& c : cases) {
+            c.coverAndUncover();
+            ASSERT_TRUE(::IsWindowVisible(pad)) << c.name;
+            const QImage after = Grab(pad);
+            ASSERT_EQ(after.size(), before.size()) << c.name;
+            int changed = 0;
+            for (int y = 0; y < after.height(); ++y) {
+                for (int x = 0; x < after.width(); ++x) {
+                    changed += after.pixel(x, y) != before.pixel(x, y);
+                }
+            }
+            EXPECT_EQ(changed, 0) << c.name;
+        }
     });
 }
 

@@ -579,6 +579,12 @@ bool FocusEvent(WidgetHost& host, WindowState& state, QFocusEvent* event) {
 
 bool PaintEvent(WidgetHost& host, WindowState& state, QPaintEvent* event) {
     HWND hwnd = state.hwnd;
+    // An area the program did not invalidate is one the window system gave back (a child
+    // moved, shrank, went away or repainted over it, the window was resized or shown): as on
+    // Win32 it is erased first, so that nothing of what lay there stays.
+    if (!(event->region() - state.pendingUpdate).isEmpty()) {
+        state.eraseNeeded = true;
+    }
     state.pendingUpdate -= event->region();
     if (!host.IsGenericWindow()) {
         PaintScope scope(hwnd, host.widget(), event->region());

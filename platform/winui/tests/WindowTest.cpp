@@ -7,6 +7,7 @@
 
 #include <QFontMetricsF>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -339,4 +340,70 @@ TEST_F(WindowTest, AHiddenChildLeavesNothingOnItsParent) {
         child.DestroyWindow();
         parent.DestroyWindow();
     }
+}
+
+// Every way a child leaves an area of its parent gives that area back to the parent's
+// background: what the parent paints in WM_ERASEBKGND shows there, never the child's pixels.
+TEST_F(WindowTest, AnAreaAChildLeavesShowsItsParentAgain) {
+    const QColor blue(0, 0, 255);
+    const QColor red(255, 0, 0);
+    struct Case {
+        const char* name;
+        std::function<void(CWnd& parent, CWnd& child)> leave;
+    };
+    const Case cases[] = {
+        {"moved away",
+         [](CWnd&, CWnd& child) {
+             child.SetWindowPos(nullptr, 120, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+         }},
+        {"made smaller", [](CWnd&, CWnd& child) { child.MoveWindow(20, 20, 10, 10); }},
+        {"destroyed", [](CWnd&, CWnd& child) { child.DestroyWindow(); }},
+        {"parent hidden and shown",
+         [](CWnd& parent, CWnd& child) {
+             parent.ShowWindow(SW_HIDE);
+             child.ShowWindow(SW_HIDE);
+             parent.ShowWindow(SW_SHOW);
+         }},
+    };
+    for (const Case& c : cases) {
+        Erasing parent(RGB(0, 0, 255));
+        Erasing child(RGB(255, 0, 0));
+        ASSERT_TRUE(parent.CreateEx(0, "AfxWnd", "parent", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150,
+                                    nullptr, nullptr));
+        ASSERT_TRUE(child.CreateEx(0, "AfxWnd", "", WS_CHILD | WS_VISIBLE, CRect(20, 20, 100, 100),
+                                   &parent, 1));
+        ASSERT_EQ(winui::test::PixelAt(parent.m_hWnd, 50, 50), red) << c.name;
+        c.leave(parent, child);
+        EXPECT_EQ(winui::test::PixelAt(parent.m_hWnd, 50, 50), blue) << c.name;
+        if (::IsWindow(child.m_hWnd)) {
+            child.DestroyWindow();
+        }
+        parent.DestroyWindow();
+    }
+}
+
+// A window that hides over another one's child (a pane over a pad's page) leaves that child
+// its own background again, not only its parent.
+TEST_F(WindowTest, AHiddenWindowLeavesNothingOnTheChildrenBeneathIt) {
+    Erasing parent(RGB(0, 0, 255));
+    Erasing holder(RGB(0, 0, 128));
+    Erasing page(RGB(0, 255, 0));
+    Erasing cover(RGB(255, 0, 0));
+    ASSERT_TRUE(parent.CreateEx(0, "AfxWnd", "parent", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150,
+                                nullptr, nullptr));
+    ASSERT_TRUE(
+        holder.CreateEx(0, "AfxWnd", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 150), &parent, 1));
+    ASSERT_TRUE(
+        page.CreateEx(0, "AfxWnd", "", WS_CHILD | WS_VISIBLE, CRect(0, 20, 100, 150), &holder, 2));
+    ASSERT_TRUE(cover.CreateEx(0, "AfxWnd", "", WS_CHILD | WS_VISIBLE, CRect(0, 100, 200, 150),
+                               &parent, 3));
+    cover.SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_EQ(winui::test::PixelAt(parent.m_hWnd, 50, 120), QColor(255, 0, 0));
+    cover.ShowWindow(SW_HIDE);
+    EXPECT_EQ(winui::test::PixelAt(parent.m_hWnd, 50, 120), QColor(0, 255, 0));
+    EXPECT_EQ(winui::test::PixelAt(parent.m_hWnd, 150, 120), QColor(0, 0, 255));
+    cover.DestroyWindow();
+    page.DestroyWindow();
+    holder.DestroyWindow();
+    parent.DestroyWindow();
 }
