@@ -65,6 +65,13 @@ bool TakeFreshPictures(long deviceId, unsigned short channel) {
     return true;
 }
 
+void EndFreshPictureWatch(long deviceId, unsigned short channel) {
+    std::lock_guard lock(g_watchLock);
+    std::erase_if(g_watches,
+                  [&](const Watch& w) { return w.deviceId == deviceId && w.channel == channel; });
+    g_watchCount.store(g_watches.size(), std::memory_order_release);
+}
+
 void ForgetFreshPictureWatches() {
     std::lock_guard lock(g_watchLock);
     g_watches.clear();

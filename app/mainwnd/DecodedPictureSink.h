@@ -21,5 +21,7 @@ int RegisterDecodedPictureSink(void* dialog);
 void WatchForFreshPictures(long deviceId, unsigned short channel);
 // True, and the watch ends, once a picture of the source was decoded since its watch began.
 bool TakeFreshPictures(long deviceId, unsigned short channel);
+// Ends the source's watch, whatever was noted for it.
+void EndFreshPictureWatch(long deviceId, unsigned short channel);
 // Ends every watch (the video area is going).
 void ForgetFreshPictureWatches();

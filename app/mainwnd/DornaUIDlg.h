@@ -348,9 +348,11 @@ private:
     struct BrokenSource {
         std::uint32_t deviceId = 0;
         std::uint16_t channel = 0;
+        bool watching = false;  // its device is back: its next picture ends the label
     };
     void DrawNetworkBreaks(CDC& dc);
-    // Drops the "Network Break" of the sources that drew a picture again.
+    // Drops the "Network Break" of the sources that drew a picture again since their device
+    // came back.
     void ForgetRefreshedNetworkBreaks();
     // The windows of the area (client coordinates) that show `source`.
     std::vector<CRect> NetworkBreakWindows(const BrokenSource& source);

@@ -388,8 +388,7 @@ LRESULT CDornaUIDlg::OnNetworkBreak(WPARAM wParam, LPARAM lParam) {
             return b.deviceId == source.deviceId && b.channel == source.channel;
         });
     if (!known) {
-        m_networkBreaks.push_back(source);
-        WatchForFreshPictures(static_cast<long>(source.deviceId), source.channel);
+        m_networkBreaks.push_back(source);  // its pictures are watched once its device is back
     }
     if (m_videoArea.m_hWnd == nullptr || !m_videoArea.IsWindowVisible()) {
         return 0;
@@ -420,10 +419,29 @@ std::vector<CRect> CDornaUIDlg::NetworkBreakWindows(const BrokenSource& source) 
 
 void CDornaUIDlg::ForgetRefreshedNetworkBreaks() {
     // Only a source's own new pictures end its label; the other windows' pictures and the
-    // area's repaints leave it standing over the last picture.
-    std::erase_if(m_networkBreaks, [](const BrokenSource& source) {
-        return TakeFreshPictures(static_cast<long>(source.deviceId), source.channel);
-    });
+    // area's repaints leave it standing over the last picture. Its pictures count only from
+    // when its device is back: until then the decoders may still hand out pictures of frames
+    // received before the break, late when the machine is busy.
+    for (auto it = m_networkBreaks.begin(); it != m_networkBreaks.end();) {
+        const auto deviceId = static_cast<long>(it->deviceId);
+        const bool online =
+            GetDeviceManager().GetDeviceStatus(static_cast<std::int32_t>(it->deviceId)) != 0;
+        if (!online) {
+            if (it->watching) {
+                EndFreshPictureWatch(deviceId, it->channel);  // gone again before a picture
+                it->watching = false;
+            }
+            ++it;
+        } else if (!it->watching) {
+            WatchForFreshPictures(deviceId, it->channel);
+            it->watching = true;
+            ++it;
+        } else if (TakeFreshPictures(deviceId, it->channel)) {
+            it = m_networkBreaks.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void CDornaUIDlg::DrawNetworkBreaks(CDC& dc) {

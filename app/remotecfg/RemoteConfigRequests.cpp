@@ -112,10 +112,12 @@ LRESULT CRemoteConfigTitle::OnCapturePicture(WPARAM wParam, LPARAM lParam) {
     if (channel < 0 || channel > 512) {
         return -1;
     }
+    // The editors ask on a short timer on this thread: the last decoded picture, at once, so
+    // that a device gone silent leaves the window usable.
     std::vector<unsigned char> buffer(kPictureBufferBytes);
     unsigned long size = 0;
-    if (DECODE_CapturePictureJPEG(size, device, static_cast<unsigned long>(channel), buffer.data(),
-                                  kPictureBufferBytes) == 0 ||
+    if (Marlo_CaptureLatestPicture(size, device, static_cast<unsigned long>(channel), buffer.data(),
+                                   kPictureBufferBytes) == 0 ||
         size <= kBitmapFileHeaderBytes || size > kPictureBufferBytes) {
         return 0;
     }

@@ -113,6 +113,14 @@ MARLO_API int DECODE_CapturePictureJPEG(unsigned long& size, long deviceId, unsi
 extern "C" MARLO_API long Marlo_QueueFrameWaiting(long deviceId, long channel, long stream,
                                                   encode_frame_info frame, int budgetMs);
 
+// The program's area editors: DECODE_CapturePictureJPEG for the picture the device's channel
+// (any stream) decoded last, without waiting: 0 with nothing written when it has decoded none,
+// or the buffer cannot hold the whole file image. A silent device leaves the caller's thread
+// free; its last picture is captured again.
+extern "C" MARLO_API int Marlo_CaptureLatestPicture(unsigned long& size, long deviceId,
+                                                    unsigned long channel, unsigned char* buffer,
+                                                    unsigned long bufferSize);
+
 // Per-source overloads; C++ linkage, as C has no overloading.
 // Adds a source (an existing one is kept). Always 1.
 MARLO_API int DECODE_Start(long deviceId, long channel, long stream);

@@ -710,6 +710,42 @@ void CDecodePool::ServeCapture(const std::shared_ptr<DecodeChannel>& source,
     captureDone_.notify_all();
 }
 
+int CDecodePool::CaptureLatestPicture(unsigned long& size, int32_t deviceId, uint32_t channel,
+                                      unsigned char* buffer, unsigned long bufferSize) {
+    std::vector<std::shared_ptr<DecodeChannel>> sources;
+    {
+        std::lock_guard pool(poolLock_);
+        for (const auto& [key, source] : channels_) {
+            if (key.deviceId == deviceId && static_cast<uint32_t>(key.channel) == channel) {
+                sources.push_back(source);
+            }
+        }
+    }
+    // Of several streams of the channel, the lowest (live before playback).
+    std::sort(sources.begin(), sources.end(),
+              [](const auto& a, const auto& b) { return a->key.stream < b->key.stream; });
+    for (const std::shared_ptr<DecodeChannel>& source : sources) {
+        std::lock_guard entry(source->lock);
+        const BITMAPINFOHEADER format = source->outputFormat;
+        const int64_t fileBytes = SnapshotFileBytes(format);
+        if (source->removed || !source->decoder || fileBytes == 0 ||
+            fileBytes > static_cast<int64_t>(bufferSize) || buffer == nullptr) {
+            continue;
+        }
+        int pixelBytes = 0;
+        source->decoder->ToBgr24Rows(format, buffer + kBmpHeaderBytes,
+                                     static_cast<size_t>(BmpRowBytes(format.biWidth)), &pixelBytes);
+        if (pixelBytes == 0) {
+            continue;  // nothing decoded yet
+        }
+        const auto imageBytes = static_cast<uint32_t>(fileBytes - kBmpHeaderBytes);
+        WriteBmpHeaders(buffer, format, imageBytes);
+        size = imageBytes + kBmpHeaderBytes;
+        return 1;
+    }
+    return 0;
+}
+
 int CDecodePool::CapturePicture(unsigned long& size, int32_t deviceId, uint32_t channel,
                                 unsigned char* buffer, unsigned long bufferSize) {
     std::lock_guard oneAtATime(captureCallLock_);

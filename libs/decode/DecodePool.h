@@ -153,6 +153,9 @@ public:
     int SetSnapDataCallback(SnapDataCallback callback, void* user);
     int CapturePicture(unsigned long& size, int32_t deviceId, uint32_t channel,
                        unsigned char* buffer, unsigned long bufferSize);
+    // The same for the picture the source decoded last, at once: 0 when it has none yet.
+    int CaptureLatestPicture(unsigned long& size, int32_t deviceId, uint32_t channel,
+                             unsigned char* buffer, unsigned long bufferSize);
 
     int WorkerCount() const;
     bool IsRunning() const { return running_; }

@@ -70,3 +70,9 @@ int DECODE_CapturePictureJPEG(unsigned long& size, long deviceId, unsigned long 
     return g_pool.CapturePicture(size, static_cast<int32_t>(deviceId),
                                  static_cast<uint32_t>(channel), buffer, bufferSize);
 }
+
+int Marlo_CaptureLatestPicture(unsigned long& size, long deviceId, unsigned long channel,
+                               unsigned char* buffer, unsigned long bufferSize) {
+    return g_pool.CaptureLatestPicture(size, static_cast<int32_t>(deviceId),
+                                       static_cast<uint32_t>(channel), buffer, bufferSize);
+}

@@ -6,8 +6,10 @@
 
 #include <QImage>
 #include <array>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,12 @@
 #include "core/DeviceManager.h"
 #include "core/MessageBus.h"
 #include "core/SelectedWindow.h"
+#include "decode/Decode.h"
 #include "devsim/CameraServer.h"
 #include "display/Display.h"
+#include "live/ListPage.h"
+#include "mainwnd/DecodedPictureSink.h"
+#include "mainwnd/VideoAreaWnd.h"
 #include "tessel/Layout.h"
 #include "winui/User32.h"
 #include "winui/testkit/UiTest.h"
@@ -83,6 +89,84 @@ int WhiteAtCentre(CDornaUIDlg& dialog, int window) {
 }
 
 constexpr int kLabelPixels = 40;
+
+// The decoded-picture callback in front of the program's sink: while told to, it holds the
+// pictures of one device on their decoding thread, so that they reach the sink late, as on a
+// busy machine. One for the process: a decoding thread may still be inside it when a test ends.
+class LatePictures {
+public:
+    static LatePictures& Instance() {
+        static LatePictures pictures;
+        return pictures;
+    }
+    static void OnPicture(long deviceId, unsigned short channel, long stream,
+                          decode_frameInfo frame, void* user) {
+        LatePictures& self = Instance();
+        bool late = false;
+        {
+            std::unique_lock lock(self.lock_);
+            if (self.holding_ && deviceId == self.deviceId_) {
+                ++self.held_;
+                self.changed_.notify_all();
+                self.changed_.wait(lock, [&] { return !self.holding_; });
+                late = true;
+            }
+        }
+        OnDecodedPicture(deviceId, channel, stream, frame, user);
+        if (late) {
+            std::lock_guard lock(self.lock_);
+            ++self.passed_;
+        }
+    }
+    void Hold(long deviceId) {
+        std::lock_guard lock(lock_);
+        deviceId_ = deviceId;
+        holding_ = true;
+        held_ = 0;
+        passed_ = 0;
+    }
+    void Let() {
+        {
+            std::lock_guard lock(lock_);
+            holding_ = false;
+        }
+        changed_.notify_all();
+    }
+    int Held() {
+        std::lock_guard lock(lock_);
+        return held_;
+    }
+    int Passed() {
+        std::lock_guard lock(lock_);
+        return passed_;
+    }
+
+private:
+    std::mutex lock_;  // guards everything below
+    std::condition_variable changed_;
+    long deviceId_ = 0;
+    bool holding_ = false;
+    int held_ = 0;    // pictures caught while holding
+    int passed_ = 0;  // of those, handed to the sink
+};
+
+// Puts LatePictures in front of the sink for its scope; lets every held picture go and gives
+// the sink its place back on the way out, also after a failed assertion.
+class LatePicturesInFront {
+public:
+    explicit LatePicturesInFront(CDornaUIDlg& dialog) : dialog_(dialog) {
+        DECODE_SetDecDataCallback(&LatePictures::OnPicture, &dialog_);
+    }
+    ~LatePicturesInFront() {
+        LatePictures::Instance().Let();
+        RegisterDecodedPictureSink(&dialog_);
+    }
+    LatePicturesInFront(const LatePicturesInFront&) = delete;
+    LatePicturesInFront& operator=(const LatePicturesInFront&) = delete;
+
+private:
+    CDornaUIDlg& dialog_;
+};
 
 TEST_F(ProgramLiveTest, LiveFromTheHomePanelShowsBothRecordersInTheFourWindowsAndCloseEndsInOrder) {
     devsim::RecorderOptions options;
@@ -255,17 +339,29 @@ TEST_F(ProgramLiveTest, ALostRecordersWindowKeepsNetworkBreakUntilItsPicturesCom
             },
             20000));
 
-        // The recorder dies mid-stream: every connection reset, no login taken.
+        // A picture of the stream is still on its decoding thread when the recorder dies
+        // mid-stream: every connection reset, no login taken.
+        LatePicturesInFront late(dialog);
+        LatePictures::Instance().Hold(lost);
+        ASSERT_TRUE(PumpUntil([&] { return LatePictures::Instance().Held() > 0; }, 30000));
         Recorder(0).SetRefuseLogins(true);
         Recorder(0).Inject(devsim::Fault::Reset, devsim::ConnectionKind::Any);
         ASSERT_TRUE(PumpUntil([&] { return !dialog.NetworkBreaks().empty(); }, 30000));
         ASSERT_TRUE(PumpUntil([&] { return WhiteAtCentre(dialog, 0) >= kLabelPixels; }, 10000));
 
-        // The other window's pictures and a repaint of the whole area leave it standing.
+        // The tree's poll stops repeating the break, so that a label taken down shows as gone.
+        // Then the pictures from before the break reach the sink, late.
+        page.KillTimer(CListPage::kPollTimer);
+        Pump();
+        LatePictures::Instance().Let();
+        ASSERT_TRUE(PumpUntil([&] { return LatePictures::Instance().Passed() > 0; }, 30000));
+
+        // Those, the other window's pictures and a repaint of the whole area leave it standing.
         const std::uint64_t sent = Recorder(1).FramesSent();
         ASSERT_TRUE(PumpUntil([&] { return Recorder(1).FramesSent() > sent + 50; }, 30000));
         DISPLAY_Refresh();
         Pump();
+        static_cast<CVideoAreaWnd&>(dialog.VideoArea()).picturesChanged();
         dialog.VideoArea().Invalidate(FALSE);
         dialog.VideoArea().UpdateWindow();
         EXPECT_GE(WhiteAtCentre(dialog, 0), kLabelPixels);
@@ -273,6 +369,7 @@ TEST_F(ProgramLiveTest, ALostRecordersWindowKeepsNetworkBreakUntilItsPicturesCom
         EXPECT_LT(WhiteAtCentre(dialog, 1), kLabelPixels);
 
         // Back again, its own pictures end the label.
+        page.SetTimer(CListPage::kPollTimer, CListPage::kPollPeriodMs, nullptr);
         Recorder(0).SetRefuseLogins(false);
         EXPECT_TRUE(PumpUntil(
             [&] {

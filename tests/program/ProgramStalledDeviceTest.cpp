@@ -18,6 +18,7 @@
 #include "camnet/Halvo.h"
 #include "camproto/CameraProtocol.h"
 #include "controls/Calendar.h"
+#include "controls/SelectCoverStatic.h"
 #include "controls/testing/BoxAnswers.h"
 #include "core/DeviceManager.h"
 #include "core/MessageBus.h"
@@ -580,6 +581,25 @@ TEST_F(ProgramStalledDeviceTest, SavingAMotionAreaToAStalledRecorderFailsAndLeav
     });
 }
 
+// A packed 2 x 2 bitmap, unlike any picture of a recorder.
+struct TinyDib {
+    BITMAPINFOHEADER header;
+    std::uint8_t pixels[16];
+};
+const TinyDib& TinyPicture() {
+    static const TinyDib tiny = [] {
+        TinyDib dib{};
+        dib.header.biSize = sizeof(BITMAPINFOHEADER);
+        dib.header.biWidth = 2;
+        dib.header.biHeight = 2;
+        dib.header.biPlanes = 1;
+        dib.header.biBitCount = 24;
+        dib.header.biSizeImage = sizeof(dib.pixels);
+        return dib;
+    }();
+    return tiny;
+}
+
 // The privacy-mask editor against a stalled recorder: opening its preview and saving each
 // leave the window usable, and leaving the function ends the preview.
 TEST_F(ProgramStalledDeviceTest, TheCoverEditorAgainstAStalledRecorderLeavesTheWindowUsable) {
@@ -605,14 +625,26 @@ TEST_F(ProgramStalledDeviceTest, TheCoverEditorAgainstAStalledRecorderLeavesTheW
             Command(dialog, ID_TOOL_REMOTE_CONFIG);
             ASSERT_TRUE(OpenConfigSession(dialog, dvr));
             CRemoteConfigTitle& frame = dialog.RemoteConfig();
+            CSelectCoverStatic& editor = frame.CoverPage().AreaEditor();
             if (c.editorOpen) {
                 frame.SendMessage(WM_RC_SHOW_COVER_EDITOR, 0, 0);
                 Pump();
                 ASSERT_TRUE(frame.CoverPage().Previewing());
+                ASSERT_TRUE(PumpUntil([&] { return !editor.PictureBmp().empty(); }, 30000));
             }
             SetDeadlineFor(WaitEnd::Deadline);
             Recorder(0).SetStalled(true);
             ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+            if (c.editorOpen) {
+                // A preview tick with the recorder silent shows its last picture at once; it
+                // does not hold the window waiting for a new one.
+                ASSERT_TRUE(PumpUntil([&] { return Recorder(0).LiveStreamsStalled(); }));
+                const std::size_t shown = editor.PictureBmp().size();
+                ASSERT_TRUE(editor.SetPicture(&TinyPicture().header, sizeof(TinyDib)));
+                ASSERT_NE(editor.PictureBmp().size(), shown);
+                frame.CoverPage().SendMessage(WM_TIMER, CCoverDlg::kPreviewTimer, 0);
+                EXPECT_EQ(editor.PictureBmp().size(), shown);
+            }
             WhileWaiting during(
                 dialog, [&] { return Recorder(0).ControlStalled(); }, WaitEnd::Deadline);
             c.act(frame);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -284,6 +285,51 @@ TEST_F(DecodeExports, CapturePictureWritesABmpOfTheNextPicture) {
     EXPECT_EQ(size, 0u);
     feeding = false;
     feeder.join();
+}
+
+// The editors' capture takes the picture decoded last and waits for none: after the stream
+// has gone silent it still answers, at once, and it answers nothing for a source that has
+// decoded nothing, an unknown one, or a buffer too small for the whole file image.
+TEST_F(DecodeExports, TheLatestPictureIsCapturedWithoutWaitingForAnother) {
+    const Source silent{81, 2, 1, 704, 576};
+    const Source idle{81, 3, 1, 704, 576};
+    Open(silent);
+    Open(idle);
+    std::vector<unsigned char> buffer(8294400);
+    unsigned long size = 0;
+    EXPECT_EQ(Marlo_CaptureLatestPicture(size, 81, 2, buffer.data(), buffer.size()), 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Feed(silent, StreamOf(704, 576).frames[static_cast<std::size_t>(i)], i),
+                  DECODE_FRAME_QUEUED);
+    }
+    ASSERT_TRUE(collector_.WaitForCount(1));
+    // Nothing more is fed: a capture that waited for the next picture would never get one.
+    for (int round = 0; round < 2; ++round) {
+        size = 0;
+        std::fill(buffer.begin(), buffer.end(), 0);
+        ASSERT_EQ(Marlo_CaptureLatestPicture(size, 81, 2, buffer.data(), buffer.size()), 1);
+        EXPECT_EQ(size, 54u + 704 * 576 * 3);
+        EXPECT_EQ(buffer[0], 'B');
+        EXPECT_EQ(buffer[1], 'M');
+    }
+    struct Case {
+        const char* name;
+        long deviceId;
+        unsigned long channel;
+        unsigned long bufferSize;
+    };
+    for (const Case& c : {Case{"decoded nothing", 81, 3, 8294400}, Case{"unknown", 82, 2, 8294400},
+                          Case{"buffer too small", 81, 2, 704 * 576 * 3}}) {
+        SCOPED_TRACE(c.name);
+        size = 0;
+        EXPECT_EQ(
+            Marlo_CaptureLatestPicture(size, c.deviceId, c.channel, buffer.data(), c.bufferSize),
+            0);
+        EXPECT_EQ(size, 0u);
+    }
+    DECODE_Stop(81, 2, 1);
+    EXPECT_EQ(Marlo_CaptureLatestPicture(size, 81, 2, buffer.data(), buffer.size()), 0)
+        << "a stopped source keeps no picture";
 }
 
 }  // namespace
