@@ -334,6 +334,9 @@ struct KnownFinding {
 const std::vector<KnownFinding> kKnownFindings = {
     {"camera tab 5 ", "idle CPU", "",
      "the motion area shows the camera's live picture, which the page decodes: video is open"},
+    {"decoder search", "idle CPU", "",
+     "the search is at work while it is open: a probe every 2 s, the answers of each decoder, "
+     "and its list redrawn every 3 s"},
 };
 
 const KnownFinding* KnownFor(const Finding& finding) {
@@ -549,7 +552,8 @@ public:
                 (w.cls == "Button" && (w.style & 0xF) == 7) ||
                 (w.cls == "Static" && (w.style & 0x1F) >= 4 && (w.style & 0x1F) <= 9);
             const Win* hitWin = ui.Find(w.hit);
-            const bool otherTop = hitWin != nullptr && hitWin->top != w.top;
+            const bool otherTop =
+                (hitWin != nullptr && hitWin->top != w.top) || (foreignTop && w.hit == 0);
             if (!container && !otherTop && !ui.Within(w.hit, w.hwnd) &&
                 reported_.insert({w.hwnd, 1}).second) {
                 const Win* over = ui.Find(w.hit);
@@ -737,7 +741,51 @@ private:
     bool ready_ = false;
 
 public:
-    std::string shots_;  // a folder for every full picture, when set
+    std::string shots_;   // a folder for every full picture, when set
+    int decoderPort = 0;  // the simulated decoder's, on 127.0.0.1
+    // While a window the framework does not know (a folder picker) is up, the controls it
+    // covers are its own business: the covered check leaves them alone.
+    bool foreignTop = false;
+
+    // The windows the window manager manages, bottom of the stack first.
+    std::vector<unsigned long> Clients() {
+        std::vector<unsigned long> out;
+        const Atom list = XInternAtom(display_, "_NET_CLIENT_LIST_STACKING", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, DefaultRootWindow(display_), list, 0, 1024, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            data != nullptr) {
+            if (format == 32) {
+                const auto* windows = reinterpret_cast<const unsigned long*>(data);
+                out.assign(windows, windows + count);
+            }
+            XFree(data);
+        }
+        return out;
+    }
+    // Waits until `ready` holds, polling what the X server says, at most `seconds`.
+    bool Until(const std::function<bool()>& ready, int seconds = 10) {
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < end) {
+            if (ready())
+                return true;
+            if (!program_.Alive())
+                return false;
+            Sleep(100);
+        }
+        return ready();
+    }
+    // An edit's text replaced by `text` as a person does it: the old text selected, then typed
+    // over.
+    void TypeOver(const Win& edit, const std::string& text) {
+        Click(edit.x + std::min(12, edit.w / 4), edit.cy());
+        Key(XK_End);
+        Key(XK_Home, XK_Shift_L);
+        Type(text);
+    }
 
     void Note(const std::string& text) const {
         std::fprintf(stderr, "census: %s: %s\n", language_.c_str(), text.c_str());
@@ -1010,6 +1058,236 @@ void CruiseRoute(Census& c, const std::string& title, const Ui& page) {
         2293);
 }
 
+// The first window of the program that `after` shows and `before` did not.
+unsigned long long NewTop(const Ui& before, const Ui& after) {
+    for (unsigned long long t : after.TopLevels())
+        if (before.TopLevels().count(t) == 0)
+            return t;
+    return 0;
+}
+
+// A folder picker that `button` of the main window's page opens: a window of the toolkit's
+// own that the probe does not describe, found in the window manager's list. Checked for idle
+// CPU, what it leaves on screen once Escape closes it, and modality: a click on the main
+// window opens nothing and the picker stays on top.
+void VisitFolderPicker(Census& c, const std::string& title, unsigned button) {
+    std::vector<unsigned long> before;
+    unsigned long picker = 0;
+    auto gone = [&] {
+        const auto now = c.Clients();
+        return std::find(now.begin(), now.end(), picker) == now.end();
+    };
+    c.foreignTop = true;
+    c.Visit(
+        title,
+        [&] {
+            before = c.Clients();
+            if (!c.ClickId(button, c.main))
+                return false;
+            return c.Until([&] {
+                for (unsigned long w : c.Clients())
+                    if (std::find(before.begin(), before.end(), w) == before.end()) {
+                        picker = w;
+                        return true;
+                    }
+                return false;
+            });
+        },
+        [&] {
+            c.Key(XK_Escape);
+            if (c.Until(gone))
+                return;
+            c.Find(title, "road back", "Escape did not close the folder picker");
+            c.Raise(picker);
+            c.Key(XK_Escape);
+            c.Until(gone);
+        },
+        [&](const Ui& open) {
+            const Win* menuButton = open.ById(1632, c.main);
+            if (menuButton == nullptr)
+                return;
+            c.Click(menuButton->cx(), menuButton->cy());
+            Sleep(500);
+            if (c.Probe().AnyMenu()) {
+                c.Find(title, "modality", "a click on the main window opened its menu");
+                c.Key(XK_Escape);
+            }
+            const auto stack = c.Clients();
+            if (stack.empty() || stack.back() != picker)
+                c.Find(title, "modality",
+                       "the folder picker is no longer on top after a click on the main window");
+        });
+    c.foreignTop = false;
+}
+
+// User Manage's own dialogs and boxes, on the list's first row (the administrator): Edit opens
+// the password form, in which a character names never hold brings a box; Delete refuses in a
+// box.
+void UserManageDialogs(Census& c, const Ui& page) {
+    const Win* list = page.ById(1607, c.main);
+    const auto rows = list ? page.ItemsOf(list->hwnd) : std::vector<Item>{};
+    if (rows.empty()) {
+        c.Find("User Manage", "not reached", "the user list 1607 shows no row");
+        return;
+    }
+    const Item& row = rows[0];
+    c.Click(row.x + std::min(20, row.w / 2), row.y + row.h / 2);
+    VisitModal(
+        c, "User Manage: edit user", [&] { return c.ClickId(1004, c.main); },
+        [&](unsigned long long dialog) {
+            BoxInDialog(c, "User Manage: edit user: refused character", dialog,
+                        [&](std::set<unsigned long long>&) {
+                            const Ui now = c.Probe();
+                            const Win* password = now.ById(1530, dialog);
+                            if (password == nullptr)
+                                return false;
+                            c.Click(password->cx(), password->cy());
+                            c.Type("/");
+                            return true;
+                        });
+        });
+    VisitModal(c, "User Manage: delete the administrator", [&] { return c.ClickId(1039, c.main); });
+}
+
+// A decoder on this computer added to the TV wall through the form of Add, typed as a person
+// types it. When the form does not show the loopback address, port and password it is
+// cancelled, so that nothing is sent elsewhere.
+bool AddDecoder(Census& c, const std::string& title) {
+    const Ui before = c.Probe();
+    if (!c.ClickId(1504, c.main))
+        return false;
+    Ui shown;
+    if (!c.WaitFor([&](const Ui& u) { return u.modal && NewTop(before, u) != 0; }, 10, &shown))
+        return false;
+    const unsigned long long form = NewTop(before, shown);
+    auto typed = [&](unsigned id, const std::string& text) {
+        const Win* edit = c.Probe().ById(id, form);
+        if (edit == nullptr)
+            return false;
+        const Win field = *edit;
+        if (field.cls == "SysIPAddress32") {
+            // Every field emptied from the last one back, then the address with its dots.
+            c.Click(field.x + field.w - 6, field.cy());
+            c.Key(XK_End);
+            for (int i = 0; i < 18; ++i)
+                c.Key(XK_BackSpace);
+            c.Type(text);
+        } else {
+            c.TypeOver(field, text);
+        }
+        if (c.WaitFor(
+                [&](const Ui& u) {
+                    const Win* w = u.ById(id, form);
+                    return w != nullptr && w->text == text;
+                },
+                10))
+            return true;
+        const Win* now = c.Probe().ById(id, form);
+        c.Find(title, "typing lost",
+               Census::Describe(field) + ": typed " +
+                   (field.cls == "Edit" && id == 1530 ? std::string("the password") : text) +
+                   ", shows \"" + (now && id != 1530 ? now->text : std::string("?")) + "\"");
+        return false;
+    };
+    const bool filled = typed(1524, "127.0.0.1") && typed(1526, std::to_string(c.decoderPort)) &&
+                        typed(1530, "admin");
+    if (!filled || !c.ClickId(1, form)) {
+        c.Key(XK_Escape);
+        c.WaitFor([&](const Ui& u) { return u.Find(form) == nullptr; }, 10);
+        return false;
+    }
+    return c.WaitFor(
+        [&](const Ui& u) {
+            const Win* tree = u.ById(1530, c.main);
+            return u.Find(form) == nullptr && tree != nullptr && !u.ItemsOf(tree->hwnd).empty();
+        },
+        30);
+}
+
+// The TV wall's decoder windows: the form of Add with the search it offers and its box for an
+// empty name; then, with a decoder of this computer added, the question of Delete, and the
+// remote configuration from the decoder's menu with each of its pages and the account dialog.
+void TvWallDecoders(Census& c, const std::string& title) {
+    VisitModal(
+        c, title + ": decoder form", [&] { return c.ClickId(1504, c.main); },
+        [&](unsigned long long form) {
+            VisitModal(
+                c, title + ": decoder search", [&] { return c.ClickId(1527, form); }, {}, 2);
+            BoxInDialog(c, title + ": decoder form: empty name", form,
+                        [&](std::set<unsigned long long>&) {
+                            const Win* name = c.Probe().ById(1521, form);
+                            if (name == nullptr)
+                                return false;
+                            c.TypeOver(*name, "");
+                            c.Key(XK_BackSpace);
+                            if (!c.WaitFor(
+                                    [&](const Ui& u) {
+                                        const Win* w = u.ById(1521, form);
+                                        return w != nullptr && w->text.empty();
+                                    },
+                                    10))
+                                return false;
+                            return c.ClickId(1, form);
+                        });
+        },
+        2);
+    if (!AddDecoder(c, title + ": decoder form")) {
+        c.Find(title, "not reached", "no decoder of this computer could be added");
+        return;
+    }
+    const Ui wall = c.Probe();
+    const Win* tree = wall.ById(1530, c.main);
+    const Item decoder = wall.ItemsOf(tree->hwnd)[0];
+    auto selectDecoder = [&] { c.Click(decoder.x + decoder.w / 2, decoder.y + decoder.h / 2); };
+    selectDecoder();
+    // Escape says no: the decoder stays.
+    VisitModal(c, title + ": delete decoder question", [&] { return c.ClickId(1506, c.main); });
+    selectDecoder();
+    VisitModal(
+        c, title + ": decoder remote configuration",
+        [&] {
+            c.Click(decoder.x + decoder.w / 2, decoder.y + decoder.h / 2, 3);
+            Ui menu;
+            if (!c.WaitFor([](const Ui& u) { return u.MenuItem(32931) != nullptr; }, 5, &menu))
+                return false;
+            const Item* entry = menu.MenuItem(32931);
+            c.Click(entry->x + entry->w / 2, entry->y + entry->h / 2);
+            return true;
+        },
+        [&](unsigned long long dialog) {
+            const Ui open = c.Probe();
+            const Win* pages = open.ById(1012, dialog);
+            if (pages == nullptr) {
+                c.Find(title, "not reached", "the decoder's page tree 1012 did not show");
+                return;
+            }
+            // Each page once: a branch shows the page of its first leaf.
+            auto label = [&](const Ui& u) {
+                const Win* w = u.ById(1540, dialog);
+                return w ? w->text : std::string();
+            };
+            std::set<std::string> seen = {label(open)};
+            for (const Item& item : open.ItemsOf(pages->hwnd)) {
+                c.Click(item.x + item.w / 2, item.y + item.h / 2);
+                // The label names the page shown.
+                c.WaitFor(
+                    [&](const Ui& u) { return label(u).find(item.text) != std::string::npos; }, 3);
+                c.Settle();
+                const Ui page = c.Probe();
+                const std::string shownPage = label(page);
+                if (item.index > 0 && !seen.insert(shownPage).second)
+                    continue;
+                const std::string name = title + ": decoder page \"" + item.text + "\"";
+                c.Note(name);
+                c.Check(name, page);
+                TypeDigits(c, name, page, 16, dialog);
+                if (page.ById(1345, dialog) != nullptr && page.ById(1504, dialog) != nullptr)
+                    VisitModal(c, title + ": decoder account",
+                               [&] { return c.ClickId(1504, dialog); });
+            }
+        });
+}
+
 // A page of the recorder frame that a button of another page shows in its place, and a
 // button of its own leads back.
 void VisitFramePage(Census& c, const std::string& title, unsigned button, unsigned shownId,
@@ -1083,11 +1361,18 @@ void RunLanguage(Census& c, const std::string& language) {
                                              {2011, "Map", "its command does nothing"},
                                              {2012, "TV Wall"},
                                              {2013, "Manage Tools"}};
-    // TAMOK_CENSUS_ONLY=config looks at the remote configuration alone (while working on it).
-    const bool configOnly = std::getenv("TAMOK_CENSUS_ONLY") != nullptr;
+    // While working on a part: TAMOK_CENSUS_ONLY=config looks at the remote configuration
+    // alone, TAMOK_CENSUS_ONLY=functions:Title,Title at those function windows alone.
+    const char* only = std::getenv("TAMOK_CENSUS_ONLY");
+    const std::string onlyFunctions =
+        only != nullptr && std::string(only).rfind("functions:", 0) == 0 ? only + 10 : "";
+    const bool configOnly = only != nullptr && onlyFunctions.empty();
     for (const Function& function : functions) {
         if (configOnly)
             break;
+        if (!onlyFunctions.empty() &&
+            ("," + onlyFunctions + ",").find("," + function.title + ",") == std::string::npos)
+            continue;
         if (function.opensNothing != nullptr) {
             c.Note(function.title + ": opens no window: " + function.opensNothing);
             c.Unstick(function.title);
@@ -1106,11 +1391,21 @@ void RunLanguage(Census& c, const std::string& language) {
             function.title, [&] { return c.MenuCommand(function.command); }, backToPanel,
             [&](const Ui& page) {
                 TypeDigits(c, function.title, page);
-                if (function.command == 2010)
+                if (function.command == 2010) {
                     VisitDialog(c, "User Manage: add user", 1037);
+                    UserManageDialogs(c, page);
+                }
+                if (function.command == 2008)
+                    for (unsigned browse : {1134u, 1617u, 1614u})
+                        VisitFolderPicker(
+                            c, "Local Config: folder picker of " + std::to_string(browse), browse);
+                if (function.command == 2012)
+                    TvWallDecoders(c, function.title);
             });
     }
 
+    if (!onlyFunctions.empty())
+        return;
     // Remote configuration: the recorder's menu page and each of its pages, then the camera's
     // tabs.
     auto openSession = [&](const std::string& deviceName,
@@ -1451,7 +1746,11 @@ void RunLanguage(Census& c, const std::string& language) {
                     }
                 });
             c.Visit(
-                "Add Area", [&] { return openFromAreaMenu(32817); }, closeDialog);
+                "Add Area", [&] { return openFromAreaMenu(32817); }, closeDialog,
+                [&](const Ui& open) {
+                    TypeDigits(c, "Add Area", open, 8, dialog);
+                    CheckModal(c, "Add Area", dialog);
+                });
         }
         backToPanel();
     } else {
@@ -1619,6 +1918,7 @@ int main(int argc, char** argv) {
             }
             const int recorderPort = PortOf(folder + "/devsim.log", "recorder 1:");
             const int cameraPort = PortOf(folder + "/devsim.log", "camera 1:");
+            const int decoderPort = PortOf(folder + "/devsim.log", "decoder 1:");
             std::optional<XScreen> screenHolder;
             std::string error;
             bool started = false;
@@ -1650,9 +1950,11 @@ int main(int argc, char** argv) {
                 {bin + "/Tamok"},
                 {"DISPLAY=" + screen.name, "QT_QPA_PLATFORM=xcb", "TAMOK_PROGRAM_FOLDER=" + folder,
                  "HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder + "/runtime",
-                 "TAMOK_DEVICE_SEARCH=destination=127.0.0.1", "TAMOK_UI_PROBE=" + probe},
+                 "TAMOK_DEVICE_SEARCH=destination=127.0.0.1",
+                 "TAMOK_DECODER_SEARCH_INTERFACE=127.0.0.1", "TAMOK_UI_PROBE=" + probe},
                 folder + "/tamok.log", folder);
             Census census(screen.display, program, probe, language);
+            census.decoderPort = decoderPort;
             if (const char* shots = std::getenv("TAMOK_CENSUS_SHOTS")) {
                 census.shots_ = std::string(shots) + "/" + language;
                 fs::create_directories(census.shots_);
