@@ -402,13 +402,24 @@ public:
         return out;
     }
 
+    // The screen, with the area that shows moving video (when one does) blacked out: what
+    // lies there changes by itself.
+    QImage Still() {
+        QImage shot = Grab();
+        if (videoOpen && !moving.isEmpty()) {
+            QPainter painter(&shot);
+            painter.fillRect(moving, Qt::black);
+        }
+        return shot;
+    }
+
     // Waits until the screen stops changing (two equal pictures 300 ms apart), at most 8 s.
     QImage Settle() {
-        QImage last = Grab();
+        QImage last = Still();
         const auto end = Clock::now() + std::chrono::seconds(8);
         while (Clock::now() < end) {
             Sleep(200);
-            QImage now = Grab();
+            QImage now = Still();
             if (now == last)
                 return now;
             last = now;
@@ -497,7 +508,7 @@ public:
         sheet.emplace_back(language_ + ": " + name,
                            (windows.isEmpty() ? shot : shot.copy(windows))
                                .scaled(320, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        if (measureCpu) {
+        if (measureCpu && !videoOpen) {
             const long before = program_.Ticks();
             const auto threadsBefore = program_.ThreadTicks();
             Sleep(2000);
@@ -746,6 +757,10 @@ public:
     // While a window the framework does not know (a folder picker) is up, the controls it
     // covers are its own business: the covered check leaves them alone.
     bool foreignTop = false;
+    // While a live window shows video (the PTZ sheet needs one), the program decodes: its CPU
+    // is not idle and is not measured.
+    bool videoOpen = false;
+    QRect moving;  // where that video shows
 
     // The windows the window manager manages, bottom of the stack first.
     std::vector<unsigned long> Clients() {
@@ -1288,6 +1303,122 @@ void TvWallDecoders(Census& c, const std::string& title) {
         });
 }
 
+// The patrol editor of the PTZ sheet and the point dialog it opens. The sheet acts on the
+// selected live window, so a channel of the recorder is opened first (a double click on it in
+// the device tree) and all windows are closed again after, through the tree's menu.
+void PtzPatrol(Census& c, const std::string& title) {
+    auto tree = [&](const Ui& u) -> const Win* {
+        for (const Win& w : u.wins)
+            if (w.id == 1012 && w.top == c.main && w.cls == "SysTreeView32")
+                return &w;
+        return nullptr;
+    };
+    // The recorder's first channel: the row after the recorder's, once the recorder is open.
+    std::optional<Item> channel;
+    // The tree fills from the device registry after the page shows.
+    c.WaitFor([&](const Ui& u) {
+        const Win* t = tree(u);
+        for (const Item& row : t ? u.ItemsOf(t->hwnd) : std::vector<Item>{})
+            if (row.text.find("recorder") != std::string::npos)
+                return true;
+        return false;
+    });
+    for (int round = 0; round < 3 && !channel; ++round) {
+        const Ui now = c.Probe();
+        const Win* t = tree(now);
+        if (t == nullptr)
+            break;
+        const auto rows = now.ItemsOf(t->hwnd);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].text.find("recorder") == std::string::npos)
+                continue;
+            if (i + 1 < rows.size() && rows[i + 1].x > rows[i].x) {
+                channel = rows[i + 1];
+            } else {
+                c.DoubleClick(rows[i].x + rows[i].w / 2, rows[i].y + rows[i].h / 2);
+                c.WaitFor([&](const Ui& u) {
+                    const Win* w = tree(u);
+                    return w != nullptr && u.ItemsOf(w->hwnd).size() > rows.size();
+                });
+            }
+            break;
+        }
+    }
+    if (!channel) {
+        std::string rows;
+        const Ui now = c.Probe();
+        for (const Win& w : now.wins)
+            if (w.id == 1012)
+                rows += Census::Describe(w) + "; ";
+        if (const Win* t = tree(now))
+            for (const Item& row : now.ItemsOf(t->hwnd))
+                rows += (rows.empty() ? "" : ", ") + row.text;
+        c.Find(title + ": patrol", "not reached",
+               "the device tree 1012 shows no recorder channel (rows: " + rows + ")");
+        return;
+    }
+    if (const Win* area = c.Probe().ById(1051, c.main))
+        c.moving = QRect(area->x, area->y, area->w, area->h);
+    c.videoOpen = true;
+    c.DoubleClick(channel->x + channel->w / 2, channel->y + channel->h / 2);
+    if (!c.WaitFor([](const Ui& u) { return u.ById(1641) != nullptr; }, 20) ||
+        !c.ClickId(1641, c.main) ||
+        !c.WaitFor([](const Ui& u) { return u.ById(1037) != nullptr; }, 20)) {
+        c.Find(title + ": patrol", "not reached", "no patrol page after opening a channel");
+    } else {
+        // Add asks in a box for a window with video until the stream runs: answered, and Add
+        // pressed again, until the editor opens; that first one is closed unseen.
+        auto isEditor = [](const Ui& u, unsigned long long top) {
+            return u.ById(1498, top) != nullptr;
+        };
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const Ui before = c.Probe();
+            c.ClickId(1037, c.main);
+            Ui shown;
+            if (!c.WaitFor([&](const Ui& u) { return u.modal && NewTop(before, u) != 0; }, 10,
+                           &shown))
+                break;
+            const unsigned long long top = NewTop(before, shown);
+            c.Key(shown.ById(1498, top) != nullptr ? XK_Escape : XK_Return);
+            c.WaitFor([&](const Ui& u) { return u.Find(top) == nullptr; }, 10);
+            if (isEditor(shown, top))
+                break;
+        }
+        VisitModal(
+            c, title + ": Setup Patrol",
+            [&] {
+                const Ui before = c.Probe();
+                return c.ClickId(1037, c.main) && c.WaitFor(
+                                                      [&](const Ui& u) {
+                                                          const unsigned long long top =
+                                                              NewTop(before, u);
+                                                          return top != 0 && isEditor(u, top);
+                                                      },
+                                                      10);
+            },
+            [&](unsigned long long editor) {
+                VisitModal(
+                    c, title + ": Add to Patrol", [&] { return c.ClickId(1504, editor); }, {}, 2);
+            });
+    }
+    // Every window closed again from the tree's menu.
+    const Ui now = c.Probe();
+    if (const Win* t = tree(now)) {
+        const auto rows = now.ItemsOf(t->hwnd);
+        const Item& row = rows.empty() ? *channel : rows[0];
+        c.Click(row.x + row.w / 2, row.y + row.h / 2, 3);
+        Ui menu;
+        if (c.WaitFor([](const Ui& u) { return u.MenuItem(32898) != nullptr; }, 5, &menu)) {
+            const Item* close = menu.MenuItem(32898);
+            c.Click(close->x + close->w / 2, close->y + close->h / 2);
+        } else {
+            c.Key(XK_Escape);
+        }
+    }
+    c.Settle();
+    c.videoOpen = false;
+}
+
 // A page of the recorder frame that a button of another page shows in its place, and a
 // button of its own leads back.
 void VisitFramePage(Census& c, const std::string& title, unsigned button, unsigned shownId,
@@ -1401,6 +1532,8 @@ void RunLanguage(Census& c, const std::string& language) {
                             c, "Local Config: folder picker of " + std::to_string(browse), browse);
                 if (function.command == 2012)
                     TvWallDecoders(c, function.title);
+                if (function.command == 2001)
+                    PtzPatrol(c, function.title);
             });
     }
 
