@@ -816,22 +816,24 @@ constexpr int kTabArrows = 36;  // the two scroll arrows at the right end of a f
                                 // the first title-bar menu button of the main dialog
 
 // What one language's run finds.
-// Digits typed into the date, time, address and digit edits of a page are kept: each shows
-// them once typed into its first field (year, hour, first number). The pickers' values rise
-// from one to the next (years 2012, 2013, ..., times 01:12, 01:13, ...), so that a page that
-// keeps a start before its end, listed first, takes every one of them whatever the clock says.
-void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit = 4,
-                unsigned long long top = 0) {
+// Digits typed into the date, time, address and digit edits of a page are kept: each one the
+// page shows uncovered is typed into as a person does it, the old value selected and typed
+// over, and shows the digits once typed. The pickers' values rise from one to the next (years
+// 2012, 2013, ..., times 01:12, 01:13, ...), so that a page that keeps a start before its end,
+// listed first, takes every one of them whatever the clock says. An address gets 127 in its
+// first field and 12 in the second, which the field moves on to by itself: it stays on this
+// computer.
+void TypeDigits(Census& c, const std::string& title, const Ui& page, unsigned long long top = 0) {
     if (top == 0)
         top = c.main;
-    int tried = 0, pickers = 0;
+    int pickers = 0, typedInto = 0;
     for (const Win& w : page.wins) {
         const bool digits = w.cls == "SysDateTimePick32" || w.cls == "SysIPAddress32" ||
                             (w.cls == "Edit" && (w.style & 0x2000) != 0);
-        if (!digits || !w.enabled || w.clipped || w.w < 10 || tried >= limit || w.top != top ||
+        if (!digits || !w.enabled || w.clipped || w.w < 10 || w.top != top ||
             !page.Within(w.hit, w.hwnd))
             continue;
-        ++tried;
+        ++typedInto;
         auto shown = [&](const Ui& u) {
             std::string texts;
             for (const Win& child : u.wins)
@@ -850,26 +852,30 @@ void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit =
         // A picker shows its value in its own format: four leading digits are a year, else
         // its first field is an hour, and four digits make the hour and the minutes after it.
         const bool picker = w.cls == "SysDateTimePick32";
-        std::string typed = "12";
+        const bool address = w.cls == "SysIPAddress32";
+        std::string typed = digitsOf(before) == "12" ? "13" : "12";
         if (picker) {
             const std::size_t field = w.text.find_first_not_of("0123456789");
             typed =
                 field == 4 ? std::to_string(2012 + pickers) : "01" + std::to_string(12 + pickers);
             ++pickers;
+        } else if (address) {
+            typed = "12712";
         }
         c.Click(w.x + std::min(12, w.w / 4), w.cy());
-        if (w.cls == "Edit" || w.cls == "SysIPAddress32") {
-            // An edit's old digits go first, so that its length limit leaves room (an address's
-            // first field holds three digits, as a person would clear it first).
+        if (!picker) {
+            // The old digits selected (of an address, its first field), so that the typing
+            // replaces them: a full field or edit takes no more.
             c.Key(XK_End);
-            for (int i = 0; i < 12; ++i)
-                c.Key(XK_BackSpace);
+            c.Key(XK_Home, XK_Shift_L);
         }
         c.Type(typed);
         auto kept = [&](const Ui& u) {
             const std::string now = shown(u);
             if (picker)
                 return digitsOf(now).rfind(typed, 0) == 0;
+            if (address)
+                return now.rfind("127.12.", 0) == 0;
             return now != before && now.find(typed) != std::string::npos;
         };
         Ui after;
@@ -879,6 +885,8 @@ void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit =
                        shown(c.Probe()) + "\"");
         }
     }
+    if (typedInto > 0)
+        c.Note(title + ": typed into " + std::to_string(typedInto) + " digit fields");
 }
 
 // A box opened by a key press takes the keys after it: Enter on a page whose default button
@@ -975,7 +983,7 @@ void VisitModal(Census& c, const std::string& title, const std::function<bool()>
             }
         },
         [&](const Ui& ui) {
-            TypeDigits(c, title, ui, 4, dialog);
+            TypeDigits(c, title, ui, dialog);
             CheckModal(c, title, dialog);
             if (more)
                 more(dialog);
@@ -1295,7 +1303,7 @@ void TvWallDecoders(Census& c, const std::string& title) {
                 const std::string name = title + ": decoder page \"" + item.text + "\"";
                 c.Note(name);
                 c.Check(name, page);
-                TypeDigits(c, name, page, 16, dialog);
+                TypeDigits(c, name, page, dialog);
                 if (page.ById(1345, dialog) != nullptr && page.ById(1504, dialog) != nullptr)
                     VisitModal(c, title + ": decoder account",
                                [&] { return c.ClickId(1504, dialog); });
@@ -1401,22 +1409,30 @@ void PtzPatrol(Census& c, const std::string& title) {
                     c, title + ": Add to Patrol", [&] { return c.ClickId(1504, editor); }, {}, 2);
             });
     }
-    // Every window closed again from the tree's menu.
+    // The recorder's windows closed again from its menu in the tree; the screen settles once
+    // no video moves.
+    bool closed = false;
     const Ui now = c.Probe();
     if (const Win* t = tree(now)) {
-        const auto rows = now.ItemsOf(t->hwnd);
-        const Item& row = rows.empty() ? *channel : rows[0];
-        c.Click(row.x + row.w / 2, row.y + row.h / 2, 3);
-        Ui menu;
-        if (c.WaitFor([](const Ui& u) { return u.MenuItem(32898) != nullptr; }, 5, &menu)) {
-            const Item* close = menu.MenuItem(32898);
-            c.Click(close->x + close->w / 2, close->y + close->h / 2);
-        } else {
-            c.Key(XK_Escape);
+        for (const Item& row : now.ItemsOf(t->hwnd)) {
+            if (row.text.find("recorder") == std::string::npos)
+                continue;
+            c.Click(row.x + row.w / 2, row.y + row.h / 2, 3);
+            Ui menu;
+            if (c.WaitFor([](const Ui& u) { return u.MenuItem(32898) != nullptr; }, 5, &menu)) {
+                const Item* close = menu.MenuItem(32898);
+                c.Click(close->x + close->w / 2, close->y + close->h / 2);
+                closed = true;
+            } else {
+                c.Key(XK_Escape);
+            }
+            break;
         }
     }
-    c.Settle();
+    if (!closed)
+        c.Find(title + ": patrol", "road back", "the recorder's menu offers no Close All 32898");
     c.videoOpen = false;
+    c.Settle();
 }
 
 // A page of the recorder frame that a button of another page shows in its place, and a
@@ -1435,7 +1451,7 @@ void VisitFramePage(Census& c, const std::string& title, unsigned button, unsign
                 return;
             c.Find(title, "road back", "its button did not lead back to the page before");
         },
-        [&](const Ui& ui) { TypeDigits(c, title, ui, 4); });
+        [&](const Ui& ui) { TypeDigits(c, title, ui); });
 }
 
 void RunLanguage(Census& c, const std::string& language) {
@@ -1617,7 +1633,7 @@ void RunLanguage(Census& c, const std::string& language) {
                     openSession("recorder", [](const Ui& u) { return u.ById(1130) != nullptr; });
                 },
                 [&](const Ui& page) {
-                    TypeDigits(c, title, page, 2);
+                    TypeDigits(c, title, page);
                     if (label == 1171)
                         KeyOpenedBox(c, title, page);
                     // The dialogs and forms behind the page's buttons.
@@ -1702,7 +1718,7 @@ void RunLanguage(Census& c, const std::string& language) {
                             "no page of its own", "the screen is that of the tab before");
                     }
                     lastTab = now;
-                    TypeDigits(c, "camera tab " + item.text, page, 2);
+                    TypeDigits(c, "camera tab " + item.text, page);
                     if (page.ById(2288, c.main) != nullptr)
                         CruiseRoute(c, "camera tab " + item.text, page);
                 });
@@ -1877,11 +1893,16 @@ void RunLanguage(Census& c, const std::string& language) {
                                    "after the box the dialog is not on top or no longer modal");
                         }
                     }
+                    // Its digits last, with the address emptied: what it gets stays on this
+                    // computer, and Escape closes the dialog unconfirmed.
+                    const Ui now = c.Probe();
+                    if (now.Find(dialog) != nullptr)
+                        TypeDigits(c, "Add Device", now, dialog);
                 });
             c.Visit(
                 "Add Area", [&] { return openFromAreaMenu(32817); }, closeDialog,
                 [&](const Ui& open) {
-                    TypeDigits(c, "Add Area", open, 8, dialog);
+                    TypeDigits(c, "Add Area", open, dialog);
                     CheckModal(c, "Add Area", dialog);
                 });
         }
