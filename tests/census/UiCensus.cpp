@@ -889,34 +889,6 @@ void TypeDigits(Census& c, const std::string& title, const Ui& page, unsigned lo
         c.Note(title + ": typed into " + std::to_string(typedInto) + " digit fields");
 }
 
-// A box opened by a key press takes the keys after it: Enter on a page whose default button
-// asks in a box, then Enter in the box. The release of the first Enter comes after the box
-// shows, which once left the keyboard with the disabled main window.
-void KeyOpenedBox(Census& c, const std::string& title, const Ui& page) {
-    c.Key(XK_Return);
-    Ui shown;
-    if (!c.WaitFor([&](const Ui& u) { return u.TopLevels().size() > page.TopLevels().size(); }, 10,
-                   &shown)) {
-        c.Find(title, "keyboard", "Enter on the page opened no box");
-        return;
-    }
-    unsigned long long box = 0;
-    for (unsigned long long t : shown.TopLevels())
-        if (page.TopLevels().count(t) == 0)
-            box = t;
-    c.Key(XK_Return);
-    if (c.WaitFor([&](const Ui& u) { return u.Find(box) == nullptr; }, 10))
-        return;
-    c.Find(title, "keyboard", "a box opened by Enter does not take the Enter after it");
-    // Closed by its default button, so that the windows after it are still looked at.
-    if (const Win* w = c.Probe().Find(box)) {
-        c.Raise(w->xid);
-        c.Click(w->x + 4, w->y + 4);
-        c.Key(XK_Return);
-    }
-    c.WaitFor([&](const Ui& u) { return u.Find(box) == nullptr; }, 10);
-}
-
 // While a modal dialog runs, a click on the main window changes nothing: its title-bar menu
 // stays shut and the dialog stays on top.
 void CheckModal(Census& c, const std::string& title, unsigned long long dialog) {
@@ -935,6 +907,35 @@ void CheckModal(Census& c, const std::string& title, unsigned long long dialog) 
     if (still == nullptr || !after.Within(still->hit, dialog))
         c.Find(title, "modality",
                "the dialog is no longer on top after a click on the main window");
+}
+
+// A box opened by a key press takes the keys after it: Enter on a page whose default button
+// asks in a box, then Enter in the box. The release of the first Enter comes after the box
+// shows, which once left the keyboard with the disabled main window.
+void KeyOpenedBox(Census& c, const std::string& title, const Ui& page) {
+    c.Key(XK_Return);
+    Ui shown;
+    if (!c.WaitFor([&](const Ui& u) { return u.TopLevels().size() > page.TopLevels().size(); }, 10,
+                   &shown)) {
+        c.Find(title, "keyboard", "Enter on the page opened no box");
+        return;
+    }
+    unsigned long long box = 0;
+    for (unsigned long long t : shown.TopLevels())
+        if (page.TopLevels().count(t) == 0)
+            box = t;
+    CheckModal(c, title, box);
+    c.Key(XK_Return);
+    if (c.WaitFor([&](const Ui& u) { return u.Find(box) == nullptr; }, 10))
+        return;
+    c.Find(title, "keyboard", "a box opened by Enter does not take the Enter after it");
+    // Closed by its default button, so that the windows after it are still looked at.
+    if (const Win* w = c.Probe().Find(box)) {
+        c.Raise(w->xid);
+        c.Click(w->x + 4, w->y + 4);
+        c.Key(XK_Return);
+    }
+    c.WaitFor([&](const Ui& u) { return u.Find(box) == nullptr; }, 10);
 }
 
 // A modal dialog that `click` opens: checked as a window, its digits typed, its modality
@@ -1291,10 +1292,14 @@ void TvWallDecoders(Census& c, const std::string& title) {
             };
             std::set<std::string> seen = {label(open)};
             for (const Item& item : open.ItemsOf(pages->hwnd)) {
+                const std::string was = label(c.Probe());
                 c.Click(item.x + item.w / 2, item.y + item.h / 2);
-                // The label names the page shown.
+                // The label names the page shown (a branch's is its first leaf's).
                 c.WaitFor(
-                    [&](const Ui& u) { return label(u).find(item.text) != std::string::npos; }, 3);
+                    [&](const Ui& u) {
+                        return label(u) != was || label(u).find(item.text) != std::string::npos;
+                    },
+                    3);
                 c.Settle();
                 const Ui page = c.Probe();
                 const std::string shownPage = label(page);
