@@ -9,6 +9,7 @@
 //   ui_census --bin BUILD/bin --out BUILD/census
 
 // Qt first: Xlib defines names (Status, Bool) that Qt headers use.
+#include <QDate>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -563,8 +564,7 @@ public:
                 (w.cls == "Button" && (w.style & 0xF) == 7) ||
                 (w.cls == "Static" && (w.style & 0x1F) >= 4 && (w.style & 0x1F) <= 9);
             const Win* hitWin = ui.Find(w.hit);
-            const bool otherTop =
-                (hitWin != nullptr && hitWin->top != w.top) || (foreignTop && w.hit == 0);
+            const bool otherTop = (hitWin != nullptr && hitWin->top != w.top) || foreignTop;
             if (!container && !otherTop && !ui.Within(w.hit, w.hwnd) &&
                 reported_.insert({w.hwnd, 1}).second) {
                 const Win* over = ui.Find(w.hit);
@@ -754,8 +754,8 @@ private:
 public:
     std::string shots_;   // a folder for every full picture, when set
     int decoderPort = 0;  // the simulated decoder's, on 127.0.0.1
-    // While a window the framework does not know (a folder picker) is up, the controls it
-    // covers are its own business: the covered check leaves them alone.
+    // While a window the framework does not know (a file or folder picker) is up, the
+    // framework's hit test does not see it: the covered check rests.
     bool foreignTop = false;
     // While a live window shows video (the PTZ sheet needs one), the program decodes: its CPU
     // is not idle and is not measured.
@@ -1090,11 +1090,11 @@ unsigned long long NewTop(const Ui& before, const Ui& after) {
     return 0;
 }
 
-// A folder picker that `button` of the main window's page opens: a window of the toolkit's
-// own that the probe does not describe, found in the window manager's list. Checked for idle
-// CPU, what it leaves on screen once Escape closes it, and modality: a click on the main
-// window opens nothing and the picker stays on top.
-void VisitFolderPicker(Census& c, const std::string& title, unsigned button) {
+// A file or folder picker that `click` opens: a window of the toolkit's own that the probe
+// does not describe, found in the window manager's list. Checked for idle CPU, what it leaves
+// on screen once Escape closes it, and modality: a click on the main window opens nothing and
+// the picker stays on top.
+void VisitPicker(Census& c, const std::string& title, const std::function<bool()>& click) {
     std::vector<unsigned long> before;
     unsigned long picker = 0;
     auto gone = [&] {
@@ -1106,7 +1106,7 @@ void VisitFolderPicker(Census& c, const std::string& title, unsigned button) {
         title,
         [&] {
             before = c.Clients();
-            if (!c.ClickId(button, c.main))
+            if (!click())
                 return false;
             return c.Until([&] {
                 for (unsigned long w : c.Clients())
@@ -1121,7 +1121,7 @@ void VisitFolderPicker(Census& c, const std::string& title, unsigned button) {
             c.Key(XK_Escape);
             if (c.Until(gone))
                 return;
-            c.Find(title, "road back", "Escape did not close the folder picker");
+            c.Find(title, "road back", "Escape did not close the picker");
             c.Raise(picker);
             c.Key(XK_Escape);
             c.Until(gone);
@@ -1139,9 +1139,39 @@ void VisitFolderPicker(Census& c, const std::string& title, unsigned button) {
             const auto stack = c.Clients();
             if (stack.empty() || stack.back() != picker)
                 c.Find(title, "modality",
-                       "the folder picker is no longer on top after a click on the main window");
+                       "the picker is no longer on top after a click on the main window");
         });
     c.foreignTop = false;
+}
+
+// Log Search's export picker, which offers itself once a search lists rows: the end date
+// (typed into before) is moved to next year, so that the search takes in today's rows.
+void LogExport(Census& c, const std::string& title) {
+    const Ui page = c.Probe();
+    const Win* end = page.ById(1063, c.main);
+    if (end == nullptr) {
+        c.Find(title + ": export", "not reached", "no end date 1063");
+        return;
+    }
+    const std::string year = std::to_string(QDate::currentDate().year() + 1);
+    c.Click(end->x + std::min(12, end->w / 4), end->cy());
+    c.Type(year);
+    if (!c.WaitFor([&](const Ui& u) {
+            const Win* w = u.ById(1063, c.main);
+            return w != nullptr && w->text.find(year) != std::string::npos;
+        })) {
+        c.Find(title + ": export", "typing lost", "the end date did not take the year " + year);
+        return;
+    }
+    c.ClickId(1055, c.main);
+    if (!c.WaitFor([](const Ui& u) {
+            const Win* list = u.ById(1067);
+            return list != nullptr && !u.ItemsOf(list->hwnd).empty();
+        })) {
+        c.Find(title + ": export", "not reached", "the search listed no log row");
+        return;
+    }
+    VisitPicker(c, title + ": export picker", [&] { return c.ClickId(1101, c.main); });
 }
 
 // User Manage's own dialogs and boxes, on the list's first row (the administrator): Edit opens
@@ -1549,8 +1579,10 @@ void RunLanguage(Census& c, const std::string& language) {
                 }
                 if (function.command == 2008)
                     for (unsigned browse : {1134u, 1617u, 1614u})
-                        VisitFolderPicker(
-                            c, "Local Config: folder picker of " + std::to_string(browse), browse);
+                        VisitPicker(c, "Local Config: folder picker of " + std::to_string(browse),
+                                    [&] { return c.ClickId(browse, c.main); });
+                if (function.command == 2006)
+                    LogExport(c, function.title);
                 if (function.command == 2012)
                     TvWallDecoders(c, function.title);
                 if (function.command == 2001)
