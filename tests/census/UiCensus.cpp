@@ -9,6 +9,7 @@
 //   ui_census --bin BUILD/bin --out BUILD/census
 
 // Qt first: Xlib defines names (Status, Bool) that Qt headers use.
+#include <QDate>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -334,6 +335,9 @@ struct KnownFinding {
 const std::vector<KnownFinding> kKnownFindings = {
     {"camera tab 5 ", "idle CPU", "",
      "the motion area shows the camera's live picture, which the page decodes: video is open"},
+    {"decoder search", "idle CPU", "",
+     "the search is at work while it is open: a probe every 2 s, the answers of each decoder, "
+     "and its list redrawn every 3 s"},
 };
 
 const KnownFinding* KnownFor(const Finding& finding) {
@@ -399,13 +403,24 @@ public:
         return out;
     }
 
+    // The screen, with the area that shows moving video (when one does) blacked out: what
+    // lies there changes by itself.
+    QImage Still() {
+        QImage shot = Grab();
+        if (videoOpen && !moving.isEmpty()) {
+            QPainter painter(&shot);
+            painter.fillRect(moving, Qt::black);
+        }
+        return shot;
+    }
+
     // Waits until the screen stops changing (two equal pictures 300 ms apart), at most 8 s.
     QImage Settle() {
-        QImage last = Grab();
+        QImage last = Still();
         const auto end = Clock::now() + std::chrono::seconds(8);
         while (Clock::now() < end) {
             Sleep(200);
-            QImage now = Grab();
+            QImage now = Still();
             if (now == last)
                 return now;
             last = now;
@@ -494,7 +509,7 @@ public:
         sheet.emplace_back(language_ + ": " + name,
                            (windows.isEmpty() ? shot : shot.copy(windows))
                                .scaled(320, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        if (measureCpu) {
+        if (measureCpu && !videoOpen) {
             const long before = program_.Ticks();
             const auto threadsBefore = program_.ThreadTicks();
             Sleep(2000);
@@ -549,7 +564,7 @@ public:
                 (w.cls == "Button" && (w.style & 0xF) == 7) ||
                 (w.cls == "Static" && (w.style & 0x1F) >= 4 && (w.style & 0x1F) <= 9);
             const Win* hitWin = ui.Find(w.hit);
-            const bool otherTop = hitWin != nullptr && hitWin->top != w.top;
+            const bool otherTop = (hitWin != nullptr && hitWin->top != w.top) || foreignTop;
             if (!container && !otherTop && !ui.Within(w.hit, w.hwnd) &&
                 reported_.insert({w.hwnd, 1}).second) {
                 const Win* over = ui.Find(w.hit);
@@ -737,7 +752,55 @@ private:
     bool ready_ = false;
 
 public:
-    std::string shots_;  // a folder for every full picture, when set
+    std::string shots_;   // a folder for every full picture, when set
+    int decoderPort = 0;  // the simulated decoder's, on 127.0.0.1
+    // While a window the framework does not know (a file or folder picker) is up, the
+    // framework's hit test does not see it: the covered check rests.
+    bool foreignTop = false;
+    // While a live window shows video (the PTZ sheet needs one), the program decodes: its CPU
+    // is not idle and is not measured.
+    bool videoOpen = false;
+    QRect moving;  // where that video shows
+
+    // The windows the window manager manages, bottom of the stack first.
+    std::vector<unsigned long> Clients() {
+        std::vector<unsigned long> out;
+        const Atom list = XInternAtom(display_, "_NET_CLIENT_LIST_STACKING", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, DefaultRootWindow(display_), list, 0, 1024, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            data != nullptr) {
+            if (format == 32) {
+                const auto* windows = reinterpret_cast<const unsigned long*>(data);
+                out.assign(windows, windows + count);
+            }
+            XFree(data);
+        }
+        return out;
+    }
+    // Waits until `ready` holds, polling what the X server says, at most `seconds`.
+    bool Until(const std::function<bool()>& ready, int seconds = 10) {
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < end) {
+            if (ready())
+                return true;
+            if (!program_.Alive())
+                return false;
+            Sleep(100);
+        }
+        return ready();
+    }
+    // An edit's text replaced by `text` as a person does it: the old text selected, then typed
+    // over.
+    void TypeOver(const Win& edit, const std::string& text) {
+        Click(edit.x + std::min(12, edit.w / 4), edit.cy());
+        Key(XK_End);
+        Key(XK_Home, XK_Shift_L);
+        Type(text);
+    }
 
     void Note(const std::string& text) const {
         std::fprintf(stderr, "census: %s: %s\n", language_.c_str(), text.c_str());
@@ -753,22 +816,24 @@ constexpr int kTabArrows = 36;  // the two scroll arrows at the right end of a f
                                 // the first title-bar menu button of the main dialog
 
 // What one language's run finds.
-// Digits typed into the date, time, address and digit edits of a page are kept: each shows
-// them once typed into its first field (year, hour, first number). The pickers' values rise
-// from one to the next (years 2012, 2013, ..., times 01:12, 01:13, ...), so that a page that
-// keeps a start before its end, listed first, takes every one of them whatever the clock says.
-void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit = 4,
-                unsigned long long top = 0) {
+// Digits typed into the date, time, address and digit edits of a page are kept: each one the
+// page shows uncovered is typed into as a person does it, the old value selected and typed
+// over, and shows the digits once typed. The pickers' values rise from one to the next (years
+// 2012, 2013, ..., times 01:12, 01:13, ...), so that a page that keeps a start before its end,
+// listed first, takes every one of them whatever the clock says. An address gets 127 in its
+// first field and 12 in the second, which the field moves on to by itself: it stays on this
+// computer.
+void TypeDigits(Census& c, const std::string& title, const Ui& page, unsigned long long top = 0) {
     if (top == 0)
         top = c.main;
-    int tried = 0, pickers = 0;
+    int pickers = 0, typedInto = 0;
     for (const Win& w : page.wins) {
         const bool digits = w.cls == "SysDateTimePick32" || w.cls == "SysIPAddress32" ||
                             (w.cls == "Edit" && (w.style & 0x2000) != 0);
-        if (!digits || !w.enabled || w.clipped || w.w < 10 || tried >= limit || w.top != top ||
+        if (!digits || !w.enabled || w.clipped || w.w < 10 || w.top != top ||
             !page.Within(w.hit, w.hwnd))
             continue;
-        ++tried;
+        ++typedInto;
         auto shown = [&](const Ui& u) {
             std::string texts;
             for (const Win& child : u.wins)
@@ -787,26 +852,30 @@ void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit =
         // A picker shows its value in its own format: four leading digits are a year, else
         // its first field is an hour, and four digits make the hour and the minutes after it.
         const bool picker = w.cls == "SysDateTimePick32";
-        std::string typed = "12";
+        const bool address = w.cls == "SysIPAddress32";
+        std::string typed = digitsOf(before) == "12" ? "13" : "12";
         if (picker) {
             const std::size_t field = w.text.find_first_not_of("0123456789");
             typed =
                 field == 4 ? std::to_string(2012 + pickers) : "01" + std::to_string(12 + pickers);
             ++pickers;
+        } else if (address) {
+            typed = "12712";
         }
         c.Click(w.x + std::min(12, w.w / 4), w.cy());
-        if (w.cls == "Edit" || w.cls == "SysIPAddress32") {
-            // An edit's old digits go first, so that its length limit leaves room (an address's
-            // first field holds three digits, as a person would clear it first).
+        if (!picker) {
+            // The old digits selected (of an address, its first field), so that the typing
+            // replaces them: a full field or edit takes no more.
             c.Key(XK_End);
-            for (int i = 0; i < 12; ++i)
-                c.Key(XK_BackSpace);
+            c.Key(XK_Home, XK_Shift_L);
         }
         c.Type(typed);
         auto kept = [&](const Ui& u) {
             const std::string now = shown(u);
             if (picker)
                 return digitsOf(now).rfind(typed, 0) == 0;
+            if (address)
+                return now.rfind("127.12.", 0) == 0;
             return now != before && now.find(typed) != std::string::npos;
         };
         Ui after;
@@ -816,34 +885,8 @@ void TypeDigits(Census& c, const std::string& title, const Ui& page, int limit =
                        shown(c.Probe()) + "\"");
         }
     }
-}
-
-// A box opened by a key press takes the keys after it: Enter on a page whose default button
-// asks in a box, then Enter in the box. The release of the first Enter comes after the box
-// shows, which once left the keyboard with the disabled main window.
-void KeyOpenedBox(Census& c, const std::string& title, const Ui& page) {
-    c.Key(XK_Return);
-    Ui shown;
-    if (!c.WaitFor([&](const Ui& u) { return u.TopLevels().size() > page.TopLevels().size(); }, 10,
-                   &shown)) {
-        c.Find(title, "keyboard", "Enter on the page opened no box");
-        return;
-    }
-    unsigned long long box = 0;
-    for (unsigned long long t : shown.TopLevels())
-        if (page.TopLevels().count(t) == 0)
-            box = t;
-    c.Key(XK_Return);
-    if (c.WaitFor([&](const Ui& u) { return u.Find(box) == nullptr; }, 10))
-        return;
-    c.Find(title, "keyboard", "a box opened by Enter does not take the Enter after it");
-    // Closed by its default button, so that the windows after it are still looked at.
-    if (const Win* w = c.Probe().Find(box)) {
-        c.Raise(w->xid);
-        c.Click(w->x + 4, w->y + 4);
-        c.Key(XK_Return);
-    }
-    c.WaitFor([&](const Ui& u) { return u.Find(box) == nullptr; }, 10);
+    if (typedInto > 0)
+        c.Note(title + ": typed into " + std::to_string(typedInto) + " digit fields");
 }
 
 // While a modal dialog runs, a click on the main window changes nothing: its title-bar menu
@@ -864,6 +907,35 @@ void CheckModal(Census& c, const std::string& title, unsigned long long dialog) 
     if (still == nullptr || !after.Within(still->hit, dialog))
         c.Find(title, "modality",
                "the dialog is no longer on top after a click on the main window");
+}
+
+// A box opened by a key press takes the keys after it: Enter on a page whose default button
+// asks in a box, then Enter in the box. The release of the first Enter comes after the box
+// shows, which once left the keyboard with the disabled main window.
+void KeyOpenedBox(Census& c, const std::string& title, const Ui& page) {
+    c.Key(XK_Return);
+    Ui shown;
+    if (!c.WaitFor([&](const Ui& u) { return u.TopLevels().size() > page.TopLevels().size(); }, 10,
+                   &shown)) {
+        c.Find(title, "keyboard", "Enter on the page opened no box");
+        return;
+    }
+    unsigned long long box = 0;
+    for (unsigned long long t : shown.TopLevels())
+        if (page.TopLevels().count(t) == 0)
+            box = t;
+    CheckModal(c, title, box);
+    c.Key(XK_Return);
+    if (c.WaitFor([&](const Ui& u) { return u.Find(box) == nullptr; }, 10))
+        return;
+    c.Find(title, "keyboard", "a box opened by Enter does not take the Enter after it");
+    // Closed by its default button, so that the windows after it are still looked at.
+    if (const Win* w = c.Probe().Find(box)) {
+        c.Raise(w->xid);
+        c.Click(w->x + 4, w->y + 4);
+        c.Key(XK_Return);
+    }
+    c.WaitFor([&](const Ui& u) { return u.Find(box) == nullptr; }, 10);
 }
 
 // A modal dialog that `click` opens: checked as a window, its digits typed, its modality
@@ -912,7 +984,7 @@ void VisitModal(Census& c, const std::string& title, const std::function<bool()>
             }
         },
         [&](const Ui& ui) {
-            TypeDigits(c, title, ui, 4, dialog);
+            TypeDigits(c, title, ui, dialog);
             CheckModal(c, title, dialog);
             if (more)
                 more(dialog);
@@ -1010,6 +1082,394 @@ void CruiseRoute(Census& c, const std::string& title, const Ui& page) {
         2293);
 }
 
+// The first window of the program that `after` shows and `before` did not.
+unsigned long long NewTop(const Ui& before, const Ui& after) {
+    for (unsigned long long t : after.TopLevels())
+        if (before.TopLevels().count(t) == 0)
+            return t;
+    return 0;
+}
+
+// A file or folder picker that `click` opens: a window of the toolkit's own that the probe
+// does not describe, found in the window manager's list. Checked for idle CPU, what it leaves
+// on screen once Escape closes it, and modality: a click on the main window opens nothing and
+// the picker stays on top.
+void VisitPicker(Census& c, const std::string& title, const std::function<bool()>& click) {
+    std::vector<unsigned long> before;
+    unsigned long picker = 0;
+    auto gone = [&] {
+        const auto now = c.Clients();
+        return std::find(now.begin(), now.end(), picker) == now.end();
+    };
+    c.foreignTop = true;
+    c.Visit(
+        title,
+        [&] {
+            before = c.Clients();
+            if (!click())
+                return false;
+            return c.Until([&] {
+                for (unsigned long w : c.Clients())
+                    if (std::find(before.begin(), before.end(), w) == before.end()) {
+                        picker = w;
+                        return true;
+                    }
+                return false;
+            });
+        },
+        [&] {
+            c.Key(XK_Escape);
+            if (c.Until(gone))
+                return;
+            c.Find(title, "road back", "Escape did not close the picker");
+            c.Raise(picker);
+            c.Key(XK_Escape);
+            c.Until(gone);
+        },
+        [&](const Ui& open) {
+            const Win* menuButton = open.ById(1632, c.main);
+            if (menuButton == nullptr)
+                return;
+            c.Click(menuButton->cx(), menuButton->cy());
+            Sleep(500);
+            if (c.Probe().AnyMenu()) {
+                c.Find(title, "modality", "a click on the main window opened its menu");
+                c.Key(XK_Escape);
+            }
+            const auto stack = c.Clients();
+            if (stack.empty() || stack.back() != picker)
+                c.Find(title, "modality",
+                       "the picker is no longer on top after a click on the main window");
+        });
+    c.foreignTop = false;
+}
+
+// Log Search's export picker, which offers itself once a search lists rows: the end date
+// (typed into before) is moved to next year, so that the search takes in today's rows.
+void LogExport(Census& c, const std::string& title) {
+    const Ui page = c.Probe();
+    const Win* end = page.ById(1063, c.main);
+    if (end == nullptr) {
+        c.Find(title + ": export", "not reached", "no end date 1063");
+        return;
+    }
+    const std::string year = std::to_string(QDate::currentDate().year() + 1);
+    c.Click(end->x + std::min(12, end->w / 4), end->cy());
+    c.Type(year);
+    if (!c.WaitFor([&](const Ui& u) {
+            const Win* w = u.ById(1063, c.main);
+            return w != nullptr && w->text.find(year) != std::string::npos;
+        })) {
+        c.Find(title + ": export", "typing lost", "the end date did not take the year " + year);
+        return;
+    }
+    c.ClickId(1055, c.main);
+    if (!c.WaitFor([](const Ui& u) {
+            const Win* list = u.ById(1067);
+            return list != nullptr && !u.ItemsOf(list->hwnd).empty();
+        })) {
+        c.Find(title + ": export", "not reached", "the search listed no log row");
+        return;
+    }
+    VisitPicker(c, title + ": export picker", [&] { return c.ClickId(1101, c.main); });
+}
+
+// User Manage's own dialogs and boxes, on the list's first row (the administrator): Edit opens
+// the password form, in which a character names never hold brings a box; Delete refuses in a
+// box.
+void UserManageDialogs(Census& c, const Ui& page) {
+    const Win* list = page.ById(1607, c.main);
+    const auto rows = list ? page.ItemsOf(list->hwnd) : std::vector<Item>{};
+    if (rows.empty()) {
+        c.Find("User Manage", "not reached", "the user list 1607 shows no row");
+        return;
+    }
+    const Item& row = rows[0];
+    c.Click(row.x + std::min(20, row.w / 2), row.y + row.h / 2);
+    VisitModal(
+        c, "User Manage: edit user", [&] { return c.ClickId(1004, c.main); },
+        [&](unsigned long long dialog) {
+            BoxInDialog(c, "User Manage: edit user: refused character", dialog,
+                        [&](std::set<unsigned long long>&) {
+                            const Ui now = c.Probe();
+                            const Win* password = now.ById(1530, dialog);
+                            if (password == nullptr)
+                                return false;
+                            c.Click(password->cx(), password->cy());
+                            c.Type("/");
+                            return true;
+                        });
+        });
+    VisitModal(c, "User Manage: delete the administrator", [&] { return c.ClickId(1039, c.main); });
+}
+
+// A decoder on this computer added to the TV wall through the form of Add, typed as a person
+// types it. When the form does not show the loopback address, port and password it is
+// cancelled, so that nothing is sent elsewhere.
+bool AddDecoder(Census& c, const std::string& title) {
+    const Ui before = c.Probe();
+    if (!c.ClickId(1504, c.main))
+        return false;
+    Ui shown;
+    if (!c.WaitFor([&](const Ui& u) { return u.modal && NewTop(before, u) != 0; }, 10, &shown))
+        return false;
+    const unsigned long long form = NewTop(before, shown);
+    auto typed = [&](unsigned id, const std::string& text) {
+        const Win* edit = c.Probe().ById(id, form);
+        if (edit == nullptr)
+            return false;
+        const Win field = *edit;
+        if (field.cls == "SysIPAddress32") {
+            // Every field emptied from the last one back, then the address with its dots.
+            c.Click(field.x + field.w - 6, field.cy());
+            c.Key(XK_End);
+            for (int i = 0; i < 18; ++i)
+                c.Key(XK_BackSpace);
+            c.Type(text);
+        } else {
+            c.TypeOver(field, text);
+        }
+        if (c.WaitFor(
+                [&](const Ui& u) {
+                    const Win* w = u.ById(id, form);
+                    return w != nullptr && w->text == text;
+                },
+                10))
+            return true;
+        const Win* now = c.Probe().ById(id, form);
+        c.Find(title, "typing lost",
+               Census::Describe(field) + ": typed " +
+                   (field.cls == "Edit" && id == 1530 ? std::string("the password") : text) +
+                   ", shows \"" + (now && id != 1530 ? now->text : std::string("?")) + "\"");
+        return false;
+    };
+    const bool filled = typed(1524, "127.0.0.1") && typed(1526, std::to_string(c.decoderPort)) &&
+                        typed(1530, "admin");
+    if (!filled || !c.ClickId(1, form)) {
+        c.Key(XK_Escape);
+        c.WaitFor([&](const Ui& u) { return u.Find(form) == nullptr; }, 10);
+        return false;
+    }
+    return c.WaitFor(
+        [&](const Ui& u) {
+            const Win* tree = u.ById(1530, c.main);
+            return u.Find(form) == nullptr && tree != nullptr && !u.ItemsOf(tree->hwnd).empty();
+        },
+        30);
+}
+
+// The TV wall's decoder windows: the form of Add with the search it offers and its box for an
+// empty name; then, with a decoder of this computer added, the question of Delete, and the
+// remote configuration from the decoder's menu with each of its pages and the account dialog.
+void TvWallDecoders(Census& c, const std::string& title) {
+    VisitModal(
+        c, title + ": decoder form", [&] { return c.ClickId(1504, c.main); },
+        [&](unsigned long long form) {
+            VisitModal(
+                c, title + ": decoder search", [&] { return c.ClickId(1527, form); }, {}, 2);
+            BoxInDialog(c, title + ": decoder form: empty name", form,
+                        [&](std::set<unsigned long long>&) {
+                            const Win* name = c.Probe().ById(1521, form);
+                            if (name == nullptr)
+                                return false;
+                            c.TypeOver(*name, "");
+                            c.Key(XK_BackSpace);
+                            if (!c.WaitFor(
+                                    [&](const Ui& u) {
+                                        const Win* w = u.ById(1521, form);
+                                        return w != nullptr && w->text.empty();
+                                    },
+                                    10))
+                                return false;
+                            return c.ClickId(1, form);
+                        });
+        },
+        2);
+    if (!AddDecoder(c, title + ": decoder form")) {
+        c.Find(title, "not reached", "no decoder of this computer could be added");
+        return;
+    }
+    const Ui wall = c.Probe();
+    const Win* tree = wall.ById(1530, c.main);
+    const Item decoder = wall.ItemsOf(tree->hwnd)[0];
+    auto selectDecoder = [&] { c.Click(decoder.x + decoder.w / 2, decoder.y + decoder.h / 2); };
+    selectDecoder();
+    // Escape says no: the decoder stays.
+    VisitModal(c, title + ": delete decoder question", [&] { return c.ClickId(1506, c.main); });
+    selectDecoder();
+    VisitModal(
+        c, title + ": decoder remote configuration",
+        [&] {
+            c.Click(decoder.x + decoder.w / 2, decoder.y + decoder.h / 2, 3);
+            Ui menu;
+            if (!c.WaitFor([](const Ui& u) { return u.MenuItem(32931) != nullptr; }, 5, &menu))
+                return false;
+            const Item* entry = menu.MenuItem(32931);
+            c.Click(entry->x + entry->w / 2, entry->y + entry->h / 2);
+            return true;
+        },
+        [&](unsigned long long dialog) {
+            const Ui open = c.Probe();
+            const Win* pages = open.ById(1012, dialog);
+            if (pages == nullptr) {
+                c.Find(title, "not reached", "the decoder's page tree 1012 did not show");
+                return;
+            }
+            // Each page once: a branch shows the page of its first leaf.
+            auto label = [&](const Ui& u) {
+                const Win* w = u.ById(1540, dialog);
+                return w ? w->text : std::string();
+            };
+            std::set<std::string> seen = {label(open)};
+            for (const Item& item : open.ItemsOf(pages->hwnd)) {
+                const std::string was = label(c.Probe());
+                c.Click(item.x + item.w / 2, item.y + item.h / 2);
+                // The label names the page shown (a branch's is its first leaf's).
+                c.WaitFor(
+                    [&](const Ui& u) {
+                        return label(u) != was || label(u).find(item.text) != std::string::npos;
+                    },
+                    3);
+                c.Settle();
+                const Ui page = c.Probe();
+                const std::string shownPage = label(page);
+                if (item.index > 0 && !seen.insert(shownPage).second)
+                    continue;
+                const std::string name = title + ": decoder page \"" + item.text + "\"";
+                c.Note(name);
+                c.Check(name, page);
+                TypeDigits(c, name, page, dialog);
+                if (page.ById(1345, dialog) != nullptr && page.ById(1504, dialog) != nullptr)
+                    VisitModal(c, title + ": decoder account",
+                               [&] { return c.ClickId(1504, dialog); });
+            }
+        });
+}
+
+// The patrol editor of the PTZ sheet and the point dialog it opens. The sheet acts on the
+// selected live window, so a channel of the recorder is opened first (a double click on it in
+// the device tree) and all windows are closed again after, through the tree's menu.
+void PtzPatrol(Census& c, const std::string& title) {
+    auto tree = [&](const Ui& u) -> const Win* {
+        for (const Win& w : u.wins)
+            if (w.id == 1012 && w.top == c.main && w.cls == "SysTreeView32")
+                return &w;
+        return nullptr;
+    };
+    // The recorder's first channel: the row after the recorder's, once the recorder is open.
+    std::optional<Item> channel;
+    // The tree fills from the device registry after the page shows.
+    c.WaitFor([&](const Ui& u) {
+        const Win* t = tree(u);
+        for (const Item& row : t ? u.ItemsOf(t->hwnd) : std::vector<Item>{})
+            if (row.text.find("recorder") != std::string::npos)
+                return true;
+        return false;
+    });
+    for (int round = 0; round < 3 && !channel; ++round) {
+        const Ui now = c.Probe();
+        const Win* t = tree(now);
+        if (t == nullptr)
+            break;
+        const auto rows = now.ItemsOf(t->hwnd);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].text.find("recorder") == std::string::npos)
+                continue;
+            if (i + 1 < rows.size() && rows[i + 1].x > rows[i].x) {
+                channel = rows[i + 1];
+            } else {
+                c.DoubleClick(rows[i].x + rows[i].w / 2, rows[i].y + rows[i].h / 2);
+                c.WaitFor([&](const Ui& u) {
+                    const Win* w = tree(u);
+                    return w != nullptr && u.ItemsOf(w->hwnd).size() > rows.size();
+                });
+            }
+            break;
+        }
+    }
+    if (!channel) {
+        std::string rows;
+        const Ui now = c.Probe();
+        for (const Win& w : now.wins)
+            if (w.id == 1012)
+                rows += Census::Describe(w) + "; ";
+        if (const Win* t = tree(now))
+            for (const Item& row : now.ItemsOf(t->hwnd))
+                rows += (rows.empty() ? "" : ", ") + row.text;
+        c.Find(title + ": patrol", "not reached",
+               "the device tree 1012 shows no recorder channel (rows: " + rows + ")");
+        return;
+    }
+    if (const Win* area = c.Probe().ById(1051, c.main))
+        c.moving = QRect(area->x, area->y, area->w, area->h);
+    c.videoOpen = true;
+    c.DoubleClick(channel->x + channel->w / 2, channel->y + channel->h / 2);
+    if (!c.WaitFor([](const Ui& u) { return u.ById(1641) != nullptr; }, 20) ||
+        !c.ClickId(1641, c.main) ||
+        !c.WaitFor([](const Ui& u) { return u.ById(1037) != nullptr; }, 20)) {
+        c.Find(title + ": patrol", "not reached", "no patrol page after opening a channel");
+    } else {
+        // Add asks in a box for a window with video until the stream runs: answered, and Add
+        // pressed again, until the editor opens; that first one is closed unseen.
+        auto isEditor = [](const Ui& u, unsigned long long top) {
+            return u.ById(1498, top) != nullptr;
+        };
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const Ui before = c.Probe();
+            c.ClickId(1037, c.main);
+            Ui shown;
+            if (!c.WaitFor([&](const Ui& u) { return u.modal && NewTop(before, u) != 0; }, 10,
+                           &shown))
+                break;
+            const unsigned long long top = NewTop(before, shown);
+            c.Key(shown.ById(1498, top) != nullptr ? XK_Escape : XK_Return);
+            c.WaitFor([&](const Ui& u) { return u.Find(top) == nullptr; }, 10);
+            if (isEditor(shown, top))
+                break;
+        }
+        VisitModal(
+            c, title + ": Setup Patrol",
+            [&] {
+                const Ui before = c.Probe();
+                return c.ClickId(1037, c.main) && c.WaitFor(
+                                                      [&](const Ui& u) {
+                                                          const unsigned long long top =
+                                                              NewTop(before, u);
+                                                          return top != 0 && isEditor(u, top);
+                                                      },
+                                                      10);
+            },
+            [&](unsigned long long editor) {
+                VisitModal(
+                    c, title + ": Add to Patrol", [&] { return c.ClickId(1504, editor); }, {}, 2);
+            });
+    }
+    // The recorder's windows closed again from its menu in the tree; the screen settles once
+    // no video moves.
+    bool closed = false;
+    const Ui now = c.Probe();
+    if (const Win* t = tree(now)) {
+        for (const Item& row : now.ItemsOf(t->hwnd)) {
+            if (row.text.find("recorder") == std::string::npos)
+                continue;
+            c.Click(row.x + row.w / 2, row.y + row.h / 2, 3);
+            Ui menu;
+            if (c.WaitFor([](const Ui& u) { return u.MenuItem(32898) != nullptr; }, 5, &menu)) {
+                const Item* close = menu.MenuItem(32898);
+                c.Click(close->x + close->w / 2, close->y + close->h / 2);
+                closed = true;
+            } else {
+                c.Key(XK_Escape);
+            }
+            break;
+        }
+    }
+    if (!closed)
+        c.Find(title + ": patrol", "road back", "the recorder's menu offers no Close All 32898");
+    c.videoOpen = false;
+    c.Settle();
+}
+
 // A page of the recorder frame that a button of another page shows in its place, and a
 // button of its own leads back.
 void VisitFramePage(Census& c, const std::string& title, unsigned button, unsigned shownId,
@@ -1026,7 +1486,7 @@ void VisitFramePage(Census& c, const std::string& title, unsigned button, unsign
                 return;
             c.Find(title, "road back", "its button did not lead back to the page before");
         },
-        [&](const Ui& ui) { TypeDigits(c, title, ui, 4); });
+        [&](const Ui& ui) { TypeDigits(c, title, ui); });
 }
 
 void RunLanguage(Census& c, const std::string& language) {
@@ -1083,11 +1543,18 @@ void RunLanguage(Census& c, const std::string& language) {
                                              {2011, "Map", "its command does nothing"},
                                              {2012, "TV Wall"},
                                              {2013, "Manage Tools"}};
-    // TAMOK_CENSUS_ONLY=config looks at the remote configuration alone (while working on it).
-    const bool configOnly = std::getenv("TAMOK_CENSUS_ONLY") != nullptr;
+    // While working on a part: TAMOK_CENSUS_ONLY=config looks at the remote configuration
+    // alone, TAMOK_CENSUS_ONLY=functions:Title,Title at those function windows alone.
+    const char* only = std::getenv("TAMOK_CENSUS_ONLY");
+    const std::string onlyFunctions =
+        only != nullptr && std::string(only).rfind("functions:", 0) == 0 ? only + 10 : "";
+    const bool configOnly = only != nullptr && onlyFunctions.empty();
     for (const Function& function : functions) {
         if (configOnly)
             break;
+        if (!onlyFunctions.empty() &&
+            ("," + onlyFunctions + ",").find("," + function.title + ",") == std::string::npos)
+            continue;
         if (function.opensNothing != nullptr) {
             c.Note(function.title + ": opens no window: " + function.opensNothing);
             c.Unstick(function.title);
@@ -1106,11 +1573,25 @@ void RunLanguage(Census& c, const std::string& language) {
             function.title, [&] { return c.MenuCommand(function.command); }, backToPanel,
             [&](const Ui& page) {
                 TypeDigits(c, function.title, page);
-                if (function.command == 2010)
+                if (function.command == 2010) {
                     VisitDialog(c, "User Manage: add user", 1037);
+                    UserManageDialogs(c, page);
+                }
+                if (function.command == 2008)
+                    for (unsigned browse : {1134u, 1617u, 1614u})
+                        VisitPicker(c, "Local Config: folder picker of " + std::to_string(browse),
+                                    [&] { return c.ClickId(browse, c.main); });
+                if (function.command == 2006)
+                    LogExport(c, function.title);
+                if (function.command == 2012)
+                    TvWallDecoders(c, function.title);
+                if (function.command == 2001)
+                    PtzPatrol(c, function.title);
             });
     }
 
+    if (!onlyFunctions.empty())
+        return;
     // Remote configuration: the recorder's menu page and each of its pages, then the camera's
     // tabs.
     auto openSession = [&](const std::string& deviceName,
@@ -1189,7 +1670,7 @@ void RunLanguage(Census& c, const std::string& language) {
                     openSession("recorder", [](const Ui& u) { return u.ById(1130) != nullptr; });
                 },
                 [&](const Ui& page) {
-                    TypeDigits(c, title, page, 2);
+                    TypeDigits(c, title, page);
                     if (label == 1171)
                         KeyOpenedBox(c, title, page);
                     // The dialogs and forms behind the page's buttons.
@@ -1274,7 +1755,7 @@ void RunLanguage(Census& c, const std::string& language) {
                             "no page of its own", "the screen is that of the tab before");
                     }
                     lastTab = now;
-                    TypeDigits(c, "camera tab " + item.text, page, 2);
+                    TypeDigits(c, "camera tab " + item.text, page);
                     if (page.ById(2288, c.main) != nullptr)
                         CruiseRoute(c, "camera tab " + item.text, page);
                 });
@@ -1449,9 +1930,18 @@ void RunLanguage(Census& c, const std::string& language) {
                                    "after the box the dialog is not on top or no longer modal");
                         }
                     }
+                    // Its digits last, with the address emptied: what it gets stays on this
+                    // computer, and Escape closes the dialog unconfirmed.
+                    const Ui now = c.Probe();
+                    if (now.Find(dialog) != nullptr)
+                        TypeDigits(c, "Add Device", now, dialog);
                 });
             c.Visit(
-                "Add Area", [&] { return openFromAreaMenu(32817); }, closeDialog);
+                "Add Area", [&] { return openFromAreaMenu(32817); }, closeDialog,
+                [&](const Ui& open) {
+                    TypeDigits(c, "Add Area", open, dialog);
+                    CheckModal(c, "Add Area", dialog);
+                });
         }
         backToPanel();
     } else {
@@ -1619,6 +2109,7 @@ int main(int argc, char** argv) {
             }
             const int recorderPort = PortOf(folder + "/devsim.log", "recorder 1:");
             const int cameraPort = PortOf(folder + "/devsim.log", "camera 1:");
+            const int decoderPort = PortOf(folder + "/devsim.log", "decoder 1:");
             std::optional<XScreen> screenHolder;
             std::string error;
             bool started = false;
@@ -1650,9 +2141,11 @@ int main(int argc, char** argv) {
                 {bin + "/Tamok"},
                 {"DISPLAY=" + screen.name, "QT_QPA_PLATFORM=xcb", "TAMOK_PROGRAM_FOLDER=" + folder,
                  "HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder + "/runtime",
-                 "TAMOK_DEVICE_SEARCH=destination=127.0.0.1", "TAMOK_UI_PROBE=" + probe},
+                 "TAMOK_DEVICE_SEARCH=destination=127.0.0.1",
+                 "TAMOK_DECODER_SEARCH_INTERFACE=127.0.0.1", "TAMOK_UI_PROBE=" + probe},
                 folder + "/tamok.log", folder);
             Census census(screen.display, program, probe, language);
+            census.decoderPort = decoderPort;
             if (const char* shots = std::getenv("TAMOK_CENSUS_SHOTS")) {
                 census.shots_ = std::string(shots) + "/" + language;
                 fs::create_directories(census.shots_);
