@@ -216,6 +216,136 @@ TAMOK_AVX2 void ConvertYuy2RowAvx2(const std::uint8_t* row, std::uint32_t* out,
 }
 #endif
 
+
+// Sampled pixels, one 32-bit word each: the YUY2 pair the pixel lies in (Y0 U Y1 V, low byte
+// first), and for each a mask that is all ones where the pixel is the pair's second (Y1).
+inline std::uint32_t ConvertWord(std::uint32_t word, std::uint32_t second) {
+    const std::uint8_t pair[4] = {
+        static_cast<std::uint8_t>(((word >> 16) & second) | (word & ~second)),
+        static_cast<std::uint8_t>(word >> 8), 0, static_cast<std::uint8_t>(word >> 24)};
+    return ConvertPixel(pair, 0);
+}
+
+void ConvertGatheredPortable(const std::uint32_t* words, const std::uint32_t* second,
+                             std::uint32_t* out, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i) {
+        out[i] = ConvertWord(words[i], second[i]);
+    }
+}
+
+#if defined(__SSE2__)
+// Four sampled words into red, green and blue in 32-bit lanes, with ConvertPixel's sums.
+inline void FourWordsSse2(__m128i word, __m128i second, __m128i* red, __m128i* green,
+                          __m128i* blue) {
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i offsets = _mm_setr_epi16(16, 128, 16, 128, 16, 128, 16, 128);
+    const __m128i redWeights = _mm_setr_epi16(298, 409, 298, 409, 298, 409, 298, 409);
+    const __m128i blueWeights = _mm_setr_epi16(298, 516, 298, 516, 298, 516, 298, 516);
+    const __m128i greenYuWeights = _mm_setr_epi16(298, -100, 298, -100, 298, -100, 298, -100);
+    const __m128i greenVWeights = _mm_setr_epi16(-208, 128, -208, 128, -208, 128, -208, 128);
+    const __m128i vOffsets = _mm_setr_epi16(128, -1, 128, -1, 128, -1, 128, -1);
+    const __m128i rounding = _mm_set1_epi32(128);
+    const __m128i luma = _mm_and_si128(
+        _mm_or_si128(_mm_and_si128(second, _mm_srli_epi32(word, 16)), _mm_andnot_si128(second, word)),
+        low);
+    const __m128i u = _mm_and_si128(_mm_srli_epi32(word, 8), low);
+    const __m128i v = _mm_srli_epi32(word, 24);
+    // Y - 16 beside U - 128 or V - 128 in each 32-bit lane, and V - 128 beside a 1.
+    const __m128i yu = _mm_sub_epi16(_mm_or_si128(luma, _mm_slli_epi32(u, 16)), offsets);
+    const __m128i yv = _mm_sub_epi16(_mm_or_si128(luma, _mm_slli_epi32(v, 16)), offsets);
+    const __m128i vOne = _mm_sub_epi16(v, vOffsets);
+    *red = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yv, redWeights), rounding), 8);
+    *blue = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yu, blueWeights), rounding), 8);
+    *green = _mm_srai_epi32(
+        _mm_add_epi32(_mm_madd_epi16(yu, greenYuWeights), _mm_madd_epi16(vOne, greenVWeights)), 8);
+}
+
+void ConvertGatheredSse2(const std::uint32_t* words, const std::uint32_t* second,
+                         std::uint32_t* out, std::size_t pixels) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
+    std::size_t i = 0;
+    for (; i + 8 <= pixels; i += 8) {
+        __m128i red0, green0, blue0, red1, green1, blue1;
+        FourWordsSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i)),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i)), &red0,
+                      &green0, &blue0);
+        FourWordsSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i + 4)),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i + 4)), &red1,
+                      &green1, &blue1);
+        const __m128i red = _mm_packus_epi16(_mm_packs_epi32(red0, red1), zero);
+        const __m128i green = _mm_packus_epi16(_mm_packs_epi32(green0, green1), zero);
+        const __m128i blue = _mm_packus_epi16(_mm_packs_epi32(blue0, blue1), zero);
+        const __m128i blueGreen = _mm_unpacklo_epi8(blue, green);
+        const __m128i redAlpha = _mm_unpacklo_epi8(red, alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_unpacklo_epi16(blueGreen, redAlpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4),
+                         _mm_unpackhi_epi16(blueGreen, redAlpha));
+    }
+    for (; i < pixels; ++i) {
+        out[i] = ConvertWord(words[i], second[i]);
+    }
+}
+#endif
+
+#if defined(TAMOK_HAVE_AVX2_PATH)
+TAMOK_AVX2 inline void EightWordsAvx2(__m256i word, __m256i second, __m256i* red,
+                                      __m256i* green, __m256i* blue) {
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const __m256i offsets = _mm256_set1_epi32(16 | (128 << 16));
+    const __m256i redWeights = _mm256_set1_epi32(298 | (409 << 16));
+    const __m256i blueWeights = _mm256_set1_epi32(298 | (516 << 16));
+    const __m256i greenYuWeights = _mm256_set1_epi32(298 | static_cast<int>(0xFF9C0000u));
+    const __m256i greenVWeights = _mm256_set1_epi32(0xFF30 | (128 << 16));
+    const __m256i vOffsets = _mm256_set1_epi32(128 | static_cast<int>(0xFFFF0000u));
+    const __m256i rounding = _mm256_set1_epi32(128);
+    const __m256i luma = _mm256_and_si256(_mm256_blendv_epi8(word, _mm256_srli_epi32(word, 16), second),
+                                          low);
+    const __m256i u = _mm256_and_si256(_mm256_srli_epi32(word, 8), low);
+    const __m256i v = _mm256_srli_epi32(word, 24);
+    const __m256i yu = _mm256_sub_epi16(_mm256_or_si256(luma, _mm256_slli_epi32(u, 16)), offsets);
+    const __m256i yv = _mm256_sub_epi16(_mm256_or_si256(luma, _mm256_slli_epi32(v, 16)), offsets);
+    const __m256i vOne = _mm256_sub_epi16(v, vOffsets);
+    *red = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(yv, redWeights), rounding), 8);
+    *blue = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(yu, blueWeights), rounding), 8);
+    *green = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(yu, greenYuWeights),
+                                                _mm256_madd_epi16(vOne, greenVWeights)),
+                               8);
+}
+
+// Sixteen words a step. The packs work within each 128-bit half, which here keeps pixels
+// 0-3 and 8-11 in the low half and 4-7 and 12-15 in the high one, so that the final
+// unpacks give pixels 0-7 and 8-15 in order.
+TAMOK_AVX2 void ConvertGatheredAvx2(const std::uint32_t* words, const std::uint32_t* second,
+                                    std::uint32_t* out, std::size_t pixels) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha = _mm256_set1_epi8(static_cast<char>(0xFF));
+    std::size_t i = 0;
+    for (; i + 16 <= pixels; i += 16) {
+        __m256i red0, green0, blue0, red1, green1, blue1;
+        EightWordsAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i)),
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + i)), &red0,
+                       &green0, &blue0);
+        EightWordsAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i + 8)),
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + i + 8)), &red1,
+                       &green1, &blue1);
+        const __m256i red = _mm256_packus_epi16(_mm256_packs_epi32(red0, red1), zero);
+        const __m256i green = _mm256_packus_epi16(_mm256_packs_epi32(green0, green1), zero);
+        const __m256i blue = _mm256_packus_epi16(_mm256_packs_epi32(blue0, blue1), zero);
+        const __m256i blueGreen = _mm256_unpacklo_epi8(blue, green);
+        const __m256i redAlpha = _mm256_unpacklo_epi8(red, alpha);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_unpacklo_epi16(blueGreen, redAlpha));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8),
+                            _mm256_unpackhi_epi16(blueGreen, redAlpha));
+    }
+    for (; i < pixels; ++i) {
+        out[i] = ConvertWord(words[i], second[i]);
+    }
+}
+#endif
+
 using RowFunction = void (*)(const std::uint8_t*, std::uint32_t*, std::size_t);
 
 RowFunction RowFunctionOf(RowConverter converter) {
@@ -230,6 +360,24 @@ RowFunction RowFunctionOf(RowConverter converter) {
 #endif
         default:
             return &ConvertYuy2RowPortable;
+    }
+}
+
+using GatherFunction = void (*)(const std::uint32_t*, const std::uint32_t*, std::uint32_t*,
+                                std::size_t);
+
+GatherFunction GatherFunctionOf(RowConverter converter) {
+    switch (converter) {
+#if defined(TAMOK_HAVE_AVX2_PATH)
+        case RowConverter::kAvx2:
+            return &ConvertGatheredAvx2;
+#endif
+#if defined(__SSE2__)
+        case RowConverter::kSse2:
+            return &ConvertGatheredSse2;
+#endif
+        default:
+            return &ConvertGatheredPortable;
     }
 }
 
@@ -289,17 +437,45 @@ bool UseRowConverter(RowConverter converter) {
     return true;
 }
 
-void StretchYuy2ToRgb32(const PixelView& src, const RECT& srcRect, const PixelView& dst,
-                        const RECT& dstRect, const RECT& clip) {
+namespace {
+
+inline std::uint32_t LoadWord(const std::uint8_t* at) {
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof(word));
+    return word;
+}
+
+// words[i] = the 32-bit word at row + offsets[i]; four at a time, as the loop costs as much as
+// the loads.
+void GatherWords(const std::uint8_t* row, const std::uint32_t* offsets, std::uint32_t* words,
+                 std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const std::uint32_t a = LoadWord(row + offsets[i]);
+        const std::uint32_t b = LoadWord(row + offsets[i + 1]);
+        const std::uint32_t c = LoadWord(row + offsets[i + 2]);
+        const std::uint32_t d = LoadWord(row + offsets[i + 3]);
+        words[i] = a;
+        words[i + 1] = b;
+        words[i + 2] = c;
+        words[i + 3] = d;
+    }
+    for (; i < count; ++i) {
+        words[i] = LoadWord(row + offsets[i]);
+    }
+}
+
+// The YUY2 stretch over rows that rowAt gives: rowAt(sourceRow) points at the pair that holds
+// column srcRect.left & ~1 of that row, with whole pairs up to srcRect.right.
+template <typename RowAt>
+void StretchYuy2Rows(const RECT& srcRect, const PixelView& dst, const RECT& dstRect,
+                     const RECT& clip, RowAt rowAt) {
     StretchPlan plan;
     if (!PlanStretch(srcRect, dst, dstRect, clip, &plan)) {
         return;
     }
-    // Each source row that is used is converted once, whole, into 32-bit pixels; output rows
-    // then sample those (or repeat the row above when it came from the same source row).
     const std::int32_t first = srcRect.left & ~1;  // the pair's chroma starts there
     const std::size_t rowPixels = static_cast<std::size_t>(srcRect.right - first);
-    std::vector<std::uint32_t> converted(rowPixels);
     const std::size_t columns = plan.sourceColumn.size();
     std::vector<std::int32_t> take(columns);
     bool identity = true;
@@ -307,6 +483,18 @@ void StretchYuy2ToRgb32(const PixelView& src, const RECT& srcRect, const PixelVi
         take[i] = plan.sourceColumn[i] - first;
         identity = identity && take[i] == take[0] + static_cast<std::int32_t>(i);
     }
+    // Fewer pixels out than in: only the sampled pixels are converted, each from the word of
+    // its pair. Otherwise each source row is converted once, whole, and sampled.
+    const bool gather = !identity && columns < rowPixels;
+    std::vector<std::uint32_t> converted(gather ? 0 : rowPixels);
+    std::vector<std::uint32_t> words(gather ? columns * 2 : 0);
+    std::vector<std::uint32_t> pairByte(gather ? columns : 0);
+    for (std::size_t i = 0; gather && i < columns; ++i) {
+        pairByte[i] = static_cast<std::uint32_t>(take[i] & ~1) * 2;
+        words[columns + i] = (take[i] & 1) != 0 ? ~0u : 0u;
+    }
+    const GatherFunction convertGathered =
+        GatherFunctionOf(ChosenRowConverter().load(std::memory_order_relaxed));
     std::uint32_t* previous = nullptr;
     std::int32_t previousRow = -1;
     for (std::size_t row = 0; row < plan.sourceRow.size(); ++row) {
@@ -318,21 +506,86 @@ void StretchYuy2ToRgb32(const PixelView& src, const RECT& srcRect, const PixelVi
         const std::int32_t sourceRow = plan.sourceRow[row];
         if (sourceRow == previousRow) {
             std::memcpy(out, previous, columns * sizeof(std::uint32_t));
+        } else if (gather) {
+            GatherWords(rowAt(sourceRow), pairByte.data(), words.data(), columns);
+            convertGathered(words.data(), words.data() + columns, out, columns);
         } else {
-            const std::uint8_t* in = src.bits + static_cast<std::ptrdiff_t>(sourceRow) * src.pitch +
-                                     static_cast<std::ptrdiff_t>(first) * 2;
-            ConvertYuy2Row(in, converted.data(), rowPixels);
-            if (identity) {
-                std::memcpy(out, converted.data() + take[0], columns * sizeof(std::uint32_t));
+            const std::uint8_t* in = rowAt(sourceRow);
+            if (identity && (take[0] & 1) == 0) {
+                ConvertYuy2Row(in + static_cast<std::ptrdiff_t>(take[0]) * 2, out, columns);
             } else {
-                for (std::size_t i = 0; i < columns; ++i) {
-                    out[i] = converted[static_cast<std::size_t>(take[i])];
+                ConvertYuy2Row(in, converted.data(), rowPixels);
+                if (identity) {
+                    std::memcpy(out, converted.data() + take[0], columns * sizeof(std::uint32_t));
+                } else {
+                    for (std::size_t i = 0; i < columns; ++i) {
+                        out[i] = converted[static_cast<std::size_t>(take[i])];
+                    }
                 }
             }
         }
         previous = out;
         previousRow = sourceRow;
     }
+}
+
+// Interleaves `pairs` pairs of 4:2:0 row samples into YUY2; luma holds 2 x pairs samples.
+void PackPairs(const std::uint8_t* luma, const std::uint8_t* u, const std::uint8_t* v,
+               std::uint8_t* out, std::size_t pairs) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= pairs; i += 8) {
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + i * 2));
+        const __m128i uv =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + i)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_unpacklo_epi8(y, uv));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4 + 16), _mm_unpackhi_epi8(y, uv));
+    }
+#endif
+    for (; i < pairs; ++i) {
+        out[i * 4] = luma[i * 2];
+        out[i * 4 + 1] = u[i];
+        out[i * 4 + 2] = luma[i * 2 + 1];
+        out[i * 4 + 3] = v[i];
+    }
+}
+
+}  // namespace
+
+void StretchYuy2ToRgb32(const PixelView& src, const RECT& srcRect, const PixelView& dst,
+                        const RECT& dstRect, const RECT& clip) {
+    const std::ptrdiff_t firstByte = static_cast<std::ptrdiff_t>(srcRect.left & ~1) * 2;
+    StretchYuy2Rows(srcRect, dst, dstRect, clip, [&](std::int32_t row) {
+        return src.bits + static_cast<std::ptrdiff_t>(row) * src.pitch + firstByte;
+    });
+}
+
+void StretchI420ToRgb32(const PlanarView& src, const RECT& srcRect, const PixelView& dst,
+                        const RECT& dstRect, const RECT& clip) {
+    // Each source row that is sampled is interleaved into one row of YUY2 pairs, from the
+    // first pair used to the last; the YUY2 stretch does the rest, so both give the same
+    // pixels. A last pair cut by an odd width repeats its one luma sample (never sampled).
+    const std::int32_t first = srcRect.left & ~1;
+    const std::size_t pairs = static_cast<std::size_t>(srcRect.right - first + 1) / 2;
+    const bool cut = (srcRect.right & 1) != 0 && srcRect.right >= src.width;
+    std::vector<std::uint8_t> packed(pairs * 4);
+    StretchYuy2Rows(srcRect, dst, dstRect, clip, [&](std::int32_t row) {
+        const std::uint8_t* luma =
+            src.luma + static_cast<std::ptrdiff_t>(row) * src.lumaPitch + first;
+        const std::ptrdiff_t chromaOffset =
+            static_cast<std::ptrdiff_t>(row / 2) * src.chromaPitch + first / 2;
+        const std::size_t whole = cut ? pairs - 1 : pairs;
+        PackPairs(luma, src.u + chromaOffset, src.v + chromaOffset, packed.data(), whole);
+        if (cut) {
+            const std::size_t i = whole;
+            packed[i * 4] = luma[i * 2];
+            packed[i * 4 + 1] = src.u[chromaOffset + static_cast<std::ptrdiff_t>(i)];
+            packed[i * 4 + 2] = luma[i * 2];
+            packed[i * 4 + 3] = src.v[chromaOffset + static_cast<std::ptrdiff_t>(i)];
+        }
+        return packed.data();
+    });
 }
 
 void StretchRgb32(const PixelView& src, const RECT& srcRect, const PixelView& dst,
