@@ -219,6 +219,8 @@ TAMOK_AVX2 void ConvertYuy2RowAvx2(const std::uint8_t* row, std::uint32_t* out,
 
 // Sampled pixels, one 32-bit word each: the YUY2 pair the pixel lies in (Y0 U Y1 V, low byte
 // first), and for each a mask that is all ones where the pixel is the pair's second (Y1).
+// Both arrays are readable up to `pixels` rounded up to kGatherStep.
+constexpr std::size_t kGatherStep = 16;
 inline std::uint32_t ConvertWord(std::uint32_t word, std::uint32_t second) {
     const std::uint8_t pair[4] = {
         static_cast<std::uint8_t>(((word >> 16) & second) | (word & ~second)),
@@ -283,8 +285,12 @@ void ConvertGatheredSse2(const std::uint32_t* words, const std::uint32_t* second
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4),
                          _mm_unpackhi_epi16(blueGreen, redAlpha));
     }
-    for (; i < pixels; ++i) {
-        out[i] = ConvertWord(words[i], second[i]);
+    if (i < pixels) {
+        // The arrays are readable up to a whole step: the last, short step goes through a
+        // block of its own.
+        std::uint32_t block[8];
+        ConvertGatheredSse2(words + i, second + i, block, 8);
+        std::memcpy(out + i, block, (pixels - i) * sizeof(std::uint32_t));
     }
 }
 #endif
@@ -340,8 +346,10 @@ TAMOK_AVX2 void ConvertGatheredAvx2(const std::uint32_t* words, const std::uint3
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8),
                             _mm256_unpackhi_epi16(blueGreen, redAlpha));
     }
-    for (; i < pixels; ++i) {
-        out[i] = ConvertWord(words[i], second[i]);
+    if (i < pixels) {
+        std::uint32_t block[16];
+        ConvertGatheredAvx2(words + i, second + i, block, 16);
+        std::memcpy(out + i, block, (pixels - i) * sizeof(std::uint32_t));
     }
 }
 #endif
@@ -487,11 +495,13 @@ void StretchYuy2Rows(const RECT& srcRect, const PixelView& dst, const RECT& dstR
     // its pair. Otherwise each source row is converted once, whole, and sampled.
     const bool gather = !identity && columns < rowPixels;
     std::vector<std::uint32_t> converted(gather ? 0 : rowPixels);
-    std::vector<std::uint32_t> words(gather ? columns * 2 : 0);
+    // The words, then the masks, each padded to a whole converter step.
+    const std::size_t padded = (columns + kGatherStep - 1) / kGatherStep * kGatherStep;
+    std::vector<std::uint32_t> words(gather ? padded * 2 : 0);
     std::vector<std::uint32_t> pairByte(gather ? columns : 0);
     for (std::size_t i = 0; gather && i < columns; ++i) {
         pairByte[i] = static_cast<std::uint32_t>(take[i] & ~1) * 2;
-        words[columns + i] = (take[i] & 1) != 0 ? ~0u : 0u;
+        words[padded + i] = (take[i] & 1) != 0 ? ~0u : 0u;
     }
     const GatherFunction convertGathered =
         GatherFunctionOf(ChosenRowConverter().load(std::memory_order_relaxed));
@@ -508,7 +518,7 @@ void StretchYuy2Rows(const RECT& srcRect, const PixelView& dst, const RECT& dstR
             std::memcpy(out, previous, columns * sizeof(std::uint32_t));
         } else if (gather) {
             GatherWords(rowAt(sourceRow), pairByte.data(), words.data(), columns);
-            convertGathered(words.data(), words.data() + columns, out, columns);
+            convertGathered(words.data(), words.data() + padded, out, columns);
         } else {
             const std::uint8_t* in = rowAt(sourceRow);
             if (identity && (take[0] & 1) == 0) {
