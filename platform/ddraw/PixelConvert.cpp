@@ -216,7 +216,6 @@ TAMOK_AVX2 void ConvertYuy2RowAvx2(const std::uint8_t* row, std::uint32_t* out,
 }
 #endif
 
-
 // Sampled pixels, one 32-bit word each: the YUY2 pair the pixel lies in (Y0 U Y1 V, low byte
 // first), and for each a mask that is all ones where the pixel is the pair's second (Y1).
 // Both arrays are readable up to `pixels` rounded up to kGatherStep.
@@ -247,9 +246,9 @@ inline void FourWordsSse2(__m128i word, __m128i second, __m128i* red, __m128i* g
     const __m128i greenVWeights = _mm_setr_epi16(-208, 128, -208, 128, -208, 128, -208, 128);
     const __m128i vOffsets = _mm_setr_epi16(128, -1, 128, -1, 128, -1, 128, -1);
     const __m128i rounding = _mm_set1_epi32(128);
-    const __m128i luma = _mm_and_si128(
-        _mm_or_si128(_mm_and_si128(second, _mm_srli_epi32(word, 16)), _mm_andnot_si128(second, word)),
-        low);
+    const __m128i luma = _mm_and_si128(_mm_or_si128(_mm_and_si128(second, _mm_srli_epi32(word, 16)),
+                                                    _mm_andnot_si128(second, word)),
+                                       low);
     const __m128i u = _mm_and_si128(_mm_srli_epi32(word, 8), low);
     const __m128i v = _mm_srli_epi32(word, 24);
     // Y - 16 beside U - 128 or V - 128 in each 32-bit lane, and V - 128 beside a 1.
@@ -270,8 +269,8 @@ void ConvertGatheredSse2(const std::uint32_t* words, const std::uint32_t* second
     for (; i + 8 <= pixels; i += 8) {
         __m128i red0, green0, blue0, red1, green1, blue1;
         FourWordsSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i)),
-                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i)), &red0,
-                      &green0, &blue0);
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i)), &red0, &green0,
+                      &blue0);
         FourWordsSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i + 4)),
                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i + 4)), &red1,
                       &green1, &blue1);
@@ -296,8 +295,8 @@ void ConvertGatheredSse2(const std::uint32_t* words, const std::uint32_t* second
 #endif
 
 #if defined(TAMOK_HAVE_AVX2_PATH)
-TAMOK_AVX2 inline void EightWordsAvx2(__m256i word, __m256i second, __m256i* red,
-                                      __m256i* green, __m256i* blue) {
+TAMOK_AVX2 inline void EightWordsAvx2(__m256i word, __m256i second, __m256i* red, __m256i* green,
+                                      __m256i* blue) {
     const __m256i low = _mm256_set1_epi32(0xFF);
     const __m256i offsets = _mm256_set1_epi32(16 | (128 << 16));
     const __m256i redWeights = _mm256_set1_epi32(298 | (409 << 16));
@@ -306,8 +305,8 @@ TAMOK_AVX2 inline void EightWordsAvx2(__m256i word, __m256i second, __m256i* red
     const __m256i greenVWeights = _mm256_set1_epi32(0xFF30 | (128 << 16));
     const __m256i vOffsets = _mm256_set1_epi32(128 | static_cast<int>(0xFFFF0000u));
     const __m256i rounding = _mm256_set1_epi32(128);
-    const __m256i luma = _mm256_and_si256(_mm256_blendv_epi8(word, _mm256_srli_epi32(word, 16), second),
-                                          low);
+    const __m256i luma =
+        _mm256_and_si256(_mm256_blendv_epi8(word, _mm256_srli_epi32(word, 16), second), low);
     const __m256i u = _mm256_and_si256(_mm256_srli_epi32(word, 8), low);
     const __m256i v = _mm256_srli_epi32(word, 24);
     const __m256i yu = _mm256_sub_epi16(_mm256_or_si256(luma, _mm256_slli_epi32(u, 16)), offsets);

@@ -139,8 +139,8 @@ TEST_P(PixelConvertRows, PlanarStretchGivesTheYuy2PathsPixels) {
         const std::vector<std::uint8_t> v =
             Noise(static_cast<std::size_t>(chromaPitch) * chromaHeight, random);
         // Each plane sized exactly, so that a read past one is seen by the address checker.
-        const std::vector<std::uint8_t> lumaPlane(
-            luma.begin(), luma.end() - (lumaPitch - c.srcWidth));
+        const std::vector<std::uint8_t> lumaPlane(luma.begin(),
+                                                  luma.end() - (lumaPitch - c.srcWidth));
         const std::vector<std::uint8_t> uPlane(u.begin(), u.end() - (chromaPitch - chromaWidth));
         const std::vector<std::uint8_t> vPlane(v.begin(), v.end() - (chromaPitch - chromaWidth));
         const int yuy2Pitch = chromaWidth * 4;
@@ -148,8 +148,8 @@ TEST_P(PixelConvertRows, PlanarStretchGivesTheYuy2PathsPixels) {
         for (int y = 0; y < c.srcHeight; ++y) {
             for (int x = 0; x < chromaWidth * 2; ++x) {
                 std::uint8_t* pair = &yuy2[static_cast<std::size_t>(y * yuy2Pitch + x / 2 * 4)];
-                pair[(x & 1) * 2] = luma[static_cast<std::size_t>(
-                    y * lumaPitch + std::min(x, c.srcWidth - 1))];
+                pair[(x & 1) * 2] =
+                    luma[static_cast<std::size_t>(y * lumaPitch + std::min(x, c.srcWidth - 1))];
                 pair[1] = u[static_cast<std::size_t>(y / 2 * chromaPitch + x / 2)];
                 pair[3] = v[static_cast<std::size_t>(y / 2 * chromaPitch + x / 2)];
             }
