@@ -457,10 +457,6 @@ void CDirectDrawDisplay::CopyPlanes(IDirectDrawSurface7* surface,
     const auto pitch = static_cast<std::size_t>(locked.lPitch);
     auto copy = [](unsigned char* to, std::size_t toPitch, const unsigned char* from,
                    std::size_t fromPitch, std::size_t bytes, std::size_t rows) {
-        if (toPitch == fromPitch) {
-            std::memcpy(to, from, fromPitch * (rows - 1) + bytes);
-            return;
-        }
         for (std::size_t row = 0; row < rows; ++row) {
             std::memcpy(to + row * toPitch, from + row * fromPitch, bytes);
         }

@@ -217,51 +217,74 @@ TAMOK_AVX2 void ConvertYuy2RowAvx2(const std::uint8_t* row, std::uint32_t* out,
 #endif
 
 // Sampled pixels, one 32-bit word each: the YUY2 pair the pixel lies in (Y0 U Y1 V, low byte
-// first), and for each a mask that is all ones where the pixel is the pair's second (Y1).
+// first), and for each a byte shuffle that takes the pixel's luma and its U into the two
+// 16-bit halves of the word: luma from byte 0 or 2 (the pair's first or second pixel).
 // Both arrays are readable up to `pixels` rounded up to kGatherStep.
 constexpr std::size_t kGatherStep = 16;
-inline std::uint32_t ConvertWord(std::uint32_t word, std::uint32_t second) {
+
+// The shuffle of pixel i: byte indices within its 16-byte group of four words, 0x80 for zero.
+inline std::uint32_t GatherShuffle(std::size_t i, bool second) {
+    const std::uint32_t base = static_cast<std::uint32_t>(i % 4) * 4;
+    return (base + (second ? 2u : 0u)) | (0x80u << 8) | ((base + 1) << 16) | (0x80u << 24);
+}
+
+inline bool TakesSecond(std::uint32_t shuffle) {
+    return (shuffle & 2u) != 0;
+}
+
+inline std::uint32_t ConvertWord(std::uint32_t word, std::uint32_t shuffle) {
     const std::uint8_t pair[4] = {
-        static_cast<std::uint8_t>(((word >> 16) & second) | (word & ~second)),
+        static_cast<std::uint8_t>(TakesSecond(shuffle) ? word >> 16 : word),
         static_cast<std::uint8_t>(word >> 8), 0, static_cast<std::uint8_t>(word >> 24)};
     return ConvertPixel(pair, 0);
 }
 
-void ConvertGatheredPortable(const std::uint32_t* words, const std::uint32_t* second,
+void ConvertGatheredPortable(const std::uint32_t* words, const std::uint32_t* shuffles,
                              std::uint32_t* out, std::size_t pixels) {
     for (std::size_t i = 0; i < pixels; ++i) {
-        out[i] = ConvertWord(words[i], second[i]);
+        out[i] = ConvertWord(words[i], shuffles[i]);
     }
+}
+
+// With Y, U and V unbiased in the pairs, ConvertPixel's offsets and rounding are one constant
+// per channel: 298 (Y - 16) + 409 (V - 128) + 128 = 298 Y + 409 V - 56992, and so on.
+constexpr std::int32_t kRedBias = -298 * 16 - 409 * 128 + 128;
+constexpr std::int32_t kGreenBias = -298 * 16 + 100 * 128 + 208 * 128 + 128;
+constexpr std::int32_t kBlueBias = -298 * 16 - 516 * 128 + 128;
+
+constexpr std::int32_t Weights(std::int32_t low, std::int32_t high) {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(low) & 0xFFFFu) |
+                                     (static_cast<std::uint32_t>(high) << 16));
 }
 
 #if defined(__SSE2__)
 // Four sampled words into red, green and blue in 32-bit lanes, with ConvertPixel's sums.
-inline void FourWordsSse2(__m128i word, __m128i second, __m128i* red, __m128i* green,
+inline void FourWordsSse2(__m128i word, __m128i shuffle, __m128i* red, __m128i* green,
                           __m128i* blue) {
     const __m128i low = _mm_set1_epi32(0xFF);
-    const __m128i offsets = _mm_setr_epi16(16, 128, 16, 128, 16, 128, 16, 128);
-    const __m128i redWeights = _mm_setr_epi16(298, 409, 298, 409, 298, 409, 298, 409);
-    const __m128i blueWeights = _mm_setr_epi16(298, 516, 298, 516, 298, 516, 298, 516);
-    const __m128i greenYuWeights = _mm_setr_epi16(298, -100, 298, -100, 298, -100, 298, -100);
-    const __m128i greenVWeights = _mm_setr_epi16(-208, 128, -208, 128, -208, 128, -208, 128);
-    const __m128i vOffsets = _mm_setr_epi16(128, -1, 128, -1, 128, -1, 128, -1);
-    const __m128i rounding = _mm_set1_epi32(128);
+    const __m128i second =
+        _mm_cmpeq_epi32(_mm_and_si128(shuffle, _mm_set1_epi32(2)), _mm_set1_epi32(2));
     const __m128i luma = _mm_and_si128(_mm_or_si128(_mm_and_si128(second, _mm_srli_epi32(word, 16)),
                                                     _mm_andnot_si128(second, word)),
                                        low);
     const __m128i u = _mm_and_si128(_mm_srli_epi32(word, 8), low);
     const __m128i v = _mm_srli_epi32(word, 24);
-    // Y - 16 beside U - 128 or V - 128 in each 32-bit lane, and V - 128 beside a 1.
-    const __m128i yu = _mm_sub_epi16(_mm_or_si128(luma, _mm_slli_epi32(u, 16)), offsets);
-    const __m128i yv = _mm_sub_epi16(_mm_or_si128(luma, _mm_slli_epi32(v, 16)), offsets);
-    const __m128i vOne = _mm_sub_epi16(v, vOffsets);
-    *red = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yv, redWeights), rounding), 8);
-    *blue = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(yu, blueWeights), rounding), 8);
+    const __m128i lumaU = _mm_or_si128(luma, _mm_slli_epi32(u, 16));
+    const __m128i lumaV = _mm_or_si128(luma, _mm_slli_epi32(v, 16));
+    *red = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(lumaV, _mm_set1_epi32(Weights(298, 409))),
+                                        _mm_set1_epi32(kRedBias)),
+                          8);
+    *blue = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(lumaU, _mm_set1_epi32(Weights(298, 516))),
+                                         _mm_set1_epi32(kBlueBias)),
+                           8);
     *green = _mm_srai_epi32(
-        _mm_add_epi32(_mm_madd_epi16(yu, greenYuWeights), _mm_madd_epi16(vOne, greenVWeights)), 8);
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(lumaU, _mm_set1_epi32(Weights(298, -100))),
+                                    _mm_madd_epi16(lumaV, _mm_set1_epi32(Weights(0, -208)))),
+                      _mm_set1_epi32(kGreenBias)),
+        8);
 }
 
-void ConvertGatheredSse2(const std::uint32_t* words, const std::uint32_t* second,
+void ConvertGatheredSse2(const std::uint32_t* words, const std::uint32_t* shuffles,
                          std::uint32_t* out, std::size_t pixels) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
@@ -269,10 +292,10 @@ void ConvertGatheredSse2(const std::uint32_t* words, const std::uint32_t* second
     for (; i + 8 <= pixels; i += 8) {
         __m128i red0, green0, blue0, red1, green1, blue1;
         FourWordsSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i)),
-                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i)), &red0, &green0,
-                      &blue0);
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles + i)), &red0,
+                      &green0, &blue0);
         FourWordsSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i + 4)),
-                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i + 4)), &red1,
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles + i + 4)), &red1,
                       &green1, &blue1);
         const __m128i red = _mm_packus_epi16(_mm_packs_epi32(red0, red1), zero);
         const __m128i green = _mm_packus_epi16(_mm_packs_epi32(green0, green1), zero);
@@ -288,41 +311,40 @@ void ConvertGatheredSse2(const std::uint32_t* words, const std::uint32_t* second
         // The arrays are readable up to a whole step: the last, short step goes through a
         // block of its own.
         std::uint32_t block[8];
-        ConvertGatheredSse2(words + i, second + i, block, 8);
+        ConvertGatheredSse2(words + i, shuffles + i, block, 8);
         std::memcpy(out + i, block, (pixels - i) * sizeof(std::uint32_t));
     }
 }
 #endif
 
 #if defined(TAMOK_HAVE_AVX2_PATH)
-TAMOK_AVX2 inline void EightWordsAvx2(__m256i word, __m256i second, __m256i* red, __m256i* green,
+// Eight words: the shuffle puts luma and U, and (its U index moved to V's) luma and V, as
+// 16-bit pairs into each word, ready for the weighted sums.
+TAMOK_AVX2 inline void EightWordsAvx2(__m256i word, __m256i shuffle, __m256i* red, __m256i* green,
                                       __m256i* blue) {
-    const __m256i low = _mm256_set1_epi32(0xFF);
-    const __m256i offsets = _mm256_set1_epi32(16 | (128 << 16));
-    const __m256i redWeights = _mm256_set1_epi32(298 | (409 << 16));
-    const __m256i blueWeights = _mm256_set1_epi32(298 | (516 << 16));
-    const __m256i greenYuWeights = _mm256_set1_epi32(298 | static_cast<int>(0xFF9C0000u));
-    const __m256i greenVWeights = _mm256_set1_epi32(0xFF30 | (128 << 16));
-    const __m256i vOffsets = _mm256_set1_epi32(128 | static_cast<int>(0xFFFF0000u));
-    const __m256i rounding = _mm256_set1_epi32(128);
-    const __m256i luma =
-        _mm256_and_si256(_mm256_blendv_epi8(word, _mm256_srli_epi32(word, 16), second), low);
-    const __m256i u = _mm256_and_si256(_mm256_srli_epi32(word, 8), low);
-    const __m256i v = _mm256_srli_epi32(word, 24);
-    const __m256i yu = _mm256_sub_epi16(_mm256_or_si256(luma, _mm256_slli_epi32(u, 16)), offsets);
-    const __m256i yv = _mm256_sub_epi16(_mm256_or_si256(luma, _mm256_slli_epi32(v, 16)), offsets);
-    const __m256i vOne = _mm256_sub_epi16(v, vOffsets);
-    *red = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(yv, redWeights), rounding), 8);
-    *blue = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(yu, blueWeights), rounding), 8);
-    *green = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(yu, greenYuWeights),
-                                                _mm256_madd_epi16(vOne, greenVWeights)),
-                               8);
+    const __m256i lumaU = _mm256_shuffle_epi8(word, shuffle);
+    const __m256i lumaV =
+        _mm256_shuffle_epi8(word, _mm256_add_epi32(shuffle, _mm256_set1_epi32(2 << 16)));
+    *red = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(lumaV, _mm256_set1_epi32(Weights(298, 409))),
+                         _mm256_set1_epi32(kRedBias)),
+        8);
+    *blue = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(lumaU, _mm256_set1_epi32(Weights(298, 516))),
+                         _mm256_set1_epi32(kBlueBias)),
+        8);
+    *green = _mm256_srai_epi32(
+        _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_madd_epi16(lumaU, _mm256_set1_epi32(Weights(298, -100))),
+                             _mm256_madd_epi16(lumaV, _mm256_set1_epi32(Weights(0, -208)))),
+            _mm256_set1_epi32(kGreenBias)),
+        8);
 }
 
 // Sixteen words a step. The packs work within each 128-bit half, which here keeps pixels
 // 0-3 and 8-11 in the low half and 4-7 and 12-15 in the high one, so that the final
 // unpacks give pixels 0-7 and 8-15 in order.
-TAMOK_AVX2 void ConvertGatheredAvx2(const std::uint32_t* words, const std::uint32_t* second,
+TAMOK_AVX2 void ConvertGatheredAvx2(const std::uint32_t* words, const std::uint32_t* shuffles,
                                     std::uint32_t* out, std::size_t pixels) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alpha = _mm256_set1_epi8(static_cast<char>(0xFF));
@@ -330,11 +352,11 @@ TAMOK_AVX2 void ConvertGatheredAvx2(const std::uint32_t* words, const std::uint3
     for (; i + 16 <= pixels; i += 16) {
         __m256i red0, green0, blue0, red1, green1, blue1;
         EightWordsAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i)),
-                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + i)), &red0,
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles + i)), &red0,
                        &green0, &blue0);
         EightWordsAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i + 8)),
-                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + i + 8)), &red1,
-                       &green1, &blue1);
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles + i + 8)),
+                       &red1, &green1, &blue1);
         const __m256i red = _mm256_packus_epi16(_mm256_packs_epi32(red0, red1), zero);
         const __m256i green = _mm256_packus_epi16(_mm256_packs_epi32(green0, green1), zero);
         const __m256i blue = _mm256_packus_epi16(_mm256_packs_epi32(blue0, blue1), zero);
@@ -347,7 +369,7 @@ TAMOK_AVX2 void ConvertGatheredAvx2(const std::uint32_t* words, const std::uint3
     }
     if (i < pixels) {
         std::uint32_t block[16];
-        ConvertGatheredAvx2(words + i, second + i, block, 16);
+        ConvertGatheredAvx2(words + i, shuffles + i, block, 16);
         std::memcpy(out + i, block, (pixels - i) * sizeof(std::uint32_t));
     }
 }
@@ -494,13 +516,13 @@ void StretchYuy2Rows(const RECT& srcRect, const PixelView& dst, const RECT& dstR
     // its pair. Otherwise each source row is converted once, whole, and sampled.
     const bool gather = !identity && columns < rowPixels;
     std::vector<std::uint32_t> converted(gather ? 0 : rowPixels);
-    // The words, then the masks, each padded to a whole converter step.
+    // The words, then their shuffles, each padded to a whole converter step.
     const std::size_t padded = (columns + kGatherStep - 1) / kGatherStep * kGatherStep;
     std::vector<std::uint32_t> words(gather ? padded * 2 : 0);
     std::vector<std::uint32_t> pairByte(gather ? columns : 0);
     for (std::size_t i = 0; gather && i < columns; ++i) {
         pairByte[i] = static_cast<std::uint32_t>(take[i] & ~1) * 2;
-        words[padded + i] = (take[i] & 1) != 0 ? ~0u : 0u;
+        words[padded + i] = GatherShuffle(i, (take[i] & 1) != 0);
     }
     const GatherFunction convertGathered =
         GatherFunctionOf(ChosenRowConverter().load(std::memory_order_relaxed));
