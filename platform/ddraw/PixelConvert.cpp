@@ -97,6 +97,20 @@ void ConvertYuy2RowPortable(const std::uint8_t* row, std::uint32_t* out, std::si
 }
 
 #if defined(__SSE2__)
+// Red, green and blue of pixels 0-3 and 4-7 in 32-bit lanes, clamped by the saturating packs
+// and stored as eight opaque pixels.
+inline void StoreEightSse2(__m128i red0, __m128i red1, __m128i green0, __m128i green1,
+                           __m128i blue0, __m128i blue1, std::uint32_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i red = _mm_packus_epi16(_mm_packs_epi32(red0, red1), zero);
+    const __m128i green = _mm_packus_epi16(_mm_packs_epi32(green0, green1), zero);
+    const __m128i blue = _mm_packus_epi16(_mm_packs_epi32(blue0, blue1), zero);
+    const __m128i blueGreen = _mm_unpacklo_epi8(blue, green);
+    const __m128i redAlpha = _mm_unpacklo_epi8(red, _mm_set1_epi8(static_cast<char>(0xFF)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(blueGreen, redAlpha));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(blueGreen, redAlpha));
+}
+
 // Eight pixels (16 bytes of YUY2) at a time, with the same fixed-point sums as ConvertPixel:
 // each channel is a pair of 16-bit products summed into 32 bits, shifted, and clamped by the
 // saturating packs.
@@ -111,7 +125,6 @@ void ConvertYuy2RowSse2(const std::uint8_t* row, std::uint32_t* out, std::size_t
     const __m128i ones = _mm_setr_epi16(0, 1, 0, 1, 0, 1, 0, 1);
     const __m128i evenLanes = _mm_setr_epi16(-1, 0, -1, 0, -1, 0, -1, 0);
     const __m128i rounding = _mm_set1_epi32(128);
-    const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
     std::size_t i = 0;
     // Converts four pixels held as 16-bit Y U Y V Y U Y V.
     auto four = [&](__m128i yuyv, __m128i* red, __m128i* green, __m128i* blue) {
@@ -136,15 +149,7 @@ void ConvertYuy2RowSse2(const std::uint8_t* row, std::uint32_t* out, std::size_t
         __m128i red0, green0, blue0, red1, green1, blue1;
         four(_mm_unpacklo_epi8(bytes, zero), &red0, &green0, &blue0);
         four(_mm_unpackhi_epi8(bytes, zero), &red1, &green1, &blue1);
-        const __m128i red = _mm_packus_epi16(_mm_packs_epi32(red0, red1), zero);
-        const __m128i green = _mm_packus_epi16(_mm_packs_epi32(green0, green1), zero);
-        const __m128i blue = _mm_packus_epi16(_mm_packs_epi32(blue0, blue1), zero);
-        const __m128i blueGreen = _mm_unpacklo_epi8(blue, green);
-        const __m128i redAlpha = _mm_unpacklo_epi8(red, alpha);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_unpacklo_epi16(blueGreen, redAlpha));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4),
-                         _mm_unpackhi_epi16(blueGreen, redAlpha));
+        StoreEightSse2(red0, red1, green0, green1, blue0, blue1, out + i);
     }
     for (; i < pixels; ++i) {
         out[i] = ConvertPixel(row, i);
@@ -154,6 +159,21 @@ void ConvertYuy2RowSse2(const std::uint8_t* row, std::uint32_t* out, std::size_t
 
 #if defined(TAMOK_HAVE_AVX2_PATH)
 #define TAMOK_AVX2 __attribute__((target("avx2")))
+
+// StoreEightSse2's packs on both 128-bit halves, into 32-bit pixels in `low` and `high`:
+// within each half the packs put that half's lanes of the 0 registers before those of the 1
+// registers, and the callers read the pixels in that order.
+TAMOK_AVX2 inline void PackSixteenAvx2(__m256i red0, __m256i red1, __m256i green0, __m256i green1,
+                                       __m256i blue0, __m256i blue1, __m256i* low, __m256i* high) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i red = _mm256_packus_epi16(_mm256_packs_epi32(red0, red1), zero);
+    const __m256i green = _mm256_packus_epi16(_mm256_packs_epi32(green0, green1), zero);
+    const __m256i blue = _mm256_packus_epi16(_mm256_packs_epi32(blue0, blue1), zero);
+    const __m256i blueGreen = _mm256_unpacklo_epi8(blue, green);
+    const __m256i redAlpha = _mm256_unpacklo_epi8(red, _mm256_set1_epi8(static_cast<char>(0xFF)));
+    *low = _mm256_unpacklo_epi16(blueGreen, redAlpha);
+    *high = _mm256_unpackhi_epi16(blueGreen, redAlpha);
+}
 
 // ConvertYuy2RowSse2's four-pixel step on both 128-bit halves.
 TAMOK_AVX2 inline void FourPixelsAvx2(__m256i yuyv, __m256i* red, __m256i* green, __m256i* blue) {
@@ -191,20 +211,14 @@ TAMOK_AVX2 inline void FourPixelsAvx2(__m256i yuyv, __m256i* red, __m256i* green
 TAMOK_AVX2 void ConvertYuy2RowAvx2(const std::uint8_t* row, std::uint32_t* out,
                                    std::size_t pixels) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i alpha = _mm256_set1_epi8(static_cast<char>(0xFF));
     std::size_t i = 0;
     for (; i + 16 <= pixels; i += 16) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i * 2));
         __m256i red0, green0, blue0, red1, green1, blue1;
         FourPixelsAvx2(_mm256_unpacklo_epi8(bytes, zero), &red0, &green0, &blue0);
         FourPixelsAvx2(_mm256_unpackhi_epi8(bytes, zero), &red1, &green1, &blue1);
-        const __m256i red = _mm256_packus_epi16(_mm256_packs_epi32(red0, red1), zero);
-        const __m256i green = _mm256_packus_epi16(_mm256_packs_epi32(green0, green1), zero);
-        const __m256i blue = _mm256_packus_epi16(_mm256_packs_epi32(blue0, blue1), zero);
-        const __m256i blueGreen = _mm256_unpacklo_epi8(blue, green);
-        const __m256i redAlpha = _mm256_unpacklo_epi8(red, alpha);
-        const __m256i low = _mm256_unpacklo_epi16(blueGreen, redAlpha);   // 0-3 and 8-11
-        const __m256i high = _mm256_unpackhi_epi16(blueGreen, redAlpha);  // 4-7 and 12-15
+        __m256i low, high;  // pixels 0-3 and 8-11, 4-7 and 12-15
+        PackSixteenAvx2(red0, red1, green0, green1, blue0, blue1, &low, &high);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                             _mm256_permute2x128_si256(low, high, 0x20));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8),
@@ -286,8 +300,6 @@ inline void FourWordsSse2(__m128i word, __m128i shuffle, __m128i* red, __m128i* 
 
 void ConvertGatheredSse2(const std::uint32_t* words, const std::uint32_t* shuffles,
                          std::uint32_t* out, std::size_t pixels) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
     std::size_t i = 0;
     for (; i + 8 <= pixels; i += 8) {
         __m128i red0, green0, blue0, red1, green1, blue1;
@@ -297,15 +309,7 @@ void ConvertGatheredSse2(const std::uint32_t* words, const std::uint32_t* shuffl
         FourWordsSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i + 4)),
                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles + i + 4)), &red1,
                       &green1, &blue1);
-        const __m128i red = _mm_packus_epi16(_mm_packs_epi32(red0, red1), zero);
-        const __m128i green = _mm_packus_epi16(_mm_packs_epi32(green0, green1), zero);
-        const __m128i blue = _mm_packus_epi16(_mm_packs_epi32(blue0, blue1), zero);
-        const __m128i blueGreen = _mm_unpacklo_epi8(blue, green);
-        const __m128i redAlpha = _mm_unpacklo_epi8(red, alpha);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_unpacklo_epi16(blueGreen, redAlpha));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4),
-                         _mm_unpackhi_epi16(blueGreen, redAlpha));
+        StoreEightSse2(red0, red1, green0, green1, blue0, blue1, out + i);
     }
     if (i < pixels) {
         // The arrays are readable up to a whole step: the last, short step goes through a
@@ -346,8 +350,6 @@ TAMOK_AVX2 inline void EightWordsAvx2(__m256i word, __m256i shuffle, __m256i* re
 // unpacks give pixels 0-7 and 8-15 in order.
 TAMOK_AVX2 void ConvertGatheredAvx2(const std::uint32_t* words, const std::uint32_t* shuffles,
                                     std::uint32_t* out, std::size_t pixels) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i alpha = _mm256_set1_epi8(static_cast<char>(0xFF));
     std::size_t i = 0;
     for (; i + 16 <= pixels; i += 16) {
         __m256i red0, green0, blue0, red1, green1, blue1;
@@ -357,15 +359,10 @@ TAMOK_AVX2 void ConvertGatheredAvx2(const std::uint32_t* words, const std::uint3
         EightWordsAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i + 8)),
                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles + i + 8)),
                        &red1, &green1, &blue1);
-        const __m256i red = _mm256_packus_epi16(_mm256_packs_epi32(red0, red1), zero);
-        const __m256i green = _mm256_packus_epi16(_mm256_packs_epi32(green0, green1), zero);
-        const __m256i blue = _mm256_packus_epi16(_mm256_packs_epi32(blue0, blue1), zero);
-        const __m256i blueGreen = _mm256_unpacklo_epi8(blue, green);
-        const __m256i redAlpha = _mm256_unpacklo_epi8(red, alpha);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_unpacklo_epi16(blueGreen, redAlpha));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8),
-                            _mm256_unpackhi_epi16(blueGreen, redAlpha));
+        __m256i low, high;  // pixels 0-7 and 8-15
+        PackSixteenAvx2(red0, red1, green0, green1, blue0, blue1, &low, &high);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), high);
     }
     if (i < pixels) {
         std::uint32_t block[16];
