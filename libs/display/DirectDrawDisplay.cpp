@@ -299,11 +299,6 @@ int CDirectDrawDisplay::SetVideoInfo(unsigned long deviceId, unsigned short chan
 
     DDPIXELFORMAT pixelFormat;
     if (format.biCompression > kCompressionFourCcAbove) {
-        // Planes come through DISPLAY_VideoOutPlanar for a YUY2 format; a format of them
-        // has no picture entry.
-        if (format.biCompression != FOURCC_YUY2) {
-            return 0;
-        }
         pixelFormat.dwFlags = DDPF_FOURCC;
         pixelFormat.dwFourCC = format.biCompression;
     } else if (format.biCompression == BI_RGB &&
@@ -362,23 +357,25 @@ void CDirectDrawDisplay::VideoOut(unsigned long deviceId, unsigned short channel
     if (format.biCompression >= 1 && format.biCompression <= kCompressionFourCcAbove) {
         return;
     }
+    // The picture must be the one the surface was built for: a picture of another size
+    // (a format change not yet seen) would be read past its end or shown as garbage.
+    DDSURFACEDESC2 surface;
+    if (!port.videoSurface || Failed(port.videoSurface->GetSurfaceDesc(&surface)) ||
+        surface.dwWidth != static_cast<DWORD>(format.biWidth) ||
+        surface.dwHeight != static_cast<DWORD>(format.biHeight)) {
+        return;
+    }
     const long long pixels = static_cast<long long>(format.biWidth) * format.biHeight;
     if (format.biCompression > kCompressionFourCcAbove) {
+        const bool yuy2 = (surface.ddpfPixelFormat.dwFlags & DDPF_FOURCC) &&
+                          surface.ddpfPixelFormat.dwFourCC == FOURCC_YUY2 &&
+                          format.biCompression == FOURCC_YUY2;
         // The copy reads width x 2 bytes of each row: a shorter picture would be read past
         // its end.
-        if (format.biCompression != FOURCC_YUY2 || length != pixels * 2 ||
-            PictureSurface(port, FOURCC_YUY2) == nullptr) {
+        if (!yuy2 || length != pixels * 2) {
             return;
         }
     } else {
-        // The picture must be the one the surface was built for: a picture of another size
-        // (a format change not yet seen) would be read past its end or shown as garbage.
-        DDSURFACEDESC2 surface;
-        if (!port.videoSurface || Failed(port.videoSurface->GetSurfaceDesc(&surface)) ||
-            surface.dwWidth != static_cast<DWORD>(format.biWidth) ||
-            surface.dwHeight != static_cast<DWORD>(format.biHeight)) {
-            return;
-        }
         const long long bytes = DibStride(format.biWidth, format.biBitCount) * format.biHeight;
         if ((surface.ddpfPixelFormat.dwFlags & DDPF_FOURCC) || length != bytes) {
             return;
@@ -386,94 +383,6 @@ void CDirectDrawDisplay::VideoOut(unsigned long deviceId, unsigned short channel
     }
     CopyPicture(port, data);
     DrawPort(index);
-}
-
-IDirectDrawSurface7* CDirectDrawDisplay::PictureSurface(DisplayPortState& port, DWORD fourCc) {
-    const BITMAPINFOHEADER& format = port.format;
-    DDSURFACEDESC2 surface;
-    if (!port.videoSurface || Failed(port.videoSurface->GetSurfaceDesc(&surface)) ||
-        surface.dwWidth != static_cast<DWORD>(format.biWidth) ||
-        surface.dwHeight != static_cast<DWORD>(format.biHeight)) {
-        return nullptr;
-    }
-    if ((surface.ddpfPixelFormat.dwFlags & DDPF_FOURCC) == 0) {
-        return nullptr;
-    }
-    if (surface.ddpfPixelFormat.dwFourCC == fourCc) {
-        return port.videoSurface.Get();
-    }
-    // A source whose pictures come the other way now: the surface changes with it, in every
-    // port that shows the source.
-    DDPIXELFORMAT pixelFormat;
-    pixelFormat.dwFlags = DDPF_FOURCC;
-    pixelFormat.dwFourCC = fourCc;
-    SurfacePtr fresh =
-        CreateSurface(format.biWidth, format.biHeight, DDSCAPS_OFFSCREENPLAIN, &pixelFormat, false);
-    if (!fresh) {
-        return nullptr;
-    }
-    const IDirectDrawSurface7* old = port.videoSurface.Get();
-    for (DisplayPortState& other : ports_) {
-        if (other.videoSurface.Get() == old) {
-            other.videoSurface = fresh;
-        }
-    }
-    return port.videoSurface.Get();
-}
-
-void CDirectDrawDisplay::VideoOutPlanar(unsigned long deviceId, unsigned short channel,
-                                        unsigned short stream,
-                                        const display_planar_picture* picture) {
-    std::lock_guard lock(displayLock_);
-    const int index = FindPort(static_cast<long long>(deviceId), channel, stream);
-    if (index < 0 || picture == nullptr) {
-        return;
-    }
-    DisplayPortState& port = ports_[static_cast<std::size_t>(index)];
-    const BITMAPINFOHEADER& format = port.format;
-    // Planes of the port's size, each row as long as the picture's: anything else would be
-    // read past its end.
-    const long chromaWidth = (picture->width + 1) / 2;
-    if (!port.started || format.biCompression != FOURCC_YUY2 || format.biWidth <= 0 ||
-        format.biHeight <= 0 || picture->width != format.biWidth ||
-        picture->height != format.biHeight || picture->luma == nullptr || picture->u == nullptr ||
-        picture->v == nullptr || picture->lumaPitch < picture->width ||
-        picture->chromaPitch < chromaWidth) {
-        return;
-    }
-    IDirectDrawSurface7* surface = PictureSurface(port, FOURCC_I420);
-    if (surface == nullptr) {
-        return;
-    }
-    CopyPlanes(surface, *picture);
-    DrawPort(index);
-}
-
-void CDirectDrawDisplay::CopyPlanes(IDirectDrawSurface7* surface,
-                                    const display_planar_picture& picture) {
-    DDSURFACEDESC2 locked;
-    if (!LockForWriting(surface, &locked)) {
-        return;
-    }
-    const auto width = static_cast<std::size_t>(picture.width);
-    const auto height = static_cast<std::size_t>(picture.height);
-    const std::size_t chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
-    const auto pitch = static_cast<std::size_t>(locked.lPitch);
-    auto copy = [](unsigned char* to, std::size_t toPitch, const unsigned char* from,
-                   std::size_t fromPitch, std::size_t bytes, std::size_t rows) {
-        for (std::size_t row = 0; row < rows; ++row) {
-            std::memcpy(to + row * toPitch, from + row * fromPitch, bytes);
-        }
-    };
-    auto* luma = static_cast<unsigned char*>(locked.lpSurface);
-    unsigned char* u = luma + pitch * height;
-    unsigned char* v = u + pitch / 2 * chromaHeight;
-    copy(luma, pitch, picture.luma, static_cast<std::size_t>(picture.lumaPitch), width, height);
-    copy(u, pitch / 2, picture.u, static_cast<std::size_t>(picture.chromaPitch), chromaWidth,
-         chromaHeight);
-    copy(v, pitch / 2, picture.v, static_cast<std::size_t>(picture.chromaPitch), chromaWidth,
-         chromaHeight);
-    surface->Unlock(nullptr);
 }
 
 void CDirectDrawDisplay::CopyPicture(DisplayPortState& port, const unsigned char* data) {

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <vector>
 
-#include "Display.h"
 #include "DisplayPortState.h"
 #include "ddraw/ComPtr.h"
 #include "ddraw/DeviceContext.h"
@@ -29,8 +28,6 @@ public:
                      const BITMAPINFOHEADER& format);
     void VideoOut(unsigned long deviceId, unsigned short channel, unsigned short stream,
                   const unsigned char* data, long length);
-    void VideoOutPlanar(unsigned long deviceId, unsigned short channel, unsigned short stream,
-                        const display_planar_picture* picture);
     int ChkChannelStart(long deviceId, long channel, long stream);
     void HighLightWindow(long portIndex);
     void Refresh();
@@ -53,10 +50,6 @@ private:
               ddraw::DWORD flags);
     bool RestoreBackBuffer();
     void CopyPicture(DisplayPortState& port, const unsigned char* data);
-    // The port's picture surface in the given four-character format, of the port's size: the
-    // one it has, or a new one in every port that shares the old.
-    ddraw::IDirectDrawSurface7* PictureSurface(DisplayPortState& port, ddraw::DWORD fourCc);
-    void CopyPlanes(ddraw::IDirectDrawSurface7* surface, const display_planar_picture& picture);
     static void FillYuy2Black(ddraw::IDirectDrawSurface7* surface, int width, int height);
     void DrawPort(int index);
     void Recompose();

@@ -11,18 +11,6 @@
 
 extern "C" {
 
-// A decoder's 4:2:0 picture in three planes, top row first: luma of width x height, U and
-// V of (width + 1) / 2 x (height + 1) / 2.
-struct display_planar_picture {
-    const unsigned char* luma;
-    const unsigned char* u;
-    const unsigned char* v;
-    long lumaPitch;  // bytes from one row to the next
-    long chromaPitch;
-    long width;
-    long height;
-};
-
 // window: the video area's window handle. 1 ready, 0 failed (also for no window or a
 // port count outside 1 .. 132).
 QUENTA_API int DISPLAY_Init(void* window, long portCount);
@@ -37,11 +25,6 @@ QUENTA_API int DISPLAY_SetVideoInfo(unsigned long deviceId, unsigned short chann
 // decoder's count of width x height pixels. Called on the decoders' threads.
 QUENTA_API void DISPLAY_VideoOut(unsigned long deviceId, unsigned short channel,
                                  unsigned short stream, unsigned char* data, long length);
-// The same picture as its planes, converted once into the port: for a port of a YUY2 format
-// of the picture's size. Called on the decoders' threads.
-QUENTA_API void DISPLAY_VideoOutPlanar(unsigned long deviceId, unsigned short channel,
-                                       unsigned short stream,
-                                       const display_planar_picture* picture);
 QUENTA_API int DISPLAY_ChkChannelStart(long deviceId, long channel, long stream);
 QUENTA_API void DISPLAY_HighLightWindow(long portIndex);
 QUENTA_API void DISPLAY_Refresh();

@@ -40,11 +40,6 @@ void DISPLAY_VideoOut(unsigned long deviceId, unsigned short channel, unsigned s
     Display().VideoOut(deviceId, channel, stream, data, length);
 }
 
-void DISPLAY_VideoOutPlanar(unsigned long deviceId, unsigned short channel, unsigned short stream,
-                            const display_planar_picture* picture) {
-    Display().VideoOutPlanar(deviceId, channel, stream, picture);
-}
-
 int DISPLAY_ChkChannelStart(long deviceId, long channel, long stream) {
     return Display().ChkChannelStart(deviceId, channel, stream);
 }

@@ -134,13 +134,10 @@ HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurf
         if (description->dwFlags & DDSD_PIXELFORMAT) {
             const DDPIXELFORMAT& format = description->ddpfPixelFormat;
             if (format.dwFlags & DDPF_FOURCC) {
-                if (format.dwFourCC == FOURCC_YUY2) {
-                    kind = Kind::Yuy2;
-                } else if (format.dwFourCC == FOURCC_I420) {
-                    kind = Kind::I420;
-                } else {
+                if (format.dwFourCC != FOURCC_YUY2) {
                     return DDERR_INVALIDPIXELFORMAT;
                 }
+                kind = Kind::Yuy2;
             } else if (!(format.dwFlags & DDPF_RGB) || !IsDisplayFormat(format)) {
                 return DDERR_INVALIDPIXELFORMAT;
             }

@@ -46,8 +46,7 @@ public:
     // is the whole surface. On the primary surface dstRect is in screen coordinates.
     HRESULT Blt(const RECT* dstRect, IDirectDrawSurface7* source, const RECT* srcRect, DWORD flags,
                 void* effects);
-    // Gives the memory of the surface (or of rect) until Unlock, on the same thread; of an
-    // I420 surface only the whole.
+    // Gives the memory of the surface (or of rect) until Unlock, on the same thread.
     HRESULT Lock(const RECT* rect, DDSURFACEDESC2* description, DWORD flags, void* event);
     HRESULT Unlock(const RECT* rect);
     // A device context on a 32-bit RGB surface until ReleaseDC, on the same thread.
@@ -63,19 +62,12 @@ public:
 
 private:
     friend class IDirectDraw7;
-    enum class Kind { Primary, Rgb32, Yuy2, I420 };
+    enum class Kind { Primary, Rgb32, Yuy2 };
 
     IDirectDrawSurface7(Kind kind, int width, int height, WindowHandle window);
     ~IDirectDrawSurface7();
 
     RECT Bounds() const { return RECT{0, 0, width_, height_}; }
-    std::uint8_t* Bytes() { return reinterpret_cast<std::uint8_t*>(memory_.data()); }
-    // I420: where the U and V planes start.
-    std::size_t ChromaOffset(int plane) const {
-        return static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_) +
-               static_cast<std::size_t>(plane) * static_cast<std::size_t>(pitch_ / 2) *
-                   static_cast<std::size_t>((height_ + 1) / 2);
-    }
     bool HeldByThisThread() const { return holder_.load() == std::this_thread::get_id(); }
     HRESULT BlitLocked(const RECT& dstRect, IDirectDrawSurface7& source, const RECT& srcRect,
                        const DDCOLORKEY* key);
@@ -111,7 +103,7 @@ public:
     DWORD Release();
     HRESULT SetCooperativeLevel(WindowHandle window, DWORD flags);
     // Primary (the display mode's size), or off-screen with width and height and
-    // optionally a pixel format: FOURCC YUY2 or I420, or the display's 32-bit RGB.
+    // optionally a pixel format: FOURCC YUY2 or the display's 32-bit RGB.
     HRESULT CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurface7** surface, void* outer);
     HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** clipper, void* outer);
     HRESULT GetDisplayMode(DDSURFACEDESC2* description);

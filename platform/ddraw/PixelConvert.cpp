@@ -557,28 +557,6 @@ void StretchYuy2Rows(const RECT& srcRect, const PixelView& dst, const RECT& dstR
     }
 }
 
-// Interleaves `pairs` pairs of 4:2:0 row samples into YUY2; luma holds 2 x pairs samples.
-void PackPairs(const std::uint8_t* luma, const std::uint8_t* u, const std::uint8_t* v,
-               std::uint8_t* out, std::size_t pairs) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= pairs; i += 8) {
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + i * 2));
-        const __m128i uv =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + i)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + i)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_unpacklo_epi8(y, uv));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4 + 16), _mm_unpackhi_epi8(y, uv));
-    }
-#endif
-    for (; i < pairs; ++i) {
-        out[i * 4] = luma[i * 2];
-        out[i * 4 + 1] = u[i];
-        out[i * 4 + 2] = luma[i * 2 + 1];
-        out[i * 4 + 3] = v[i];
-    }
-}
-
 }  // namespace
 
 void StretchYuy2ToRgb32(const PixelView& src, const RECT& srcRect, const PixelView& dst,
@@ -586,33 +564,6 @@ void StretchYuy2ToRgb32(const PixelView& src, const RECT& srcRect, const PixelVi
     const std::ptrdiff_t firstByte = static_cast<std::ptrdiff_t>(srcRect.left & ~1) * 2;
     StretchYuy2Rows(srcRect, dst, dstRect, clip, [&](std::int32_t row) {
         return src.bits + static_cast<std::ptrdiff_t>(row) * src.pitch + firstByte;
-    });
-}
-
-void StretchI420ToRgb32(const PlanarView& src, const RECT& srcRect, const PixelView& dst,
-                        const RECT& dstRect, const RECT& clip) {
-    // Each source row that is sampled is interleaved into one row of YUY2 pairs, from the
-    // first pair used to the last; the YUY2 stretch does the rest, so both give the same
-    // pixels. A last pair cut by an odd width repeats its one luma sample (never sampled).
-    const std::int32_t first = srcRect.left & ~1;
-    const std::size_t pairs = static_cast<std::size_t>(srcRect.right - first + 1) / 2;
-    const bool cut = (srcRect.right & 1) != 0 && srcRect.right >= src.width;
-    std::vector<std::uint8_t> packed(pairs * 4);
-    StretchYuy2Rows(srcRect, dst, dstRect, clip, [&](std::int32_t row) {
-        const std::uint8_t* luma =
-            src.luma + static_cast<std::ptrdiff_t>(row) * src.lumaPitch + first;
-        const std::ptrdiff_t chromaOffset =
-            static_cast<std::ptrdiff_t>(row / 2) * src.chromaPitch + first / 2;
-        const std::size_t whole = cut ? pairs - 1 : pairs;
-        PackPairs(luma, src.u + chromaOffset, src.v + chromaOffset, packed.data(), whole);
-        if (cut) {
-            const std::size_t i = whole;
-            packed[i * 4] = luma[i * 2];
-            packed[i * 4 + 1] = src.u[chromaOffset + static_cast<std::ptrdiff_t>(i)];
-            packed[i * 4 + 2] = luma[i * 2];
-            packed[i * 4 + 3] = src.v[chromaOffset + static_cast<std::ptrdiff_t>(i)];
-        }
-        return packed.data();
     });
 }
 

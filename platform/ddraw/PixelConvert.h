@@ -16,18 +16,6 @@ struct PixelView {
     std::int32_t height = 0;
 };
 
-// A 4:2:0 picture in three planes: luma of width x height, and blue and red chroma (U, V)
-// of (width + 1) / 2 x (height + 1) / 2, each sample for a 2 x 2 block of luma.
-struct PlanarView {
-    const std::uint8_t* luma = nullptr;
-    const std::uint8_t* u = nullptr;
-    const std::uint8_t* v = nullptr;
-    std::int32_t lumaPitch = 0;
-    std::int32_t chromaPitch = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-};
-
 // How YUY2 rows become 32-bit pixels: all give the same pixels; the fastest this processor
 // has is used unless another is chosen.
 enum class RowConverter { kPortable, kSse2, kAvx2 };
@@ -39,10 +27,6 @@ bool UseRowConverter(RowConverter converter);
 // Maps srcRect (inside src) onto dstRect and writes the part of dstRect that lies inside
 // clip and inside dst. Rectangles must not be empty.
 void StretchYuy2ToRgb32(const PixelView& src, const RECT& srcRect, const PixelView& dst,
-                        const RECT& dstRect, const RECT& clip);
-// The same from a 4:2:0 picture, with the pixels the YUY2 stretch gives for the same
-// picture packed as YUY2 (each pair of rows sharing its chroma row).
-void StretchI420ToRgb32(const PlanarView& src, const RECT& srcRect, const PixelView& dst,
                         const RECT& dstRect, const RECT& clip);
 // Source pixels whose RGB lies within the key's range are skipped when key is given.
 void StretchRgb32(const PixelView& src, const RECT& srcRect, const PixelView& dst,

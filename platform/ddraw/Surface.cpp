@@ -38,15 +38,10 @@ IDirectDrawSurface7::IDirectDrawSurface7(Kind kind, int width, int height, Windo
     : kind_(kind),
       width_(width),
       height_(height),
-      // YUY2 keeps each pair of pixels in four bytes; I420's luma rows are as long as its
-      // pairs, so that each chroma row is half of one.
-      pitch_(kind == Kind::Yuy2   ? (width + 1) / 2 * 4
-             : kind == Kind::I420 ? (width + 1) / 2 * 2
-                                  : width * 4),
+      // YUY2 keeps each pair of pixels in four bytes.
+      pitch_(kind == Kind::Yuy2 ? (width + 1) / 2 * 4 : width * 4),
       cooperativeWindow_(window) {
-    if (kind == Kind::I420) {
-        memory_.assign((ChromaOffset(2) + 3) / 4, 0);
-    } else if (kind != Kind::Primary) {
+    if (kind != Kind::Primary) {
         memory_.assign(static_cast<std::size_t>(pitch_ / 4) * static_cast<std::size_t>(height), 0);
     }
     std::lock_guard lock(SurfaceListLock());
@@ -101,10 +96,6 @@ HRESULT IDirectDrawSurface7::GetSurfaceDesc(DDSURFACEDESC2* description) {
         description->ddpfPixelFormat.dwFlags = DDPF_FOURCC;
         description->ddpfPixelFormat.dwFourCC = FOURCC_YUY2;
         description->ddpfPixelFormat.dwRGBBitCount = 16;
-    } else if (kind_ == Kind::I420) {
-        description->ddpfPixelFormat.dwFlags = DDPF_FOURCC;
-        description->ddpfPixelFormat.dwFourCC = FOURCC_I420;
-        description->ddpfPixelFormat.dwRGBBitCount = 12;
     } else {
         description->ddpfPixelFormat = DisplayPixelFormat();
     }
@@ -126,9 +117,7 @@ HRESULT IDirectDrawSurface7::Lock(const RECT* rect, DDSURFACEDESC2* description,
         return DDERR_UNSUPPORTED;  // the screen is reached by blits only
     }
     const RECT area = rect != nullptr ? *rect : Bounds();
-    if (!InsideBounds(area, width_, height_) ||
-        (kind_ == Kind::I420 &&
-         (area.left != 0 || area.top != 0 || area.right != width_ || area.bottom != height_))) {
+    if (!InsideBounds(area, width_, height_)) {
         return DDERR_INVALIDRECT;
     }
     if (lost_) {
@@ -202,7 +191,7 @@ HRESULT IDirectDrawSurface7::Blt(const RECT* dstRectIn, IDirectDrawSurface7* sou
     if (source == nullptr || source == this) {
         return DDERR_INVALIDPARAMS;
     }
-    if (source->kind_ == Kind::Primary || kind_ == Kind::Yuy2 || kind_ == Kind::I420) {
+    if (source->kind_ == Kind::Primary || kind_ == Kind::Yuy2) {
         return DDERR_UNSUPPORTED;
     }
     if (lost_ || source->lost_) {
@@ -253,15 +242,6 @@ HRESULT IDirectDrawSurface7::BlitLocked(const RECT& dstRect, IDirectDrawSurface7
     auto stretch = [&](const PixelView& to, const RECT& target, const RECT& clip) {
         if (source.kind_ == Kind::Yuy2) {
             StretchYuy2ToRgb32(from, srcRect, to, target, clip);
-        } else if (source.kind_ == Kind::I420) {
-            const PlanarView planes{from.bits,
-                                    from.bits + source.ChromaOffset(0),
-                                    from.bits + source.ChromaOffset(1),
-                                    source.pitch_,
-                                    source.pitch_ / 2,
-                                    source.width_,
-                                    source.height_};
-            StretchI420ToRgb32(planes, srcRect, to, target, clip);
         } else {
             StretchRgb32(from, srcRect, to, target, clip, key);
         }

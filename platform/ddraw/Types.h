@@ -99,9 +99,6 @@ constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
            (static_cast<DWORD>(static_cast<unsigned char>(d)) << 24);
 }
 constexpr DWORD FOURCC_YUY2 = MakeFourCC('Y', 'U', 'Y', '2');
-// 4:2:0 in three planes: luma rows of lPitch bytes, then the U and the V plane, each of
-// (height + 1) / 2 rows of lPitch / 2 bytes.
-constexpr DWORD FOURCC_I420 = MakeFourCC('I', '4', '2', '0');
 
 struct DDPIXELFORMAT {
     DWORD dwFlags = 0;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -344,121 +343,6 @@ TEST_F(DisplayTest, RefreshRecomposesAndMovedSourcesKeepTheirSurfaces) {
     EXPECT_TRUE(Shows(small.left + 5, small.videoTop() + 5, kBackground));
 }
 
-// A picture in planes, with the same picture packed as YUY2 for DISPLAY_VideoOut.
-struct PlanarPicture {
-    int width, height;
-    int lumaPitch, chromaPitch;  // rows padded, as a decoder pads them
-    std::vector<unsigned char> luma, u, v, yuy2;
-
-    PlanarPicture(int w, int h, int seed)
-        : width(w), height(h), lumaPitch(w + 32), chromaPitch(w / 2 + 16) {
-        luma.resize(static_cast<std::size_t>(lumaPitch * h));
-        u.resize(static_cast<std::size_t>(chromaPitch * (h + 1) / 2));
-        v.resize(u.size());
-        yuy2.resize(static_cast<std::size_t>(w * h * 2));
-        for (std::size_t i = 0; i < luma.size(); ++i) {
-            luma[i] = static_cast<unsigned char>(i * 7 + static_cast<std::size_t>(seed) * 13);
-        }
-        for (std::size_t i = 0; i < u.size(); ++i) {
-            u[i] = static_cast<unsigned char>(i * 5 + static_cast<std::size_t>(seed));
-            v[i] = static_cast<unsigned char>(255 - i * 3);
-        }
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                unsigned char* pair = &yuy2[static_cast<std::size_t>((y * w + x / 2 * 2) * 2)];
-                pair[(x % 2) * 2] = luma[static_cast<std::size_t>(y * lumaPitch + x)];
-                pair[1] = u[static_cast<std::size_t>(y / 2 * chromaPitch + x / 2)];
-                pair[3] = v[static_cast<std::size_t>(y / 2 * chromaPitch + x / 2)];
-            }
-        }
-    }
-    display_planar_picture Planes() const {
-        return display_planar_picture{luma.data(), u.data(), v.data(), lumaPitch,
-                                      chromaPitch, width,    height};
-    }
-};
-
-// A picture given as planes shows exactly as the same picture given as YUY2: shrunk into a
-// small window, grown into one large, under a text, and again after a refresh.
-TEST_F(DisplayTest, PlanarPicturesShowAsTheirYuy2Picture) {
-    struct Case {
-        const char* what;
-        SplitModeCode split;
-        int width, height;
-        bool text;
-    };
-    const Case cases[] = {
-        {"CIF into one of 16", 0x100002, 352, 288, false},
-        {"small into one window", 0x10000, 64, 48, false},
-        {"under a text", 0x20000, 352, 288, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Split(c.split);
-        LAYOUT_BindPortVideoStream(0, kDevice, 3, 1);
-        InstallLayout();
-        DISPLAY_Start(kDevice, 3, 1);
-        ASSERT_EQ(DISPLAY_SetVideoInfo(kDevice, 3, 1, Yuy2Format(c.width, c.height)), 1);
-        if (c.text) {
-            ASSERT_EQ(DISPLAY_TextOut(kDevice, 3, 1, 10, 20, "通道 3"), 1);
-        }
-        DISPLAY_Refresh();
-        const PlanarPicture picture(c.width, c.height, 1);
-        Feed(3, picture.yuy2);
-        const QImage packed = Frame();
-        DISPLAY_Refresh();
-        const QImage packedRefreshed = Frame();
-
-        const PlanarPicture other(c.width, c.height, 2);
-        Feed(3, other.yuy2);  // something else in between
-        const display_planar_picture planes = picture.Planes();
-        DISPLAY_VideoOutPlanar(kDevice, 3, 1, &planes);
-        EXPECT_TRUE(Frame() == packed);
-        DISPLAY_Refresh();
-        EXPECT_TRUE(Frame() == packedRefreshed) << "the planes are kept for a refresh";
-        // And back to YUY2 pictures.
-        Feed(3, other.yuy2);
-        EXPECT_FALSE(Frame() == packed);
-        Feed(3, picture.yuy2);
-        EXPECT_TRUE(Frame() == packed);
-        DISPLAY_Stop(kDevice, 3, 1);
-        LAYOUT_UnbindPort(0);
-    }
-}
-
-// Planes that do not fit the port, or are not all there, draw nothing.
-TEST_F(DisplayTest, PlanarPicturesThatCannotBeShownDrawNothing) {
-    Split(0x20000);
-    const PlanarPicture picture(352, 288, 1);
-    DISPLAY_VideoOutPlanar(kDevice, 5, 1, nullptr);  // no port shows the source
-    LAYOUT_BindPortVideoStream(0, kDevice, 5, 1);
-    InstallLayout();
-    DISPLAY_Refresh();
-    const QImage untouched = Frame();
-    display_planar_picture planes = picture.Planes();
-    DISPLAY_VideoOutPlanar(kDevice, 5, 1, &planes);  // not started
-    DISPLAY_Start(kDevice, 5, 1);
-    DISPLAY_VideoOutPlanar(kDevice, 5, 1, &planes);  // no format yet
-    ASSERT_EQ(DISPLAY_SetVideoInfo(kDevice, 5, 1, Yuy2Format(352, 288)), 1);
-    const auto refused = [&](auto change) {
-        display_planar_picture bad = picture.Planes();
-        change(bad);
-        DISPLAY_VideoOutPlanar(kDevice, 5, 1, &bad);
-    };
-    refused([](display_planar_picture& p) { p.width = 354; });  // another size
-    refused([](display_planar_picture& p) { p.height = 144; });
-    refused([](display_planar_picture& p) { p.lumaPitch = 351; });  // rows shorter than the picture
-    refused([](display_planar_picture& p) { p.chromaPitch = 175; });
-    refused([](display_planar_picture& p) { p.luma = nullptr; });
-    refused([](display_planar_picture& p) { p.u = nullptr; });
-    refused([](display_planar_picture& p) { p.v = nullptr; });
-    DISPLAY_VideoOutPlanar(kDevice, 5, 1, nullptr);
-    EXPECT_TRUE(Frame() == untouched);
-
-    DISPLAY_VideoOutPlanar(kDevice, 5, 1, &planes);
-    EXPECT_FALSE(Frame() == untouched);
-}
-
 // A started source whose pictures have not come yet (a playback in a gap of the recordings)
 // shows black, not the green of a YUY2 surface left at zero; so does one whose size changed.
 TEST_F(DisplayTest, ASourceWithoutAPictureYetShowsBlack) {
@@ -621,17 +505,6 @@ TEST_F(DisplayTest, OneSourceInTwoPortsSharesItsSurfaces) {
     DISPLAY_Refresh();
     EXPECT_TRUE(Shows(Port(0).left + 20, Port(0).videoTop() + 20, kYellow));
     EXPECT_TRUE(Shows(Port(2).left + 20, Port(2).videoTop() + 20, kYellow));
-    // Planes change the source's surface, in both windows.
-    std::vector<unsigned char> luma(64 * 48), u(32 * 24), v(32 * 24);
-    const std::vector<unsigned char> blue = Yuy2Picture(2, 1, kBlue);  // Y U Y V
-    std::fill(luma.begin(), luma.end(), blue[0]);
-    std::fill(u.begin(), u.end(), blue[1]);
-    std::fill(v.begin(), v.end(), blue[3]);
-    const display_planar_picture planes{luma.data(), u.data(), v.data(), 64, 32, 64, 48};
-    DISPLAY_VideoOutPlanar(kDevice, 1, 1, &planes);
-    DISPLAY_Refresh();
-    EXPECT_TRUE(Shows(Port(0).left + 20, Port(0).videoTop() + 20, kBlue));
-    EXPECT_TRUE(Shows(Port(2).left + 20, Port(2).videoTop() + 20, kBlue));
     DISPLAY_Stop(kDevice, 1, 1);
     EXPECT_EQ(DISPLAY_ChkChannelStart(kDevice, 1, 1), 0);
 }

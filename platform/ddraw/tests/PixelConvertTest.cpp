@@ -126,48 +126,6 @@ TEST_P(PixelConvertRows, Yuy2StretchMatchesThePerPixelConversionExactly) {
 
 // A 4:2:0 picture gives the pixels of the same picture packed as YUY2, each row taking the
 // chroma row of its pair of rows: planes with padded rows, odd sizes and odd starts.
-TEST_P(PixelConvertRows, PlanarStretchGivesTheYuy2PathsPixels) {
-    std::mt19937 random(11);
-    for (const Case& c : Cases()) {
-        SCOPED_TRACE(Name(c));
-        const int chromaWidth = (c.srcWidth + 1) / 2, chromaHeight = (c.srcHeight + 1) / 2;
-        const int lumaPitch = c.srcWidth + 5, chromaPitch = chromaWidth + 3;
-        const std::vector<std::uint8_t> luma =
-            Noise(static_cast<std::size_t>(lumaPitch) * c.srcHeight, random);
-        const std::vector<std::uint8_t> u =
-            Noise(static_cast<std::size_t>(chromaPitch) * chromaHeight, random);
-        const std::vector<std::uint8_t> v =
-            Noise(static_cast<std::size_t>(chromaPitch) * chromaHeight, random);
-        // Each plane sized exactly, so that a read past one is seen by the address checker.
-        const std::vector<std::uint8_t> lumaPlane(luma.begin(),
-                                                  luma.end() - (lumaPitch - c.srcWidth));
-        const std::vector<std::uint8_t> uPlane(u.begin(), u.end() - (chromaPitch - chromaWidth));
-        const std::vector<std::uint8_t> vPlane(v.begin(), v.end() - (chromaPitch - chromaWidth));
-        const int yuy2Pitch = chromaWidth * 4;
-        std::vector<std::uint8_t> yuy2(static_cast<std::size_t>(yuy2Pitch) * c.srcHeight);
-        for (int y = 0; y < c.srcHeight; ++y) {
-            for (int x = 0; x < chromaWidth * 2; ++x) {
-                std::uint8_t* pair = &yuy2[static_cast<std::size_t>(y * yuy2Pitch + x / 2 * 4)];
-                pair[(x & 1) * 2] =
-                    luma[static_cast<std::size_t>(y * lumaPitch + std::min(x, c.srcWidth - 1))];
-                pair[1] = u[static_cast<std::size_t>(y / 2 * chromaPitch + x / 2)];
-                pair[3] = v[static_cast<std::size_t>(y / 2 * chromaPitch + x / 2)];
-            }
-        }
-        const int dstPitch = c.dstWidth * 4;
-        std::vector<std::uint8_t> planar(static_cast<std::size_t>(dstPitch) * c.dstHeight, 0x5A);
-        std::vector<std::uint8_t> packed = planar;
-        StretchI420ToRgb32(PlanarView{lumaPlane.data(), uPlane.data(), vPlane.data(), lumaPitch,
-                                      chromaPitch, c.srcWidth, c.srcHeight},
-                           c.srcRect, PixelView{planar.data(), dstPitch, c.dstWidth, c.dstHeight},
-                           c.dstRect, c.clip);
-        ReferenceStretch(PixelView{yuy2.data(), yuy2Pitch, c.srcWidth, c.srcHeight}, c.srcRect,
-                         PixelView{packed.data(), dstPitch, c.dstWidth, c.dstHeight}, c.dstRect,
-                         c.clip);
-        ASSERT_EQ(planar, packed);
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Converters, PixelConvertRows,
                          ::testing::Values(RowConverter::kPortable, RowConverter::kSse2,
                                            RowConverter::kAvx2),

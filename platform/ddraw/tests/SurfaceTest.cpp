@@ -2,9 +2,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "ddraw/DirectDraw.h"
@@ -35,8 +33,7 @@ ComPtr<IDirectDraw7> CreateDirectDraw() {
 }
 
 ComPtr<IDirectDrawSurface7> CreatePlain(IDirectDraw7* directDraw, int width, int height,
-                                        bool yuy2 = false, bool keyed = false,
-                                        DWORD fourCc = FOURCC_YUY2) {
+                                        bool yuy2 = false, bool keyed = false) {
     DDSURFACEDESC2 description;
     description.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
     description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
@@ -45,7 +42,7 @@ ComPtr<IDirectDrawSurface7> CreatePlain(IDirectDraw7* directDraw, int width, int
     if (yuy2) {
         description.dwFlags |= DDSD_PIXELFORMAT;
         description.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
-        description.ddpfPixelFormat.dwFourCC = fourCc;
+        description.ddpfPixelFormat.dwFourCC = FOURCC_YUY2;
     }
     if (keyed) {
         description.dwFlags |= DDSD_CKSRCBLT;
@@ -115,61 +112,6 @@ TEST(DirectDrawBlit, Yuy2IsConvertedAndStretchedQuadrantByQuadrant) {
     ExpectNear(PixelAt(target.Get(), 50, 50), 255, 255, 255, "first pixel of the last");
 }
 
-// An I420 surface holds the picture in planes and blits the pixels a YUY2 surface of the
-// same picture gives; odd sizes give it a last half pair and a last half chroma row.
-TEST(DirectDrawBlit, I420BlitsAsTheSameYuy2Picture) {
-    auto directDraw = CreateDirectDraw();
-    for (const auto& [width, height] : {std::pair{64, 48}, std::pair{37, 13}}) {
-        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-        auto yuy2 = CreatePlain(directDraw.Get(), width, height, true);
-        auto planar = CreatePlain(directDraw.Get(), width, height, true, false, FOURCC_I420);
-        DDSURFACEDESC2 packed, planes;
-        ASSERT_EQ(yuy2->Lock(nullptr, &packed, DDLOCK_WAIT, nullptr), DD_OK);
-        ASSERT_EQ(planar->Lock(nullptr, &planes, DDLOCK_WAIT, nullptr), DD_OK);
-        EXPECT_EQ(planes.ddpfPixelFormat.dwFourCC, FOURCC_I420);
-        auto* luma = static_cast<std::uint8_t*>(planes.lpSurface);
-        std::uint8_t* u = luma + planes.lPitch * height;
-        std::uint8_t* v = u + planes.lPitch / 2 * ((height + 1) / 2);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const int chroma = y / 2 * (planes.lPitch / 2) + x / 2;
-                const Yuv c = YuvOf((x * 7) % 256, (y * 19) % 256, ((x + y) * 5) % 256);
-                luma[y * planes.lPitch + x] = c.y;
-                if (x % 2 == 0 && y % 2 == 0) {
-                    u[chroma] = c.u;
-                    v[chroma] = c.v;
-                }
-                std::uint8_t* pair =
-                    static_cast<std::uint8_t*>(packed.lpSurface) + y * packed.lPitch + x / 2 * 4;
-                pair[(x % 2) * 2] = c.y;
-                pair[1] = u[chroma];
-                pair[3] = v[chroma];
-            }
-        }
-        ASSERT_EQ(planar->Unlock(nullptr), DD_OK);
-        ASSERT_EQ(yuy2->Unlock(nullptr), DD_OK);
-        for (const RECT& dst : {RECT{0, 0, 100, 100}, RECT{3, 5, 24, 20}}) {
-            auto fromYuy2 = CreatePlain(directDraw.Get(), 100, 100);
-            auto fromPlanes = CreatePlain(directDraw.Get(), 100, 100);
-            ASSERT_EQ(fromYuy2->Blt(&dst, yuy2.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
-            ASSERT_EQ(fromPlanes->Blt(&dst, planar.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
-            for (int y = 0; y < 100; ++y) {
-                for (int x = 0; x < 100; ++x) {
-                    ASSERT_EQ(PixelAt(fromPlanes.Get(), x, y), PixelAt(fromYuy2.Get(), x, y))
-                        << x << "," << y;
-                }
-            }
-        }
-        // Planes are locked whole only, and nothing is drawn onto them.
-        const RECT part{0, 0, 2, 2};
-        EXPECT_EQ(planar->Lock(&part, &planes, DDLOCK_WAIT, nullptr), DDERR_INVALIDRECT);
-        auto rgb = CreatePlain(directDraw.Get(), width, height);
-        EXPECT_EQ(planar->Blt(nullptr, rgb.Get(), nullptr, DDBLT_WAIT, nullptr), DDERR_UNSUPPORTED);
-        DeviceContext* context = nullptr;
-        EXPECT_EQ(planar->GetDC(&context), DDERR_CANTCREATEDC);
-    }
-}
-
 TEST(DirectDrawBlit, TargetOutsideTheSurfaceIsClipped) {
     auto directDraw = CreateDirectDraw();
     auto picture = CreatePlain(directDraw.Get(), 4, 4, true);
@@ -236,8 +178,6 @@ TEST(DirectDrawSurface, CreationChecksSizeAndFormat) {
     const Case cases[] = {
         {16, 16, DDPF_FOURCC, FOURCC_YUY2, 0, DD_OK},
         {15, 9, DDPF_FOURCC, FOURCC_YUY2, 0, DD_OK},  // odd width
-        {16, 16, DDPF_FOURCC, FOURCC_I420, 0, DD_OK},
-        {15, 9, DDPF_FOURCC, FOURCC_I420, 0, DD_OK},
         {16, 16, DDPF_RGB, 0, 32, DD_OK},
         {0, 16, DDPF_RGB, 0, 32, DDERR_INVALIDPARAMS},
         {16, kMaxSurfaceSide + 1, DDPF_RGB, 0, 32, DDERR_INVALIDPARAMS},
