@@ -54,6 +54,15 @@ void CopyText(char (&field)[260], const char* text) {
     field[length] = '\0';
 }
 
+// Locks the whole surface for a new picture, restoring it once when it was lost.
+bool LockForWriting(IDirectDrawSurface7* surface, DDSURFACEDESC2* locked) {
+    if (!Failed(surface->Lock(nullptr, locked, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr))) {
+        return true;
+    }
+    surface->Restore();
+    return !Failed(surface->Lock(nullptr, locked, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr));
+}
+
 }  // namespace
 
 CDirectDrawDisplay::~CDirectDrawDisplay() {
@@ -381,12 +390,7 @@ void CDirectDrawDisplay::CopyPicture(DisplayPortState& port, const unsigned char
     IDirectDrawSurface7* surface = port.videoSurface.Get();
     if (format.biCompression > kCompressionFourCcAbove) {
         DDSURFACEDESC2 locked;
-        HRESULT result = surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
-        if (Failed(result)) {
-            surface->Restore();
-            result = surface->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
-        }
-        if (Failed(result)) {
+        if (!LockForWriting(surface, &locked)) {
             return;
         }
         const std::size_t rowBytes = static_cast<std::size_t>(format.biWidth) * 2;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Stretching copies between pixel buffers, with nearest-pixel sampling: YUY2 into the
-// display's 32-bit RGB, and 32-bit RGB with an optional source colour key.
+// Stretching copies between pixel buffers, with nearest-pixel sampling: YUY2 or 4:2:0 planes
+// into the display's 32-bit RGB, and 32-bit RGB with an optional source colour key.
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
-// The YUY2 stretch against the plain per-pixel conversion it replaced: every output pixel
-// must be the same, bit for bit.
+// The YUY2 and 4:2:0 stretches against the plain per-pixel conversion of YUY2: every output
+// pixel must be the same, bit for bit.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ddraw/PixelConvert.h"
@@ -68,33 +69,51 @@ protected:
     RowConverter saved_ = RowConverter::kPortable;
 };
 
-TEST_P(PixelConvertRows, Yuy2StretchMatchesThePerPixelConversionExactly) {
-    const std::vector<Case> cases = {
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
         {352, 288, {0, 0, 352, 288}, 256, 192, {0, 0, 256, 192}, {0, 0, 256, 192}},     // down
+        {352, 288, {0, 0, 352, 288}, 128, 96, {0, 0, 128, 96}, {0, 0, 128, 96}},        // 64 split
         {352, 288, {0, 0, 352, 288}, 1024, 768, {0, 0, 1024, 768}, {0, 0, 1024, 768}},  // up
         {352, 288, {0, 0, 352, 288}, 352, 288, {0, 0, 352, 288}, {0, 0, 352, 288}},     // same
         {353, 17, {0, 0, 353, 17}, 200, 40, {3, 5, 199, 39}, {0, 0, 200, 40}},          // odd
         {355, 9, {1, 2, 354, 9}, 301, 31, {0, 0, 301, 31}, {0, 0, 301, 31}},            // odd start
+        {355, 9, {1, 1, 355, 9}, 354, 8, {0, 0, 354, 8}, {0, 0, 354, 8}},  // odd start, 1:1
         {704, 576, {0, 0, 704, 576}, 1024, 768, {512, 384, 768, 576}, {500, 380, 1000, 600}},
         {2, 1, {0, 0, 2, 1}, 1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}},  // 1x1
         {2, 2, {0, 0, 1, 1}, 9, 7, {0, 0, 9, 7}, {0, 0, 9, 7}},  // one pixel
         {1920, 1080, {0, 0, 1920, 1080}, 1920, 1080, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
         {8192, 4, {0, 0, 8192, 4}, 1500, 3, {0, 0, 1500, 3}, {0, 0, 1500, 3}},  // widest
     };
+    return cases;
+}
+
+std::string Name(const Case& c) {
+    return std::to_string(c.srcWidth) + "x" + std::to_string(c.srcHeight) + " to " +
+           std::to_string(c.dstWidth) + "x" + std::to_string(c.dstHeight);
+}
+
+// Every byte value, extremes included.
+std::vector<std::uint8_t> Noise(std::size_t size, std::mt19937& random) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = i % 97 == 0 ? 0 : i % 89 == 0 ? 255 : static_cast<std::uint8_t>(random());
+    }
+    return bytes;
+}
+
+TEST_P(PixelConvertRows, Yuy2StretchMatchesThePerPixelConversionExactly) {
     std::mt19937 random(7);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.srcWidth) + "x" + std::to_string(c.srcHeight) + " to " +
-                     std::to_string(c.dstWidth) + "x" + std::to_string(c.dstHeight));
-        // Rows padded as surfaces pad them, with every byte value, extremes included.
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(Name(c));
+        // Rows padded as surfaces pad them.
         const int srcPitch = ((c.srcWidth + 1) & ~1) * 2 + 8;
-        std::vector<std::uint8_t> source(static_cast<std::size_t>(srcPitch) * c.srcHeight);
-        for (std::size_t i = 0; i < source.size(); ++i) {
-            source[i] = i % 97 == 0 ? 0 : i % 89 == 0 ? 255 : static_cast<std::uint8_t>(random());
-        }
+        const std::vector<std::uint8_t> source =
+            Noise(static_cast<std::size_t>(srcPitch) * c.srcHeight, random);
         const int dstPitch = c.dstWidth * 4;
         std::vector<std::uint8_t> fast(static_cast<std::size_t>(dstPitch) * c.dstHeight, 0x5A);
         std::vector<std::uint8_t> reference = fast;
-        const PixelView from{source.data(), srcPitch, c.srcWidth, c.srcHeight};
+        const PixelView from{const_cast<std::uint8_t*>(source.data()), srcPitch, c.srcWidth,
+                             c.srcHeight};
         StretchYuy2ToRgb32(from, c.srcRect,
                            PixelView{fast.data(), dstPitch, c.dstWidth, c.dstHeight}, c.dstRect,
                            c.clip);
@@ -105,6 +124,8 @@ TEST_P(PixelConvertRows, Yuy2StretchMatchesThePerPixelConversionExactly) {
     }
 }
 
+// A 4:2:0 picture gives the pixels of the same picture packed as YUY2, each row taking the
+// chroma row of its pair of rows: planes with padded rows, odd sizes and odd starts.
 INSTANTIATE_TEST_SUITE_P(Converters, PixelConvertRows,
                          ::testing::Values(RowConverter::kPortable, RowConverter::kSse2,
                                            RowConverter::kAvx2),

@@ -133,13 +133,13 @@ void CVideoAreaPresenter::RequestRepaint(ddraw::WindowHandle window,
     }
 }
 
-bool CVideoAreaPresenter::InvalidatePending() {
+bool CVideoAreaPresenter::InvalidatePending(bool stayPosted) {
     ddraw::RECT area;
     {
         std::lock_guard lock(pendingLock_);
         area = pending_;
         pending_ = ddraw::RECT{};
-        posted_ = false;
+        posted_ = stayPosted && !ddraw::IsEmpty(area);
     }
     if (ddraw::IsEmpty(area) || m_hWnd == nullptr) {
         return false;
@@ -149,26 +149,32 @@ bool CVideoAreaPresenter::InvalidatePending() {
     return true;
 }
 
+void CVideoAreaPresenter::StartPacer(std::chrono::steady_clock::duration wait) {
+    if (pacer_ == nullptr) {
+        pacer_ = std::make_unique<QTimer>();
+        pacer_->setSingleShot(true);
+        QObject::connect(pacer_.get(), &QTimer::timeout, [this] { OnRepaintRequested(0, 0); });
+    }
+    if (!pacer_->isActive()) {
+        pacer_->start(std::chrono::ceil<std::chrono::milliseconds>(wait));
+    }
+}
+
 LRESULT CVideoAreaPresenter::OnRepaintRequested(WPARAM, LPARAM) {
     const auto now = std::chrono::steady_clock::now();
     if (now < lastShown_ + kDisplayPeriod) {
         // Pictures of every port that arrive meanwhile join this repaint: the message stays
         // taken, so the drawing threads post no other.
-        if (pacer_ == nullptr) {
-            pacer_ = std::make_unique<QTimer>();
-            pacer_->setSingleShot(true);
-            QObject::connect(pacer_.get(), &QTimer::timeout, [this] { OnRepaintRequested(0, 0); });
-        }
-        if (!pacer_->isActive()) {
-            const auto wait =
-                std::chrono::ceil<std::chrono::milliseconds>(lastShown_ + kDisplayPeriod - now);
-            pacer_->start(wait);
-        }
+        StartPacer(lastShown_ + kDisplayPeriod - now);
         return 0;
     }
     lastShown_ = now;
-    if (InvalidatePending()) {
+    // The message stays taken for one more period: pictures drawn meanwhile wait for the
+    // pacer, so a steady stream wakes this thread once a period, not twice (message, then
+    // pacer). A period without pictures gives the message back.
+    if (InvalidatePending(true)) {
         PicturesChanged();
+        StartPacer(kDisplayPeriod);
     }
     return 0;
 }

@@ -67,8 +67,10 @@ protected:
 private:
     void Register();
     void Unregister();
-    // Takes the changed rectangle and invalidates it; true when there was one.
-    bool InvalidatePending();
+    // Takes the changed rectangle and invalidates it; true when there was one. With
+    // stayPosted the drawing threads go on posting nothing until the message is given back.
+    bool InvalidatePending(bool stayPosted = false);
+    void StartPacer(std::chrono::steady_clock::duration wait);
 
     HWND registered_ = nullptr;  // GUI thread: the window known to DirectDraw through us
     // GUI thread: when new pictures were last invalidated, and the timer that waits out the
@@ -79,7 +81,7 @@ private:
 
     std::mutex pendingLock_;  // guards pending_ and posted_
     ddraw::RECT pending_;     // client rectangle changed since the last repaint
-    bool posted_ = false;     // a repaint message is on its way
+    bool posted_ = false;     // a repaint message is on its way, or the pacer will look
 };
 
 // Sets the DirectDraw display mode to the size of the screen the windows are on; at

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -27,11 +28,14 @@ namespace {
 using namespace winui::test;
 using Clock = std::chrono::steady_clock;
 
-// Records the thread of every WM_PAINT the window handles.
+// Records the thread of every WM_PAINT the window handles, and the messages posted to it
+// (the area's own repaint requests are the only ones from WM_APP on).
 class RecordingArea : public CVideoAreaPresenter {
 public:
     std::atomic<int> paints{0};
     std::atomic<int> paintsOffGuiThread{0};
+    std::atomic<int> posted{0};
+    std::function<void()> afterPaint;  // GUI thread, after each paint
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -41,7 +45,14 @@ protected:
                 ++paintsOffGuiThread;
             }
         }
-        return CVideoAreaPresenter::WindowProc(message, wParam, lParam);
+        if (message >= WM_APP && message <= 0xBFFF) {
+            ++posted;
+        }
+        const LRESULT result = CVideoAreaPresenter::WindowProc(message, wParam, lParam);
+        if (message == WM_PAINT && afterPaint) {
+            afterPaint();
+        }
+        return result;
     }
 };
 
@@ -203,6 +214,35 @@ TEST_F(VideoAreaTest, RequestsWhileTheGuiThreadIsBusyBecomeOneRepaintOfTheirUnio
     EXPECT_EQ(area_.paints, 1) << "200 requests, one message, one paint";
     EXPECT_TRUE(Near(Shown(5, 5), kGreen));
     EXPECT_TRUE(Near(Shown(kAreaWidth - 5, kAreaHeight - 5), kBlue));
+}
+
+// Pictures that keep coming wake the GUI thread once a display period: each repaint keeps the
+// message taken, and pictures drawn before the next one wait for it without posting another.
+// Here a picture is drawn after every paint, so one always waits.
+TEST_F(VideoAreaTest, PicturesThatKeepComingAreShownWithoutAMessageEach) {
+    const ddraw::WindowHandle handle = area_.Handle();
+    Pump();
+    area_.paints = 0;
+    area_.posted = 0;
+    constexpr int kPictures = 6;
+    int drawn = 1;
+    area_.afterPaint = [&] {
+        if (drawn < kPictures) {
+            FillFrame(handle, 0, 0, 10, 10, drawn % 2 == 0 ? kGreen : kBlue);
+            ++drawn;
+        }
+    };
+    std::thread worker([&] { FillFrame(handle, 0, 0, 10, 10, kRed); });
+    worker.join();
+    EXPECT_TRUE(PumpUntil([&] { return area_.paints >= kPictures; }));
+    area_.afterPaint = nullptr;
+    EXPECT_EQ(area_.posted, 1) << "one message for the first picture, the pacer for the rest";
+    EXPECT_TRUE(Near(Shown(5, 5), kBlue)) << "the last picture";
+
+    // Pictures that come again after a pause are shown too.
+    std::thread later([&] { FillFrame(handle, 0, 0, 10, 10, kYellow); });
+    later.join();
+    EXPECT_TRUE(PumpUntil([&] { return Near(Shown(5, 5), kYellow); }));
 }
 
 TEST_F(VideoAreaTest, TheTableFollowsTheWindowsPlaceAndSize) {
