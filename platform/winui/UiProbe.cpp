@@ -262,6 +262,11 @@ void WriteItems(QTextStream& out, const detail::WindowState& state) {
 }
 
 void Dump(const QString& path) {
+    // Paint what is pending and let the X server draw it first: a picture of the screen taken
+    // after the reader has this description then shows the state it describes, however slowly
+    // a loaded machine runs the program.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QGuiApplication::sync();
     const QString temporary = path + QLatin1String(".tmp");
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

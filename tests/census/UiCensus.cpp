@@ -414,12 +414,17 @@ public:
         return shot;
     }
 
-    // Waits until the screen stops changing (two equal pictures 300 ms apart), at most 8 s.
+    // Waits until the screen stops changing: two equal pictures, each taken after the program
+    // answered a description, so that it has run its event loop and drawn what was pending in
+    // between (a loaded machine can hold a paint back for longer than any fixed pause); at most
+    // 8 s.
     QImage Settle() {
+        Probe();
         QImage last = Still();
         const auto end = Clock::now() + std::chrono::seconds(8);
         while (Clock::now() < end) {
-            Sleep(200);
+            Sleep(150);
+            Probe();
             QImage now = Still();
             if (now == last)
                 return now;
