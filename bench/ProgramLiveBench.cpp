@@ -49,6 +49,7 @@ extern "C" {
 #include "Measure.h"
 #include "ProgramFixture.h"
 #include "ReceivedStreams.h"
+#include "core/AutoLogin.h"
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
 #include "corvane/Corvane.h"
@@ -393,9 +394,7 @@ protected:
         };
         std::vector<double> share(std::size(kPages));
         std::vector<double> openMs(std::size(kPages));
-        double loginSeconds = 0;
         RunProgram([&](CDornaUIDlg& dialog) {
-            const auto loginStart = Clock::now();
             ASSERT_TRUE(winui::test::PumpUntil(
                 [&] {
                     return std::all_of(devices.begin(), devices.end(), [](std::int32_t device) {
@@ -404,7 +403,8 @@ protected:
                 },
                 300000))
                 << "not every recorder logged in";
-            loginSeconds = std::chrono::duration<double>(Clock::now() - loginStart).count();
+            // The program's own pause between login passes, not the fixture's short one.
+            SetAutoLoginPauseMs(0);
             winui::test::Pump();
             for (std::size_t p = 0; p < std::size(kPages); ++p) {
                 const Page& page = kPages[p];
@@ -425,8 +425,8 @@ protected:
                 share[p] = bench::Median(windows);
             }
         });
-        std::printf("\nIdle, logged in to %d recorders of %d channels (in %.2f s), no video:\n",
-                    recorders, kChannelsEach, loginSeconds);
+        std::printf("\nIdle, logged in to %d recorders of %d channels, no video:\n", recorders,
+                    kChannelsEach);
         std::printf("  %-14s %12s %12s\n", "page", "% of a core", "opened in");
         for (std::size_t p = 0; p < std::size(kPages); ++p) {
             std::printf("  %-14s %12.2f %9.1f ms\n", kPages[p].name, 100 * share[p], openMs[p]);
