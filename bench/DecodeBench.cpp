@@ -1,8 +1,8 @@
 // Figures of the decode library, each against a reference measured in the same run:
-// - pool throughput and CPU per frame on camera-like clips (moving, noisy pictures at
-//   384 kbit/s CIF, 1.5 Mbit/s D1, 4 Mbit/s 1080p) for N sources against N threads that each
-//   decode and pack their own source with the library's decoder, the same work; medians of
-//   five interleaved rounds;
+// - pool throughput, CPU and context switches per frame on camera-like clips (moving, noisy
+//   pictures at 384 kbit/s CIF, 1.5 Mbit/s D1, 4 Mbit/s 1080p) for N sources against N
+//   threads that each decode and pack their own source with the library's decoder, the same
+//   work; medians of five interleaved rounds;
 // - pool throughput of N sources against raw single-threaded libavcodec decoding of the same
 //   frames times the worker count (ratio_to_ideal; the raw decoding packs nothing, so this is
 //   a ceiling, not the same work: BM_PoolAgainstOwnThreads is the fair comparison); the
@@ -215,6 +215,7 @@ const std::vector<teststream::EncodedFrame>& CameraClipOf(int width, int height)
 struct RunFigures {
     double framesPerSecond = 0;
     double cpuMicrosecondsPerFrame = 0;
+    double switchesPerFrame = 0;  // context switches of the process, all its threads
 };
 
 BITMAPINFOHEADER H264FormatOf(int width, int height) {
@@ -233,6 +234,7 @@ RunFigures OwnThreadsRun(int width, int height, int sources, int loops) {
     const auto& frames = CameraClipOf(width, height);
     const BITMAPINFOHEADER input = H264FormatOf(width, height);
     const double cpuStart = bench::ProcessCpuSeconds();
+    const double switchesStart = bench::ProcessContextSwitches();
     const Clock::time_point start = Clock::now();
     std::atomic<int64_t> pictures{0};
     std::vector<std::thread> threads;
@@ -264,8 +266,9 @@ RunFigures OwnThreadsRun(int width, int height, int sources, int loops) {
     }
     const double seconds = SecondsSince(start);
     const double cpu = bench::ProcessCpuSeconds() - cpuStart;
+    const double switches = bench::ProcessContextSwitches() - switchesStart;
     const auto count = static_cast<double>(std::max<int64_t>(pictures.load(), 1));
-    return RunFigures{count / seconds, 1e6 * cpu / count};
+    return RunFigures{count / seconds, 1e6 * cpu / count, switches / count};
 }
 
 // The same frames through the library's exports, each source fed by its own thread the way
@@ -282,6 +285,7 @@ RunFigures PoolRun(int width, int height, int sources, int loops) {
     g_pictures = 0;
     const int64_t expected = static_cast<int64_t>(sources) * loops * frames.size();
     const double cpuStart = bench::ProcessCpuSeconds();
+    const double switchesStart = bench::ProcessContextSwitches();
     const Clock::time_point start = Clock::now();
     std::vector<std::thread> feeders;
     for (long s = 0; s < sources; ++s) {
@@ -309,10 +313,11 @@ RunFigures PoolRun(int width, int height, int sources, int loops) {
     }
     const double seconds = SecondsSince(start);
     const double cpu = bench::ProcessCpuSeconds() - cpuStart;
+    const double switches = bench::ProcessContextSwitches() - switchesStart;
     const auto count = static_cast<double>(std::max<int64_t>(g_pictures.load(), 1));
     DECODE_Stop();
     DECODE_Quit();
-    return RunFigures{count / seconds, 1e6 * cpu / count};
+    return RunFigures{count / seconds, 1e6 * cpu / count, switches / count};
 }
 
 void BM_PoolAgainstOwnThreads(benchmark::State& state) {
@@ -325,7 +330,7 @@ void BM_PoolAgainstOwnThreads(benchmark::State& state) {
     const double runFrames = std::max(probe.framesPerSecond, 1.0);
     const int loops =
         std::max(1, static_cast<int>(runFrames / (static_cast<double>(sources) * frames.size())));
-    std::vector<double> ratio, cpuRatio, own, pool, ownCpu, poolCpu;
+    std::vector<double> ratio, cpuRatio, own, pool, ownCpu, poolCpu, ownSwitches, poolSwitches;
     for (auto _ : state) {
         for (int round = 0; round < 5; ++round) {
             // Which of the two runs first alternates between rounds.
@@ -342,6 +347,8 @@ void BM_PoolAgainstOwnThreads(benchmark::State& state) {
             pool.push_back(pooled.framesPerSecond);
             ownCpu.push_back(reference.cpuMicrosecondsPerFrame);
             poolCpu.push_back(pooled.cpuMicrosecondsPerFrame);
+            ownSwitches.push_back(reference.switchesPerFrame);
+            poolSwitches.push_back(pooled.switchesPerFrame);
             ratio.push_back(pooled.framesPerSecond / reference.framesPerSecond);
             cpuRatio.push_back(pooled.cpuMicrosecondsPerFrame / reference.cpuMicrosecondsPerFrame);
         }
@@ -353,6 +360,8 @@ void BM_PoolAgainstOwnThreads(benchmark::State& state) {
     state.counters["own_cpu_us_per_frame"] = bench::Median(ownCpu);
     state.counters["pool_cpu_us_per_frame"] = bench::Median(poolCpu);
     state.counters["cpu_ratio"] = bench::Median(cpuRatio);
+    state.counters["own_switches_per_frame"] = bench::Median(ownSwitches);
+    state.counters["pool_switches_per_frame"] = bench::Median(poolSwitches);
 }
 
 struct Planes {

@@ -1,5 +1,5 @@
-// devsim in a process of its own, for benchmarks that must not count its encoding: one
-// recorder on a free port of 127.0.0.1, found beside the benchmark program.
+// devsim in a process of its own, for benchmarks that must not count its encoding: recorders
+// on free ports of 127.0.0.1, found beside the benchmark program.
 #pragma once
 
 #include <fcntl.h>
@@ -23,14 +23,27 @@ namespace bench {
 
 class DevsimProcess {
 public:
-    // `channels` channels of camera-like content, no audio, no recordings; `extra` options
-    // follow those.
-    explicit DevsimProcess(int channels, const std::vector<std::string>& extra = {}) {
+    // `recorders` recorders (at most 64) of `channels` channels of camera-like content, no
+    // audio, no recordings, no LAN search answers; `extra` options follow those.
+    explicit DevsimProcess(int channels, const std::vector<std::string>& extra = {},
+                           int recorders = 1) {
         const std::string program =
             (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "devsim").string();
-        std::vector<std::string> words = {
-            program,     "--port", "0",      "--channels", std::to_string(channels), "--audio", "0",
-            "--content", "camera", "--days", "0"};
+        std::vector<std::string> words = {program,
+                                          "--port",
+                                          "0",
+                                          "--recorders",
+                                          std::to_string(recorders),
+                                          "--channels",
+                                          std::to_string(channels),
+                                          "--audio",
+                                          "0",
+                                          "--content",
+                                          "camera",
+                                          "--days",
+                                          "0",
+                                          "--search-port",
+                                          "0"};
         words.insert(words.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (std::string& word : words) {
@@ -51,12 +64,18 @@ public:
         }
         posix_spawn_file_actions_destroy(&actions);
         close(pipeFds[1]);
-        // "recorder 1: 127.0.0.1:PORT, ..."
+        // "recorder 1: 127.0.0.1:PORT, ...", one line a recorder.
         output_ = fdopen(pipeFds[0], "r");
         char line[256] = {};
-        if (output_ != nullptr && std::fgets(line, sizeof(line), output_) != nullptr) {
+        while (output_ != nullptr && static_cast<int>(ports_.size()) < recorders &&
+               std::fgets(line, sizeof(line), output_) != nullptr) {
             const char* host = std::strstr(line, "127.0.0.1:");
-            port_ = host != nullptr ? std::atoi(host + 10) : 0;
+            if (std::strncmp(line, "recorder ", 9) == 0 && host != nullptr) {
+                ports_.push_back(std::atoi(host + 10));
+            }
+        }
+        if (static_cast<int>(ports_.size()) != recorders) {
+            ports_.clear();
         }
     }
     ~DevsimProcess() {
@@ -71,7 +90,10 @@ public:
     DevsimProcess(const DevsimProcess&) = delete;
     DevsimProcess& operator=(const DevsimProcess&) = delete;
 
-    int Port() const { return port_; }
+    // The first recorder's port, 0 when devsim did not start.
+    int Port() const { return ports_.empty() ? 0 : ports_.front(); }
+    // Every recorder's port; empty when devsim did not start them all.
+    const std::vector<int>& Ports() const { return ports_; }
     // CPU seconds the process has used so far (user + system), from /proc.
     double CpuSeconds() const {
         std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
@@ -93,7 +115,7 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int port_ = 0;
+    std::vector<int> ports_;
     FILE* output_ = nullptr;
 };
 

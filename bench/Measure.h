@@ -18,6 +18,13 @@ inline double ProcessCpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Context switches of this process so far, voluntary and forced, over all its threads.
+inline double ProcessContextSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw);
+}
+
 // Resident memory of this process in bytes, from /proc; 0 when it cannot be read.
 inline long ResidentBytes() {
     long pages = 0;

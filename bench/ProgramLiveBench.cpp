@@ -1,6 +1,7 @@
 // The whole program live, as the operator runs it: the main dialog, its video area, the tree
 // sheet, the live worker, the decode pool and the display library, in this process; devsim in
-// a process of its own (its encoding does not count) at 25 frames a second of its camera look.
+// a process of its own (its encoding does not count) at 25 frames a second, of its camera look
+// or of a clip that decodes as a real camera's (CameraLikeClip.h, made at the start).
 // 16 and 64 windows of CIF sub streams, opened by double clicks in the device tree.
 //
 // Reported for each: the program's CPU per displayed frame against libavcodec alone, one
@@ -9,6 +10,10 @@
 // second of the main dialog and of the video area; the memory the program grows by per window
 // against one bare decoder's. Medians of the rounds; the rounds alternate
 // the reference and the program.
+//
+// The program idle on each function page, logged in to 1, 64 and 256 recorders of 16
+// channels, no video: its CPU as a share of a core, and how long the page took to open (its
+// trees filled).
 //
 //   BENCH_ROUNDS=N bench_program_live     (5 rounds unless told; devsim is found beside it)
 
@@ -32,18 +37,23 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "CameraLikeClip.h"
 #include "DevsimProcess.h"
 #include "Measure.h"
 #include "ProgramFixture.h"
 #include "ReceivedStreams.h"
+#include "core/AutoLogin.h"
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
 #include "corvane/Corvane.h"
+#include "mainwnd/services/MainWndServices.h"
 #include "winui/testkit/UiTest.h"
 
 namespace {
@@ -162,6 +172,38 @@ BareFigures BareDecode(int port, int streams) {
     return figures;
 }
 
+// What devsim's channels show.
+enum class Look { kDevsimCamera, kCameraLikeClip };
+
+std::string g_clipFolder;
+
+// The camera-like clip, made once for the run in a folder of its own: ten seconds of CIF.
+const std::string& CameraLikeClipPath() {
+    static const std::string path = [] {
+        char pattern[] = "/tmp/program-live-bench-XXXXXX";
+        const char* folder = mkdtemp(pattern);
+        if (folder == nullptr) {
+            return std::string();
+        }
+        g_clipFolder = folder;
+        const std::string file = g_clipFolder + "/camera-like-cif.h264";
+        std::string error;
+        if (!bench::WriteCameraLikeClip(file, 352, 288, 250, &error)) {
+            std::fprintf(stderr, "no camera-like clip: %s\n", error.c_str());
+            return std::string();
+        }
+        return file;
+    }();
+    return path;
+}
+
+void RemoveCameraLikeClip() {
+    if (!g_clipFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_clipFolder, ignored);
+    }
+}
+
 std::uint32_t SplitFor(int windows) {
     return windows <= 16 ? 0x100002 : 0x100005;
 }
@@ -229,11 +271,16 @@ protected:
         return figures;
     }
 
-    void Measure(int windows) {
+    void Measure(int windows, Look look) {
         if (const char* rounds = std::getenv("BENCH_ROUNDS")) {
             g_rounds = std::max(1, std::atoi(rounds));
         }
-        bench::DevsimProcess devsim(windows);
+        std::vector<std::string> options;
+        if (look == Look::kCameraLikeClip) {
+            ASSERT_FALSE(CameraLikeClipPath().empty());
+            options = {"--clip", CameraLikeClipPath()};
+        }
+        bench::DevsimProcess devsim(windows, options);
         ASSERT_NE(devsim.Port(), 0) << "devsim did not start";
         AddDevsim(devsim.Port(), windows);
         std::vector<double> bare, program, ratio, fps, dropped, mainPaints, areaPaints;
@@ -272,7 +319,7 @@ protected:
             areaPaints.push_back(figures.areaPaintsPerSecond);
         }
         std::printf(
-            "\n%d CIF windows, medians of %d rounds:\n"
+            "\n%d CIF windows of %s, medians of %d rounds:\n"
             "  program CPU per displayed frame  %.3f ms\n"
             "  libavcodec alone per frame       %.3f ms\n"
             "  program / libavcodec             %.2f x\n"
@@ -283,52 +330,145 @@ protected:
             "  memory per window                %.0f KiB\n"
             "  memory per bare decoder          %.0f KiB\n"
             "  window / bare decoder            %.2f x\n",
-            windows, g_rounds, bench::Median(program), bench::Median(bare), bench::Median(ratio),
+            windows, look == Look::kCameraLikeClip ? "a camera-like clip" : "devsim's camera look",
+            g_rounds, bench::Median(program), bench::Median(bare), bench::Median(ratio),
             bench::Median(fps), 25 * windows, bench::Median(dropped), bench::Median(mainPaints),
             bench::Median(areaPaints), bench::Median(programMemory) / 1024,
             bench::Median(bareMemory) / 1024, bench::Median(memoryRatio));
         RecordProperty("program_vs_libavcodec", std::to_string(bench::Median(ratio)));
         RecordProperty("memory_vs_bare_decoder", std::to_string(bench::Median(memoryRatio)));
     }
+
+    // The program idle on every function page, logged in to `recorders` recorders of 16
+    // channels (devsim processes of up to 64 each, in regions of 32), no video.
+    void MeasureIdlePages(int recorders) {
+        constexpr int kChannelsEach = 16;
+        constexpr int kWindows = 3;  // measured windows a page, the median reported
+        constexpr double kWindowSeconds = 2.0;
+        std::vector<std::unique_ptr<bench::DevsimProcess>> processes;
+        for (int first = 0; first < recorders; first += 64) {
+            processes.push_back(std::make_unique<bench::DevsimProcess>(
+                kChannelsEach, std::vector<std::string>{}, std::min(64, recorders - first)));
+            ASSERT_FALSE(processes.back()->Ports().empty()) << "devsim did not start";
+        }
+        CDeviceManager& manager = GetDeviceManager();
+        ASSERT_TRUE(manager.Load());
+        std::vector<std::int32_t> devices;
+        std::int32_t region = 0;
+        for (const auto& process : processes) {
+            for (const int port : process->Ports()) {
+                const int d = static_cast<int>(devices.size());
+                if (d % 32 == 0) {
+                    region = manager.AddRegion(0, ("site " + std::to_string(d / 32 + 1)).c_str());
+                }
+                const std::string name = "recorder " + std::to_string(d + 1);
+                devices.push_back(manager.AddDevice(region, name.c_str(), "127.0.0.1",
+                                                    static_cast<std::uint16_t>(port), "admin",
+                                                    "admin", kChannelsEach, 0));
+                ASSERT_NE(devices.back(), 0);
+            }
+        }
+        manager.Clear();
+        const auto idleShare = [] {
+            const double cpuStart = bench::ProcessCpuSeconds();
+            const auto start = Clock::now();
+            QEventLoop loop;
+            QTimer::singleShot(static_cast<int>(kWindowSeconds * 1000), &loop, &QEventLoop::quit);
+            loop.exec();
+            const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+            return (bench::ProcessCpuSeconds() - cpuStart) / wall;
+        };
+        struct Page {
+            const char* name;
+            UINT command;
+            int tool;
+        };
+        static constexpr Page kPages[] = {
+            {"Home", ID_TOOL_CONTROL_PANEL, 0},         {"Live", ID_TOOL_LIVE, 1},
+            {"Time Search", ID_TOOL_TIME_SEARCH, 2},    {"File Manage", ID_TOOL_FILE_MANAGE, 3},
+            {"Event Search", ID_TOOL_EVENT_SEARCH, 4},  {"Remote Backup", ID_TOOL_REMOTE_BACKUP, 5},
+            {"Log Search", ID_TOOL_LOG_SEARCH, 6},      {"Device Manage", ID_TOOL_DEVICE_MANAGE, 7},
+            {"Local Config", ID_TOOL_LOCAL_CONFIG, 8},  {"Remote Config", ID_TOOL_REMOTE_CONFIG, 9},
+            {"User Manage", ID_TOOL_USER_MANAGE, 10},   {"Video Wall", ID_TOOL_VIDEO_WALL, 12},
+            {"Manage Tools", ID_TOOL_MANAGE_TOOLS, 13},
+        };
+        std::vector<double> share(std::size(kPages));
+        std::vector<double> openMs(std::size(kPages));
+        RunProgram([&](CDornaUIDlg& dialog) {
+            ASSERT_TRUE(winui::test::PumpUntil(
+                [&] {
+                    return std::all_of(devices.begin(), devices.end(), [](std::int32_t device) {
+                        return GetDeviceManager().GetLoginId(device) > 0;
+                    });
+                },
+                300000))
+                << "not every recorder logged in";
+            // The program's own pause between login passes, not the fixture's short one.
+            SetAutoLoginPauseMs(0);
+            winui::test::Pump();
+            for (std::size_t p = 0; p < std::size(kPages); ++p) {
+                const Page& page = kPages[p];
+                const auto openStart = Clock::now();
+                if (dialog.ActiveTool() != dialog.Tool(page.tool)) {
+                    Command(dialog, page.command);
+                    ASSERT_TRUE(winui::test::PumpUntil([&] {
+                        return dialog.ActiveTool() == dialog.Tool(page.tool);
+                    })) << page.name;
+                }
+                winui::test::Pump();
+                openMs[p] =
+                    std::chrono::duration<double, std::milli>(Clock::now() - openStart).count();
+                std::vector<double> windows;
+                for (int w = 0; w < kWindows; ++w) {
+                    windows.push_back(idleShare());
+                }
+                share[p] = bench::Median(windows);
+            }
+        });
+        std::printf("\nIdle, logged in to %d recorders of %d channels, no video:\n", recorders,
+                    kChannelsEach);
+        std::printf("  %-14s %12s %12s\n", "page", "% of a core", "opened in");
+        for (std::size_t p = 0; p < std::size(kPages); ++p) {
+            std::printf("  %-14s %12.2f %9.1f ms\n", kPages[p].name, 100 * share[p], openMs[p]);
+            RecordProperty(std::string("idle_percent_") + kPages[p].name,
+                           std::to_string(100 * share[p]));
+        }
+    }
 };
 
-// The program's CPU with nothing to show: the home panel and the Live page, logged in to one
-// recorder, no video; the event loop runs undisturbed (no polling) while it is measured.
-TEST_F(ProgramLiveBench, IdlePages) {
-    bench::DevsimProcess devsim(16);
-    ASSERT_NE(devsim.Port(), 0) << "devsim did not start";
-    const std::int32_t device = AddDevsim(devsim.Port(), 16);
-    const auto idleShare = [] {
-        const double cpuStart = bench::ProcessCpuSeconds();
-        const auto start = Clock::now();
-        QEventLoop loop;
-        QTimer::singleShot(static_cast<int>(kMeasureSeconds * 1000), &loop, &QEventLoop::quit);
-        loop.exec();
-        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        return (bench::ProcessCpuSeconds() - cpuStart) / wall;
-    };
-    double home = 0;
-    double live = 0;
-    RunProgram([&](CDornaUIDlg& dialog) {
-        ASSERT_TRUE(winui::test::PumpUntil(
-            [&] { return GetDeviceManager().GetLoginId(device) > 0; }, 20000));
-        winui::test::Pump();
-        home = idleShare();
-        ASSERT_TRUE(winui::test::Click(dialog.HomePanel().m_hWnd, 1616));
-        ASSERT_TRUE(winui::test::PumpUntil([&] { return dialog.ActiveTool() == dialog.Tool(1); }));
-        winui::test::Pump();
-        live = idleShare();
-    });
-    std::printf("\nIdle, logged in, no video: home panel %.2f %% of a core, Live page %.2f %%\n",
-                100 * home, 100 * live);
+TEST_F(ProgramLiveBench, IdlePagesOneRecorder) {
+    MeasureIdlePages(1);
+}
+
+TEST_F(ProgramLiveBench, IdlePages64Recorders) {
+    MeasureIdlePages(64);
+}
+
+TEST_F(ProgramLiveBench, IdlePages256Recorders) {
+    MeasureIdlePages(256);
 }
 
 TEST_F(ProgramLiveBench, SixteenCifWindows) {
-    Measure(16);
+    Measure(16, Look::kDevsimCamera);
 }
 
 TEST_F(ProgramLiveBench, SixtyFourCifWindows) {
-    Measure(64);
+    Measure(64, Look::kDevsimCamera);
 }
+
+TEST_F(ProgramLiveBench, SixteenCifWindowsOfACameraLikeClip) {
+    Measure(16, Look::kCameraLikeClip);
+}
+
+TEST_F(ProgramLiveBench, SixtyFourCifWindowsOfACameraLikeClip) {
+    Measure(64, Look::kCameraLikeClip);
+}
+
+// The clip's folder goes with the run.
+class ClipCleanup : public ::testing::Environment {
+public:
+    void TearDown() override { RemoveCameraLikeClip(); }
+};
+const auto* const g_clipCleanup = ::testing::AddGlobalTestEnvironment(new ClipCleanup);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "recorderpages/SelectDeviceDlg.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -80,6 +81,7 @@ BOOL CSelectDeviceDlg::OnInitDialog() {
 }
 
 void CSelectDeviceDlg::BuildTree() {
+    items_.clear();
     std::vector<DeviceTreeEntry> entries;
     Manager().EnumDeviceTree(entries);
     CDeviceManager& manager = Manager();
@@ -90,6 +92,7 @@ void CSelectDeviceDlg::BuildTree() {
             HTREEITEM item = tree_.InsertItem(entry.name, kImageRegion, kImageRegion, TVI_ROOT);
             tree_.SetItemData(item, data);
             items[entry.id] = item;
+            items_.emplace(entry.id, item);
             continue;
         }
         auto parent = items.find(entry.parentId);
@@ -101,11 +104,13 @@ void CSelectDeviceDlg::BuildTree() {
                 tree_.InsertItem(entry.name, kImageRegion, kImageRegion, parent->second);
             tree_.SetItemData(item, data);
             items[entry.id] = item;
+            items_.emplace(entry.id, item);
         } else {
             DeviceRecord record{};
             const char* name = manager.GetDeviceRecord(entry.id, record) ? record.name : entry.name;
             HTREEITEM item = tree_.InsertItem(name, kImageOffline, kImageOffline, parent->second);
             tree_.SetItemData(item, data);
+            items_.emplace(entry.id, item);
         }
         tree_.Expand(parent->second, TVE_EXPAND);
     }
@@ -151,24 +156,54 @@ void CSelectDeviceDlg::RefreshState() {
         if (manager.GetDeviceStatus(entry.id) != 0) {
             image = entry.id == chosenDevice_ ? kImageChosen : kImageOnline;
         }
-        tree_.SetItemImage(item, image, image);
+        if (ItemImage(item) != image) {
+            tree_.SetItemImage(item, image, image);
+        }
     }
 }
 
 HTREEITEM CSelectDeviceDlg::FindItem(std::int32_t nodeId) const {
-    return FindItem(tree_.m_hWnd != nullptr ? tree_.GetRootItem() : nullptr, nodeId);
+    if (tree_.m_hWnd == nullptr) {
+        return nullptr;
+    }
+    // A kept item still in the tree and still the node's; otherwise the tree is read again.
+    auto kept = [&]() -> HTREEITEM {
+        const auto found = items_.find(nodeId);
+        if (found == items_.end() || ItemImage(found->second) < 0 ||
+            static_cast<std::int32_t>(tree_.GetItemData(found->second)) != nodeId) {
+            return nullptr;
+        }
+        return found->second;
+    };
+    if (HTREEITEM item = kept()) {
+        return item;
+    }
+    IndexItems();
+    return kept();
 }
 
-HTREEITEM CSelectDeviceDlg::FindItem(HTREEITEM from, std::int32_t nodeId) const {
-    for (HTREEITEM item = from; item != nullptr; item = tree_.GetNextSiblingItem(item)) {
-        if (static_cast<std::int32_t>(tree_.GetItemData(item)) == nodeId) {
-            return item;
-        }
-        if (HTREEITEM found = FindItem(tree_.GetChildItem(item), nodeId)) {
-            return found;
-        }
+void CSelectDeviceDlg::IndexItems() const {
+    ++treeWalks_;
+    items_.clear();
+    std::vector<HTREEITEM> pending;
+    for (HTREEITEM item = tree_.GetRootItem(); item != nullptr;
+         item = tree_.GetNextSiblingItem(item)) {
+        pending.push_back(item);
     }
-    return nullptr;
+    // Depth first, in tree order, so that the first item of a node id is kept, as a search
+    // finds it.
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty()) {
+        HTREEITEM item = pending.back();
+        pending.pop_back();
+        items_.emplace(static_cast<std::int32_t>(tree_.GetItemData(item)), item);
+        std::vector<HTREEITEM> children;
+        for (HTREEITEM child = tree_.GetChildItem(item); child != nullptr;
+             child = tree_.GetNextSiblingItem(child)) {
+            children.push_back(child);
+        }
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
 }
 
 int CSelectDeviceDlg::ItemImage(HTREEITEM item) const {

@@ -8,6 +8,7 @@
 // device being configured.
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "controls/ButtonST.h"
 #include "winui/Dialog.h"
@@ -49,6 +50,9 @@ public:
 
     // The item of a node; null when the tree does not show it.
     HTREEITEM FindItem(std::int32_t nodeId) const;
+    // How often the whole tree was read to find items again (once per node missing from the
+    // items kept by id, at most once per search).
+    int TreeWalks() const { return treeWalks_; }
     int ItemImage(HTREEITEM item) const;
     // What a double click on the node's item does.
     void ActivateNode(std::int32_t nodeId);
@@ -71,7 +75,8 @@ protected:
 private:
     void BuildTree();
     void EnterItem(HTREEITEM item);
-    HTREEITEM FindItem(HTREEITEM from, std::int32_t nodeId) const;
+    // Keeps the items of every region and device by node id, the first in tree order.
+    void IndexItems() const;
     static bool IsDeviceImage(int image) { return image >= kImageOffline && image <= kImageChosen; }
 
     CDeviceManager* manager_ = nullptr;
@@ -83,4 +88,8 @@ private:
     CButtonST cancelButton_;
     std::int32_t chosenDevice_ = 0;
     int selectionMode_ = 0;
+    // Looked up by the 2 s refresh for every device: a search of the tree per device grew
+    // with the square of the installation.
+    mutable std::unordered_map<std::int32_t, HTREEITEM> items_;
+    mutable int treeWalks_ = 0;
 };

@@ -226,13 +226,6 @@ std::shared_ptr<SourceQueue> CDecodePool::QueueOf(const VideoSourceKey& key) {
 }
 
 void CDecodePool::PlaceSource(SourceQueue* queue, int count) {
-    int least = 0;
-    for (int index = 1; index < count; ++index) {
-        if (workers_[index]->backlog.load(std::memory_order_relaxed) <
-            workers_[least]->backlog.load(std::memory_order_relaxed)) {
-            least = index;
-        }
-    }
     const int current = queue->worker;
     if (current < 0 || current >= count) {
         // A new source goes to the worker with the fewest sources (then the least backlog):
@@ -257,8 +250,17 @@ void CDecodePool::PlaceSource(SourceQueue* queue, int count) {
     // under the owner's lock; an idle one is in no ready list and only this caller moves it.
     DecodeWorker* worker = nullptr;
     std::unique_lock<std::mutex> guard = LockOwner(queue, &worker);
-    const bool idle = queue->queued == 0 && !queue->decoding;
-    if (!idle || worker == workers_[least].get() ||
+    if (queue->queued != 0 || queue->decoding) {
+        return;  // a source fed faster than it decodes stays without looking at the others
+    }
+    int least = 0;
+    for (int index = 1; index < count; ++index) {
+        if (workers_[index]->backlog.load(std::memory_order_relaxed) <
+            workers_[least]->backlog.load(std::memory_order_relaxed)) {
+            least = index;
+        }
+    }
+    if (worker == workers_[least].get() ||
         worker->backlog.load(std::memory_order_relaxed) <
             workers_[least]->backlog.load(std::memory_order_relaxed) + 2) {
         return;
@@ -307,7 +309,7 @@ std::shared_ptr<SourceQueue> CDecodePool::TrySteal(DecodeWorker* thief) {
         const bool waiters = queue->waiters > 0;
         guard.unlock();
         if (waiters) {
-            victim->room.notify_all();  // its caller goes on waiting under the thief's lock
+            queue->room.notify_all();  // its caller goes on waiting under the thief's lock
         }
         return queue;
     }
@@ -348,11 +350,17 @@ long CDecodePool::QueueFrame(const VideoSourceKey& key, const encode_frame_info&
             }
             // The worker wakes waiters when the queue is down to half, not per freed slot.
             ++queue->waiters;
-            const bool woken = worker->room.wait_until(guard, deadline, [&] {
+            bool first = true;
+            const bool woken = queue->room.wait_until(guard, deadline, [&] {
                 // A source taken over is no longer guarded by this lock: its owner is
                 // looked at before its queue.
-                return queue->worker != worker->index || !running_ ||
-                       queue->queued < kSlotsPerSource;
+                const bool done =
+                    queue->worker != worker->index || !running_ || queue->queued < kSlotsPerSource;
+                if (!done && !first) {
+                    ++queue->fruitlessWakes;
+                }
+                first = false;
+                return done;
             });
             if (queue->worker != worker->index) {
                 // The count moved with the source: it is the new owner's to lower.
@@ -455,11 +463,19 @@ void CDecodePool::Stop() {
         running_ = false;
         formatChange_ = false;
         // A woken worker finishes the frame it decodes, then sees the cleared flag; callers
-        // waiting for room give up.
+        // waiting for room give up. Each has looked at the flag under its worker's lock or
+        // waits by the time that lock is free again.
         for (const auto& worker : workers_) {
             { std::lock_guard guard(worker->lock); }
             worker->wake.notify_all();
-            worker->room.notify_all();
+        }
+        {
+            std::shared_lock queues(queuesLock_);
+            for (const auto& [key, queue] : queues_) {
+                queue->room.notify_all();
+            }
+        }
+        for (const auto& worker : workers_) {
             if (worker->thread.joinable()) {
                 worker->thread.join();
             }
@@ -523,6 +539,25 @@ int CDecodePool::SetSnapDataCallback(SnapDataCallback callback, void* user) {
     snapCallback_ = callback;
     snapUser_ = user;
     return 1;
+}
+
+CDecodePool::WaitCounts CDecodePool::SourceWaitCounts(const VideoSourceKey& key) {
+    std::shared_lock workers(workersLock_);
+    std::shared_ptr<SourceQueue> queue;
+    {
+        std::shared_lock queues(queuesLock_);
+        auto found = queues_.find(key);
+        if (found == queues_.end()) {
+            return {};
+        }
+        queue = found->second;
+    }
+    if (queue->worker < 0 || queue->worker >= static_cast<int>(workers_.size())) {
+        return {};
+    }
+    DecodeWorker* owner = nullptr;
+    std::unique_lock<std::mutex> guard = LockOwner(queue.get(), &owner);
+    return WaitCounts{queue->waiters, queue->fruitlessWakes};
 }
 
 int CDecodePool::WorkerCount() const {
@@ -600,7 +635,7 @@ void CDecodePool::ReleaseHead(DecodeWorker* worker, SourceQueue* queue) {
         wakeCallers = queue->waiters > 0 && queue->queued <= kSlotsPerSource / 2;
     }
     if (wakeCallers) {
-        worker->room.notify_all();
+        queue->room.notify_one();
     }
 }
 

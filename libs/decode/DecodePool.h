@@ -89,6 +89,11 @@ struct SourceQueue {
     bool decoding = false;   // the worker has taken the source and not yet let go
     bool scheduled = false;  // in the worker's ready list
     int waiters = 0;         // callers waiting for room
+    // The caller waiting for room waits here, under the lock of the worker that has the
+    // source: freeing a slot wakes this source's caller alone.
+    std::condition_variable room;
+    // Waits for room that ended with the source still full (woken for something else).
+    uint64_t fruitlessWakes = 0;
 };
 
 struct DecodeWorker {
@@ -99,7 +104,6 @@ struct DecodeWorker {
     std::deque<std::shared_ptr<SourceQueue>> ready;
     bool sleeping = false;         // the thread waits on `wake`: a publish must notify it
     std::condition_variable wake;  // the thread waits for a ready source
-    std::condition_variable room;  // callers wait for a slot of their source
     std::thread thread;
     // Frames queued on this worker or being decoded and delivered by it.
     std::atomic<int> backlog{0};
@@ -161,6 +165,13 @@ public:
     bool IsRunning() const { return running_; }
     // Frames refused by DecodeOneFrame because they do not fit a slot.
     uint64_t RefusedFrameCount() const { return refusedFrames_.load(); }
+    // Callers of the source waiting for room now, and how often one woke while its slots
+    // were all still full.
+    struct WaitCounts {
+        int waiting = 0;
+        uint64_t fruitlessWakes = 0;
+    };
+    WaitCounts SourceWaitCounts(const VideoSourceKey& key);
 
     // Set bits of the process's affinity mask among the configured processors; at least 1.
     static int ActiveProcessorCount();

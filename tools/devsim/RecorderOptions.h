@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "devsim/RecordingModel.h"
 
 namespace devsim {
+
+struct VideoClip;
 
 struct Account {
     std::string user;
@@ -45,6 +48,9 @@ struct RecorderOptions {
     bool talkEcho = false;
     // What the channels' pictures look like (devsim/VideoClip.h).
     bool cameraLikeVideo = false;
+    // When set, every live stream, main and sub alike, replays this clip in a loop at its own
+    // size instead of the channel's pictures (devsim/VideoClip.h).
+    std::shared_ptr<const VideoClip> liveClip;
     // Configuration ids read as not found, answered with a reply shorter than its 12-byte
     // header, and whose writes are refused.
     std::vector<std::uint32_t> unservedConfigIds;

@@ -461,8 +461,9 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
         std::atomic<int>& count;
         ~StreamCount() { --count; }
     } streamCount{liveStreams_};
-    int width = kind == 0 ? 704 : 352;
-    int height = kind == 0 ? 576 : 288;
+    const std::shared_ptr<const VideoClip> clip = model_.Options().liveClip;
+    int width = clip ? clip->width : kind == 0 ? 704 : 352;
+    int height = clip ? clip->height : kind == 0 ? 576 : 288;
     std::string error;
     // Frames carry and show the recorder's clock.
     auto now = [this] {
@@ -478,7 +479,9 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
     // encoder with one group of pictures a second delivers it.
     std::uint64_t stamp = now() / 1000000 * 1000000;
     const std::uint64_t startStamp = stamp;
-    const EncodedFrame* first = timeline.FrameAt(static_cast<std::int64_t>(stamp), false, &error);
+    const EncodedFrame* first =
+        clip ? &clip->frames.front()
+             : timeline.FrameAt(static_cast<std::int64_t>(stamp), false, &error);
     if (!first) {
         channel.Send(REC_DATA_LIVE, request.header.sequence, REC_ERR_REFUSED, {});
         Log("live request refused: %s", error.c_str());
@@ -539,7 +542,9 @@ void RecorderServer::ServeLive(Connection& connection, const RecMessage& request
         const std::uint64_t shown =
             repeatPictures_ ? startStamp + index % (2 * kLiveFramesPerSecond) * frameUs : stamp;
         const EncodedFrame* encoded =
-            index == 0 ? first : timeline.FrameAt(static_cast<std::int64_t>(shown), false, &error);
+            index == 0 ? first
+            : clip     ? &clip->frames[index % clip->frames.size()]
+                       : timeline.FrameAt(static_cast<std::int64_t>(shown), false, &error);
         if (encoded == nullptr) {
             Log("live CH%02d: %s", number + 1, error.c_str());
             break;

@@ -12,6 +12,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -325,6 +326,148 @@ std::shared_ptr<const VideoClip> GetVideoClip(int width, int height, int channel
         return nullptr;
     }
     clips[key] = clip;
+    return clip;
+}
+
+namespace {
+
+// Where each NAL unit of an Annex B stream starts (past its start code) and ends.
+struct NalUnit {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    int type = 0;
+};
+
+std::vector<NalUnit> SplitNalUnits(const std::vector<std::uint8_t>& bytes) {
+    std::vector<NalUnit> units;
+    const std::size_t size = bytes.size();
+    std::size_t at = 0;
+    auto nextStart = [&](std::size_t from, std::size_t* codeBegin) {
+        for (std::size_t i = from; i + 3 <= size; ++i) {
+            if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1) {
+                *codeBegin = i > from && bytes[i - 1] == 0 ? i - 1 : i;
+                return i + 3;
+            }
+        }
+        *codeBegin = size;
+        return size;
+    };
+    std::size_t codeBegin = 0;
+    at = nextStart(0, &codeBegin);
+    while (at < size) {
+        std::size_t followingCode = 0;
+        const std::size_t following = nextStart(at, &followingCode);
+        // Zero bytes before the next start code belong to no unit.
+        std::size_t end = followingCode;
+        while (end > at && bytes[end - 1] == 0) {
+            --end;
+        }
+        if (end > at) {
+            units.push_back(NalUnit{at, end, bytes[at] & 0x1F});
+        }
+        at = following;
+    }
+    return units;
+}
+
+bool IsPictureSlice(int type) {
+    return type == 1 || type == 5;
+}
+
+}  // namespace
+
+std::shared_ptr<const VideoClip> LoadVideoClipFile(const std::string& path, std::string* error) {
+    // Beyond these a clip is no camera's: a frame must fit the client's decode slot.
+    constexpr std::size_t kMaxFileBytes = 256u << 20;
+    constexpr std::size_t kMaxFrameBytes = 1u << 20;
+    auto fail = [&](const std::string& why) -> std::shared_ptr<const VideoClip> {
+        if (error) {
+            *error = path + ": " + why;
+        }
+        return nullptr;
+    };
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return fail("cannot be read");
+    }
+    file.seekg(0, std::ios::end);
+    const std::streamoff length = file.tellg();
+    if (length < 0 || static_cast<std::size_t>(length) > kMaxFileBytes) {
+        return fail("larger than 256 MiB");
+    }
+    file.seekg(0, std::ios::beg);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), length)) {
+        return fail("cannot be read");
+    }
+    auto clip = std::make_shared<VideoClip>();
+    EncodedFrame current;
+    bool currentHasPicture = false;
+    auto finish = [&] {
+        if (currentHasPicture) {
+            clip->frames.push_back(std::move(current));
+        }
+        current = EncodedFrame{};
+        currentHasPicture = false;
+    };
+    for (const NalUnit& unit : SplitNalUnits(bytes)) {
+        // A new access unit starts at a parameter set, an SEI or a delimiter after a picture,
+        // or at a picture's first slice (first_mb_in_slice 0: the slice header's first bit).
+        const bool firstSlice = IsPictureSlice(unit.type) && unit.end - unit.begin > 1 &&
+                                (bytes[unit.begin + 1] & 0x80) != 0;
+        const bool startsUnit = (unit.type >= 6 && unit.type <= 9) || firstSlice;
+        if (currentHasPicture && startsUnit) {
+            finish();
+        }
+        static const std::uint8_t kStartCode[4] = {0, 0, 0, 1};
+        current.data.insert(current.data.end(), kStartCode, kStartCode + 4);
+        current.data.insert(current.data.end(), bytes.begin() + static_cast<long>(unit.begin),
+                            bytes.begin() + static_cast<long>(unit.end));
+        if (current.data.size() > kMaxFrameBytes) {
+            return fail("a frame of more than 1 MiB");
+        }
+        currentHasPicture = currentHasPicture || IsPictureSlice(unit.type);
+        current.key = current.key || unit.type == 5;
+    }
+    finish();
+    if (clip->frames.empty()) {
+        return fail("no H.264 pictures");
+    }
+    const std::vector<std::uint8_t>& first = clip->frames.front().data;
+    bool sps = false;
+    bool pps = false;
+    for (const NalUnit& unit : SplitNalUnits(first)) {
+        sps = sps || unit.type == 7;
+        pps = pps || unit.type == 8;
+    }
+    if (!clip->frames.front().key || !sps || !pps) {
+        return fail("does not start with a key frame and its parameter sets");
+    }
+    // The size is what a decoder makes of the first picture.
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (context && packet && frame && avcodec_open2(context, codec, nullptr) == 0) {
+        std::vector<std::uint8_t> padded(first);
+        padded.resize(first.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        packet->data = padded.data();
+        packet->size = static_cast<int>(first.size());
+        if (avcodec_send_packet(context, packet) == 0 &&
+            avcodec_send_packet(context, nullptr) == 0 &&
+            avcodec_receive_frame(context, frame) == 0) {
+            clip->width = frame->width;
+            clip->height = frame->height;
+        }
+        packet->data = nullptr;
+        packet->size = 0;
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    if (clip->width <= 0 || clip->height <= 0) {
+        return fail("its first picture does not decode");
+    }
     return clip;
 }
 

@@ -29,6 +29,12 @@ std::shared_ptr<const VideoClip> GetVideoClip(int width, int height, int channel
 // Frames per clip (50, two seconds, unless set before the first clip is made).
 void SetVideoClipFrames(int frames);
 
+// An H.264 clip read from a file of Annex B access units (as an encoder writes a raw
+// stream), for live streams that replay a given clip: its size is its first picture's, its
+// frame rate 25. The first unit must be a key frame with its SPS and PPS. Null with `error`
+// set when the file cannot be read or holds no such clip.
+std::shared_ptr<const VideoClip> LoadVideoClipFile(const std::string& path, std::string* error);
+
 // What a simulated channel shows at a given recorder time: the moving pattern, the channel
 // and stream ("CH01 MAIN"), the date and time to the second, and a stripe of 48 cells of
 // 8 x 8 pixels (two rows of 24 at the top left) that carries the same second, channel and

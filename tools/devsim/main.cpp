@@ -3,7 +3,7 @@
 //   devsim [--listen ADDRESS] [--port PORT] [--recorders N] [--cameras N] [--channels N]
 //          [--audio N] [--user NAME] [--password TEXT] [--days N] [--talk tone|echo]
 //          [--talk-codec alaw|adpcm] [--content pattern|camera] [--alarm-every SECONDS]
-//          [--search-port PORT] [--decoders N] [--unpaced]
+//          [--search-port PORT] [--decoders N] [--unpaced] [--clip FILE]
 //
 // Recorder i listens on PORT + i, camera j on PORT + recorders + j. It runs until
 // interrupted and logs what it serves.
@@ -22,6 +22,7 @@
 #include "devsim/DecoderServer.h"
 #include "devsim/RecorderServer.h"
 #include "devsim/SearchResponder.h"
+#include "devsim/VideoClip.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void Usage() {
         "              [--channels N] [--audio N] [--user NAME] [--password TEXT] [--days N]\n"
         "              [--talk tone|echo] [--talk-codec alaw|adpcm] [--content pattern|camera]\n"
         "              [--alarm-every SECONDS] [--search-port PORT] [--decoders N]\n"
-        "              [--unpaced]\n"
+        "              [--unpaced] [--clip FILE]\n"
         "defaults: --listen 127.0.0.1 --port 6036 --recorders 1 --cameras 0 --channels 4\n"
         "          --audio 1 --user admin --password admin --days 7 --talk tone\n"
         "          --talk-codec alaw --content pattern --search-port 18152 (0: no LAN\n"
@@ -46,7 +47,8 @@ void Usage() {
         "decoders listen on 127.0.0.1 after the cameras and answer discovery probes on\n"
         "234.55.55.55:23456 on the loopback interface only; --unpaced sends the recorders'\n"
         "live video as fast as the client takes it, two seconds of pictures over and over\n"
-        "(for benchmarks)\n");
+        "(for benchmarks); --clip replays an H.264 clip (Annex B, starting with a key\n"
+        "frame) in a loop on every live stream instead of the channels' pictures\n");
 }
 
 // Reads a whole decimal number within [minimum, maximum]; a bad one is reported with the
@@ -134,6 +136,13 @@ int main(int argc, char** argv) {
             ok = ParseNumber(option, value, 1, 3600, &alarmEvery);
         } else if (option == "--content" && ok) {
             ok = ParseChoice(option, value, "pattern", "camera", &options.cameraLikeVideo);
+        } else if (option == "--clip" && ok) {
+            std::string error;
+            options.liveClip = devsim::LoadVideoClipFile(value, &error);
+            if (!options.liveClip) {
+                std::fprintf(stderr, "devsim: --clip %s\n", error.c_str());
+                return 2;
+            }
         } else if (option == "--search-port" && ok) {
             ok = ParseNumber(option, value, 0, 65535, &searchPort);
         } else if (option == "--talk-codec" && ok) {
@@ -142,9 +151,10 @@ int main(int argc, char** argv) {
             options.talkFormatTag = adpcm ? 17 : 6;
         } else {
             static const char* const kKnown[] = {
-                "--listen",     "--port",    "--recorders",   "--cameras",     "--channels",
-                "--audio",      "--user",    "--password",    "--days",        "--talk",
-                "--talk-codec", "--content", "--alarm-every", "--search-port", "--decoders"};
+                "--listen",      "--port",        "--recorders",  "--cameras",
+                "--channels",    "--audio",       "--user",       "--password",
+                "--days",        "--talk",        "--talk-codec", "--content",
+                "--alarm-every", "--search-port", "--decoders",   "--clip"};
             bool known = false;
             for (const char* name : kKnown) {
                 known = known || option == name;

@@ -109,6 +109,50 @@ TEST_F(DevicePickerTest, TheTreeFollowsTheRegistryOrder) {
     EXPECT_NE(tree.GetItemState(site, TVIS_EXPANDED) & TVIS_EXPANDED, 0u);
 }
 
+// The 2-second refresh finds each device by its id: many devices in many regions, refreshed
+// over and over, never make it search the tree; an item gone from under it is found again.
+TEST_F(DevicePickerTest, TheRefreshFindsDevicesWithoutSearchingTheTree) {
+    const std::int32_t online = AddRecorder("online");
+    std::vector<std::int32_t> offline;
+    for (int r = 0; r < 8; ++r) {
+        const std::int32_t region = manager_->AddRegion(0, ("site " + std::to_string(r)).c_str());
+        for (int d = 0; d < 8; ++d) {
+            const std::string name = "dvr " + std::to_string(r) + "-" + std::to_string(d);
+            // Nothing listens there: the devices stay offline.
+            const auto port = static_cast<std::uint16_t>(20000 + offline.size());
+            offline.push_back(manager_->AddDevice(region, name.c_str(), "127.0.0.1", port, "admin",
+                                                  "admin", 4, 0));
+            ASSERT_NE(offline.back(), 0);
+        }
+    }
+    frame_->RefreshDeviceTree();
+    ASSERT_TRUE(PumpUntil([&] { return manager_->GetDeviceStatus(online) != 0; }, 20000));
+    const int walks = Picker().TreeWalks();
+    for (int refresh = 0; refresh < 5; ++refresh) {
+        Picker().RefreshState();
+    }
+    EXPECT_EQ(Picker().TreeWalks(), walks);
+    EXPECT_EQ(Image(Picker(), online), CSelectDeviceDlg::kImageOnline);
+    for (const std::int32_t device : offline) {
+        EXPECT_EQ(Image(Picker(), device), CSelectDeviceDlg::kImageOffline);
+    }
+    EXPECT_EQ(Picker().TreeWalks(), walks);
+
+    // Items replaced behind the picker's back: one reading of the tree finds them again.
+    CTreeCtrl& tree = Picker().Tree();
+    tree.DeleteAllItems();
+    HTREEITEM region = tree.InsertItem("again", CSelectDeviceDlg::kImageRegion,
+                                       CSelectDeviceDlg::kImageRegion, TVI_ROOT);
+    tree.SetItemData(region, static_cast<DWORD_PTR>(region_));
+    HTREEITEM item = tree.InsertItem("online", CSelectDeviceDlg::kImageOffline,
+                                     CSelectDeviceDlg::kImageOffline, region);
+    tree.SetItemData(item, static_cast<DWORD_PTR>(online));
+    EXPECT_EQ(Picker().FindItem(online), item);
+    EXPECT_EQ(Picker().FindItem(region_), region);
+    EXPECT_EQ(Picker().TreeWalks(), walks + 1);
+    EXPECT_EQ(Picker().FindItem(offline.front()), nullptr);
+}
+
 TEST_F(DevicePickerTest, IconsFollowTheDevicesAndTheChoice) {
     const std::int32_t first = AddRecorder("first");
     const std::int32_t second = AddRecorder("second");

@@ -241,6 +241,46 @@ TEST_F(DecodePoolTest, WaitingCallQueuesWhenRoomGivesUpAfterItsBudgetAndOnStop) 
     stopper.join();
 }
 
+// Room made in one source's slots wakes that source's waiting caller, not the callers of the
+// other sources on the same worker, whose slots are still full.
+TEST_F(DecodePoolTest, RoomWakesOnlyTheCallerOfItsOwnSource) {
+    CDecodePool& pool = MakePool(1);
+    AddSource(kSource);
+    AddSource(kOther);
+    collector_.Block();
+    ASSERT_EQ(Queue(kSource, 0, true), DECODE_FRAME_QUEUED);
+    ASSERT_TRUE(collector_.WaitForCount(1));
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_EQ(Queue(kSource, i, false), DECODE_FRAME_QUEUED);
+        ASSERT_EQ(Queue(kOther, i - 1, i == 1), DECODE_FRAME_QUEUED);
+    }
+    auto frame = [&](int index) {
+        return FrameInfo((*frames_)[index], kWidth, kHeight, 100 + index);
+    };
+    std::atomic<long> sourceQueued{-1};
+    std::atomic<long> otherQueued{-1};
+    std::thread sourceCaller([&] { sourceQueued = pool.QueueFrame(kSource, frame(4), 60000); });
+    std::thread otherCaller([&] { otherQueued = pool.QueueFrame(kOther, frame(3), 60000); });
+    EXPECT_TRUE(test_wait::Eventually(
+        [&] {
+            return pool.SourceWaitCounts(kSource).waiting == 1 &&
+                   pool.SourceWaitCounts(kOther).waiting == 1;
+        },
+        30000, 1));
+    // The worker decodes the first source's frames first: its caller gets room while the
+    // other source is still full.
+    collector_.Release();
+    sourceCaller.join();
+    otherCaller.join();
+    EXPECT_EQ(sourceQueued.load(), DECODE_FRAME_QUEUED);
+    EXPECT_EQ(otherQueued.load(), DECODE_FRAME_QUEUED);
+    ASSERT_TRUE(collector_.WaitForCount(9));
+    ExpectPictures(kSource, {0, 1, 2, 3, 4});
+    ExpectPictures(kOther, {0, 1, 2, 3});
+    EXPECT_EQ(pool.SourceWaitCounts(kOther).fruitlessWakes, 0u);
+    EXPECT_EQ(pool.SourceWaitCounts(kSource).fruitlessWakes, 0u);
+}
+
 // The source stays on the worker that has it, even when that worker is full and another idle.
 TEST_F(DecodePoolTest, SourceOnAFullWorkerHasNoSlotWhileAnotherIsIdle) {
     MakePool(2);

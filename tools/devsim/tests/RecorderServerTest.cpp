@@ -238,6 +238,69 @@ TEST(VideoClip, LoopStartsWithKeyFramesCarryingParameterSets) {
     }
 }
 
+// Live streams of a recorder given a clip replay it, main and sub alike, at the clip's size.
+TEST_F(ServerTest, LiveStreamsReplayAGivenClipInALoop) {
+    std::string error;
+    auto clip = devsim::GetVideoClip(320, 240, 3, &error);
+    ASSERT_NE(clip, nullptr) << error;
+    server->Stop();
+    devsim::RecorderOptions options;
+    options.liveClip = clip;
+    server = std::make_unique<devsim::RecorderServer>(options);
+    server->SetPaced(false);
+    ASSERT_TRUE(server->Start("127.0.0.1", 0, &error)) << error;
+    auto control = Connect();
+    RecMessage reply;
+    ASSERT_EQ(
+        Exchange(*control, Message(REC_CMD_LOGIN, 72, LoginPayload("admin", "admin")), &reply),
+        IoStatus::Ok);
+    ASSERT_EQ(reply.header.result, REC_OK);
+    const std::vector<std::uint8_t> link(reply.payload.begin(), reply.payload.begin() + 4);
+    for (const std::int32_t kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        auto data = Connect();
+        ASSERT_EQ(Exchange(*data, Message(REC_DATA_OPEN, 4, link), &reply), IoStatus::Ok);
+        ASSERT_EQ(reply.header.result, REC_OK);
+        std::vector<std::uint8_t> request;
+        WireWriter w(request);
+        w.I32(2);
+        w.I32(kind);
+        w.U32(0);
+        ASSERT_EQ(Exchange(*data, Message(REC_DATA_LIVE, 12, request), &reply), IoStatus::Ok);
+        ASSERT_EQ(reply.header.result, REC_OK);
+        // The format first, then the clip's frames in order and once more from its start.
+        const std::size_t wanted = clip->frames.size() + 5;
+        std::size_t videoFrames = 0;
+        bool format = false;
+        while (videoFrames < wanted) {
+            ASSERT_EQ(data->Receive(reply, 5000, kRecMaxMessageBytes, &error), IoStatus::Ok)
+                << error;
+            RecFrameHeader frame{};
+            ASSERT_TRUE(DecodeFrameHeader(reply.payload.data(), reply.payload.size(), frame));
+            const std::vector<std::uint8_t> body(reply.payload.begin() + kRecFrameHeaderBytes,
+                                                 reply.payload.end());
+            if (frame.frameType == REC_FRAME_VIDEO_FORMAT) {
+                ASSERT_EQ(videoFrames, 0u);
+                ASSERT_GE(body.size(), 12u);
+                WireReader r(body.data(), body.size());
+                r.U32();
+                EXPECT_EQ(r.I32(), 320);
+                EXPECT_EQ(r.I32(), 240);
+                format = true;
+                continue;
+            }
+            ASSERT_EQ(frame.frameType, REC_FRAME_VIDEO);
+            ASSERT_TRUE(format);
+            const auto& expected = clip->frames[videoFrames % clip->frames.size()];
+            EXPECT_EQ(frame.width, 320u);
+            EXPECT_EQ(frame.height, 240u);
+            EXPECT_EQ(frame.keyFrame != 0, expected.key) << videoFrames;
+            EXPECT_EQ(body, expected.data) << videoFrames;
+            ++videoFrames;
+        }
+    }
+}
+
 // A stalled device accepts connections and leaves the login unanswered until the stall is
 // switched off; the same connection is then served.
 TEST(DeviceStall, LoginsWaitUntilTheStallEnds) {

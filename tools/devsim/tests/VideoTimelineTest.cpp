@@ -1,5 +1,6 @@
 // The simulated channels' pictures: each second is its own group of pictures that shows
-// its date and time, and a stream entered anywhere decodes from its first frame on.
+// its date and time, and a stream entered anywhere decodes from its first frame on; a clip
+// read from a raw H.264 file comes back frame by frame.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -8,6 +9,8 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "devsim/VideoClip.h"
@@ -119,6 +122,100 @@ TEST(VideoTimeline, CameraLookStillShowsItsSecond) {
         EXPECT_EQ(shown.second, timeUs / 1000000);
         EXPECT_EQ(shown.channel, 9);
     }
+}
+
+std::string WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = ::testing::TempDir() + "/" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    return path;
+}
+
+// Two seconds of a channel's pictures, as an encoder writes them to a raw stream.
+std::vector<devsim::EncodedFrame> TwoSeconds(int width, int height) {
+    std::vector<devsim::EncodedFrame> frames;
+    for (std::int64_t second : {kSecond, kSecond + 1}) {
+        std::string error;
+        auto clip = devsim::GetVideoSecond(width, height, 4, false, second, 0, false, &error);
+        EXPECT_NE(clip, nullptr) << error;
+        if (clip) {
+            frames.insert(frames.end(), clip->frames.begin(), clip->frames.end());
+        }
+    }
+    return frames;
+}
+
+TEST(VideoClipFile, ARawStreamComesBackFrameByFrameAtItsOwnSize) {
+    const std::vector<devsim::EncodedFrame> frames = TwoSeconds(320, 240);
+    ASSERT_EQ(frames.size(), 50u);
+    std::vector<std::uint8_t> raw;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        // Every other unit with a three-byte start code, as encoders also write them.
+        const std::size_t skip = i % 2 == 1 ? 1 : 0;
+        raw.insert(raw.end(), frames[i].data.begin() + static_cast<long>(skip),
+                   frames[i].data.end());
+    }
+    std::string error;
+    auto clip = devsim::LoadVideoClipFile(WriteFile("two-seconds.h264", raw), &error);
+    ASSERT_NE(clip, nullptr) << error;
+    EXPECT_EQ(clip->width, 320);
+    EXPECT_EQ(clip->height, 240);
+    ASSERT_EQ(clip->frames.size(), frames.size());
+    StreamDecoder decoder;
+    for (std::size_t i = 0; i < clip->frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(clip->frames[i].key, i % 25 == 0);
+        const devsim::BurntInStamp shown = decoder.Decode(clip->frames[i]);
+        ASSERT_TRUE(shown.valid);
+        EXPECT_EQ(shown.second, kSecond + static_cast<std::int64_t>(i / 25));
+    }
+}
+
+TEST(VideoClipFile, FilesWithoutAClipThatStartsWithAKeyFrameAreRefused) {
+    const std::vector<devsim::EncodedFrame> frames = TwoSeconds(352, 288);
+    ASSERT_EQ(frames.size(), 50u);
+    std::vector<std::uint8_t> fromSecondFrame;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        fromSecondFrame.insert(fromSecondFrame.end(), frames[i].data.begin(), frames[i].data.end());
+    }
+    // The key frame's slice alone, without the parameter sets in front of it.
+    std::vector<std::uint8_t> bareKey;
+    const std::vector<std::uint8_t>& key = frames[0].data;
+    for (std::size_t i = 0; i + 4 < key.size(); ++i) {
+        if (key[i] == 0 && key[i + 1] == 0 && key[i + 2] == 1 && (key[i + 3] & 0x1F) == 5) {
+            bareKey.assign(key.begin() + static_cast<long>(i), key.end());
+            break;
+        }
+    }
+    ASSERT_FALSE(bareKey.empty());
+    std::vector<std::uint8_t> huge = {0, 0, 0, 1, 0x41, 0x80};
+    huge.resize(huge.size() + (1u << 20), 0xFF);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty", {}, "no H.264 pictures"},
+        {"text", {'n', 'o', ' ', 'v', 'i', 'd', 'e', 'o'}, "no H.264 pictures"},
+        {"parameter sets only",
+         {0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x68, 0xCE},
+         "no H.264 pictures"},
+        {"a P frame first", fromSecondFrame, "does not start with a key frame"},
+        {"a key frame without its parameter sets", bareKey, "does not start with a key frame"},
+        {"a frame of more than 1 MiB", huge, "more than 1 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const std::string path = WriteFile("refused.h264", c.bytes);
+        EXPECT_EQ(devsim::LoadVideoClipFile(path, &error), nullptr);
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_EQ(devsim::LoadVideoClipFile(::testing::TempDir() + "/absent.h264", &error), nullptr);
+    EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
 }
 
 TEST(BurntInStamp, DamagedStripesAreNotRead) {
