@@ -5,6 +5,7 @@
 #include "core/CodePage.h"
 #include "core/CoreMessageBox.h"
 #include "winui/Resources.h"
+#include "winui/SysInfo.h"
 #include "winui/User32.h"
 #include "winui/Wnd.h"
 
@@ -64,8 +65,12 @@ bool CLangTable::Load(std::uint16_t languageId) {
         return false;
     }
     std::vector<std::string> slots = ParseTable(resource->bytes, resource->size);
-    std::lock_guard guard(slots_lock_);
-    slots_ = std::move(slots);
+    {
+        std::lock_guard guard(slots_lock_);
+        slots_ = std::move(slots);
+    }
+    // The file and folder pickers are the toolkit's windows: they speak the same language.
+    SetThreadUILanguage(languageId);
     return true;
 }
 

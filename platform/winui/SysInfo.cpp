@@ -2,6 +2,10 @@
 
 #include "SysInfo.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +13,8 @@
 #include <mutex>
 #include <sstream>
 #include <utility>
+
+#include "winui/GuiThread.h"
 
 namespace winui {
 
@@ -172,4 +178,28 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info) {
     // Without os-release the system is still Linux, of no known distribution.
     *info = winui::LinuxVersion(text ? winui::ParseOsRelease(*text) : winui::OsRelease{});
     return TRUE;
+}
+
+WORD SetThreadUILanguage(WORD languageId) {
+    winui::RunOnGuiThread([languageId] {
+        // One translator at a time, replaced with the language; held for the process.
+        static QTranslator* toolkit = nullptr;
+        if (toolkit != nullptr) {
+            QCoreApplication::removeTranslator(toolkit);
+            delete toolkit;
+            toolkit = nullptr;
+        }
+        if (languageId != 2052) {
+            return;
+        }
+        auto* chinese = new QTranslator();
+        if (chinese->load(QStringLiteral("qt_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+            QCoreApplication::installTranslator(chinese)) {
+            toolkit = chinese;
+        } else {
+            delete chinese;  // the toolkit's texts stay English
+        }
+    });
+    return languageId;
 }

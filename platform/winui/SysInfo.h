@@ -48,3 +48,8 @@ void SetOsReleasePath(std::string path);
 void SetReportedVersion(std::optional<OSVERSIONINFOW> version);
 
 }  // namespace winui
+
+// SetThreadUILanguage: the language of the texts the toolkit's own windows show (the file and
+// folder pickers' labels and buttons): Chinese (2052) loads the toolkit's Chinese texts, any
+// other language its English ones. Returns the language set.
+WORD SetThreadUILanguage(WORD languageId);

@@ -3,12 +3,15 @@
 
 #include "winui/FileDialog.h"
 #include "winui/Shell.h"
+#include "winui/SysInfo.h"
 #include "winui/User32.h"
 #include "winui/Wnd.h"
 #include "winui/testkit/ShellScript.h"
 #include "winui/testkit/UiTest.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <cstdlib>
 #include <cstring>
@@ -224,4 +227,20 @@ TEST_F(FileDialogTest, FolderBrowserGivesAPathAndItsName) {
     EXPECT_FALSE(SHGetPathFromIDList(list, path));
     EXPECT_STREQ(path, "");
     ILFree(list);
+}
+
+// The pickers are the toolkit's own windows: their labels and buttons follow the language the
+// program runs in.
+TEST_F(FileDialogTest, PickersSpeakTheProgramsLanguage) {
+    const QString english = QStringLiteral("Look in:");
+    struct Case {
+        WORD language;
+        bool translated;
+    };
+    for (const Case& c : {Case{2052, true}, Case{1033, false}, Case{2052, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.language);
+        EXPECT_EQ(SetThreadUILanguage(c.language), c.language);
+        const QString shown = QCoreApplication::translate("QFileDialog", "Look in:");
+        EXPECT_EQ(shown != english, c.translated) << shown.toStdString();
+    }
 }
