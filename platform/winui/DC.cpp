@@ -4,6 +4,7 @@
 
 #include "DC.h"
 
+#include "UiProbe.h"
 #include "User32.h"
 #include "Wnd.h"
 #include "detail/DeviceContext.h"
@@ -301,6 +302,9 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {
     return OnGui([&]() -> HDC {
         HDC dc = MakeWindowDC(hWnd, true);
         WindowState* state = FindWindowState(hWnd);
+        if (NotingDrawnTexts()) {
+            ForgetDrawnTexts(hWnd);
+        }
         if (lpPaint != nullptr) {
             *lpPaint = PAINTSTRUCT{};
             lpPaint->hdc = dc;

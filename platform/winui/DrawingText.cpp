@@ -3,6 +3,7 @@
 #include "winui/DC.h"
 
 #include "winui/TextLayout.h"
+#include "winui/UiProbe.h"
 #include "winui/User32.h"
 #include "winui/detail/DrawingInternal.h"
 
@@ -87,6 +88,10 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UIN
     const QPoint at = ToDevice(dc, left, top);
     const QRect cell(at, QSize(width, height));
     const QRect opaque = rect != nullptr ? ToDevice(dc, *rect) : QRect();
+    if (dc->hwnd != nullptr && !string.isEmpty() && winui::detail::NotingDrawnTexts()) {
+        winui::detail::NoteDrawnText(dc->hwnd, string, cell,
+                                     (options & ETO_CLIPPED) != 0 ? opaque : QRect());
+    }
     LOGFONT logFont{};
     const int escapement = CurrentLogFont(dc, &logFont) ? logFont.lfEscapement : 0;
     QRect area = cell | opaque;
@@ -139,6 +144,16 @@ int CDC::DrawText(LPCTSTR text, int length, LPRECT rect, UINT format) {
         return layout.returnValue;
     }
     const QRect clipRect = ToDevice(dc, *rect);
+    if (dc->hwnd != nullptr && (format & DT_PREFIXONLY) == 0 && winui::detail::NotingDrawnTexts()) {
+        for (const winui::TextLine& line : layout.lines) {
+            if (!line.text.isEmpty()) {
+                winui::detail::NoteDrawnText(
+                    dc->hwnd, line.text,
+                    QRect(ToDevice(dc, line.x, line.y), QSize(line.width, layout.lineHeight)),
+                    layout.clip ? clipRect : QRect());
+            }
+        }
+    }
     WithPainter(dc, layout.clip ? clipRect : QRect(), [&](QPainter& painter) {
         if (layout.clip) {
             painter.setClipRect(clipRect, Qt::IntersectClip);
