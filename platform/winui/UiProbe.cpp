@@ -450,7 +450,10 @@ void NoteDrawnText(HWND hwnd, const QString& text, const QRect& cell, const QRec
     }
     const QRect client(QPoint(0, 0), state->ClientRectInWindow().size());
     QRect limit = client;
-    if (!box.isNull() && client.contains(box)) {
+    if (!box.isNull()) {
+        if (!client.contains(box)) {
+            return;  // laid out past the view (scrolled, or tabs beyond the last one shown)
+        }
         limit = box;
     } else if (!client.contains(cell.topLeft())) {
         return;  // content scrolled out of view, or drawn where the window does not show

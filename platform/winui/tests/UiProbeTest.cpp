@@ -86,6 +86,12 @@ TEST_F(UiProbeTest, ComboBoxesNeedRoomForTheSelectedItemAndTheWidestItem) {
         {"a short item in a wide box", CBS_DROPDOWNLIST, 120, {"None", "1"}, 0, false},
         {"the selected item wider than the box", CBS_DROPDOWNLIST, 40, {"None", "1"}, 0, true},
         {"a narrow box showing a short item", CBS_DROPDOWNLIST, 40, {"None", "1"}, 1, false},
+        {"two Chinese glyphs in a box as narrow as Win32 holds them",
+         CBS_DROPDOWNLIST,
+         45,
+         {"周日"},
+         0,
+         false},
         {"nothing selected", CBS_DROPDOWNLIST, 30, {"Channel 12"}, -1, false},
         {"an edit scrolls its text", CBS_DROPDOWN, 40, {"1", "2"}, -1, false},
         {"the list of an edit box is as narrow as the box",
@@ -166,6 +172,12 @@ TEST_F(UiProbeTest, TextsAWindowPaintsItselfAreMeasuredWhereTheyMayShow) {
         {"written out inside",
          [&](CDC& dc, const CRect&) {
              dc.TextOut(4, 4, caption, static_cast<int>(std::strlen(caption)));
+         },
+         false},
+        {"in a box reaching out of the window, as a tab past the last one shown",
+         [&](CDC& dc, const CRect& client) {
+             CRect box(client.right - 30, 4, client.right + 40, 30);
+             dc.DrawText(caption, -1, &box, DT_CENTER | DT_SINGLELINE);
          },
          false},
         {"scrolled above the view, as a list's rows are",
