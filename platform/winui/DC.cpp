@@ -302,8 +302,13 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {
     return OnGui([&]() -> HDC {
         HDC dc = MakeWindowDC(hWnd, true);
         WindowState* state = FindWindowState(hWnd);
-        if (NotingDrawnTexts()) {
-            ForgetDrawnTexts(hWnd);
+        // A paint of the whole client area draws anew what the window shows.
+        if (NotingDrawnTexts() && state != nullptr) {
+            const PaintScope* scope = PaintScope::Find(hWnd);
+            if (scope == nullptr ||
+                (QRegion(state->ClientRectInWindow()) - scope->region()).isEmpty()) {
+                ForgetDrawnTexts(hWnd);
+            }
         }
         if (lpPaint != nullptr) {
             *lpPaint = PAINTSTRUCT{};

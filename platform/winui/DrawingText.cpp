@@ -24,6 +24,18 @@ bool CurrentLogFont(HDC__* dc, LOGFONT* out) {
            ::GetObject(dc->state.font, sizeof(LOGFONT), out) == static_cast<int>(sizeof(LOGFONT));
 }
 
+// A line of text for the probe's measure. One starting outside the DC's clip lies where the
+// window chose not to show it (tabs scrolled under a row's arrows), not in a box too small.
+void NoteText(HDC__* dc, const QString& text, const QRect& cell, const QRect& box) {
+    if (dc->hwnd == nullptr || text.isEmpty() || !winui::detail::NotingDrawnTexts()) {
+        return;
+    }
+    if (dc->state.hasClip && !dc->state.clip.contains(cell.topLeft() + dc->imageOrigin)) {
+        return;
+    }
+    winui::detail::NoteDrawnText(dc->hwnd, text, cell, box);
+}
+
 int TextWidth(HDC__* dc, const QFont& font, const QString& text) {
     return QFontMetrics(font).horizontalAdvance(text) +
            dc->state.charExtra * static_cast<int>(text.size());
@@ -88,10 +100,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UIN
     const QPoint at = ToDevice(dc, left, top);
     const QRect cell(at, QSize(width, height));
     const QRect opaque = rect != nullptr ? ToDevice(dc, *rect) : QRect();
-    if (dc->hwnd != nullptr && !string.isEmpty() && winui::detail::NotingDrawnTexts()) {
-        winui::detail::NoteDrawnText(dc->hwnd, string, cell,
-                                     (options & ETO_CLIPPED) != 0 ? opaque : QRect());
-    }
+    NoteText(dc, string, cell, (options & ETO_CLIPPED) != 0 ? opaque : QRect());
     LOGFONT logFont{};
     const int escapement = CurrentLogFont(dc, &logFont) ? logFont.lfEscapement : 0;
     QRect area = cell | opaque;
@@ -144,14 +153,11 @@ int CDC::DrawText(LPCTSTR text, int length, LPRECT rect, UINT format) {
         return layout.returnValue;
     }
     const QRect clipRect = ToDevice(dc, *rect);
-    if (dc->hwnd != nullptr && (format & DT_PREFIXONLY) == 0 && winui::detail::NotingDrawnTexts()) {
+    if ((format & DT_PREFIXONLY) == 0) {
         for (const winui::TextLine& line : layout.lines) {
-            if (!line.text.isEmpty()) {
-                winui::detail::NoteDrawnText(
-                    dc->hwnd, line.text,
-                    QRect(ToDevice(dc, line.x, line.y), QSize(line.width, layout.lineHeight)),
-                    layout.clip ? clipRect : QRect());
-            }
+            NoteText(dc, line.text,
+                     QRect(ToDevice(dc, line.x, line.y), QSize(line.width, layout.lineHeight)),
+                     layout.clip ? clipRect : QRect());
         }
     }
     WithPainter(dc, layout.clip ? clipRect : QRect(), [&](QPainter& painter) {

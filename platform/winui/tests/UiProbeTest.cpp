@@ -180,6 +180,12 @@ TEST_F(UiProbeTest, TextsAWindowPaintsItselfAreMeasuredWhereTheyMayShow) {
              dc.DrawText(caption, -1, &box, DT_CENTER | DT_SINGLELINE);
          },
          false},
+        {"starting outside the clip, as a tab scrolled under a row's arrows",
+         [&](CDC& dc, const CRect& client) {
+             dc.IntersectClipRect(0, 0, client.right - 32, client.bottom);
+             dc.TextOut(client.right - 30, 4, caption, static_cast<int>(std::strlen(caption)));
+         },
+         false},
         {"scrolled above the view, as a list's rows are",
          [&](CDC& dc, const CRect& client) {
              CRect box(0, -40, client.right, -20);
@@ -202,6 +208,11 @@ TEST_F(UiProbeTest, TextsAWindowPaintsItselfAreMeasuredWhereTheyMayShow) {
         painter.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         winui::test::Pump();
         EXPECT_EQ(Cut(painter.m_hWnd), c.cut);
+        // A paint of a part of the window keeps what the rest showed.
+        CRect corner(0, 0, 2, 2);
+        painter.RedrawWindow(&corner, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        winui::test::Pump();
+        EXPECT_EQ(Cut(painter.m_hWnd), c.cut) << "after a paint of a corner";
         // A later paint that draws the text whole takes the finding back.
         painter.paint = [&](CDC& dc) { dc.TextOut(2, 2, "A", 1); };
         painter.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
