@@ -304,6 +304,7 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {
         WindowState* state = FindWindowState(hWnd);
         // A paint of the whole client area draws anew what the window shows.
         if (NotingDrawnTexts() && state != nullptr) {
+            NotePaintBegins(hWnd);
             const PaintScope* scope = PaintScope::Find(hWnd);
             if (scope == nullptr ||
                 (QRegion(state->ClientRectInWindow()) - scope->region()).isEmpty()) {
@@ -328,9 +329,12 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {
     });
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT* lpPaint) {
+BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
     if (lpPaint != nullptr && IsLiveDC(lpPaint->hdc)) {
-        OnGui([&] { ::DeleteDC(lpPaint->hdc); });
+        OnGui([&] {
+            ::DeleteDC(lpPaint->hdc);
+            NotePaintEnds(hWnd);
+        });
     }
     return TRUE;
 }

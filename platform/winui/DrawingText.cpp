@@ -27,13 +27,27 @@ bool CurrentLogFont(HDC__* dc, LOGFONT* out) {
 // A line of text for the probe's measure. One starting outside the DC's clip lies where the
 // window chose not to show it (tabs scrolled under a row's arrows), not in a box too small.
 void NoteText(HDC__* dc, const QString& text, const QRect& cell, const QRect& box) {
-    if (dc->hwnd == nullptr || text.isEmpty() || !winui::detail::NotingDrawnTexts()) {
+    if (text.isEmpty() || !winui::detail::NotingDrawnTexts()) {
+        return;
+    }
+    HWND hwnd = dc->hwnd;
+    if (hwnd == nullptr && dc->memory && dc->imageOrigin.isNull() && dc->target != nullptr) {
+        // A buffer as large as the painting window's client area, to be copied onto it.
+        HWND painting = winui::detail::PaintingWindow();
+        const QImage* pixels = dc->target->Pixels();
+        RECT client{};
+        if (painting != nullptr && pixels != nullptr && ::GetClientRect(painting, &client) &&
+            pixels->size() == QSize(client.right - client.left, client.bottom - client.top)) {
+            hwnd = painting;
+        }
+    }
+    if (hwnd == nullptr) {
         return;
     }
     if (dc->state.hasClip && !dc->state.clip.contains(cell.topLeft() + dc->imageOrigin)) {
         return;
     }
-    winui::detail::NoteDrawnText(dc->hwnd, text, cell, box);
+    winui::detail::NoteDrawnText(hwnd, text, cell, box);
 }
 
 int TextWidth(HDC__* dc, const QFont& font, const QString& text) {

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "winui/ComboBox.h"
 #include "winui/DateTimeCtrl.h"
@@ -474,6 +475,29 @@ void NoteDrawnText(HWND hwnd, const QString& text, const QRect& cell, const QRec
 
 void ForgetDrawnTexts(HWND hwnd) {
     DrawnTexts().erase(hwnd);
+}
+
+namespace {
+std::vector<HWND>& Painting() {
+    static auto* painting = new std::vector<HWND>;  // GUI thread
+    return *painting;
+}
+}  // namespace
+
+void NotePaintBegins(HWND hwnd) {
+    Painting().push_back(hwnd);
+}
+
+void NotePaintEnds(HWND hwnd) {
+    auto& painting = Painting();
+    const auto found = std::find(painting.rbegin(), painting.rend(), hwnd);
+    if (found != painting.rend()) {
+        painting.erase(std::next(found).base());
+    }
+}
+
+HWND PaintingWindow() {
+    return Painting().empty() ? nullptr : Painting().back();
 }
 
 }  // namespace detail

@@ -19,9 +19,9 @@
 //
 // The text a window needs is measured for statics, buttons and combo boxes (the closed box
 // its selected item, the dropped list its widest item) by the framework's own layout, and
-// for every window from the texts its paint drew through a window DC (owner-drawn and
-// custom-painted controls): a line reaching past its clipping box or the client area makes
-// the window need as much more.
+// for every window from the texts its paint drew through a window DC or its client-sized
+// buffer (owner-drawn and custom-painted controls): a line reaching past its clipping box or
+// the client area makes the window need as much more.
 
 #include <QRect>
 #include <QString>
@@ -46,6 +46,11 @@ bool NotingDrawnTexts();
 void NoteDrawnText(HWND hwnd, const QString& text, const QRect& cell, const QRect& box);
 // A paint begins: what the window drew before is gone.
 void ForgetDrawnTexts(HWND hwnd);
+// The windows whose paint runs, innermost last: a memory DC of a window's client size drawn
+// in meanwhile is that window's buffer, and its texts count as the window's.
+void NotePaintBegins(HWND hwnd);
+void NotePaintEnds(HWND hwnd);
+HWND PaintingWindow();
 }  // namespace detail
 
 }  // namespace winui

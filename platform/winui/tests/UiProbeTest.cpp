@@ -4,6 +4,7 @@
 #include "winui/ComboBox.h"
 #include "winui/DC.h"
 #include "winui/Font.h"
+#include "winui/Gdi.h"
 #include "winui/Static.h"
 #include "winui/TextLayout.h"
 #include "winui/UiProbe.h"
@@ -69,6 +70,22 @@ protected:
         return CWnd::WindowProc(message, wParam, lParam);
     }
 };
+
+// Draws through a memory DC of the given size and copies it onto the window, as windows that
+// paint without flicker do.
+void Buffered(CDC& dc, CSize size, const CRect& client, const std::function<void(CDC&)>& draw) {
+    CDC memory;
+    memory.CreateCompatibleDC(&dc);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&dc, size.cx, size.cy);
+    CBitmap* oldBitmap = memory.SelectObject(&bitmap);
+    CGdiObject* oldFont = memory.SelectStockObject(DEFAULT_GUI_FONT);
+    memory.SetBkMode(TRANSPARENT);
+    draw(memory);
+    dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(oldFont);
+    memory.SelectObject(oldBitmap);
+}
 
 }  // namespace
 
@@ -184,6 +201,22 @@ TEST_F(UiProbeTest, TextsAWindowPaintsItselfAreMeasuredWhereTheyMayShow) {
          [&](CDC& dc, const CRect& client) {
              dc.IntersectClipRect(0, 0, client.right - 32, client.bottom);
              dc.TextOut(client.right - 30, 4, caption, static_cast<int>(std::strlen(caption)));
+         },
+         false},
+        {"into a buffer of the client's size",
+         [&](CDC& dc, const CRect& client) {
+             Buffered(dc, client.Size(), client, [&](CDC& memory) {
+                 CRect box(4, 4, 24, 30);
+                 memory.DrawText(caption, -1, &box, DT_LEFT | DT_SINGLELINE);
+             });
+         },
+         true},
+        {"into a buffer of another size",
+         [&](CDC& dc, const CRect& client) {
+             Buffered(dc, CSize(client.Width() / 2, client.Height()), client, [&](CDC& memory) {
+                 CRect box(4, 4, 24, 30);
+                 memory.DrawText(caption, -1, &box, DT_LEFT | DT_SINGLELINE);
+             });
          },
          false},
         {"scrolled above the view, as a list's rows are",
