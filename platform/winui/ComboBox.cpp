@@ -6,8 +6,12 @@
 #include "winui/detail/ControlSupport.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionComplex>
 
 #include <algorithm>
 #include <cstring>
@@ -49,6 +53,40 @@ struct ComboData {
 std::map<HWND, ComboData>& Combos() {
     static std::map<HWND, ComboData> combos;  // GUI thread
     return combos;
+}
+
+// The box's parts where Win32 puts them: a two-pixel frame, an arrow button as wide as a
+// scroll bar, and the text between them, so that a box of a template's width holds the
+// texts it holds there.
+class ComboStyle final : public QProxyStyle {
+public:
+    static constexpr int kFrame = 2;
+    static constexpr int kButton = 17;
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        if (control == CC_ComboBox && option != nullptr &&
+            (part == SC_ComboBoxArrow || part == SC_ComboBoxEditField)) {
+            const QRect r = option->rect;
+            const int height = std::max(0, r.height() - 2 * kFrame);
+            const QRect rect =
+                part == SC_ComboBoxArrow
+                    ? QRect(r.right() - kFrame - kButton + 1, r.top() + kFrame, kButton, height)
+                    : QRect(r.left() + kFrame, r.top() + kFrame,
+                            std::max(0, r.width() - 2 * kFrame - kButton), height);
+            return visualRect(option->direction, r, rect);
+        }
+        return QProxyStyle::subControlRect(control, option, part, widget);
+    }
+};
+
+QStyle* SharedComboStyle() {
+    static QPointer<ComboStyle> style;  // GUI thread; goes with the application
+    if (style == nullptr) {
+        style = new ComboStyle;
+        style->setParent(qApp);
+    }
+    return style;
 }
 
 class ComboWidget final : public HostedWidget<QComboBox> {
@@ -366,6 +404,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 QWidget* MakeComboWidget(WindowState& state, QWidget* parent) {
     const HWND hwnd = state.hwnd;
     auto* combo = new ComboWidget(parent);
+    combo->setStyle(SharedComboStyle());
     const DWORD kind = state.style & 0x3;
     combo->setEditable(kind == CBS_DROPDOWN || kind == CBS_SIMPLE);
     combo->setInsertPolicy(QComboBox::NoInsert);

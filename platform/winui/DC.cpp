@@ -4,6 +4,7 @@
 
 #include "DC.h"
 
+#include "UiProbe.h"
 #include "User32.h"
 #include "Wnd.h"
 #include "detail/DeviceContext.h"
@@ -301,6 +302,15 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {
     return OnGui([&]() -> HDC {
         HDC dc = MakeWindowDC(hWnd, true);
         WindowState* state = FindWindowState(hWnd);
+        // A paint of the whole client area draws anew what the window shows.
+        if (NotingDrawnTexts() && state != nullptr) {
+            NotePaintBegins(hWnd);
+            const PaintScope* scope = PaintScope::Find(hWnd);
+            if (scope == nullptr ||
+                (QRegion(state->ClientRectInWindow()) - scope->region()).isEmpty()) {
+                ForgetDrawnTexts(hWnd);
+            }
+        }
         if (lpPaint != nullptr) {
             *lpPaint = PAINTSTRUCT{};
             lpPaint->hdc = dc;
@@ -319,9 +329,12 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {
     });
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT* lpPaint) {
+BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
     if (lpPaint != nullptr && IsLiveDC(lpPaint->hdc)) {
-        OnGui([&] { ::DeleteDC(lpPaint->hdc); });
+        OnGui([&] {
+            ::DeleteDC(lpPaint->hdc);
+            NotePaintEnds(hWnd);
+        });
     }
     return TRUE;
 }

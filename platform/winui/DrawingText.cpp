@@ -3,6 +3,7 @@
 #include "winui/DC.h"
 
 #include "winui/TextLayout.h"
+#include "winui/UiProbe.h"
 #include "winui/User32.h"
 #include "winui/detail/DrawingInternal.h"
 
@@ -21,6 +22,32 @@ bool CurrentLogFont(HDC__* dc, LOGFONT* out) {
     return winui::IsLiveGdiObject(dc->state.font) &&
            dc->state.font->kind() == winui::GdiObject::Kind::Font &&
            ::GetObject(dc->state.font, sizeof(LOGFONT), out) == static_cast<int>(sizeof(LOGFONT));
+}
+
+// A line of text for the probe's measure. One starting outside the DC's clip lies where the
+// window chose not to show it (tabs scrolled under a row's arrows), not in a box too small.
+void NoteText(HDC__* dc, const QString& text, const QRect& cell, const QRect& box) {
+    if (text.isEmpty() || !winui::detail::NotingDrawnTexts()) {
+        return;
+    }
+    HWND hwnd = dc->hwnd;
+    if (hwnd == nullptr && dc->memory && dc->imageOrigin.isNull() && dc->target != nullptr) {
+        // A buffer as large as the painting window's client area, to be copied onto it.
+        HWND painting = winui::detail::PaintingWindow();
+        const QImage* pixels = dc->target->Pixels();
+        RECT client{};
+        if (painting != nullptr && pixels != nullptr && ::GetClientRect(painting, &client) &&
+            pixels->size() == QSize(client.right - client.left, client.bottom - client.top)) {
+            hwnd = painting;
+        }
+    }
+    if (hwnd == nullptr) {
+        return;
+    }
+    if (dc->state.hasClip && !dc->state.clip.contains(cell.topLeft() + dc->imageOrigin)) {
+        return;
+    }
+    winui::detail::NoteDrawnText(hwnd, text, cell, box);
 }
 
 int TextWidth(HDC__* dc, const QFont& font, const QString& text) {
@@ -87,6 +114,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UIN
     const QPoint at = ToDevice(dc, left, top);
     const QRect cell(at, QSize(width, height));
     const QRect opaque = rect != nullptr ? ToDevice(dc, *rect) : QRect();
+    NoteText(dc, string, cell, (options & ETO_CLIPPED) != 0 ? opaque : QRect());
     LOGFONT logFont{};
     const int escapement = CurrentLogFont(dc, &logFont) ? logFont.lfEscapement : 0;
     QRect area = cell | opaque;
@@ -139,6 +167,13 @@ int CDC::DrawText(LPCTSTR text, int length, LPRECT rect, UINT format) {
         return layout.returnValue;
     }
     const QRect clipRect = ToDevice(dc, *rect);
+    if ((format & DT_PREFIXONLY) == 0) {
+        for (const winui::TextLine& line : layout.lines) {
+            NoteText(dc, line.text,
+                     QRect(ToDevice(dc, line.x, line.y), QSize(line.width, layout.lineHeight)),
+                     layout.clip ? clipRect : QRect());
+        }
+    }
     WithPainter(dc, layout.clip ? clipRect : QRect(), [&](QPainter& painter) {
         if (layout.clip) {
             painter.setClipRect(clipRect, Qt::IntersectClip);

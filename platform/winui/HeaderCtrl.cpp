@@ -624,9 +624,12 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-// The header a list view lays out above its rows.
+// The header a list view lays out above its rows: a header hidden itself takes no room; one
+// in a hidden list or window does, so that a list filled before it is shown keeps its rows.
 int HeaderLayoutHeight(HWND header) {
-    return header != nullptr && ::IsWindowVisible(header) ? HeaderHeight(header) : 0;
+    return header != nullptr && ::IsWindow(header) && (ControlStyle(header) & WS_VISIBLE) != 0
+               ? HeaderHeight(header)
+               : 0;
 }
 
 int HeaderTotalWidth(HWND header) {

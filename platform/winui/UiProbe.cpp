@@ -4,21 +4,29 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QMenu>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextStream>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "winui/ComboBox.h"
 #include "winui/DateTimeCtrl.h"
 #include "winui/Font.h"
 #include "winui/GdiTypes.h"
@@ -54,14 +62,92 @@ qulonglong Handle(HWND hwnd) {
     return static_cast<qulonglong>(reinterpret_cast<quintptr>(hwnd));
 }
 
+bool g_noteDrawn = false;
+
+// Per window, how far each text its last paint drew reached past where it may show.
+std::map<HWND, std::map<QString, QSize>>& DrawnTexts() {
+    static auto* drawn = new std::map<HWND, std::map<QString, QSize>>;  // GUI thread
+    return *drawn;
+}
+
+QSize DrawnOverflow(HWND hwnd) {
+    QSize most(0, 0);
+    const auto found = DrawnTexts().find(hwnd);
+    if (found != DrawnTexts().end()) {
+        for (const auto& [text, overflow] : found->second) {
+            most = most.expandedTo(overflow);
+        }
+    }
+    return most;
+}
+
+// The size a combo box needs: the closed box shows the selected item in its edit field; the
+// dropped list holds the widest item unless it is narrower than that item needs (Qt widens a
+// popup list to its items, up to the screen).
+QSize ComboNeed(const detail::WindowState& state) {
+    auto* combo = qobject_cast<QComboBox*>(state.widget);
+    if (combo == nullptr) {
+        return {};
+    }
+    QStyle* style = combo->style();
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    const QFontMetrics metrics(combo->font());
+    QSize need(-1, -1);
+    if (!combo->isEditable() && !combo->currentText().isEmpty()) {
+        // The label is drawn one pixel inside the edit field on each side.
+        const QRect field = style->subControlRect(QStyle::CC_ComboBox, &option,
+                                                  QStyle::SC_ComboBoxEditField, combo);
+        need = QSize(
+            combo->width() - field.width() + 2 + metrics.horizontalAdvance(combo->currentText()),
+            combo->height() - field.height() + metrics.height());
+    }
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+        widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+    }
+    if (widest > 0) {
+        // An item's text, its margins, the list's frame, and a scroll bar beside a long list.
+        const QAbstractItemView* view = combo->view();
+        const int listNeed =
+            widest + 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, combo) + 1) +
+            2 * view->frameWidth() +
+            (combo->count() > combo->maxVisibleItems()
+                 ? style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo)
+                 : 0);
+        int list = std::max(combo->width(), view->minimumWidth());
+        if (style->styleHint(QStyle::SH_ComboBox_Popup, &option, combo) != 0) {
+            list = std::max(
+                list, style->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, 0), combo)
+                          .width());
+        }
+        if (const QScreen* screen = combo->screen()) {
+            list = std::min(list, screen->availableGeometry().width());
+        }
+        if (listNeed > list) {
+            need.setWidth(std::max(need.width(), combo->width() + listNeed - list));
+            need.setHeight(std::max(need.height(), 0));
+        }
+    }
+    return need.width() < 0 ? QSize() : need;
+}
+
 // The size the window's own text needs, as its paint lays it out; empty when it draws none.
-QSize TextNeed(const detail::WindowState& state) {
-    if (state.text.empty() || state.widget == nullptr) {
+QSize OwnTextNeed(const detail::WindowState& state) {
+    if (state.widget == nullptr) {
+        return {};
+    }
+    const std::string& name = state.windowClass != nullptr ? state.windowClass->name : "";
+    if (qstricmp(name.c_str(), "COMBOBOX") == 0) {
+        return ComboNeed(state);
+    }
+    if (state.text.empty()) {
         return {};
     }
     const QString text = QString::fromStdString(state.text);
     const QRect client = state.ClientRectInWindow();
-    const std::string& name = state.windowClass != nullptr ? state.windowClass->name : "";
     if (qstricmp(name.c_str(), "STATIC") == 0) {
         const DWORD type = state.style & SS_TYPEMASK;
         if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_SIMPLE &&
@@ -109,6 +195,16 @@ QSize TextNeed(const detail::WindowState& state) {
         return QSize(width, metrics.height());
     }
     return {};
+}
+
+// What the window's own text needs, and as much more as a text its paint drew ran past.
+QSize TextNeed(const detail::WindowState& state) {
+    QSize need = OwnTextNeed(state);
+    const QSize overflow = DrawnOverflow(state.hwnd);
+    if (state.widget != nullptr && (overflow.width() > 0 || overflow.height() > 0)) {
+        need = need.expandedTo(state.widget->size() + overflow);
+    }
+    return need;
 }
 
 // The window the framework finds topmost at a screen point. A group box that fills no
@@ -273,6 +369,9 @@ void Dump(const QString& path) {
         return;
     }
     QTextStream out(&file);
+    for (auto it = DrawnTexts().begin(); it != DrawnTexts().end();) {
+        it = detail::FindWindowState(it->first) == nullptr ? DrawnTexts().erase(it) : std::next(it);
+    }
     bool modal = false;
     for (HWND hwnd : detail::AllWindows()) {
         const detail::WindowState* state = detail::FindWindowState(hwnd);
@@ -331,11 +430,89 @@ void Dump(const QString& path) {
 
 }  // namespace
 
+SIZE ProbeTextNeed(HWND hwnd) {
+    const detail::WindowState* state = detail::FindWindowState(hwnd);
+    const QSize need = state != nullptr ? TextNeed(*state) : QSize();
+    return SIZE{need.width(), need.height()};
+}
+
+namespace detail {
+
+void NoteDrawnTexts(bool on) {
+    g_noteDrawn = on;
+    if (!on) {
+        DrawnTexts().clear();
+    }
+}
+
+bool NotingDrawnTexts() {
+    return g_noteDrawn;
+}
+
+void NoteDrawnText(HWND hwnd, const QString& text, const QRect& cell, const QRect& box) {
+    const WindowState* state = FindWindowState(hwnd);
+    if (state == nullptr) {
+        return;
+    }
+    const QRect client(QPoint(0, 0), state->ClientRectInWindow().size());
+    QRect limit = client;
+    if (!box.isNull()) {
+        if (!client.contains(box)) {
+            return;  // laid out past the view (scrolled, or tabs beyond the last one shown)
+        }
+        limit = box;
+    } else if (!client.contains(cell.topLeft())) {
+        return;  // content scrolled out of view, or drawn where the window does not show
+    }
+    const QSize overflow(
+        std::max(0, limit.left() - cell.left()) + std::max(0, cell.right() - limit.right()),
+        std::max(0, limit.top() - cell.top()) + std::max(0, cell.bottom() - limit.bottom()));
+    auto& texts = DrawnTexts()[hwnd];
+    if (overflow.isNull()) {
+        texts.erase(text);
+        if (texts.empty()) {
+            DrawnTexts().erase(hwnd);
+        }
+    } else {
+        texts[text] = overflow;
+    }
+}
+
+void ForgetDrawnTexts(HWND hwnd) {
+    DrawnTexts().erase(hwnd);
+}
+
+namespace {
+std::vector<HWND>& Painting() {
+    static auto* painting = new std::vector<HWND>;  // GUI thread
+    return *painting;
+}
+}  // namespace
+
+void NotePaintBegins(HWND hwnd) {
+    Painting().push_back(hwnd);
+}
+
+void NotePaintEnds(HWND hwnd) {
+    auto& painting = Painting();
+    const auto found = std::find(painting.rbegin(), painting.rend(), hwnd);
+    if (found != painting.rend()) {
+        painting.erase(std::next(found).base());
+    }
+}
+
+HWND PaintingWindow() {
+    return Painting().empty() ? nullptr : Painting().back();
+}
+
+}  // namespace detail
+
 void InstallUiProbe() {
     const QString path = qEnvironmentVariable("TAMOK_UI_PROBE");
     if (path.isEmpty() || g_wakeFds[0] >= 0 || ::pipe2(g_wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
+    detail::NoteDrawnTexts(true);
     auto* notifier = new QSocketNotifier(g_wakeFds[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [path] {
         char bytes[16];

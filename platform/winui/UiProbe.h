@@ -16,10 +16,41 @@
 //   i HWND INDEX X Y W H TEXT          (HWND 0 for a menu; INDEX then its command)
 // and the state of the input:
 //   s ACTIVE FOCUS MODAL               (MODAL 1 while a modal window over another runs)
+//
+// The text a window needs is measured for statics, buttons and combo boxes (the closed box
+// its selected item, the dropped list its widest item) by the framework's own layout, and
+// for every window from the texts its paint drew through a window DC or its client-sized
+// buffer (owner-drawn and custom-painted controls): a line reaching past its clipping box or
+// the client area makes the window need as much more.
+
+#include <QRect>
+#include <QString>
+
+#include "winui/WinDef.h"
 
 namespace winui {
 
 // Reads TAMOK_UI_PROBE; does nothing when it is unset. GUI thread, after QApplication.
 void InstallUiProbe();
+
+// The size the window needs for its text to show whole, as the description gives it: -1 -1
+// when it draws no text the probe measures. GUI thread.
+SIZE ProbeTextNeed(HWND hwnd);
+
+namespace detail {
+// Texts drawn through window DCs are noted while this is on: the probe sets it, a test may.
+void NoteDrawnTexts(bool on);
+bool NotingDrawnTexts();
+// A line of text a window's DC drew: its cell and the box it may show in, both in the
+// window's client coordinates (an empty box: the client area).
+void NoteDrawnText(HWND hwnd, const QString& text, const QRect& cell, const QRect& box);
+// A paint begins: what the window drew before is gone.
+void ForgetDrawnTexts(HWND hwnd);
+// The windows whose paint runs, innermost last: a memory DC of a window's client size drawn
+// in meanwhile is that window's buffer, and its texts count as the window's.
+void NotePaintBegins(HWND hwnd);
+void NotePaintEnds(HWND hwnd);
+HWND PaintingWindow();
+}  // namespace detail
 
 }  // namespace winui

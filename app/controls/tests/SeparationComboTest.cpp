@@ -4,11 +4,15 @@
 
 #include "core/LangTable.h"
 #include "winui/GridCtrl.h"
+#include "winui/UiProbe.h"
 #include "winui/User32.h"
 #include "winui/testkit/UiTest.h"
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -167,3 +171,38 @@ TEST_F(SeparationComboTest, PaintsTheCellGrid) {
 }
 
 }  // namespace
+
+// Every list shows its entry whole in the cells of each layout, in both languages: the
+// framework measures the closed box and the dropped list as the window census does.
+TEST_F(SeparationComboTest, ListsShowTheirEntriesWhole) {
+    struct Layout {
+        float columns, rows;
+    };
+    const Layout layouts[] = {{1, 1}, {2, 3}, {6, 6}};
+    for (const std::uint16_t language :
+         {CLangTable::kEnglishLanguageId, CLangTable::kChineseLanguageId}) {
+        ASSERT_TRUE(GetLangTable().Load(language));
+        for (const Layout& layout : layouts) {
+            SCOPED_TRACE(std::to_string(language) + ": " + std::to_string(layout.columns) + "x" +
+                         std::to_string(layout.rows));
+            picker.SetLayout(layout.columns, layout.rows);
+            picker.SetChannelCount(16);
+            const int cells = SeparationCellCount(layout.columns, layout.rows);
+            ASSERT_EQ(picker.CreatedCells(), cells);
+            for (int cell = 0; cell < cells; ++cell) {
+                // "None" and the widest channel number.
+                for (const signed char entry : {0, 16}) {
+                    picker.SetCellChannel(entry, static_cast<unsigned>(cell));
+                    winui::test::Pump();
+                    const SIZE need = winui::ProbeTextNeed(picker.List(cell).m_hWnd);
+                    const QWidget* widget = winui::test::WidgetOf(picker.List(cell).m_hWnd);
+                    ASSERT_NE(widget, nullptr);
+                    EXPECT_LE(need.cx, widget->width()) << "cell " << cell << " entry " << +entry;
+                    EXPECT_LE(need.cy, widget->height() + 1)
+                        << "cell " << cell << " entry " << +entry;
+                }
+            }
+        }
+    }
+    GetLangTable().Load(CLangTable::kEnglishLanguageId);
+}

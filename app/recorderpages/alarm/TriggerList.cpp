@@ -71,6 +71,7 @@ ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_NCCALCSIZE()
 ON_WM_DESTROY()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CTriggerList::~CTriggerList() {
@@ -150,13 +151,40 @@ int CTriggerList::InitList(unsigned rows, const std::vector<std::string>& titles
     for (unsigned r = 0; r < rows; ++r) {
         SetItemText(static_cast<int>(r), 1, std::to_string(r + 1).c_str());
     }
-    slots_ = std::min({static_cast<unsigned>(perPage + 1), rows, static_cast<unsigned>(kMaxSlots)});
-    for (unsigned s = 0; s < slots_; ++s) {
+    rows_ = rows;
+    AddSlots();
+    return 1;
+}
+
+void CTriggerList::AddSlots() {
+    if (m_hWnd == nullptr) {
+        return;
+    }
+    const unsigned wanted = std::min({static_cast<unsigned>(std::max(GetCountPerPage(), 0) + 1),
+                                      rows_, static_cast<unsigned>(kMaxSlots)});
+    if (wanted <= slots_) {
+        return;
+    }
+    const unsigned first = slots_;
+    for (unsigned s = first; s < wanted; ++s) {
         CreateCellControl(static_cast<int>(s), 2);
         CreateCellControl(static_cast<int>(s), 3);
+        if (CComboBox* box = ActionBox(static_cast<int>(s)); box != nullptr && !actions_.empty()) {
+            for (const std::string& text : actions_) {
+                box->AddString(text.c_str());
+            }
+            box->SetCurSel(0);
+        }
     }
-    rows_ = rows;
-    return 1;
+    slots_ = wanted;
+    if (first > 0) {
+        BindSlots();  // slots added to a filled list show their rows at once
+    }
+}
+
+void CTriggerList::OnSize(UINT type, int cx, int cy) {
+    CListCtrl::OnSize(type, cx, cy);
+    AddSlots();
 }
 
 // The slot's drop-down sits on its row of the unscrolled list and never moves: scrolling
@@ -244,6 +272,11 @@ void CTriggerList::RefreshCellControls() {
     if (m_hWnd == nullptr) {
         return;
     }
+    BindSlots();
+    SetFocus();
+}
+
+void CTriggerList::BindSlots() {
     const int top = GetTopIndex();
     if (top < 0 || top >= static_cast<int>(rows_)) {
         return;
@@ -278,7 +311,6 @@ void CTriggerList::RefreshCellControls() {
             }
         }
     }
-    SetFocus();
 }
 
 BOOL CTriggerList::OnCommand(WPARAM wParam, LPARAM lParam) {

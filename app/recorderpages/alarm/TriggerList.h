@@ -86,10 +86,14 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnNcCalcSize(BOOL calcValidRects, NCCALCSIZE_PARAMS* params);
     afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT type, int cx, int cy);
     DECLARE_MESSAGE_MAP()
 
 private:
     void CreateCellControl(int slot, int column);
+    // Gives every row the list can show a slot, up to kMaxSlots.
+    void AddSlots();
+    void BindSlots();
     void DestroySlots();
     void FillNumbers(CComboBox& box, int action) const;
     void OnActionChanged(HWND box);

@@ -325,6 +325,26 @@ TEST_F(TriggerListTest, EachSlotsDropDownsSitOnTheirRow) {
     ExpectDropDownsOnTheirRows(list);
 }
 
+// Pages are filled before they are shown: a list filled while hidden lays its rows out
+// under its header all the same, and so do its drop-downs, also once scrolled and resized.
+TEST_F(TriggerListTest, DropDownsSitOnTheirRowsWhenFilledWhileHidden) {
+    page.ShowWindow(SW_HIDE);
+    Init(16);
+    list.RepositionControls();
+    page.ShowWindow(SW_SHOW);
+    winui::test::Pump();
+    ExpectDropDownsOnTheirRows(list);
+
+    list.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+    ASSERT_EQ(list.GetTopIndex(), 1);
+    ExpectDropDownsOnTheirRows(list);
+    list.MoveWindow(0, 0, 520, 260);
+    winui::test::Pump();
+    ExpectDropDownsOnTheirRows(list);
+    list.RepositionControls();
+    ExpectDropDownsOnTheirRows(list);
+}
+
 TEST_F(TriggerListTest, ValuesMoveWithScrollingAndTheDropDownsStay) {
     Init(16);
     for (int r = 0; r < 16; ++r) {

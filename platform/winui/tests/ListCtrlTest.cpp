@@ -370,6 +370,35 @@ TEST_F(ListCtrlTest, SubItemRectanglesFollowColumnsRowsAndScrolling) {
     list.SetImageList(nullptr, LVSIL_SMALL);
 }
 
+// Rows lie under the header whether or not the list can be seen: pages are filled before
+// they are shown. Only a header hidden itself gives its room to the rows.
+TEST_F(ListCtrlTest, RowsLieUnderTheHeaderWhileTheListIsHidden) {
+    const int row = RowHeight();
+    const int header = HeaderHeight();
+    ASSERT_GT(header, 0);
+    struct Case {
+        const char* what;
+        std::function<void(bool)> hide;
+        int top;
+    };
+    CWnd* headerCtrl = list.GetHeaderCtrl();
+    const Case cases[] = {
+        {"its window hidden", [&](bool h) { parent.ShowWindow(h ? SW_HIDE : SW_SHOW); }, header},
+        {"the list hidden", [&](bool h) { list.ShowWindow(h ? SW_HIDE : SW_SHOW); }, header},
+        {"the header hidden", [&](bool h) { headerCtrl->ShowWindow(h ? SW_HIDE : SW_SHOW); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.hide(true);
+        CRect cell;
+        ASSERT_TRUE(list.GetSubItemRect(2, 1, LVIR_BOUNDS, cell));
+        EXPECT_EQ(cell.top, c.top + 2 * row);
+        c.hide(false);
+        ASSERT_TRUE(list.GetSubItemRect(2, 1, LVIR_BOUNDS, cell));
+        EXPECT_EQ(cell.top, header + 2 * row);
+    }
+}
+
 TEST_F(ListCtrlTest, ScrollingMovesWholeRowsDownAndPixelsAcross) {
     const int row = RowHeight();
     const int perPage = list.GetCountPerPage();
