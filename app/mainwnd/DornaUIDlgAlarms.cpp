@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/LangTable.h"
 #include "core/OperationLog.h"
 #include "corvane/Corvane.h"
@@ -27,6 +29,8 @@ namespace {
 using namespace CORVANE;
 
 constexpr UINT WM_MAIN_RECORDER_MESSAGE = WM_APP + 29;
+// How long the program's end waits for the alarm channels to close.
+constexpr int kAlarmCloseWaitMs = 1500;
 constexpr COLORREF kStripColour = RGB(31, 32, 34);
 constexpr std::size_t kMarkWindows = 128;
 constexpr UINT kMarkBitmaps[9] = {258, 260, 261, 471, 473, 474, 671, 472, 738};
@@ -116,11 +120,18 @@ void CDornaUIDlg::OpenRecorderMailbox() {
 }
 
 void CDornaUIDlg::CloseAlarmChannels() {
+    // Side by side: a recorder that stopped answering holds up the end only so long.
+    std::vector<std::function<void()>> closes;
     for (const auto& [device, handle] : m_alarmChannels) {
         if (handle != 0) {
-            CORVANE_CloseAlarmChan(GetDeviceManager().GetDeviceHandle(device), handle);
+            closes.emplace_back(
+                [deviceHandle = GetDeviceManager().GetDeviceHandle(device), handle = handle] {
+                    CORVANE_CloseAlarmChan(deviceHandle, handle);
+                });
         }
     }
+    RunDeviceCallsBounded(closes, kAlarmCloseWaitMs);
+    m_alarmCalls->Cancel();
     m_alarmChannels.clear();
     std::lock_guard<std::mutex> hold(Mailbox().lock);
     Mailbox().window = nullptr;
@@ -148,7 +159,24 @@ LRESULT CDornaUIDlg::OnArmDevice(WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         const int deviceHandle = manager.GetDeviceHandle(device);
-        const int handle = CORVANE_SetupAlarmChan(deviceHandle, manager.GetLoginId(device));
+        const int loginId = manager.GetLoginId(device);
+        // Asked with the window usable. Given up, the device stays unarmed (to be armed again),
+        // and a channel it opened late is closed.
+        int handle = 0;
+        if (!AwaitDeviceCall<int>(
+                [deviceHandle, loginId, cancel = m_alarmCalls] {
+                    corvane::CallCancelBinding binding(cancel);
+                    return CORVANE_SetupAlarmChan(deviceHandle, loginId);
+                },
+                &handle,
+                [deviceHandle, cancel = m_alarmCalls](const int& late) {
+                    if (late != 0) {
+                        corvane::CallCancelBinding binding(cancel);
+                        CORVANE_CloseAlarmChan(deviceHandle, late);
+                    }
+                })) {
+            return 0;
+        }
         if (handle != 0) {
             CORVANE_SetDVRMessageCallBack(deviceHandle, &CDornaUIDlg::OnRecorderMessage, this);
         }
@@ -158,7 +186,12 @@ LRESULT CDornaUIDlg::OnArmDevice(WPARAM wParam, LPARAM lParam) {
         if (armed == m_alarmChannels.end()) {
             return 0;
         }
-        CORVANE_CloseAlarmChan(manager.GetDeviceHandle(device), armed->second);
+        // Not waited for: the channel is the program's no longer either way.
+        StartDeviceCall([deviceHandle = manager.GetDeviceHandle(device), handle = armed->second,
+                         cancel = m_alarmCalls] {
+            corvane::CallCancelBinding binding(cancel);
+            CORVANE_CloseAlarmChan(deviceHandle, handle);
+        });
         std::array<_display_port, 132> ports{};
         const std::int32_t count = LAYOUT_GetLayoutInfo(ports.data(), 128);
         for (std::int32_t n = 0; n < count && n < 128; ++n) {

@@ -1,13 +1,10 @@
 #include "tvwall/TvWallConfig.h"
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "controls/MessageBoxDlg.h"
@@ -30,34 +27,11 @@ constexpr int kLogoutWaitMs = 1500;
 
 // Logs the decoders out side by side; those still waiting after `waitMs` are cancelled.
 void LogOutDecoders(const std::vector<long>& handles, int waitMs) {
-    if (handles.empty()) {
-        return;
-    }
-    auto cancel = std::make_shared<corvane::CallCancel>();
-    std::vector<std::thread> logouts;
-    std::atomic<std::size_t> ended{0};
-    std::mutex endLock;
-    std::condition_variable endChanged;
+    std::vector<std::function<void()>> logouts;
     for (long handle : handles) {
-        logouts.emplace_back([&, handle] {
-            corvane::CallCancelBinding binding(cancel);
-            CORVANE::CORVANE_Logout_Decoder(handle);
-            {
-                std::lock_guard guard(endLock);
-                ++ended;
-            }
-            endChanged.notify_all();
-        });
+        logouts.emplace_back([handle] { CORVANE::CORVANE_Logout_Decoder(handle); });
     }
-    {
-        std::unique_lock guard(endLock);
-        endChanged.wait_for(guard, std::chrono::milliseconds(waitMs),
-                            [&] { return ended.load() == handles.size(); });
-    }
-    cancel->Cancel();
-    for (std::thread& logout : logouts) {
-        logout.join();
-    }
+    RunDeviceCallsBounded(logouts, waitMs);
 }
 
 constexpr int kWarningCaption = 719;
@@ -93,7 +67,8 @@ ON_WM_DESTROY()
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CTvWallConfig::CTvWallConfig(CWnd* parent) : CDialog(IDD, parent) {}
+CTvWallConfig::CTvWallConfig(CWnd* parent)
+    : CDialog(IDD, parent), lateLogouts_(std::make_shared<corvane::CallCancel>()) {}
 
 CTvWallConfig::~CTvWallConfig() = default;
 
@@ -343,7 +318,7 @@ void CTvWallConfig::OnModifyDecoder() {
         return;
     }
     // The new session replaces the old one, in the tree and in the decoder's windows.
-    CORVANE::CORVANE_Logout_Decoder(static_cast<long>(tree_.GetItemData(decoder)));
+    LogOutLater(static_cast<long>(tree_.GetItemData(decoder)));
     tree_.SetItemData(decoder, static_cast<DWORD_PTR>(handle));
     tree_.SetItemText(decoder, name);
     int outputIndex = 0;
@@ -381,8 +356,17 @@ void CTvWallConfig::OnRemoteConfig() {
     }
 }
 
+void CTvWallConfig::LogOutLater(long handle) {
+    // A decoder that stopped answering holds up neither the page nor, after the page's end
+    // has cancelled it, the program's end.
+    StartDeviceCall([handle, cancel = lateLogouts_] {
+        corvane::CallCancelBinding binding(cancel);
+        CORVANE::CORVANE_Logout_Decoder(handle);
+    });
+}
+
 void CTvWallConfig::RemoveDecoderEntry(HTREEITEM decoder) {
-    CORVANE::CORVANE_Logout_Decoder(static_cast<long>(tree_.GetItemData(decoder)));
+    LogOutLater(static_cast<long>(tree_.GetItemData(decoder)));
     for (HTREEITEM output = tree_.GetChildItem(decoder); output;
          output = tree_.GetNextSiblingItem(output)) {
         const DWORD_PTR window = tree_.GetItemData(output);
@@ -567,6 +551,7 @@ void CTvWallConfig::OnDestroy() {
         tree_.DeleteItem(decoder);
     }
     LogOutDecoders(handles, kLogoutWaitMs);
+    lateLogouts_->Cancel();
     sourceNames_.clear();
     CDialog::OnDestroy();
 }
