@@ -2,10 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <thread>
 
-#include "corvane/CallCancel.h"
 #include "threads/ThreadReaper.h"
 #include "winui/GuiThread.h"
 
@@ -81,38 +79,4 @@ bool AwaitDeviceCall(std::function<void()> call, const std::function<void()>& on
 
 void StartDeviceCall(std::function<void()> call) {
     threads::ThreadReaper::Instance().Adopt(std::thread(std::move(call)));
-}
-
-void RunDeviceCallsBounded(const std::vector<std::function<void()>>& calls, int waitMs) {
-    if (calls.empty()) {
-        return;
-    }
-    auto cancel = std::make_shared<corvane::CallCancel>();
-    std::size_t ended = 0;
-    std::mutex endLock;
-    std::condition_variable endChanged;
-    std::vector<std::thread> threads;
-    threads.reserve(calls.size());
-    for (const std::function<void()>& call : calls) {
-        threads.emplace_back([&, call] {
-            {
-                corvane::CallCancelBinding binding(cancel);
-                call();
-            }
-            {
-                std::lock_guard guard(endLock);
-                ++ended;
-            }
-            endChanged.notify_all();
-        });
-    }
-    {
-        std::unique_lock guard(endLock);
-        endChanged.wait_for(guard, std::chrono::milliseconds(waitMs),
-                            [&] { return ended == calls.size(); });
-    }
-    cancel->Cancel();
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
 }

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include "core/MessageBus.h"
 
@@ -29,11 +28,6 @@ bool AwaitDeviceCall(std::function<void()> call, const std::function<void()>& on
 // Runs `call` on a thread of its own without waiting for it (its result is nobody's); the
 // thread is joined once it ends. `call` must own what it touches.
 void StartDeviceCall(std::function<void()> call);
-
-// Runs the calls side by side, each on a thread of its own, and waits up to `waitMs` for them
-// all; the device calls still running then are cancelled, and every thread is joined. For the
-// program's end: a device that stopped answering holds it up no longer than `waitMs`.
-void RunDeviceCallsBounded(const std::vector<std::function<void()>>& calls, int waitMs);
 
 // The same for a call with a result: `*result` is set only when it returns true.
 template <typename Result>

@@ -444,7 +444,7 @@ private:
     std::int32_t m_nAlarmPaneMode = 0;
     CDialog* m_pAlarmPane = &m_dlgAlarmList;
     std::map<std::int32_t, std::int32_t> m_alarmChannels;  // device id -> alarm channel handle
-    // The alarm channel calls not waited for to their end; cancelled at the program's end.
+    // The arms given up and not yet ended; cancelled at the program's end.
     std::shared_ptr<corvane::CallCancel> m_alarmCalls = std::make_shared<corvane::CallCancel>();
     std::array<CBitmap, 9> m_overlayBitmaps;  // the marks' icons, bits 0-7 then PIR
     bool bitmapsLoaded_ = false;

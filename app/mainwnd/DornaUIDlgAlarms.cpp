@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -29,8 +28,6 @@ namespace {
 using namespace CORVANE;
 
 constexpr UINT WM_MAIN_RECORDER_MESSAGE = WM_APP + 29;
-// How long the program's end waits for the alarm channels to close.
-constexpr int kAlarmCloseWaitMs = 1500;
 constexpr COLORREF kStripColour = RGB(31, 32, 34);
 constexpr std::size_t kMarkWindows = 128;
 constexpr UINT kMarkBitmaps[9] = {258, 260, 261, 471, 473, 474, 671, 472, 738};
@@ -120,17 +117,12 @@ void CDornaUIDlg::OpenRecorderMailbox() {
 }
 
 void CDornaUIDlg::CloseAlarmChannels() {
-    // Side by side: a recorder that stopped answering holds up the end only so long.
-    std::vector<std::function<void()>> closes;
     for (const auto& [device, handle] : m_alarmChannels) {
         if (handle != 0) {
-            closes.emplace_back(
-                [deviceHandle = GetDeviceManager().GetDeviceHandle(device), handle = handle] {
-                    CORVANE_CloseAlarmChan(deviceHandle, handle);
-                });
+            CORVANE_CloseAlarmChan(GetDeviceManager().GetDeviceHandle(device), handle);
         }
     }
-    RunDeviceCallsBounded(closes, kAlarmCloseWaitMs);
+    // An arm given up and still waiting for its recorder ends now.
     m_alarmCalls->Cancel();
     m_alarmChannels.clear();
     std::lock_guard<std::mutex> hold(Mailbox().lock);
@@ -186,12 +178,7 @@ LRESULT CDornaUIDlg::OnArmDevice(WPARAM wParam, LPARAM lParam) {
         if (armed == m_alarmChannels.end()) {
             return 0;
         }
-        // Not waited for: the channel is the program's no longer either way.
-        StartDeviceCall([deviceHandle = manager.GetDeviceHandle(device), handle = armed->second,
-                         cancel = m_alarmCalls] {
-            corvane::CallCancelBinding binding(cancel);
-            CORVANE_CloseAlarmChan(deviceHandle, handle);
-        });
+        CORVANE_CloseAlarmChan(manager.GetDeviceHandle(device), armed->second);
         std::array<_display_port, 132> ports{};
         const std::int32_t count = LAYOUT_GetLayoutInfo(ports.data(), 128);
         for (std::int32_t n = 0; n < count && n < 128; ++n) {

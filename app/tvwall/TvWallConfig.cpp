@@ -1,10 +1,13 @@
 #include "tvwall/TvWallConfig.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/MessageBoxDlg.h"
@@ -27,11 +30,34 @@ constexpr int kLogoutWaitMs = 1500;
 
 // Logs the decoders out side by side; those still waiting after `waitMs` are cancelled.
 void LogOutDecoders(const std::vector<long>& handles, int waitMs) {
-    std::vector<std::function<void()>> logouts;
-    for (long handle : handles) {
-        logouts.emplace_back([handle] { CORVANE::CORVANE_Logout_Decoder(handle); });
+    if (handles.empty()) {
+        return;
     }
-    RunDeviceCallsBounded(logouts, waitMs);
+    auto cancel = std::make_shared<corvane::CallCancel>();
+    std::vector<std::thread> logouts;
+    std::atomic<std::size_t> ended{0};
+    std::mutex endLock;
+    std::condition_variable endChanged;
+    for (long handle : handles) {
+        logouts.emplace_back([&, handle] {
+            corvane::CallCancelBinding binding(cancel);
+            CORVANE::CORVANE_Logout_Decoder(handle);
+            {
+                std::lock_guard guard(endLock);
+                ++ended;
+            }
+            endChanged.notify_all();
+        });
+    }
+    {
+        std::unique_lock guard(endLock);
+        endChanged.wait_for(guard, std::chrono::milliseconds(waitMs),
+                            [&] { return ended.load() == handles.size(); });
+    }
+    cancel->Cancel();
+    for (std::thread& logout : logouts) {
+        logout.join();
+    }
 }
 
 constexpr int kWarningCaption = 719;

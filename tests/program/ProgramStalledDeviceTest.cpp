@@ -554,36 +554,6 @@ TEST_F(ProgramStalledDeviceTest, ArmingAStalledRecorderLeavesTheWindowUsable) {
     }
 }
 
-// Disarming a recorder that stopped answering, and the program's end with another one armed
-// and stalled: neither waits for the recorder (here its reply time is longer than the test may
-// run), and no call to it is left behind the end.
-TEST_F(ProgramStalledDeviceTest, DisarmingAndEndingWithStalledArmedRecordersDoNotWaitForThem) {
-    const std::int32_t disarmed = AddRecorder("disarmed");
-    const std::int32_t armed = AddRecorder("armed");
-    const int requestTimeoutMs = corvane::RequestTimeoutMs();
-    corvane::SetRequestTimeoutMs(600000);
-    struct Restore {
-        int ms;
-        ~Restore() { corvane::SetRequestTimeoutMs(ms); }
-    } restore{requestTimeoutMs};
-    RunProgram([&](CDornaUIDlg& dialog) {
-        OpenLiveTab(dialog);
-        for (std::int32_t device : {disarmed, armed}) {
-            ASSERT_TRUE(LoggedIn(device));
-            dialog.SendMessage(WM_MAIN_ARM_DEVICE, static_cast<WPARAM>(device), 0);
-            ASSERT_TRUE(dialog.IsArmed(device));
-        }
-        Recorder(0).SetStalled(true);
-        Recorder(1).SetStalled(true);
-        dialog.SendMessage(WM_MAIN_ARM_DEVICE, static_cast<WPARAM>(disarmed), 1);
-        EXPECT_FALSE(dialog.IsArmed(disarmed));
-        EXPECT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); })) << "close sent";
-    });
-    EXPECT_TRUE(PumpUntil([] { return threads::ThreadReaper::Instance().Pending() == 0; }, 30000));
-    Recorder(0).SetStalled(false);
-    Recorder(1).SetStalled(false);
-}
-
 // The system page saves two blocks: once the operator gave up the first, the second is not
 // sent at all (and no second wait starts).
 TEST_F(ProgramStalledDeviceTest, AGivenUpSaveOfTwoBlocksSendsNoSecondBlock) {
