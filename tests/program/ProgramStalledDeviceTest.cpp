@@ -554,6 +554,45 @@ TEST_F(ProgramStalledDeviceTest, ArmingAStalledRecorderLeavesTheWindowUsable) {
     }
 }
 
+// The date and time page's clock buttons (synchronise now, set the clock now) against a
+// stalled recorder: the window stays usable and the request fails.
+TEST_F(ProgramStalledDeviceTest, ClockRequestsToAStalledRecorderFailAndLeaveTheWindowUsable) {
+    struct Case {
+        const char* name;
+        int check;  // ticked first: the button's mode
+        int button;
+    };
+    const Case cases[] = {{"synchronise now", 1170, 1173}, {"set the clock now", 1178, 1179}};
+    const std::int32_t dvr = AddRecorder("stalled");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        ASSERT_TRUE(LoggedIn(dvr));
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // Again each time: the tab click during the wait left the function. Leaving the
+            // page the last case ticked asks whether to save it: no.
+            if (&c != cases) {
+                controls::test::AnswerWarning(modal, IDCANCEL, "has changed");
+            }
+            HWND page = OpenRecorderPage(dialog, dvr, 1131, RecorderPageKind::DateTime);
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(SetChecked(page, c.check, true));
+            ASSERT_TRUE(::IsWindowEnabled(::GetDlgItem(page, c.button)));
+            Recorder(0).SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+            WhileWaiting during(
+                dialog, [&] { return Recorder(0).ControlStalled(); }, WaitEnd::Esc);
+            controls::test::AnswerWarning(modal, IDOK, GetLangTable().GetLangText(549));
+            ASSERT_TRUE(Click(page, c.button));
+            Pump();
+            during.ExpectUsable();
+            EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+            Recorder(0).SetStalled(false);
+        }
+    });
+}
+
 // The system page saves two blocks: once the operator gave up the first, the second is not
 // sent at all (and no second wait starts).
 TEST_F(ProgramStalledDeviceTest, AGivenUpSaveOfTwoBlocksSendsNoSecondBlock) {
