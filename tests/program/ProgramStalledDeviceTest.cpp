@@ -215,6 +215,32 @@ void PrepareSearchOfToday(CDornaUIDlg& dialog, std::int32_t device) {
     Pump();
 }
 
+// The SDK's reply time, longer than a test may run, for the life of the guard.
+class LongReplyTime {
+public:
+    LongReplyTime() : saved_(corvane::RequestTimeoutMs()) { corvane::SetRequestTimeoutMs(600000); }
+    ~LongReplyTime() { corvane::SetRequestTimeoutMs(saved_); }
+    LongReplyTime(const LongReplyTime&) = delete;
+    LongReplyTime& operator=(const LongReplyTime&) = delete;
+
+private:
+    int saved_;
+};
+
+// The wall page adds the decoder through its form, as the operator does.
+bool AddWallDecoder(CTvWallConfig& page, winui::test::ModalScript& modal,
+                    devsim::DecoderServer& decoder) {
+    modal.OnDialog(CDecoderSetting::IDD, [&](HWND form) {
+        SetText(form, CDecoderSetting::kNameId, "wall decoder");
+        SetText(form, CDecoderSetting::kAddressId, "127.0.0.1");
+        SetText(form, CDecoderSetting::kPortId, std::to_string(decoder.Port()));
+        SetText(form, CDecoderSetting::kPasswordId, "admin");
+        Click(form, IDOK);
+    });
+    return Click(page.m_hWnd, CTvWallConfig::kAddId) &&
+           PumpUntil([&] { return page.DecoderTree().GetRootItem() != nullptr; });
+}
+
 }  // namespace
 
 TEST_F(ProgramStalledDeviceTest, AutoLoginOfHealthyRecordersIsNotHeldUpByHungOnesBeforeThem) {
@@ -921,24 +947,11 @@ TEST_F(ProgramStalledDeviceTest, SigtermDuringAWaitForAStalledRecorderEndsThePro
 TEST_F(ProgramStalledDeviceTest, TheProgramEndsWithoutWaitingForAStalledDecoder) {
     devsim::DecoderServer decoder;
     ASSERT_TRUE(decoder.Start());
-    const int requestTimeoutMs = corvane::RequestTimeoutMs();
-    corvane::SetRequestTimeoutMs(600000);
-    struct Restore {
-        int ms;
-        ~Restore() { corvane::SetRequestTimeoutMs(ms); }
-    } restore{requestTimeoutMs};
+    LongReplyTime replyTime;
     RunProgram([&](CDornaUIDlg& dialog) {
         Command(dialog, ID_TOOL_VIDEO_WALL);
         CTvWallConfig& page = dialog.TvWall();
-        modal.OnDialog(CDecoderSetting::IDD, [&](HWND form) {
-            SetText(form, CDecoderSetting::kNameId, "wall decoder");
-            SetText(form, CDecoderSetting::kAddressId, "127.0.0.1");
-            SetText(form, CDecoderSetting::kPortId, std::to_string(decoder.Port()));
-            SetText(form, CDecoderSetting::kPasswordId, "admin");
-            Click(form, IDOK);
-        });
-        ASSERT_TRUE(Click(page.m_hWnd, CTvWallConfig::kAddId));
-        ASSERT_TRUE(PumpUntil([&] { return page.DecoderTree().GetRootItem() != nullptr; }));
+        ASSERT_TRUE(AddWallDecoder(page, modal, decoder));
         decoder.SetStalled(true);
         ASSERT_TRUE(PumpUntil([&] { return decoder.Stalling(); }));
     });
@@ -953,25 +966,12 @@ TEST_F(ProgramStalledDeviceTest, TheProgramEndsWithoutWaitingForAStalledDecoder)
 TEST_F(ProgramStalledDeviceTest, DeletingAStalledDecoderDoesNotWaitForIt) {
     devsim::DecoderServer decoder;
     ASSERT_TRUE(decoder.Start());
-    const int requestTimeoutMs = corvane::RequestTimeoutMs();
-    corvane::SetRequestTimeoutMs(600000);
-    struct Restore {
-        int ms;
-        ~Restore() { corvane::SetRequestTimeoutMs(ms); }
-    } restore{requestTimeoutMs};
+    LongReplyTime replyTime;
     RunProgram([&](CDornaUIDlg& dialog) {
         Command(dialog, ID_TOOL_VIDEO_WALL);
         CTvWallConfig& page = dialog.TvWall();
-        modal.OnDialog(CDecoderSetting::IDD, [&](HWND form) {
-            SetText(form, CDecoderSetting::kNameId, "wall decoder");
-            SetText(form, CDecoderSetting::kAddressId, "127.0.0.1");
-            SetText(form, CDecoderSetting::kPortId, std::to_string(decoder.Port()));
-            SetText(form, CDecoderSetting::kPasswordId, "admin");
-            Click(form, IDOK);
-        });
-        ASSERT_TRUE(Click(page.m_hWnd, CTvWallConfig::kAddId));
+        ASSERT_TRUE(AddWallDecoder(page, modal, decoder));
         CTreeCtrl& tree = page.DecoderTree();
-        ASSERT_TRUE(PumpUntil([&] { return tree.GetRootItem() != nullptr; }));
         tree.SelectItem(tree.GetRootItem());
         decoder.SetStalled(true);
         // The delete question.
