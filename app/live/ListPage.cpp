@@ -6,6 +6,7 @@
 #include "controls/MessageBoxDlg.h"
 #include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/MessageBus.h"
 #include "core/OperationLog.h"
 #include "core/SelectedWindow.h"
@@ -247,13 +248,23 @@ void CListPage::OnTreeClick(NMHDR*, LRESULT* result) {
     } else {
         return;
     }
-    // An offline device has no information: its type goes out as 0.
-    CORVANE::_corvane_deviceinfo info{};
-    if (registry_->GetDeviceInfo(device, &info) == 0) {
-        info = {};
+    CWnd* main = AfxGetMainWnd();
+    if (main == nullptr) {
+        return;
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&info);
-    PostMain(WM_MAIN_DEVICE_TYPE, bytes[19], device);
+    // Asked on a thread of its own, so that the click is never held up by the device; the
+    // answer is posted to the main window. An offline device has no information: its type goes
+    // out as 0.
+    CDeviceManager* registry = registry_;
+    const HWND mainWindow = main->m_hWnd;
+    StartDeviceCall([registry, device, mainWindow] {
+        CORVANE::_corvane_deviceinfo info{};
+        if (registry->GetDeviceInfo(device, &info) == 0) {
+            info = {};
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&info);
+        ::PostMessage(mainWindow, WM_MAIN_DEVICE_TYPE, bytes[19], static_cast<LPARAM>(device));
+    });
 }
 
 void CListPage::OnTreeDoubleClick(NMHDR*, LRESULT* result) {

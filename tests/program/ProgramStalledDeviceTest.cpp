@@ -377,6 +377,36 @@ TEST_F(ProgramStalledDeviceTest, OpeningLiveVideoOfAStalledRecorderLeavesTheWind
     });
 }
 
+// A click on a stalled recorder in the live device list: the click ends without waiting for
+// the recorder's information (here its reply time is longer than the test may run), and the
+// call asking it ends once the recorder answers again.
+TEST_F(ProgramStalledDeviceTest, ClickingAStalledRecorderInTheLiveListDoesNotWaitForIt) {
+    const std::int32_t dvr = AddRecorder("stalled");
+    LongReplyTime replyTime;
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        ASSERT_TRUE(LoggedIn(dvr));
+        CListPage& page = dialog.TreeSheet()->ListPage();
+        HTREEITEM item = page.FindItemByData(static_cast<DWORD_PTR>(dvr));
+        ASSERT_NE(item, nullptr);
+        Recorder(0).SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+        CRect rect;
+        page.Tree().GetItemRect(item, &rect, TRUE);
+        MouseMove(page.Tree().m_hWnd, rect.CenterPoint());
+        ClickAt(page.Tree().m_hWnd, rect.CenterPoint());
+        Pump();
+        EXPECT_EQ(page.Tree().GetSelectedItem(), item);
+        // The click has ended with the question still out to the silent recorder.
+        EXPECT_TRUE(Recorder(0).ControlStalled());
+        EXPECT_GT(threads::ThreadReaper::Instance().Pending(), 0u)
+            << "the click waited for the recorder";
+        Recorder(0).SetStalled(false);
+        EXPECT_TRUE(
+            PumpUntil([] { return threads::ThreadReaper::Instance().Pending() == 0; }, 30000));
+    });
+}
+
 TEST_F(ProgramStalledDeviceTest, SteeringAStalledRecordersCameraLeavesTheWindowUsable) {
     const std::int32_t dvr = AddRecorder("stalled");
     RunProgram([&](CDornaUIDlg& dialog) {
