@@ -1,7 +1,9 @@
 #include "live/ListPage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "controls/MessageBoxDlg.h"
 #include "controls/WarringDlg.h"
@@ -16,6 +18,14 @@
 #include "winui/Menu.h"
 #include "winui/MessageBox.h"
 #include "winui/User32.h"
+
+namespace {
+
+// The device type questions of the list's clicks, numbered; answers are posted under the lock.
+std::atomic<unsigned> g_typeAsks{0};
+std::mutex g_typeAnswerLock;
+
+}  // namespace
 
 using namespace tree_menu;
 
@@ -255,15 +265,21 @@ void CListPage::OnTreeClick(NMHDR*, LRESULT* result) {
     // Asked on a thread of its own, so that the click is never held up by the device; the
     // answer is posted to the main window. An offline device has no information: its type goes
     // out as 0.
+    // Only the latest click's answer is told: an earlier one answered later would otherwise
+    // replace it.
     CDeviceManager* registry = registry_;
     const HWND mainWindow = main->m_hWnd;
-    StartDeviceCall([registry, device, mainWindow] {
+    const unsigned ask = ++g_typeAsks;
+    StartDeviceCall([registry, device, mainWindow, ask] {
         CORVANE::_corvane_deviceinfo info{};
         if (registry->GetDeviceInfo(device, &info) == 0) {
             info = {};
         }
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(&info);
-        ::PostMessage(mainWindow, WM_MAIN_DEVICE_TYPE, bytes[19], static_cast<LPARAM>(device));
+        std::lock_guard guard(g_typeAnswerLock);
+        if (ask == g_typeAsks.load()) {
+            ::PostMessage(mainWindow, WM_MAIN_DEVICE_TYPE, bytes[19], static_cast<LPARAM>(device));
+        }
     });
 }
 

@@ -106,8 +106,10 @@ TEST_F(LiveTree, TreeShowsRegionsDevicesAndChannelsWithTheirDataAndImages) {
         const POINT at = LabelOf(List(), item);
         MouseMove(tree.m_hWnd, at);
         ClickAt(tree.m_hWnd, at);
+        // Asked on a thread of its own: each answer before the next click.
+        const std::size_t told = device == hall ? 1 : 2;
+        ASSERT_TRUE(PumpUntil([&] { return host_.Messages(WM_MAIN_DEVICE_TYPE).size() == told; }));
     }
-    ASSERT_TRUE(PumpUntil([&] { return host_.Messages(WM_MAIN_DEVICE_TYPE).size() == 2; }));
     const auto types = host_.Messages(WM_MAIN_DEVICE_TYPE);
     EXPECT_EQ(types[0].wParam, 10u);
     EXPECT_EQ(types[0].lParam, hall);
