@@ -231,6 +231,8 @@ TEST_F(GuiStallBench, TvWallLoginAndExitWithThreeStalledDecoders) {
             decoders[static_cast<std::size_t>(i)]->SetStalled(true);
         }
         PumpUntil([&] { return decoders[3]->Stalling(); });
+        // The close road's question, answered yes.
+        controls::test::AnswerMessageBox(modal, IDOK);
         endAsked = Clock::now();
         dialog.SendMessage(WM_COMMAND, IDOK, 0);
     });

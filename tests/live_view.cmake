@@ -26,7 +26,7 @@ if(TARGET tamok_live AND TARGET tamok_mainwnd AND TARGET winui_testkit AND TARGE
    AND TARGET audio_fake)
   tamok_add_test(live_tree_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/live/LiveTreeTest.cpp
                  LIBS tamok_live tamok_mainwnd tamok_controls_testing winui_testkit
-                      core_test_recorder live_channel_tint audio_fake
+                      core_test_recorder live_channel_tint audio_fake thread_reaper
                  LABELS "e2e;sanitize-thread;sanitize-address" TIMEOUT 600)
 endif()
 

@@ -49,5 +49,5 @@ if(TARGET tamok_program_fixture)
                              PRIVATE TAMOK_MANUALS_DIR="${CMAKE_SOURCE_DIR}/resources/manuals")
   tamok_add_test(program_stalled_device_test
                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramStalledDeviceTest.cpp
-                 LIBS tamok_program_fixture LABELS "e2e;sanitize-thread" TIMEOUT 600)
+                 LIBS tamok_program_fixture thread_reaper LABELS "e2e;sanitize-thread" TIMEOUT 600)
 endif()

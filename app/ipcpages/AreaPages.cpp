@@ -134,13 +134,11 @@ void CIPCOverlayDlg::OnBtnClearAll() {
     std::vector<std::uint8_t> block(blockBytes_, 0);
     block[0] = Checked(kEnableBox) ? 1 : 0;
     if (WriteBlock(block.data())) {
-        BeginWaitCursor();
-        ServedWait(GetSnapshotEditorSettings().saveWaitMs);
-        EndWaitCursor();
-    } else {
-        // Reported, then the camera's masks are shown again.
-        FailureBox(183);
+        ReloadAfterPause(GetSnapshotEditorSettings().saveWaitMs);
+        return;
     }
+    // Reported, then the camera's masks are shown again.
+    FailureBox(183);
     OnBtnQuery();
 }
 

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,7 +10,6 @@
 
 #include "camnet/Halvo.h"
 #include "winui/GdiPlus.h"
-#include "winui/GuiThread.h"
 
 using namespace ipcpages;
 
@@ -107,6 +105,7 @@ BOOL CSnapshotAreaPage::OnInitDialog() {
 
 void CSnapshotAreaPage::OnDestroy() {
     KillTimer(kLoadTimer);
+    KillTimer(kReloadTimer);
     CIpcPage::OnDestroy();
 }
 
@@ -117,10 +116,23 @@ void CSnapshotAreaPage::OnShowWindow(BOOL bShow, UINT nStatus) {
         OnPageShown();
     } else {
         KillTimer(kLoadTimer);
+        // Hidden, the page loads afresh when shown again.
+        if (reloadPending_) {
+            KillTimer(kReloadTimer);
+            EndPause();
+        }
     }
 }
 
 void CSnapshotAreaPage::OnTimer(UINT_PTR id) {
+    if (id == kReloadTimer) {
+        KillTimer(kReloadTimer);
+        if (reloadPending_) {
+            EndPause();
+            OnBtnQuery();
+        }
+        return;
+    }
     // A tick while the box of an earlier one is open waits for the next.
     if (id == kLoadTimer && !boxOpen_) {
         Load(true);
@@ -153,13 +165,33 @@ void CSnapshotAreaPage::FailureBox(int textId) {
     boxOpen_ = false;
 }
 
-void CSnapshotAreaPage::ServedWait(int milliseconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    winui::WaitOnGuiThread([&] { return std::chrono::steady_clock::now() >= until; }, 5,
-                           [this] { UpdateWindow(); });
+void CSnapshotAreaPage::ReloadAfterPause(int milliseconds) {
+    if (milliseconds <= 0) {
+        OnBtnQuery();
+        return;
+    }
+    // The camera is still taking the block: nothing is drawn, saved or read meanwhile, and the
+    // reload shows what it took. A timer, so that the window goes on answering.
+    if (!reloadPending_) {
+        const CWnd* save = GetDlgItem(kSaveButton);
+        editEnabledBeforePause_ = save != nullptr && save->IsWindowEnabled();
+    }
+    reloadPending_ = true;
+    EnableEditControls(false);
+    SetTimer(kReloadTimer, static_cast<UINT>(milliseconds), nullptr);
+}
+
+void CSnapshotAreaPage::EndPause() {
+    reloadPending_ = false;
+    if (editEnabledBeforePause_) {
+        EnableEditControls(true);
+    }
 }
 
 void CSnapshotAreaPage::Load(bool timerTick) {
+    if (reloadPending_) {
+        return;  // the reload after the pause comes
+    }
     enum class Failed { Nothing, Picture, Block } failed = Failed::Nothing;
     {
         WaitCursor wait(*this);
@@ -222,9 +254,7 @@ bool CSnapshotAreaPage::Save() {
         }
         if (ok) {
             lastSaveWaitMs_ = SaveWaitMs();
-            ServedWait(lastSaveWaitMs_);
-        }
-        if (!ok) {
+        } else {
             block.clear();
         }
     }
@@ -232,7 +262,7 @@ bool CSnapshotAreaPage::Save() {
         FailureBox(183);
         return false;
     }
-    OnBtnQuery();
+    ReloadAfterPause(lastSaveWaitMs_);
     return true;
 }
 
@@ -415,7 +445,7 @@ LRESULT CSnapshotAreaPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 
 void CSnapshotAreaPage::OnButtonDown(CPoint screen) {
     const CRect inside = PictureScreenRect();
-    if (!pictureLoaded_ || !inside.PtInRect(screen)) {
+    if (!pictureLoaded_ || reloadPending_ || !inside.PtInRect(screen)) {
         return;
     }
     pressPoint_ = screen;

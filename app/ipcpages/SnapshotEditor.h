@@ -45,6 +45,7 @@ public:
     static constexpr int kGreenButton = 1939;
     static constexpr int kBlackButton = 1940;
     static constexpr UINT_PTR kLoadTimer = 0;
+    static constexpr UINT_PTR kReloadTimer = 1;
 
     ~CSnapshotAreaPage() override;
 
@@ -54,6 +55,9 @@ public:
     bool PictureLoaded() const { return pictureLoaded_; }
     // The wait after the last successful save, in milliseconds (0 before any).
     int LastSaveWaitMs() const { return lastSaveWaitMs_; }
+    // True from a successful write until the reload after its wait: the camera is taking the
+    // block, and the page's editing is held.
+    bool ReloadPending() const { return reloadPending_; }
     // The picture control's client size.
     CSize PictureSize() const;
 
@@ -93,13 +97,14 @@ protected:
     void Load(bool timerTick);
     // Save: read, edit and write the block; then the wait and a reload. False on failure.
     bool Save();
+    // After a successful write: editing is held for `milliseconds` (the window goes on), then
+    // the block is read again. At once when 0.
+    void ReloadAfterPause(int milliseconds);
     // Writes `block` as the page's block; false after a failed write.
     bool WriteBlock(const std::uint8_t* block);
     void EnableEditControls(bool on);
     // The box of a failure; a timer tick opens none while one is open.
     void FailureBox(int textId);
-    // Waits while the windows are repainted and calls from other threads served.
-    void ServedWait(int milliseconds);
 
     // Drawing on the picture control.
     // The file into memory, decoded, rendered stretched to width x height at (0, 0) of
@@ -134,10 +139,14 @@ private:
     void OnButtonDown(CPoint screen);
     void OnMouseMoveTo(CPoint screen);
     void OnButtonUp(CPoint screen);
+    // Ends a held reload: the controls as they were before it.
+    void EndPause();
 
     bool pictureLoaded_ = false;
     bool boxOpen_ = false;
     int lastSaveWaitMs_ = 0;
+    bool reloadPending_ = false;
+    bool editEnabledBeforePause_ = false;
     std::unique_ptr<Gdiplus::Bitmap> snapshot_;
     CDC composite_;
     CBitmap compositeBitmap_;

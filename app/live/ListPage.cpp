@@ -1,11 +1,14 @@
 #include "live/ListPage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "controls/MessageBoxDlg.h"
 #include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/MessageBus.h"
 #include "core/OperationLog.h"
 #include "core/SelectedWindow.h"
@@ -16,6 +19,14 @@
 #include "winui/Menu.h"
 #include "winui/MessageBox.h"
 #include "winui/User32.h"
+
+namespace {
+
+// The device type questions of the list's clicks, numbered; answers are posted under the lock.
+std::atomic<unsigned> g_typeAsks{0};
+std::mutex g_typeAnswerLock;
+
+}  // namespace
 
 using namespace tree_menu;
 
@@ -248,13 +259,29 @@ void CListPage::OnTreeClick(NMHDR*, LRESULT* result) {
     } else {
         return;
     }
-    // An offline device has no information: its type goes out as 0.
-    CORVANE::_corvane_deviceinfo info{};
-    if (registry_->GetDeviceInfo(device, &info) == 0) {
-        info = {};
+    CWnd* main = AfxGetMainWnd();
+    if (main == nullptr) {
+        return;
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&info);
-    PostMain(WM_MAIN_DEVICE_TYPE, bytes[19], device);
+    // Asked on a thread of its own, so that the click is never held up by the device; the
+    // answer is posted to the main window. An offline device has no information: its type goes
+    // out as 0.
+    // Only the latest click's answer is told: an earlier one answered later would otherwise
+    // replace it.
+    CDeviceManager* registry = registry_;
+    const HWND mainWindow = main->m_hWnd;
+    const unsigned ask = ++g_typeAsks;
+    StartDeviceCall([registry, device, mainWindow, ask] {
+        CORVANE::_corvane_deviceinfo info{};
+        if (registry->GetDeviceInfo(device, &info) == 0) {
+            info = {};
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&info);
+        std::lock_guard guard(g_typeAnswerLock);
+        if (ask == g_typeAsks.load()) {
+            ::PostMessage(mainWindow, WM_MAIN_DEVICE_TYPE, bytes[19], static_cast<LPARAM>(device));
+        }
+    });
 }
 
 void CListPage::OnTreeDoubleClick(NMHDR*, LRESULT* result) {

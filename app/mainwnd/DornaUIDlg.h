@@ -17,6 +17,7 @@
 #include "controls/ButtonST.h"
 #include "controls/MyButton.h"
 #include "controls/WaitDlg.h"
+#include "corvane/CallCancel.h"
 #include "corvane/Corvane.h"
 #include "ddraw/winui/VideoAreaPresenter.h"
 #include "devices/DeviceManageDlg.h"
@@ -445,7 +446,9 @@ private:
     std::int32_t m_nAlarmPaneMode = 0;
     CDialog* m_pAlarmPane = &m_dlgAlarmList;
     std::map<std::int32_t, std::int32_t> m_alarmChannels;  // device id -> alarm channel handle
-    std::array<CBitmap, 9> m_overlayBitmaps;               // the marks' icons, bits 0-7 then PIR
+    // The arms given up and not yet ended; cancelled at the program's end.
+    std::shared_ptr<corvane::CallCancel> m_alarmCalls = std::make_shared<corvane::CallCancel>();
+    std::array<CBitmap, 9> m_overlayBitmaps;  // the marks' icons, bits 0-7 then PIR
     bool bitmapsLoaded_ = false;
     // Sources whose windows show "Network Break" until their pictures come back.
     std::vector<BrokenSource> m_networkBreaks;

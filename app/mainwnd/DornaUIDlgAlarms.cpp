@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/LangTable.h"
 #include "core/OperationLog.h"
 #include "corvane/Corvane.h"
@@ -121,6 +122,8 @@ void CDornaUIDlg::CloseAlarmChannels() {
             CORVANE_CloseAlarmChan(GetDeviceManager().GetDeviceHandle(device), handle);
         }
     }
+    // An arm given up and still waiting for its recorder ends now.
+    m_alarmCalls->Cancel();
     m_alarmChannels.clear();
     std::lock_guard<std::mutex> hold(Mailbox().lock);
     Mailbox().window = nullptr;
@@ -148,7 +151,24 @@ LRESULT CDornaUIDlg::OnArmDevice(WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         const int deviceHandle = manager.GetDeviceHandle(device);
-        const int handle = CORVANE_SetupAlarmChan(deviceHandle, manager.GetLoginId(device));
+        const int loginId = manager.GetLoginId(device);
+        // Asked with the window usable. Given up, the device stays unarmed (to be armed again),
+        // and a channel it opened late is closed.
+        int handle = 0;
+        if (!AwaitDeviceCall<int>(
+                [deviceHandle, loginId, cancel = m_alarmCalls] {
+                    corvane::CallCancelBinding binding(cancel);
+                    return CORVANE_SetupAlarmChan(deviceHandle, loginId);
+                },
+                &handle,
+                [deviceHandle, cancel = m_alarmCalls](const int& late) {
+                    if (late != 0) {
+                        corvane::CallCancelBinding binding(cancel);
+                        CORVANE_CloseAlarmChan(deviceHandle, late);
+                    }
+                })) {
+            return 0;
+        }
         if (handle != 0) {
             CORVANE_SetDVRMessageCallBack(deviceHandle, &CDornaUIDlg::OnRecorderMessage, this);
         }

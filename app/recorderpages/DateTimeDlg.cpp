@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <string>
 
 #include "controls/DialogDataHelpers.h"
 #include "controls/MessageBoxes.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/LittleEndian.h"
 #include "core/Utilities.h"
 #include "corvane/DvrConfig.h"
@@ -214,6 +217,19 @@ void CDateTimeDlg::OnTimeChanged(NMHDR*, LRESULT* result) {
     *result = 0;
 }
 
+int CDateTimeDlg::AskRecorder(std::function<int(CDeviceManager&, std::int32_t)> call) {
+    // With the window usable; given up, the request has failed.
+    CDeviceManager* manager = &Manager();
+    const std::int32_t device = manager->GetCurrentDeviceId();
+    int result = -1;
+    if (!AwaitDeviceCall<int>(
+            [manager, device, call = std::move(call)] { return call(*manager, device); },
+            &result)) {
+        result = -1;
+    }
+    return result;
+}
+
 void CDateTimeDlg::ShowClockResult(int result) {
     // Only the SDK's success counts; 0 and -1 (not logged in) are failures.
     const int text = result == 1 ? 548 : 549;
@@ -225,8 +241,10 @@ void CDateTimeDlg::OnBtnSyncNow() {
     char request[kSyncRequestBytes] = {};
     std::memcpy(request, server_.Str().data(),
                 std::min<std::size_t>(server_.Str().size(), kSyncRequestBytes - 1));
-    CDeviceManager& manager = Manager();
-    ShowClockResult(manager.SyncTime(manager.GetCurrentDeviceId(), request, kSyncRequestBytes));
+    ShowClockResult(AskRecorder([request = std::string(request, kSyncRequestBytes)](
+                                    CDeviceManager& manager, std::int32_t device) {
+        return manager.SyncTime(device, request.data(), kSyncRequestBytes);
+    }));
 }
 
 void CDateTimeDlg::OnBtnSaveNow() {
@@ -240,8 +258,10 @@ void CDateTimeDlg::OnBtnSaveNow() {
     fields.tm_min = picked.wMinute;
     fields.tm_sec = picked.wSecond;
     // Recorder clocks carry no zone: the picked wall-clock moment goes as it is.
-    CDeviceManager& manager = Manager();
-    ShowClockResult(manager.ChangeTime(manager.GetCurrentDeviceId(), MakeUnixTime(fields)));
+    ShowClockResult(
+        AskRecorder([seconds = MakeUnixTime(fields)](CDeviceManager& manager, std::int32_t device) {
+            return manager.ChangeTime(device, seconds);
+        }));
 }
 
 HBRUSH CDateTimeDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {

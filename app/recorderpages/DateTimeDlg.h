@@ -5,6 +5,7 @@
 // synchronises its clock with the server, Save Now sets it to the picked moment.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "recorderpages/RecorderPage.h"
@@ -53,6 +54,8 @@ protected:
 
 private:
     CDeviceManager& Manager() const;
+    // Runs a clock request to the current recorder: its answer, -1 when given up.
+    int AskRecorder(std::function<int(CDeviceManager&, std::int32_t)> call);
     void ShowClockResult(int result);
     void UpdateServerControls();
 

@@ -34,6 +34,7 @@ void AskForDevice() {
 BEGIN_MESSAGE_MAP(CSelectDeviceDlg, CDialog)
 ON_NOTIFY(NM_CLICK, CSelectDeviceDlg::kTreeId, &CSelectDeviceDlg::OnClickTree)
 ON_NOTIFY(NM_DBLCLK, CSelectDeviceDlg::kTreeId, &CSelectDeviceDlg::OnDblClickTree)
+ON_NOTIFY(TVN_SELCHANGING, CSelectDeviceDlg::kTreeId, &CSelectDeviceDlg::OnSelChangingTree)
 ON_NOTIFY(TVN_SELCHANGED, CSelectDeviceDlg::kTreeId, &CSelectDeviceDlg::OnSelChangedTree)
 ON_WM_TIMER()
 ON_WM_CTLCOLOR()
@@ -253,6 +254,19 @@ void CSelectDeviceDlg::OnDblClickTree(NMHDR*, LRESULT* result) {
     }
 }
 
+void CSelectDeviceDlg::OnSelChangingTree(NMHDR* header, LRESULT* result) {
+    *result = 0;
+    // Selecting a device makes it the current one, which a request waiting for its device
+    // looks up again for its later calls: while one waits, the selection stays.
+    if (selectionMode_ != 1 || !winui::OperatorWaitOutstanding()) {
+        return;
+    }
+    HTREEITEM item = reinterpret_cast<NMTREEVIEW*>(header)->itemNew.hItem;
+    if (item != nullptr && IsDeviceImage(ItemImage(item))) {
+        *result = TRUE;
+    }
+}
+
 void CSelectDeviceDlg::OnSelChangedTree(NMHDR* header, LRESULT* result) {
     *result = 0;
     if (selectionMode_ != 1) {
@@ -283,7 +297,8 @@ void CSelectDeviceDlg::OnClickTree(NMHDR*, LRESULT* result) {
         return;
     }
     tree_.SelectItem(item);
-    if (!IsDeviceImage(ItemImage(item))) {
+    // A region, or a selection refused while a request waits: nothing to tell.
+    if (!IsDeviceImage(ItemImage(item)) || tree_.GetSelectedItem() != item) {
         return;
     }
     const auto id = static_cast<std::int32_t>(tree_.GetItemData(item));

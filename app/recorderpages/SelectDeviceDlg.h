@@ -66,6 +66,7 @@ protected:
     void OnCancel() override {}
     afx_msg void OnClickTree(NMHDR* header, LRESULT* result);
     afx_msg void OnDblClickTree(NMHDR* header, LRESULT* result);
+    afx_msg void OnSelChangingTree(NMHDR* header, LRESULT* result);
     afx_msg void OnSelChangedTree(NMHDR* header, LRESULT* result);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);

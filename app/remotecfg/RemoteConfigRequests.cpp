@@ -1,6 +1,11 @@
 // What the recorder pages ask of the frame: password change, configuration file transfer,
 // pictures, the area editors, the alarm schedule and linkage popups and the user editor.
 
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -40,10 +45,24 @@ LRESULT CRemoteConfigTitle::OnModifyPassword(WPARAM, LPARAM lParam) {
     if (lParam == 0) {
         return 0;
     }
-    std::memcpy(passwordRecord_.data(), reinterpret_cast<const void*>(lParam),
-                passwordRecord_.size());
-    int result = Manager().ModifyPassword(sessionDeviceId_, kUsersConfigId, -1,
-                                          passwordRecord_.data(), kPasswordRecordBytes);
+    // Asked with the window usable; given up, it is a failed change. The record holds
+    // passwords: its copy is cleared as soon as the call has ended.
+    auto record = std::make_shared<std::array<std::uint8_t, kPasswordRecordBytes>>();
+    std::memcpy(record->data(), reinterpret_cast<const void*>(lParam), record->size());
+    CDeviceManager* manager = &Manager();
+    const std::int32_t device = sessionDeviceId_;
+    int result = -1;
+    if (!AwaitDeviceCall<int>(
+            [manager, device, record] {
+                const int answer =
+                    manager->ModifyPassword(device, kUsersConfigId, -1, record->data(),
+                                            static_cast<std::uint32_t>(record->size()));
+                record->fill(0);
+                return answer;
+            },
+            &result)) {
+        result = -1;
+    }
     if (result == 0) {
         ShowWarningMsg(284, FALSE);
         ShowPage(RecorderPageKind::EditAccount);
@@ -53,8 +72,6 @@ LRESULT CRemoteConfigTitle::OnModifyPassword(WPARAM, LPARAM lParam) {
     } else {
         ShowWarningMsg(283, FALSE);
     }
-    // The record holds passwords: keep it no longer than the request.
-    passwordRecord_.fill(0);
     return 0;
 }
 
@@ -75,8 +92,32 @@ LRESULT CRemoteConfigTitle::OnConfigFile(WPARAM wParam, LPARAM lParam) {
             wait->ShowWindow(SW_HIDE);
         }
     };
+    // Both transfers run with the window usable; given up, a transfer has failed.
+    CDeviceManager* manager = &Manager();
+    const std::int32_t device = sessionDeviceId_;
     if (wParam != 0) {
-        int ok = Manager().GetConfigFile(sessionDeviceId_, path.c_str());
+        // Read into a file of its own beside the target, which takes its place once read: a
+        // read given up and answered late never replaces the operator's file.
+        auto part = std::make_shared<std::string>(path + ".XXXXXX");
+        const int fd = mkstemp(part->data());
+        int ok = 0;
+        if (fd >= 0) {
+            close(fd);
+            if (!AwaitDeviceCall<int>(
+                    [manager, device, part] {
+                        return manager->GetConfigFile(device, part->c_str());
+                    },
+                    &ok, [part](const int&) { std::remove(part->c_str()); })) {
+                ok = 0;
+            } else {
+                if (ok != 0 && std::rename(part->c_str(), path.c_str()) != 0) {
+                    ok = 0;
+                }
+                if (ok == 0) {
+                    std::remove(part->c_str());
+                }
+            }
+        }
         hideWait();
         if (ok != 0) {
             ShowWarningMsg(275, FALSE);
@@ -86,7 +127,12 @@ LRESULT CRemoteConfigTitle::OnConfigFile(WPARAM wParam, LPARAM lParam) {
             ShowWarningText(text.c_str());
         }
     } else {
-        int ok = Manager().SetConfigFile(sessionDeviceId_, path.c_str());
+        int ok = 0;
+        if (!AwaitDeviceCall<int>(
+                [manager, device, path] { return manager->SetConfigFile(device, path.c_str()); },
+                &ok)) {
+            ok = 0;
+        }
         hideWait();
         ShowWarningMsg(ok != 0 ? 277 : 278, FALSE);
     }

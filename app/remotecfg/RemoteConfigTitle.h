@@ -295,7 +295,6 @@ private:
     CMotionDlg motion_;
     CCoverDlg cover_;
     int keptChannel_ = 0;
-    std::array<std::uint8_t, 72> passwordRecord_{};
     std::uint8_t deviceTypeCode_ = 0;
     std::array<std::uint8_t, 388> cameraEncodeCaps_{};
     std::array<std::uint8_t, 264> cameraEncode_{};

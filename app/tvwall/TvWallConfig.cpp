@@ -93,7 +93,8 @@ ON_WM_DESTROY()
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CTvWallConfig::CTvWallConfig(CWnd* parent) : CDialog(IDD, parent) {}
+CTvWallConfig::CTvWallConfig(CWnd* parent)
+    : CDialog(IDD, parent), lateLogouts_(std::make_shared<corvane::CallCancel>()) {}
 
 CTvWallConfig::~CTvWallConfig() = default;
 
@@ -343,7 +344,7 @@ void CTvWallConfig::OnModifyDecoder() {
         return;
     }
     // The new session replaces the old one, in the tree and in the decoder's windows.
-    CORVANE::CORVANE_Logout_Decoder(static_cast<long>(tree_.GetItemData(decoder)));
+    LogOutLater(static_cast<long>(tree_.GetItemData(decoder)));
     tree_.SetItemData(decoder, static_cast<DWORD_PTR>(handle));
     tree_.SetItemText(decoder, name);
     int outputIndex = 0;
@@ -381,8 +382,17 @@ void CTvWallConfig::OnRemoteConfig() {
     }
 }
 
+void CTvWallConfig::LogOutLater(long handle) {
+    // A decoder that stopped answering holds up neither the page nor, after the page's end
+    // has cancelled it, the program's end.
+    StartDeviceCall([handle, cancel = lateLogouts_] {
+        corvane::CallCancelBinding binding(cancel);
+        CORVANE::CORVANE_Logout_Decoder(handle);
+    });
+}
+
 void CTvWallConfig::RemoveDecoderEntry(HTREEITEM decoder) {
-    CORVANE::CORVANE_Logout_Decoder(static_cast<long>(tree_.GetItemData(decoder)));
+    LogOutLater(static_cast<long>(tree_.GetItemData(decoder)));
     for (HTREEITEM output = tree_.GetChildItem(decoder); output;
          output = tree_.GetNextSiblingItem(output)) {
         const DWORD_PTR window = tree_.GetItemData(output);
@@ -567,6 +577,7 @@ void CTvWallConfig::OnDestroy() {
         tree_.DeleteItem(decoder);
     }
     LogOutDecoders(handles, kLogoutWaitMs);
+    lateLogouts_->Cancel();
     sourceNames_.clear();
     CDialog::OnDestroy();
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "controls/ButtonST.h"
 #include "controls/TabSheet.h"
@@ -17,6 +18,10 @@
 #include "winui/ImageList.h"
 #include "winui/TreeCtrl.h"
 #include "winui/WinUI.h"
+
+namespace corvane {
+class CallCancel;
+}
 
 class CTvWallConfig : public CDialog {
 public:
@@ -83,6 +88,8 @@ private:
     long LoginWithForm(CString* name, CORVANE::_net_login* login);
     HTREEITEM SelectedDecoder() const;
     void NameSources(HTREEITEM decoder, const CORVANE::_net_login& login);
+    // Logs a session out on a thread of its own, not waited for; cancelled with the page.
+    void LogOutLater(long handle);
     void DropOutput(CPoint screen);
     CRect CanvasScreenRect();
 
@@ -103,4 +110,5 @@ private:
     HTREEITEM dragged_ = nullptr;
     CBrush brush_;
     int treeRefreshes_ = 0;
+    std::shared_ptr<corvane::CallCancel> lateLogouts_;
 };

@@ -13,6 +13,7 @@
 #include "core/OperationLog.h"
 #include "live/TreePageRules.h"
 #include "live/TreeText.h"
+#include "threads/ThreadReaper.h"
 
 namespace live_tree_test {
 namespace {
@@ -106,8 +107,10 @@ TEST_F(LiveTree, TreeShowsRegionsDevicesAndChannelsWithTheirDataAndImages) {
         const POINT at = LabelOf(List(), item);
         MouseMove(tree.m_hWnd, at);
         ClickAt(tree.m_hWnd, at);
+        // Asked on a thread of its own: each answer before the next click.
+        const std::size_t told = device == hall ? 1 : 2;
+        ASSERT_TRUE(PumpUntil([&] { return host_.Messages(WM_MAIN_DEVICE_TYPE).size() == told; }));
     }
-    ASSERT_TRUE(PumpUntil([&] { return host_.Messages(WM_MAIN_DEVICE_TYPE).size() == 2; }));
     const auto types = host_.Messages(WM_MAIN_DEVICE_TYPE);
     EXPECT_EQ(types[0].wParam, 10u);
     EXPECT_EQ(types[0].lParam, hall);
@@ -121,6 +124,36 @@ TEST_F(LiveTree, TreeShowsRegionsDevicesAndChannelsWithTheirDataAndImages) {
         EXPECT_TRUE(List().IsWindowVisible()) << key;
         EXPECT_TRUE(Sheet().IsWindowVisible()) << key;
     }
+}
+
+// The device type is asked on a thread of its own: an answer that comes after a later click's
+// is not told, so the type the main window keeps is the last clicked device's.
+TEST_F(LiveTree, AnAnswerOvertakenByALaterClickIsNotTold) {
+    const std::int32_t hall = AddRecorder("hall", Channels(4));
+    const std::int32_t offline =
+        GetDeviceManager().AddDevice(region_, "gone", "127.0.0.1", 1, "admin", "admin", 2, 0);
+    ASSERT_NE(offline, 0);
+    OpenHost();
+    CTreeCtrl& tree = List().Tree();
+    const auto click = [&](std::int32_t device) {
+        HTREEITEM item = ItemOf(List(), device);
+        ASSERT_NE(item, nullptr);
+        const POINT at = LabelOf(List(), item);
+        MouseMove(tree.m_hWnd, at);
+        ClickAt(tree.m_hWnd, at);
+    };
+    Recorder(0).SetStalled(true);
+    click(hall);  // its answer waits for the recorder
+    click(offline);
+    ASSERT_TRUE(PumpUntil([&] { return host_.Messages(WM_MAIN_DEVICE_TYPE).size() == 1; }));
+    Recorder(0).SetStalled(false);
+    // The recorder's late answer has come back to its thread, which has ended.
+    ASSERT_TRUE(PumpUntil([] { return threads::ThreadReaper::Instance().Pending() == 0; }, 30000));
+    Pump();
+    const auto types = host_.Messages(WM_MAIN_DEVICE_TYPE);
+    ASSERT_EQ(types.size(), 1u);
+    EXPECT_EQ(types[0].wParam, 0u);
+    EXPECT_EQ(types[0].lParam, offline);
 }
 
 TEST_F(LiveTree, ThePollSkipsADeviceTheTreeDoesNotShowYet) {

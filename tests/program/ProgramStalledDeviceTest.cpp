@@ -9,9 +9,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "ProgramFixture.h"
@@ -21,6 +26,7 @@
 #include "controls/SelectCoverStatic.h"
 #include "controls/testing/BoxAnswers.h"
 #include "core/DeviceManager.h"
+#include "core/LangTable.h"
 #include "core/MessageBus.h"
 #include "core/SelectedWindow.h"
 #include "corvane/CorvaneSettings.h"
@@ -35,7 +41,9 @@
 #include "mainwnd/services/MainWndServices.h"
 #include "rcframe/RemoteConfigMessages.h"
 #include "recorderpages/CoverDlg.h"
+#include "recorderpages/ToolsManageDlg.h"
 #include "remotecfg/MotionDlg.h"
+#include "threads/ThreadReaper.h"
 #include "tvwall/DecoderSetting.h"
 #include "tvwall/TVWallCtrl.h"
 #include "tvwall/TvWallConfig.h"
@@ -208,6 +216,32 @@ void PrepareSearchOfToday(CDornaUIDlg& dialog, std::int32_t device) {
     Pump();
 }
 
+// The SDK's reply time, longer than a test may run, for the life of the guard.
+class LongReplyTime {
+public:
+    LongReplyTime() : saved_(corvane::RequestTimeoutMs()) { corvane::SetRequestTimeoutMs(600000); }
+    ~LongReplyTime() { corvane::SetRequestTimeoutMs(saved_); }
+    LongReplyTime(const LongReplyTime&) = delete;
+    LongReplyTime& operator=(const LongReplyTime&) = delete;
+
+private:
+    int saved_;
+};
+
+// The wall page adds the decoder through its form, as the operator does.
+bool AddWallDecoder(CTvWallConfig& page, winui::test::ModalScript& modal,
+                    devsim::DecoderServer& decoder) {
+    modal.OnDialog(CDecoderSetting::IDD, [&](HWND form) {
+        SetText(form, CDecoderSetting::kNameId, "wall decoder");
+        SetText(form, CDecoderSetting::kAddressId, "127.0.0.1");
+        SetText(form, CDecoderSetting::kPortId, std::to_string(decoder.Port()));
+        SetText(form, CDecoderSetting::kPasswordId, "admin");
+        Click(form, IDOK);
+    });
+    return Click(page.m_hWnd, CTvWallConfig::kAddId) &&
+           PumpUntil([&] { return page.DecoderTree().GetRootItem() != nullptr; });
+}
+
 }  // namespace
 
 TEST_F(ProgramStalledDeviceTest, AutoLoginOfHealthyRecordersIsNotHeldUpByHungOnesBeforeThem) {
@@ -344,6 +378,36 @@ TEST_F(ProgramStalledDeviceTest, OpeningLiveVideoOfAStalledRecorderLeavesTheWind
     });
 }
 
+// A click on a stalled recorder in the live device list: the click ends without waiting for
+// the recorder's information (here its reply time is longer than the test may run), and the
+// call asking it ends once the recorder answers again.
+TEST_F(ProgramStalledDeviceTest, ClickingAStalledRecorderInTheLiveListDoesNotWaitForIt) {
+    const std::int32_t dvr = AddRecorder("stalled");
+    LongReplyTime replyTime;
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        ASSERT_TRUE(LoggedIn(dvr));
+        CListPage& page = dialog.TreeSheet()->ListPage();
+        HTREEITEM item = page.FindItemByData(static_cast<DWORD_PTR>(dvr));
+        ASSERT_NE(item, nullptr);
+        Recorder(0).SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+        CRect rect;
+        page.Tree().GetItemRect(item, &rect, TRUE);
+        MouseMove(page.Tree().m_hWnd, rect.CenterPoint());
+        ClickAt(page.Tree().m_hWnd, rect.CenterPoint());
+        Pump();
+        EXPECT_EQ(page.Tree().GetSelectedItem(), item);
+        // The click has ended with the question still out to the silent recorder.
+        EXPECT_TRUE(Recorder(0).ControlStalled());
+        EXPECT_GT(threads::ThreadReaper::Instance().Pending(), 0u)
+            << "the click waited for the recorder";
+        Recorder(0).SetStalled(false);
+        EXPECT_TRUE(
+            PumpUntil([] { return threads::ThreadReaper::Instance().Pending() == 0; }, 30000));
+    });
+}
+
 TEST_F(ProgramStalledDeviceTest, SteeringAStalledRecordersCameraLeavesTheWindowUsable) {
     const std::int32_t dvr = AddRecorder("stalled");
     RunProgram([&](CDornaUIDlg& dialog) {
@@ -454,6 +518,136 @@ TEST_F(ProgramStalledDeviceTest,
             EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
         });
     }
+}
+
+// What the frame asks of the recorder for its pages (password change, configuration file
+// export and import), each against a stalled recorder: the window stays usable and the request
+// fails. An export given up and answered late does not replace the operator's file.
+TEST_F(ProgramStalledDeviceTest, FrameRequestsToAStalledRecorderFailAndLeaveTheWindowUsable) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("program-stalled-config-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "recorder.cfg").string();
+    const std::string operatorsFile = "the operator's own file";
+    std::ofstream(file) << operatorsFile;
+    std::vector<std::uint8_t> passwords(72, 0);
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        int box;
+    };
+    const Case cases[] = {
+        {"password change", WM_RC_MODIFY_PASSWORD, 0, reinterpret_cast<LPARAM>(passwords.data()),
+         283},
+        {"configuration export", WM_RC_CONFIG_FILE, 1, reinterpret_cast<LPARAM>(file.c_str()), 276},
+        {"configuration import", WM_RC_CONFIG_FILE, 0, reinterpret_cast<LPARAM>(file.c_str()), 278},
+    };
+    const std::int32_t dvr = AddRecorder("stalled");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        ASSERT_TRUE(LoggedIn(dvr));
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // Again each time: the tab click during the wait left the function.
+            Command(dialog, ID_TOOL_REMOTE_CONFIG);
+            ASSERT_TRUE(OpenConfigSession(dialog, dvr));
+            Recorder(0).SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+            WhileWaiting during(
+                dialog, [&] { return Recorder(0).ControlStalled(); }, WaitEnd::Esc);
+            controls::test::AnswerWarning(modal, IDOK, GetLangTable().GetLangText(c.box));
+            dialog.RemoteConfig().SendMessage(c.message, c.wParam, c.lParam);
+            Pump();
+            during.ExpectUsable();
+            EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+            Recorder(0).SetStalled(false);
+            // A read answered after the stall comes after what the stall held; then the given-up
+            // call's own thread has ended.
+            std::vector<std::uint8_t> block(4096);
+            GetDeviceManager().GetDvrConfig(dvr, corvane::DVR_CFG_SYSTEM, -1, block.data(),
+                                            static_cast<std::uint32_t>(block.size()), 0);
+            EXPECT_TRUE(
+                PumpUntil([] { return threads::ThreadReaper::Instance().Pending() == 0; }, 30000));
+            std::ifstream in(file);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), operatorsFile);
+            std::size_t files = 0;
+            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) {
+                ++files;
+            }
+            EXPECT_EQ(files, 1u) << "a late answer's file was left behind";
+        }
+    });
+    std::filesystem::remove_all(folder);
+}
+
+// Arming a stalled recorder: the window stays usable, and the recorder given up stays unarmed,
+// to be armed once it answers again.
+TEST_F(ProgramStalledDeviceTest, ArmingAStalledRecorderLeavesTheWindowUsable) {
+    for (const EndCase& c : kEnds) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t dvr = AddRecorder(std::string("stalled ") + c.name);
+        const std::size_t index = static_cast<std::size_t>(&c - kEnds);
+        RunProgram([&](CDornaUIDlg& dialog) {
+            OpenLiveTab(dialog);
+            Command(dialog, ID_TOOL_REMOTE_CONFIG);  // its tab is there to be clicked later
+            Command(dialog, ID_TOOL_LIVE);
+            ASSERT_TRUE(LoggedIn(dvr));
+            SetDeadlineFor(c.end);
+            Recorder(index).SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return Recorder(index).ControlStalled(); }));
+            WhileWaiting during(
+                dialog, [&] { return Recorder(index).ControlStalled(); }, c.end, kRemoteConfigTool);
+            dialog.SendMessage(WM_MAIN_ARM_DEVICE, static_cast<WPARAM>(dvr), 0);
+            Pump();
+            during.ExpectUsable();
+            EXPECT_FALSE(dialog.IsArmed(dvr));
+            Recorder(index).SetStalled(false);
+            dialog.SendMessage(WM_MAIN_ARM_DEVICE, static_cast<WPARAM>(dvr), 0);
+            EXPECT_TRUE(dialog.IsArmed(dvr));
+        });
+    }
+}
+
+// The date and time page's clock buttons (synchronise now, set the clock now) against a
+// stalled recorder: the window stays usable and the request fails.
+TEST_F(ProgramStalledDeviceTest, ClockRequestsToAStalledRecorderFailAndLeaveTheWindowUsable) {
+    struct Case {
+        const char* name;
+        int check;  // ticked first: the button's mode
+        int button;
+    };
+    const Case cases[] = {{"synchronise now", 1170, 1173}, {"set the clock now", 1178, 1179}};
+    const std::int32_t dvr = AddRecorder("stalled");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        ASSERT_TRUE(LoggedIn(dvr));
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // Again each time: the tab click during the wait left the function. Leaving the
+            // page the last case ticked asks whether to save it: no.
+            if (&c != cases) {
+                controls::test::AnswerWarning(modal, IDCANCEL, "has changed");
+            }
+            HWND page = OpenRecorderPage(dialog, dvr, 1131, RecorderPageKind::DateTime);
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(SetChecked(page, c.check, true));
+            ASSERT_TRUE(::IsWindowEnabled(::GetDlgItem(page, c.button)));
+            Recorder(0).SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+            WhileWaiting during(
+                dialog, [&] { return Recorder(0).ControlStalled(); }, WaitEnd::Esc);
+            controls::test::AnswerWarning(modal, IDOK, GetLangTable().GetLangText(549));
+            ASSERT_TRUE(Click(page, c.button));
+            Pump();
+            during.ExpectUsable();
+            EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+            Recorder(0).SetStalled(false);
+        }
+    });
 }
 
 // The system page saves two blocks: once the operator gave up the first, the second is not
@@ -815,28 +1009,43 @@ TEST_F(ProgramStalledDeviceTest, SigtermDuringAWaitForAStalledRecorderEndsThePro
 TEST_F(ProgramStalledDeviceTest, TheProgramEndsWithoutWaitingForAStalledDecoder) {
     devsim::DecoderServer decoder;
     ASSERT_TRUE(decoder.Start());
-    const int requestTimeoutMs = corvane::RequestTimeoutMs();
-    corvane::SetRequestTimeoutMs(600000);
-    struct Restore {
-        int ms;
-        ~Restore() { corvane::SetRequestTimeoutMs(ms); }
-    } restore{requestTimeoutMs};
+    LongReplyTime replyTime;
     RunProgram([&](CDornaUIDlg& dialog) {
         Command(dialog, ID_TOOL_VIDEO_WALL);
         CTvWallConfig& page = dialog.TvWall();
-        modal.OnDialog(CDecoderSetting::IDD, [&](HWND form) {
-            SetText(form, CDecoderSetting::kNameId, "wall decoder");
-            SetText(form, CDecoderSetting::kAddressId, "127.0.0.1");
-            SetText(form, CDecoderSetting::kPortId, std::to_string(decoder.Port()));
-            SetText(form, CDecoderSetting::kPasswordId, "admin");
-            Click(form, IDOK);
-        });
-        ASSERT_TRUE(Click(page.m_hWnd, CTvWallConfig::kAddId));
-        ASSERT_TRUE(PumpUntil([&] { return page.DecoderTree().GetRootItem() != nullptr; }));
+        ASSERT_TRUE(AddWallDecoder(page, modal, decoder));
         decoder.SetStalled(true);
         ASSERT_TRUE(PumpUntil([&] { return decoder.Stalling(); }));
     });
     EXPECT_EQ(decoder.LogoutCount(), 0) << "the stalled decoder never saw the logout";
+    decoder.SetStalled(false);
+    decoder.Stop();
+}
+
+// Deleting a decoder that stopped answering: the delete ends without waiting for its logout
+// (here the reply time is longer than the test may run), and the program's end does not wait
+// for that logout either.
+TEST_F(ProgramStalledDeviceTest, DeletingAStalledDecoderDoesNotWaitForIt) {
+    devsim::DecoderServer decoder;
+    ASSERT_TRUE(decoder.Start());
+    LongReplyTime replyTime;
+    RunProgram([&](CDornaUIDlg& dialog) {
+        Command(dialog, ID_TOOL_VIDEO_WALL);
+        CTvWallConfig& page = dialog.TvWall();
+        ASSERT_TRUE(AddWallDecoder(page, modal, decoder));
+        CTreeCtrl& tree = page.DecoderTree();
+        tree.SelectItem(tree.GetRootItem());
+        decoder.SetStalled(true);
+        // The delete question.
+        modal.OnDialog(0, [](HWND box) { ::SendMessage(box, WM_COMMAND, IDOK, 0); });
+        ASSERT_TRUE(Click(page.m_hWnd, CTvWallConfig::kDeleteId));
+        EXPECT_EQ(tree.GetRootItem(), nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return decoder.Stalling(); })) << "the logout was sent";
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+    });
+    EXPECT_EQ(decoder.LogoutCount(), 0) << "the stalled decoder never answered the logout";
+    // The logout let go at the end has ended: nothing is left to hold up the process's end.
+    EXPECT_TRUE(PumpUntil([] { return threads::ThreadReaper::Instance().Pending() == 0; }, 30000));
     decoder.SetStalled(false);
     decoder.Stop();
 }
@@ -1049,6 +1258,78 @@ TEST_F(ProgramStalledCameraTest, EnteringAnotherDeviceDuringACameraCallIsRefused
         EXPECT_EQ(frame.SessionDeviceId(), camera);
         DoubleClickInPicker(dialog, dvr);
         EXPECT_TRUE(PumpUntil([&] { return frame.SessionDeviceId() == dvr; }));
+    });
+}
+
+// A click on another device in the upgrade tools page's picker while a camera page waits for
+// its stalled camera chooses nothing: the request's later calls look the current device up
+// again, and must find the camera they started with. Once the wait has ended the same click
+// chooses the device.
+TEST_F(ProgramStalledCameraTest, ChoosingAnotherDeviceInTheToolsPageDuringACameraCallIsRefused) {
+    constexpr int kToolsTool = ID_TOOL_MANAGE_TOOLS - ID_TOOL_CONTROL_PANEL;
+    const std::int32_t camera = AddCamera("stalled camera");
+    const std::int32_t dvr = AddRecorder("other");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_MANAGE_TOOLS);  // its tab is there to be clicked later
+        CSelectDeviceDlg& picker = dialog.ToolsPage().Picker();
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);
+        ASSERT_TRUE(LoggedIn(camera));
+        ASSERT_TRUE(LoggedIn(dvr));
+        DoubleClickInPicker(dialog, camera);
+        CRemoteConfigTitle& frame = dialog.RemoteConfig();
+        ASSERT_TRUE(PumpUntil([&] { return frame.SessionDeviceId() == camera; }));
+        const HTREEITEM selectedBefore = picker.Tree().GetSelectedItem();
+        const auto clickRecorder = [&] {
+            HTREEITEM item = picker.FindItem(dvr);
+            ASSERT_NE(item, nullptr);
+            CRect rect;
+            picker.Tree().GetItemRect(item, &rect, TRUE);
+            MouseMove(picker.Tree().m_hWnd, rect.CenterPoint());
+            ClickAt(picker.Tree().m_hWnd, rect.CenterPoint());
+            Pump();
+        };
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        camera_.SetStalled(true);
+        bool clicked = false;
+        std::int32_t currentDuringWait = 0;
+        std::int32_t chosenDuringWait = 0;
+        HTREEITEM selectedDuringWait = nullptr;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (clicked || !winui::OperatorWaitOutstanding() || !camera_.Stalling()) {
+                return;
+            }
+            clicked = true;
+            CDornaUIDlg::_STRUCT_TOOL_MENU* tab = dialog.Tool(kToolsTool);
+            ASSERT_TRUE(tab->pButton != nullptr && tab->pButton->m_hWnd != nullptr);
+            CRect button;
+            tab->pButton->GetClientRect(&button);
+            ClickAt(tab->pButton->m_hWnd, button.CenterPoint());
+            EXPECT_TRUE(PumpUntil([&] { return dialog.ActiveTool() == tab; }));
+            EXPECT_TRUE(picker.IsWindowVisible());
+            clickRecorder();
+            currentDuringWait = GetDeviceManager().GetCurrentDeviceId();
+            chosenDuringWait = picker.ChosenDevice();
+            selectedDuringWait = picker.Tree().GetSelectedItem();
+            QCoreApplication::postEvent(
+                WidgetOf(dialog.m_hWnd),
+                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        });
+        poll.start(5);
+        // A page that reads one block after another from the current device.
+        frame.SendMessage(WM_IPC_OPEN_PRIVACY_MASK, 0, 0);
+        Pump();
+        poll.stop();
+        camera_.SetStalled(false);
+        ASSERT_TRUE(clicked);
+        EXPECT_EQ(currentDuringWait, camera);
+        EXPECT_NE(chosenDuringWait, dvr);
+        EXPECT_EQ(selectedDuringWait, selectedBefore) << "the tree kept its selection";
+        EXPECT_EQ(GetDeviceManager().GetCurrentDeviceId(), camera);
+        clickRecorder();
+        EXPECT_EQ(picker.ChosenDevice(), dvr);
+        EXPECT_EQ(GetDeviceManager().GetCurrentDeviceId(), dvr);
     });
 }
 

@@ -94,6 +94,11 @@ protected:
         EXPECT_TRUE(winui::test::FireTimer(page.m_hWnd, CSnapshotAreaPage::kLoadTimer));
         winui::test::Pump();
     }
+    // The reload that follows a write's wait.
+    static void AwaitReload(CSnapshotAreaPage& page) {
+        ASSERT_TRUE(winui::test::PumpUntil([&] { return !page.ReloadPending(); }, 20000));
+        winui::test::Pump();
+    }
     static bool TimerRuns(CSnapshotAreaPage& page) {
         return winui::test::TimerInterval(page.m_hWnd, CSnapshotAreaPage::kLoadTimer).has_value();
     }
@@ -229,6 +234,7 @@ TEST_F(IpcAreaPages, MotionAreaDrawnOnEmptyBlockIsSavedAsCountOneAtEight) {
     }
     EXPECT_EQ(page.LastSaveWaitMs(), kSaveWaitMs);
     // The reload shows the camera's area again.
+    AwaitReload(page);
     ASSERT_EQ(page.Areas().Count(), 1);
     EXPECT_EQ(page.Areas().At(0).rect,
               PercentToPixels(PixelsToPercent(drawn, size.cx, size.cy), size.cx, size.cy));
@@ -308,6 +314,7 @@ TEST_F(IpcAreaPages, MotionClearSelectedSavesEvenWithNothingSelected) {
     const int writes = Camera().CountReceived(camproto::CAM_CMD_SET_PARAM, IPC_PARAM_MOTION);
     Press(page, CSnapshotAreaPage::kClearSelectedButton);
     EXPECT_EQ(Camera().CountReceived(camproto::CAM_CMD_SET_PARAM, IPC_PARAM_MOTION), writes + 1);
+    AwaitReload(page);
     EXPECT_EQ(page.Areas().Count(), 1);
     // Selected, it goes.
     const PixelRect area = page.Areas().At(0).rect;
@@ -419,7 +426,8 @@ TEST_F(IpcAreaPages, FiveDragsMakeFourMasksAndSaveWritesThemAll) {
         ExpectRect(saved, 16 + 40 * i, PixelsToPercent(drags[i], size.cx, size.cy));
     }
     EXPECT_EQ(page.LastSaveWaitMs(), kSaveWaitMs);  // not a dome: one wait
-    EXPECT_EQ(page.Areas().Count(), 4);             // reloaded
+    AwaitReload(page);
+    EXPECT_EQ(page.Areas().Count(), 4);  // reloaded
     EXPECT_EQ(page.DrawnSinceLoad(), 0);
 }
 
@@ -508,6 +516,7 @@ TEST_F(IpcAreaPages, MaskClearAllWritesZerosWithTheMaskingState) {
     Bytes expected(kParamPrivacyMaskBytes, 0);
     expected[0] = 1;
     EXPECT_EQ(Camera().Parameter(IPC_PARAM_PRIVACY_MASK), expected);
+    AwaitReload(page);
     EXPECT_EQ(page.Areas().Count(), 0);
 
     // A refused write is reported and the camera's masks show again.
@@ -533,3 +542,79 @@ TEST_F(IpcAreaPages, FailedMaskSaveKeepsTheDrawnMasks) {
     EXPECT_EQ(page.DrawnSinceLoad(), 1);
     EXPECT_EQ(Camera().Parameter(IPC_PARAM_PRIVACY_MASK)[1], 0);
 }
+
+namespace {
+
+// A write the camera took holds the page's editing for the camera's wait, not the window: the
+// handler returns at once, and the reload comes when the wait ends.
+struct PauseCase {
+    const char* name;
+    bool masks;
+    int button;
+    std::uint32_t paramId;
+    std::size_t countAt;  // the areas' count in the written block
+    std::uint8_t written;
+};
+
+class IpcAreaPagesPause : public IpcAreaPages, public ::testing::WithParamInterface<PauseCase> {};
+
+const PauseCase kPauseCases[] = {
+    {"motion_save", false, CSnapshotAreaPage::kSaveButton, IPC_PARAM_MOTION, 2, 1},
+    {"mask_save", true, CSnapshotAreaPage::kSaveButton, IPC_PARAM_PRIVACY_MASK, 1, 1},
+    {"mask_clear_all", true, CSnapshotAreaPage::kClearAllButton, IPC_PARAM_PRIVACY_MASK, 1, 0},
+};
+
+}  // namespace
+
+TEST_P(IpcAreaPagesPause, TheWaitAfterAWriteHoldsEditingButNotTheWindow) {
+    const PauseCase& c = GetParam();
+    // Longer than the test runs: the test ends the wait itself.
+    SetSnapshotEditorSettings({3600 * 1000, 600 * 1000});
+    CSnapshotAreaPage& page = c.masks
+                                  ? static_cast<CSnapshotAreaPage&>(OpenMasks(MaskBlock(1, 0, {})))
+                                  : OpenMotionArea(MotionBlock(0, {}));
+    Tick(page);
+    ASSERT_TRUE(IsEnabled(page, CSnapshotAreaPage::kSaveButton));
+    Drag(page, {20, 20, 80, 80});
+    ASSERT_EQ(page.Areas().Count(), 1);
+    const int loads = PictureRequests();
+
+    Press(page, c.button);
+    EXPECT_EQ(Camera().Parameter(c.paramId)[c.countAt], c.written) << "written at once";
+    EXPECT_EQ(PictureRequests(), loads) << "reloaded before the camera's wait ended";
+    EXPECT_TRUE(page.ReloadPending());
+    // Held meanwhile: the buttons, drawing and the load timer's tick.
+    for (int id : {CSnapshotAreaPage::kSaveButton, CSnapshotAreaPage::kClearAllButton,
+                   CSnapshotAreaPage::kQueryButton}) {
+        EXPECT_FALSE(IsEnabled(page, id)) << id;
+    }
+    const int areas = page.Areas().Count();
+    Drag(page, {100, 100, 150, 150});
+    EXPECT_EQ(page.Areas().Count(), areas);
+    winui::test::FireTimer(page.m_hWnd, CSnapshotAreaPage::kLoadTimer);
+    winui::test::Pump();
+    EXPECT_EQ(PictureRequests(), loads);
+
+    // The wait's end reloads what the camera took, and editing comes back.
+    ASSERT_TRUE(winui::test::FireTimer(page.m_hWnd, CSnapshotAreaPage::kReloadTimer));
+    winui::test::Pump();
+    EXPECT_FALSE(page.ReloadPending());
+    EXPECT_EQ(PictureRequests(), loads + 1);
+    EXPECT_EQ(page.Areas().Count(), static_cast<int>(c.written));
+    EXPECT_TRUE(IsEnabled(page, CSnapshotAreaPage::kSaveButton));
+    EXPECT_FALSE(winui::test::TimerInterval(page.m_hWnd, CSnapshotAreaPage::kReloadTimer));
+
+    // Hidden during the wait, the page drops the reload and shows its controls as they were.
+    Press(page, c.button);
+    ASSERT_TRUE(page.ReloadPending());
+    page.ShowWindow(SW_HIDE);
+    EXPECT_FALSE(page.ReloadPending());
+    EXPECT_FALSE(winui::test::TimerInterval(page.m_hWnd, CSnapshotAreaPage::kReloadTimer));
+    page.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(IsEnabled(page, CSnapshotAreaPage::kSaveButton));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, IpcAreaPagesPause, ::testing::ValuesIn(kPauseCases),
+                         [](const ::testing::TestParamInfo<PauseCase>& info) {
+                             return std::string(info.param.name);
+                         });
