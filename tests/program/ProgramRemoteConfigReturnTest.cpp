@@ -98,6 +98,14 @@ TEST_F(ProgramRemoteConfigReturnTest, ACamerasTabComesBackFilledAsItWasLeft) {
         HWND ftp = ClickTab(panel, 9, IpcPageKind::Ftp);
         ASSERT_NE(ftp, nullptr);
         EXPECT_FALSE(::IsWindowVisible(page));
+
+        // Left from the camera's menu page, the menu comes back, not the tabs.
+        frame.OnCameraCrumbRoot();
+        Pump();
+        ASSERT_TRUE(frame.CameraMenu().IsWindowVisible());
+        ASSERT_TRUE(LeaveAndReturn(dialog, Roads().front()));
+        EXPECT_TRUE(frame.CameraMenu().IsWindowVisible());
+        EXPECT_FALSE(panel.IsWindowVisible());
     });
 }
 
