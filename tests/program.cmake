@@ -18,6 +18,7 @@ if(TARGET tamok_program_fixture)
       "program_local_admin_test|ProgramLocalAdminTest.cpp|ui|300"
       "program_search_test|ProgramSearchTest.cpp|e2e|600"
       "program_remote_config_test|ProgramRemoteConfigTest.cpp|e2e|300"
+      "program_remote_config_return_test|ProgramRemoteConfigReturnTest.cpp|e2e|300"
       "program_recorder_pages_test|ProgramRecorderPagesTest.cpp|e2e|300"
       "program_live_toolbar_test|ProgramLiveToolbarTest.cpp|e2e|600"
       "program_devices_test|ProgramDevicesTest.cpp|e2e|600"

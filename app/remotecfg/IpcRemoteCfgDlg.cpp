@@ -286,9 +286,30 @@ void CIpcRemoteCfgDlg::OnShowWindow(BOOL bShow, UINT nStatus) {
         }
         return;
     }
-    for (IIpcPage* page : slots_) {
-        if (page != nullptr && page->PageWindow().m_hWnd != nullptr) {
+    for (int i = 0; i < kIpcTabCount; ++i) {
+        IIpcPage* page = slots_[i];
+        shownAtHide_[i] = page != nullptr && page->PageWindow().m_hWnd != nullptr &&
+                          (page->PageWindow().GetStyle() & WS_VISIBLE) != 0;
+        if (shownAtHide_[i]) {
             page->PageWindow().ShowWindow(SW_HIDE);
+        }
+    }
+}
+
+void CIpcRemoteCfgDlg::ShowAsLeft() {
+    if (m_hWnd == nullptr) {
+        return;
+    }
+    const int tab = currentTab_;
+    const std::array<bool, kIpcTabCount> shown = shownAtHide_;
+    ShowWindow(SW_SHOW);  // which selects tab 0
+    currentTab_ = tab;
+    if (tabs_.m_hWnd != nullptr) {
+        tabs_.SetCurSel(tab);
+    }
+    for (int i = 0; i < kIpcTabCount; ++i) {
+        if (shown[i] && slots_[i] != nullptr && slots_[i]->PageWindow().m_hWnd != nullptr) {
+            slots_[i]->PageWindow().ShowWindow(SW_SHOW);
         }
     }
 }

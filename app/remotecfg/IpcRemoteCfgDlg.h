@@ -38,6 +38,9 @@ public:
     // The encode blocks read at session entry, handed to the encode page; `read` false when
     // a read failed, and the page then shows and writes nothing of them.
     void ShowEncodeBlocks(const std::uint8_t* caps, const std::uint8_t* encode, bool read);
+    // Shows the window again after a hide, with the tab and the page it showed then. Nothing
+    // is read: the page fills itself again from the blocks it last read.
+    void ShowAsLeft();
 
     // Replaces the page of a kind; install before the window is created.
     void InstallPage(IpcPageKind kind, std::unique_ptr<IIpcPage> page);
@@ -63,6 +66,8 @@ private:
     std::array<std::unique_ptr<IIpcPage>, kIpcPageKindCount> pages_;
     std::array<IIpcPage*, kIpcTabCount> slots_{};
     int currentTab_ = 0;
+    // The slots whose page was on screen at the last hide.
+    std::array<bool, kIpcTabCount> shownAtHide_{};
     std::int32_t channel_ = 0;
     std::int32_t camera_ = 0;
     std::int32_t deviceTypeCode_ = 0;

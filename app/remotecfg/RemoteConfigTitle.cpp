@@ -892,6 +892,11 @@ void CRemoteConfigTitle::LoadRecorderConfig(std::int32_t deviceId,
 void CRemoteConfigTitle::OnShowWindow(BOOL bShow, UINT nStatus) {
     CDialog::OnShowWindow(bShow, nStatus);
     if (bShow) {
+        // A camera session left for another function comes back as it was left.
+        if (cameraWindowLeft_) {
+            cameraWindowLeft_ = false;
+            ipcWindow_.ShowAsLeft();
+        }
         return;
     }
     // The top-right 100 x 30 pixels of the main window keep the session open.
@@ -907,9 +912,15 @@ void CRemoteConfigTitle::OnShowWindow(BOOL bShow, UINT nStatus) {
         CloseHeldSession();
     }
     if (cover_.m_hWnd != nullptr) {
+        const bool coverShown = (cover_.GetStyle() & WS_VISIBLE) != 0;
         cover_.StopPreview();
         cover_.ShowWindow(SW_HIDE);
+        // Left as by its Back button: the return finds the page the editor came from.
+        if (coverShown) {
+            PageWindow(RecorderPageKind::CoverSetup).ShowWindow(SW_SHOW);
+        }
     }
+    cameraWindowLeft_ = ipcWindow_.m_hWnd != nullptr && (ipcWindow_.GetStyle() & WS_VISIBLE) != 0;
     HideWindow(ipcWindow_);
 }
 

@@ -301,6 +301,8 @@ private:
     bool cameraEncodeRead_ = false;
     int lastLoadingProgress_ = 0;
     CIpcRemoteCfgDlg ipcWindow_;
+    // The camera window was on screen when the frame was hidden, and shows again on return.
+    bool cameraWindowLeft_ = false;
     std::int32_t cameraModelCode_ = 0;
     int deviceTreeRefreshes_ = 0;
     int motionAlarmShows_ = 0;
