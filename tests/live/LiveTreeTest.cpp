@@ -142,7 +142,9 @@ TEST_F(LiveTree, AnAnswerOvertakenByALaterClickIsNotTold) {
         MouseMove(tree.m_hWnd, at);
         ClickAt(tree.m_hWnd, at);
     };
+    // The recorder takes the stall between two reads: wait until it holds its connection.
     Recorder(0).SetStalled(true);
+    ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
     click(hall);  // its answer waits for the recorder
     click(offline);
     ASSERT_TRUE(PumpUntil([&] { return host_.Messages(WM_MAIN_DEVICE_TYPE).size() == 1; }));
