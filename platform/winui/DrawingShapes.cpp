@@ -65,8 +65,37 @@ void DrawThinLine(HDC__* dc, QPoint from, QPoint to, const PenObject* pen) {
         const int sy = y < to.y() ? 1 : -1;
         int error = dx + dy;
         int step = 0;
-        const QRect box = QRect(from, to).normalized();
+        // Both ends in the box (QRect::normalized() of a line drawn leftwards or upwards
+        // leaves out its first and last pixel).
+        const QRect box(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                        QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y())));
         touched = box;
+        // The pixels drawn: a straight line's end point is left out of its box, so that a row
+        // or column drawn to the right or bottom edge counts as wholly inside.
+        QRect drawn = box;
+        if (dy == 0) {
+            drawn = sx > 0 ? drawn.adjusted(0, 0, -1, 0) : drawn.adjusted(1, 0, 0, 0);
+        } else if (dx == 0) {
+            drawn = sy > 0 ? drawn.adjusted(0, 0, 0, -1) : drawn.adjusted(0, 1, 0, 0);
+        }
+        const bool copies = rop3 == 0xF0;
+        const QImage::Format format = image.format();
+        if (pattern == nullptr && copies && (dx == 0 || dy == 0) &&
+            (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+             format == QImage::Format_ARGB32_Premultiplied)) {
+            // A solid row or column: filled span by span, as a brush fill is.
+            const QRgb value = 0xff000000u | penRgb;
+            for (const QRect& part : clip.intersected(drawn & image.rect())) {
+                for (int row = part.top(); row <= part.bottom(); ++row) {
+                    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(row)) + part.left();
+                    std::fill(line, line + part.width(), value);
+                }
+            }
+            return true;
+        }
+        // Grid lines come by the hundred: a line wholly inside the clip skips the per-pixel
+        // lookup in the region, and a copy pen reads nothing beneath.
+        const bool wholeInside = (QRegion(drawn) - clip).isEmpty();
         while (x != to.x() || y != to.y()) {
             bool on = true;
             if (pattern != nullptr) {
@@ -83,14 +112,15 @@ void DrawThinLine(HDC__* dc, QPoint from, QPoint to, const PenObject* pen) {
                     phase -= (*pattern)[i];
                 }
             }
-            if ((on || opaqueGaps) && clip.contains(QPoint(x, y))) {
+            if ((on || opaqueGaps) && (wholeInside || clip.contains(QPoint(x, y)))) {
                 std::uint32_t colour = on ? penRgb : gapRgb;
                 if (mono) {
                     colour = (colour & 0xffffff) == 0 ? 0u : colour;
                 }
-                const std::uint32_t dest = winui::raster::ReadRgb(image, x, y);
                 const std::uint32_t out =
-                    on ? winui::raster::ApplyRop3(rop3, colour, 0, dest) : colour;
+                    !on || copies ? colour
+                                  : winui::raster::ApplyRop3(rop3, colour, 0,
+                                                             winui::raster::ReadRgb(image, x, y));
                 winui::raster::WriteRgb(image, x, y, out & 0xffffffu);
             }
             ++step;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace winui::raster {
 
@@ -222,6 +223,38 @@ bool StretchBlt(QImage& dst, const Area& dstArea, const QImage* src, const Area&
                     (part.left() - dx.first + sx.first);
                 QRgb* to = reinterpret_cast<QRgb*>(dst.scanLine(y)) + part.left();
                 std::copy(from, from + part.width(), to);
+            }
+        }
+        return true;
+    }
+
+    if (rop3 == 0xCC && Is32Bit(src->format()) && Is32Bit(dst.format()) && src != &dst) {
+        // A scaled or mirrored copy (skin bitmaps stretched over frames and captions): the
+        // source column of each destination column worked out once, rows copied through it.
+        const QRect inside = bounds & dst.rect();
+        if (inside.isEmpty()) {
+            return true;
+        }
+        std::vector<int> columns(static_cast<std::size_t>(inside.width()));
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            columns[static_cast<std::size_t>(x - inside.left())] =
+                sx.first + SourceOffset(x - dx.first, dx.count, sx.count, mirrorX);
+        }
+        const QRegion area = clip != nullptr ? clip->intersected(inside) : QRegion(inside);
+        for (const QRect& part : area) {
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                const int py = sy.first + SourceOffset(y - dy.first, dy.count, sy.count, mirrorY);
+                if (py < 0 || py >= src->height()) {
+                    continue;
+                }
+                const QRgb* from = reinterpret_cast<const QRgb*>(src->constScanLine(py));
+                QRgb* to = reinterpret_cast<QRgb*>(dst.scanLine(y));
+                for (int x = part.left(); x <= part.right(); ++x) {
+                    const int px = columns[static_cast<std::size_t>(x - inside.left())];
+                    if (px >= 0 && px < src->width()) {
+                        to[x] = 0xff000000u | (from[px] & 0xffffffu);
+                    }
+                }
             }
         }
         return true;

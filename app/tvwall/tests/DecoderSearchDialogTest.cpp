@@ -2,6 +2,9 @@
 // interface.
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "SearchFixture.h"
 #include "corvane/ByteOrder.h"
@@ -83,6 +86,43 @@ TEST_F(SearchDialogTest, OddDatagramsAreNeverListed) {
         PressKey(dialog, VK_ESCAPE);
     });
     search.DoModal();
+}
+
+// The list follows the answers row by row: rounds of equal answers and redraw ticks insert,
+// delete and rewrite no row (each keeps its own packet), and a changed answer moves only its
+// own row.
+TEST_F(SearchDialogTest, EqualAnswersAndRedrawsLeaveEveryRowInPlace) {
+    AddDecoder("hall", 0x11);
+    auto& changing = AddDecoder("lobby", 0x22);
+    COnlineDecode search;
+    modal.OnDialog(COnlineDecode::IDD, [&](HWND dialog) {
+        auto& list = SearchOf(dialog)->List();
+        const auto rows = [&] {
+            std::vector<std::pair<std::string, DWORD_PTR>> kept;
+            for (int row = 0; row < list.GetItemCount(); ++row) {
+                kept.emplace_back(list.GetItemText(row, 1).GetString(), list.GetItemData(row));
+            }
+            return kept;
+        };
+        ASSERT_TRUE(Round(dialog, 3));
+        const auto first = rows();
+        ASSERT_EQ(first.size(), 2u);
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(Round(dialog, 3)) << round;
+            ASSERT_TRUE(winui::test::FireTimer(dialog, COnlineDecode::kRedrawTimer));
+            winui::test::Pump();
+            EXPECT_EQ(rows(), first) << "round " << round;
+        }
+        changing.SetReportedAddress("127.0.0.77");
+        ASSERT_TRUE(Round(dialog, 3));
+        const auto after = rows();
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(after[0].first, "lobby");
+        const auto& hall = first[0].first == "hall" ? first[0] : first[1];
+        EXPECT_EQ(after[1], hall) << "the unchanged decoder's row was rewritten";
+        PressKey(dialog, VK_ESCAPE);
+    });
+    EXPECT_EQ(search.DoModal(), IDCANCEL);
 }
 
 TEST_F(SearchDialogTest, OkHandsOverThePickedDecoderOnly) {

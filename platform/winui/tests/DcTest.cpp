@@ -4,10 +4,15 @@
 #include "winui/User32.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QRegion>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -104,6 +109,62 @@ TEST_F(DcTest, LinesLeaveOutTheirEndPointAndRectanglesTheirRightAndBottomEdges) 
     EXPECT_EQ(bare.At(3, 2), kWhite);
     bare.dc.SelectObject(oldFill);
     bare.dc.SelectStockObject(BLACK_PEN);
+}
+
+// Straight and diagonal lines, either way, through a clip with a hole and past the image's
+// edges: every pixel from the start up to the end point (left out) inside both, and no other;
+// the area the DC reports as drawn holds every pixel drawn (a window shows only that area).
+TEST_F(DcTest, LinesCoverTheirPixelsInsideTheClipAndReportThemDrawn) {
+    struct Case {
+        CPoint from;
+        CPoint to;
+    };
+    const Case cases[] = {
+        {{0, 5}, {10, 5}},  {{9, 5}, {-1, 5}}, {{5, 0}, {5, 10}},  {{5, 9}, {5, -1}},
+        {{2, 2}, {12, 2}},  {{3, 1}, {3, 4}},  {{-3, 7}, {14, 7}}, {{0, 0}, {10, 10}},
+        {{9, 0}, {-1, 10}}, {{8, 8}, {2, 8}},  {{7, 7}, {7, 2}},   {{8, 8}, {2, 2}},
+    };
+    const CRect kept(1, 1, 9, 9);
+    const CRect hole(4, 4, 6, 6);
+    const auto toward = [](int from, int to) { return to > from ? 1 : to < from ? -1 : 0; };
+    for (const Case& line : cases) {
+        QImage image(10, 10, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QRegion reported;
+        HDC dc = winui::CreateDcForImage(&image, [&](const QRect& area) { reported += area; });
+        ::IntersectClipRect(dc, kept.left, kept.top, kept.right, kept.bottom);
+        ::ExcludeClipRect(dc, hole.left, hole.top, hole.right, hole.bottom);
+        HPEN red = ::CreatePen(PS_SOLID, 1, kRed);
+        HGDIOBJ old = ::SelectObject(dc, red);
+        ::MoveToEx(dc, line.from.x, line.from.y, nullptr);
+        ::LineTo(dc, line.to.x, line.to.y);
+        ::SelectObject(dc, old);
+        ::DeleteObject(red);
+        ::DeleteDC(dc);
+        bool drawn[10][10] = {};
+        const int steps =
+            std::max(std::abs(line.to.x - line.from.x), std::abs(line.to.y - line.from.y));
+        for (int step = 0; step < steps; ++step) {
+            const CPoint at(line.from.x + step * toward(line.from.x, line.to.x),
+                            line.from.y + step * toward(line.from.y, line.to.y));
+            if (kept.PtInRect(at) && !hole.PtInRect(at)) {
+                drawn[at.y][at.x] = true;
+            }
+        }
+        const std::string name = "line (" + std::to_string(line.from.x) + "," +
+                                 std::to_string(line.from.y) + ")-(" + std::to_string(line.to.x) +
+                                 "," + std::to_string(line.to.y) + ")";
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < 10; ++x) {
+                const bool red = (image.pixel(x, y) & 0xffffffu) == 0xff0000u;
+                EXPECT_EQ(red, drawn[y][x]) << name << " at " << x << "," << y;
+                if (red) {
+                    EXPECT_TRUE(reported.contains(QPoint(x, y)))
+                        << name << " drew " << x << "," << y << " outside the area it reported";
+                }
+            }
+        }
+    }
 }
 
 TEST_F(DcTest, XorPenDrawnTwiceRestoresThePixels) {

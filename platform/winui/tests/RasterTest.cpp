@@ -273,3 +273,43 @@ TEST(Raster, GradientTriangleCoversThePixelsWhoseCentresItHolds) {
     }
     EXPECT_EQ(filled, 10);
 }
+
+// A copy from a 32-bit source (rows copied through a column table) leaves every pixel as the
+// pixel-by-pixel copy from the same picture in another format does: scaled either way in
+// both directions, mirrored, reaching outside the source, through a clip with a hole.
+TEST(Raster, StretchedCopiesFromEverySourceFormatAgree) {
+    QImage src(5, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            WriteRgb(src, x, y, static_cast<std::uint32_t>(0x100000 * (x + 1) + 0x10 * (y + 1)));
+        }
+    }
+    const QImage packed = src.convertToFormat(QImage::Format_RGB888);
+    struct Case {
+        Area dst;
+        Area src;
+    };
+    const Case cases[] = {
+        {{0, 0, 12, 9}, {0, 0, 5, 4}},      {{1, 2, 3, 2}, {0, 0, 5, 4}},
+        {{11, 0, -11, 9}, {0, 0, 5, 4}},    {{0, 8, 12, -8}, {5, 0, -5, 4}},
+        {{-2, -1, 14, 11}, {-1, -1, 7, 6}}, {{2, 1, 7, 5}, {1, 1, 3, 2}},
+    };
+    QRegion clip(0, 0, 12, 9);
+    clip -= QRegion(4, 3, 3, 2);
+    const QRegion* const clips[] = {nullptr, &clip};
+    for (const Case& c : cases) {
+        for (const QRegion* region : clips) {
+            QImage fast = Solid(12, 9, 0xEEEEEE);
+            QImage reference = Solid(12, 9, 0xEEEEEE);
+            ASSERT_TRUE(StretchBlt(fast, c.dst, &src, c.src, kSrcCopy, 0, {}, region));
+            ASSERT_TRUE(StretchBlt(reference, c.dst, &packed, c.src, kSrcCopy, 0, {}, region));
+            for (int y = 0; y < 9; ++y) {
+                for (int x = 0; x < 12; ++x) {
+                    EXPECT_EQ(ReadRgb(fast, x, y), ReadRgb(reference, x, y))
+                        << "case " << (&c - cases) << (region ? " clipped" : "") << " at " << x
+                        << "," << y;
+                }
+            }
+        }
+    }
+}
