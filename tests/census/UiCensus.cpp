@@ -338,6 +338,9 @@ const std::vector<KnownFinding> kKnownFindings = {
     {"decoder search", "idle CPU", "",
      "the search is at work while it is open: a probe every 2 s, the answers of each decoder, "
      "and its list redrawn every 3 s"},
+    {"decoder search", "text cut", "SysHeader32",
+     "the last title, \"IsCollision\", is wider in the skinned header's English font (Arial 16, "
+     "weight 560) than its 65-pixel column: the dialog's own column widths and header font"},
 };
 
 const KnownFinding* KnownFor(const Finding& finding) {
