@@ -82,6 +82,12 @@ ON_MESSAGE(kPing, &Probe::OnPing)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
+// Esc as the operator presses it: queued behind what the wait serves, so it ends the wait.
+void PostEscape(CDornaUIDlg& dialog) {
+    QCoreApplication::postEvent(WidgetOf(dialog.m_hWnd),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+}
+
 enum class WaitEnd { Esc, Deadline };
 
 // No function tab is clicked while waiting (the waiting function stays in front).
@@ -135,9 +141,7 @@ private:
             tabTookEffect_ = PumpUntil([&] { return dialog_.ActiveTool() == tab; }, 20000);
         }
         if (end_ == WaitEnd::Esc) {
-            QCoreApplication::postEvent(
-                WidgetOf(dialog_.m_hWnd),
-                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            PostEscape(dialog_);
         }
     }
 
@@ -1242,9 +1246,7 @@ TEST_F(ProgramStalledCameraTest, EnteringAnotherDeviceDuringACameraCallIsRefused
             Pump();
             sessionDuringWait = frame.SessionDeviceId();
             currentDuringWait = GetDeviceManager().GetCurrentDeviceId();
-            QCoreApplication::postEvent(
-                WidgetOf(dialog.m_hWnd),
-                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            PostEscape(dialog);
         });
         poll.start(5);
         // Given up, the page shows unread, without a box.
@@ -1312,9 +1314,7 @@ TEST_F(ProgramStalledCameraTest, ChoosingAnotherDeviceInTheToolsPageDuringACamer
             currentDuringWait = GetDeviceManager().GetCurrentDeviceId();
             chosenDuringWait = picker.ChosenDevice();
             selectedDuringWait = picker.Tree().GetSelectedItem();
-            QCoreApplication::postEvent(
-                WidgetOf(dialog.m_hWnd),
-                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            PostEscape(dialog);
         });
         poll.start(5);
         // A page that reads one block after another from the current device.
