@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "byteorder/LittleEndian.h"
 #include "camproto/CameraProtocol.h"
@@ -29,9 +31,12 @@ class IpcAreaPages : public IpcPageFixture {
 protected:
     void SetUp() override {
         // The snapshots land here; the test sees whether any is left behind.
+        // A parameterised test's name holds a '/': keep the folder one level deep, so that
+        // the removal below takes all of it.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
         tmp_ = std::filesystem::temp_directory_path() /
-               ("area-pages-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("area-pages-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::create_directories(tmp_);
         const char* old = std::getenv("TMPDIR");
         oldTmp_ = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
