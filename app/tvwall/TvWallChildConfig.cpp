@@ -177,6 +177,8 @@ void CTvWallChildConfig::OnSize(UINT, int cx, int cy) {
     info.nMax = canvas_.Width();
     info.nPage = static_cast<UINT>(std::max(cx, 0));
     ::SetScrollInfo(m_hWnd, SB_HORZ, &info, TRUE);
+    // The skinned bars on the page stand in for the window's own ones.
+    ::ShowScrollBar(m_hWnd, SB_BOTH, FALSE);
 }
 
 void CTvWallChildConfig::ScrollTo(int offset, bool vertical) {

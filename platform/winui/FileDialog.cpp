@@ -8,6 +8,7 @@
 #include "winui/detail/WindowState.h"
 #include "winui/detail/Windows.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -230,7 +231,11 @@ BOOL RunFileDialog(LPOPENFILENAME ofn, bool open) {
     FileDialogRun run;
     run.open = open;
     run.owner = ofn->hwndOwner;
-    run.title = ofn->lpstrTitle ? ofn->lpstrTitle : (open ? "Open" : "Save As");
+    // Without a title of the caller's the dialog says what it does in the program's language.
+    run.title =
+        ofn->lpstrTitle
+            ? std::string(ofn->lpstrTitle)
+            : QCoreApplication::translate("QFileDialog", open ? "Open" : "Save As").toStdString();
     run.initialFolder = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "";
     run.fileName = std::string(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
     run.filters = ParseWin32Filter(ofn->lpstrFilter);

@@ -3,6 +3,9 @@ tamok_add_test(controls_boxes_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/BoxesTest.c
                LIBS tamok_controls_testing LABELS ui)
 tamok_add_test(controls_buttons_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ButtonsTest.cpp
                LIBS tamok_controls_testing LABELS ui)
+tamok_add_test(controls_image_button_templates_test
+               SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImageButtonTemplatesTest.cpp
+               LIBS tamok_controls_testing LABELS ui)
 tamok_add_test(controls_my_dialog_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/MyDialogTest.cpp
                LIBS tamok_controls_testing LABELS ui)
 tamok_add_test(controls_artwork_labels_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ArtworkLabelsTest.cpp

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <QScrollBar>
+
 #include "core/DeviceManager.h"
 #include "core/LangTable.h"
 #include "core/Utilities.h"
@@ -487,6 +489,30 @@ TEST(TvWallScrollTest, StepsStopAtBothEnds) {
                   test.expected)
             << test.name;
     }
+}
+
+// The canvas scrolls by the page's skinned bars only: its own window bars stay hidden, also
+// after it is sized again.
+TEST_F(TvWallPageTest, TheCanvasShowsOnlyTheSkinnedScrollBars) {
+    auto& canvas = page_.Canvas();
+    auto ownBarsShown = [&] {
+        int shown = 0;
+        for (QScrollBar* bar :
+             WidgetOf(canvas.m_hWnd)->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
+            shown += bar->isVisible() ? 1 : 0;
+        }
+        return shown;
+    };
+    SCROLLINFO vertical{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(::GetScrollInfo(canvas.m_hWnd, SB_VERT, &vertical));
+    CRect visible;
+    canvas.GetClientRect(&visible);
+    ASSERT_GT(vertical.nMax, visible.Height());  // there is something to scroll
+    EXPECT_EQ(ownBarsShown(), 0);
+    canvas.SetWindowPos(nullptr, 0, 0, visible.Width() - 40, visible.Height() - 40,
+                        SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    EXPECT_EQ(ownBarsShown(), 0);
 }
 
 TEST_F(TvWallPageTest, TheCanvasClampsPlacementsScrollsItsWindowsAndRenumbers) {

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -242,5 +243,53 @@ TEST_F(FileDialogTest, PickersSpeakTheProgramsLanguage) {
         EXPECT_EQ(SetThreadUILanguage(c.language), c.language);
         const QString shown = QCoreApplication::translate("QFileDialog", "Look in:");
         EXPECT_EQ(shown != english, c.translated) << shown.toStdString();
+    }
+}
+
+// A picker opened without a title of the caller's names what it does in the program's language;
+// a caller's title stays as given.
+TEST_F(FileDialogTest, UntitledPickersAreTitledInTheProgramsLanguage) {
+    std::string shownTitle;
+    auto previous = winui::SetFileDialogAnswerer([&](const winui::FileDialogRun& run) {
+        shownTitle = run.title;
+        return winui::FileDialogAnswer{};  // cancelled
+    });
+    struct Restore {
+        winui::FileDialogAnswerer answerer;
+        ~Restore() {
+            winui::SetFileDialogAnswerer(answerer);
+            SetThreadUILanguage(1033);
+        }
+    } restore{previous};
+    struct Case {
+        WORD language;
+        bool open;
+        const char* title;  // null: none of the caller's
+        const char* english;
+    };
+    const Case cases[] = {
+        {1033, true, nullptr, "Open"},    {1033, false, nullptr, "Save As"},
+        {2052, true, nullptr, "Open"},    {2052, false, nullptr, "Save As"},
+        {2052, false, "Export", nullptr}, {1033, true, "Import", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.language) + (c.open ? " open " : " save ") +
+                     (c.title ? c.title : "untitled"));
+        SetThreadUILanguage(c.language);
+        OPENFILENAME ofn = ExportDialog();
+        ofn.lpstrTitle = c.title;
+        shownTitle.clear();
+        EXPECT_FALSE(c.open ? GetOpenFileName(&ofn) : GetSaveFileName(&ofn));
+        if (c.title != nullptr) {
+            EXPECT_EQ(shownTitle, c.title);
+        } else if (c.language == 2052) {
+            EXPECT_NE(shownTitle, c.english);
+            EXPECT_FALSE(shownTitle.empty());
+            EXPECT_TRUE(std::any_of(shownTitle.begin(), shownTitle.end(), [](char ch) {
+                return static_cast<unsigned char>(ch) >= 0x80;
+            })) << shownTitle;
+        } else {
+            EXPECT_EQ(shownTitle, c.english);
+        }
     }
 }
