@@ -52,7 +52,7 @@ struct DecodeChannel {
 // Frames a source may have queued at once; its caller waits (or gets no slot) beyond that.
 // Deep enough that a caller feeding faster than its worker decodes sleeps once per half
 // queue, not once per frame, and that a worker decodes a run of frames of one source.
-constexpr int kSlotsPerSource = 16;
+constexpr int kSlotsPerSource = 32;
 constexpr int32_t kSlotBytes = 1048576;
 // The frame bytes a source may hold in its slots: a frame that would take the source above
 // this waits (or gets no slot) until older frames are decoded.

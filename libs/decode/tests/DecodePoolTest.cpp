@@ -27,7 +27,7 @@ using teststream::PlanarPicture;
 constexpr int kWidth = 352;
 constexpr int kHeight = 288;
 // Enough frames to fill a source's slots twice over; a key frame every 25.
-constexpr int kFrameCount = 48;
+constexpr int kFrameCount = 72;
 static_assert(kFrameCount > 2 * kSlotsPerSource + 2);
 constexpr int kSlots = kSlotsPerSource;
 
