@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -229,12 +230,30 @@ bool CDecodePool::FillSlot(SourceQueue* queue, int slotIndex, int head, int queu
                            const encode_frame_info& frame) {
     const int32_t length = std::max(frame.dataLength, 0);
     FrameSlot* slot = &queue->slots[static_cast<size_t>(slotIndex)];
+    // Only the producer fills slots, so the slots that were not queued at the room check are
+    // still free, and their buffers the producer's to move.
+    auto isQueued = [&](int index) {
+        return (index - head + kSlotsPerSource) % kSlotsPerSource < queued;
+    };
+    // The frame takes the smallest free buffer that holds it (a key frame the one the last
+    // key frame left), so that buffers grow once to the sizes the stream has, not per slot.
+    int best = -1;
+    for (int index = 0; index < kSlotsPerSource; ++index) {
+        const FrameSlot& other = queue->slots[static_cast<size_t>(index)];
+        if (isQueued(index) || other.capacity < length) {
+            continue;
+        }
+        if (best < 0 || other.capacity < queue->slots[static_cast<size_t>(best)].capacity) {
+            best = index;
+        }
+    }
+    if (best >= 0 && best != slotIndex) {
+        FrameSlot& chosen = queue->slots[static_cast<size_t>(best)];
+        std::swap(slot->buffer, chosen.buffer);
+        std::swap(slot->capacity, chosen.capacity);
+    }
     if (length > slot->capacity) {
-        // Only the producer fills slots, so the slots that were not queued at the room check
-        // are still free: their buffers may go to keep the source within its limit.
-        auto isQueued = [&](int index) {
-            return (index - head + kSlotsPerSource) % kSlotsPerSource < queued;
-        };
+        // Buffers of free slots may go to keep the source within its limit.
         for (int index = 0; index < kSlotsPerSource &&
                             queue->heldBytes - slot->capacity + length > kSourceQueueBytes;
              ++index) {
@@ -248,12 +267,19 @@ bool CDecodePool::FillSlot(SourceQueue* queue, int slotIndex, int head, int queu
         queue->heldBytes -= slot->capacity;
         slot->buffer.reset();
         slot->capacity = 0;
-        slot->buffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
+        // A power of two (at least 4 KiB) where the limit allows: the frames of a stream
+        // vary in length, and the buffers stop growing after a few.
+        int32_t grown = std::max<int32_t>(
+            4096, static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(length))));
+        if (grown > kSlotBytes || queue->heldBytes + grown > kSourceQueueBytes) {
+            grown = length;
+        }
+        slot->buffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(grown)]);
         if (!slot->buffer) {
             return false;
         }
-        slot->capacity = length;
-        queue->heldBytes += length;
+        slot->capacity = grown;
+        queue->heldBytes += grown;
     }
     slot->keyFrame = frame.keyFrame;
     slot->width = frame.width;
