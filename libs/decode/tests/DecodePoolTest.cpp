@@ -40,6 +40,9 @@ std::vector<int> Indices(int first, int last) {
     return indices;
 }
 
+const VideoSourceKey kSource{7, 3, 1};
+const VideoSourceKey kOther{7, 4, 1};
+
 class DecodePoolTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -94,6 +97,18 @@ protected:
         ASSERT_EQ(pool_->SetVideoFormat(key, H264Format(width, height)), 1);
     }
 
+    // A one-worker pool with both sources, its worker held in the callback of kSource's
+    // first frame.
+    CDecodePool& HoldOneWorkerInTheFirstPicture() {
+        CDecodePool& pool = MakePool(1);
+        AddSource(kSource);
+        AddSource(kOther);
+        collector_.Block();
+        EXPECT_EQ(Queue(kSource, 0, true), DECODE_FRAME_QUEUED);
+        EXPECT_TRUE(collector_.WaitForCount(1));
+        return pool;
+    }
+
     long Queue(const VideoSourceKey& key, int index, bool keyFrameFlag) {
         encode_frame_info info = FrameInfo((*frames_)[index], kWidth, kHeight, 100 + index);
         info.keyFrame = keyFrameFlag ? 1 : 0;
@@ -127,9 +142,6 @@ protected:
 std::vector<EncodedFrame>* DecodePoolTest::frames_ = nullptr;
 std::vector<PlanarPicture>* DecodePoolTest::reference_ = nullptr;
 
-const VideoSourceKey kSource{7, 3, 1};
-const VideoSourceKey kOther{7, 4, 1};
-
 TEST_F(DecodePoolTest, WorkerCountFollowsTheActiveProcessors) {
     CDecodePool pool;
     pool.Initial();
@@ -160,12 +172,8 @@ TEST_F(DecodePoolTest, OneWorkerHoldsAQueueOfFramesThenHasNoSlot) {
 // Slots belong to sources: a source with its slots full has no slot, while another source on
 // the same worker still queues as many of its own.
 TEST_F(DecodePoolTest, EverySourceHasItsOwnSlots) {
-    MakePool(1);
-    AddSource(kSource);
-    AddSource(kOther);
-    collector_.Block();
-    ASSERT_EQ(Queue(kSource, 0, true), DECODE_FRAME_QUEUED);
-    ASSERT_TRUE(collector_.WaitForCount(1));
+    HoldOneWorkerInTheFirstPicture();
+    ASSERT_FALSE(HasFailure());
     for (int i = 1; i <= kSlots; ++i) {
         EXPECT_EQ(Queue(kSource, i, false), DECODE_FRAME_QUEUED);
     }
@@ -260,12 +268,8 @@ TEST_F(DecodePoolTest, WaitingCallQueuesWhenRoomGivesUpAfterItsBudgetAndOnStop) 
 // Room made in one source's slots wakes that source's waiting caller, not the callers of the
 // other sources on the same worker, whose slots are still full.
 TEST_F(DecodePoolTest, RoomWakesOnlyTheCallerOfItsOwnSource) {
-    CDecodePool& pool = MakePool(1);
-    AddSource(kSource);
-    AddSource(kOther);
-    collector_.Block();
-    ASSERT_EQ(Queue(kSource, 0, true), DECODE_FRAME_QUEUED);
-    ASSERT_TRUE(collector_.WaitForCount(1));
+    CDecodePool& pool = HoldOneWorkerInTheFirstPicture();
+    ASSERT_FALSE(HasFailure());
     for (int i = 1; i <= kSlots; ++i) {
         ASSERT_EQ(Queue(kSource, i, false), DECODE_FRAME_QUEUED);
     }
@@ -304,12 +308,8 @@ TEST_F(DecodePoolTest, RoomWakesOnlyTheCallerOfItsOwnSource) {
 // finds half the slots free, and a worker decodes a run of one source's frames before it
 // turns to the next source.
 TEST_F(DecodePoolTest, CallerOutrunningItsWorkerSleepsOncePerHalfQueue) {
-    CDecodePool& pool = MakePool(1);
-    AddSource(kSource);
-    AddSource(kOther);
-    collector_.Block();
-    ASSERT_EQ(Queue(kSource, 0, true), DECODE_FRAME_QUEUED);
-    ASSERT_TRUE(collector_.WaitForCount(1));
+    CDecodePool& pool = HoldOneWorkerInTheFirstPicture();
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(Queue(kOther, 0, true), DECODE_FRAME_QUEUED);
     constexpr int kFed = kFrameCount - 1;
     std::atomic<int> failures{0};
