@@ -74,17 +74,25 @@ constexpr int kNalPictureSet = 8;
 // bytes before the first start code count as one more range.
 void SplitUnit(const uint8_t* data, size_t length, std::vector<UnitSpan>* nals) {
     nals->clear();
-    for (size_t i = 0; i + 2 < length; ++i) {
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
-            const size_t begin = i > 0 && data[i - 1] == 0 ? i - 1 : i;
-            if (!nals->empty()) {
-                nals->back().end = begin;
-            } else if (begin > 0) {
-                nals->push_back(UnitSpan{0, begin});
-            }
-            nals->push_back(UnitSpan{begin, length, i + 3 < length ? data[i + 3] & 0x1F : -1});
-            i += 2;
+    // The 01 bytes are found with memchr, which is far quicker than a loop over every byte.
+    for (size_t from = 2; from < length;) {
+        const void* found = std::memchr(data + from, 1, length - from);
+        if (found == nullptr) {
+            break;
         }
+        const auto one = static_cast<size_t>(static_cast<const uint8_t*>(found) - data);
+        from = one + 1;
+        if (data[one - 1] != 0 || data[one - 2] != 0) {
+            continue;
+        }
+        const size_t i = one - 2;
+        const size_t begin = i > 0 && data[i - 1] == 0 ? i - 1 : i;
+        if (!nals->empty()) {
+            nals->back().end = begin;
+        } else if (begin > 0) {
+            nals->push_back(UnitSpan{0, begin});
+        }
+        nals->push_back(UnitSpan{begin, length, one + 1 < length ? data[one + 1] & 0x1F : -1});
     }
     if (nals->empty()) {
         nals->push_back(UnitSpan{0, length});
