@@ -74,7 +74,7 @@ using SnapDataCallback = void (*)(long deviceId, unsigned short channel, long st
 // Results of DECODE_DecodeOneFrame.
 constexpr long DECODE_FRAME_QUEUED = 0;
 constexpr long DECODE_FRAME_NOT_RUNNING = 1;
-constexpr long DECODE_FRAME_NO_SLOT = 2;  // the source's three slots are full: try again shortly
+constexpr long DECODE_FRAME_NO_SLOT = 2;  // the source's slots are full: try again shortly
 constexpr long DECODE_FRAME_REFUSED = 3;  // longer than a slot (1 MiB) or without data
 
 extern "C" {

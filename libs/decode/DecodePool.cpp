@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -51,6 +52,36 @@ void WriteBmpHeaders(uint8_t* out, const BITMAPINFOHEADER& format, uint32_t imag
 }
 
 }  // namespace
+
+void ReadySources::push_back(std::shared_ptr<SourceQueue> queue) {
+    if (count_ == ring_.size()) {
+        std::vector<std::shared_ptr<SourceQueue>> grown(std::max<size_t>(8, 2 * ring_.size()));
+        for (size_t i = 0; i < count_; ++i) {
+            grown[i] = std::move(ring_[(head_ + i) % ring_.size()]);
+        }
+        ring_ = std::move(grown);
+        head_ = 0;
+    }
+    ring_[(head_ + count_) % ring_.size()] = std::move(queue);
+    ++count_;
+}
+
+void ReadySources::pop_front() {
+    ring_[head_].reset();
+    head_ = (head_ + 1) % ring_.size();
+    --count_;
+}
+
+void ReadySources::pop_back() {
+    back().reset();
+    --count_;
+}
+
+void ReadySources::clear() {
+    while (!empty()) {
+        pop_front();
+    }
+}
 
 CDecodePool::CDecodePool() : CDecodePool(Settings{}) {}
 
@@ -187,15 +218,68 @@ int CDecodePool::GetDecVideoFormat(const VideoSourceKey& key, BITMAPINFOHEADER* 
     return 1;
 }
 
-bool CDecodePool::FillSlot(FrameSlot* slot, const encode_frame_info& frame) {
+bool CDecodePool::HasRoom(const SourceQueue& queue, int32_t length) {
+    if (queue.queued >= kSlotsPerSource) {
+        return false;
+    }
+    const FrameSlot& next = queue.slots[(queue.head + queue.queued) % kSlotsPerSource];
+    return length <= next.capacity || queue.queuedBytes + length <= kSourceQueueBytes;
+}
+
+bool CDecodePool::FillSlot(SourceQueue* queue, int slotIndex, int head, int queued,
+                           const encode_frame_info& frame) {
     const int32_t length = std::max(frame.dataLength, 0);
+    FrameSlot* slot = &queue->slots[static_cast<size_t>(slotIndex)];
+    // Only the producer fills slots, so the slots that were not queued at the room check are
+    // still free, and their buffers the producer's to move.
+    auto isQueued = [&](int index) {
+        return (index - head + kSlotsPerSource) % kSlotsPerSource < queued;
+    };
+    // The frame takes the smallest free buffer that holds it (a key frame the one the last
+    // key frame left), so that buffers grow once to the sizes the stream has, not per slot.
+    int best = -1;
+    for (int index = 0; index < kSlotsPerSource; ++index) {
+        const FrameSlot& other = queue->slots[static_cast<size_t>(index)];
+        if (isQueued(index) || other.capacity < length) {
+            continue;
+        }
+        if (best < 0 || other.capacity < queue->slots[static_cast<size_t>(best)].capacity) {
+            best = index;
+        }
+    }
+    if (best >= 0 && best != slotIndex) {
+        FrameSlot& chosen = queue->slots[static_cast<size_t>(best)];
+        std::swap(slot->buffer, chosen.buffer);
+        std::swap(slot->capacity, chosen.capacity);
+    }
     if (length > slot->capacity) {
-        auto grown = std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[length]);
-        if (!grown) {
+        // Buffers of free slots may go to keep the source within its limit.
+        for (int index = 0; index < kSlotsPerSource &&
+                            queue->heldBytes - slot->capacity + length > kSourceQueueBytes;
+             ++index) {
+            FrameSlot& other = queue->slots[static_cast<size_t>(index)];
+            if (index != slotIndex && !isQueued(index) && other.capacity > 0) {
+                queue->heldBytes -= other.capacity;
+                other.buffer.reset();
+                other.capacity = 0;
+            }
+        }
+        queue->heldBytes -= slot->capacity;
+        slot->buffer.reset();
+        slot->capacity = 0;
+        // A power of two (at least 4 KiB) where the limit allows: the frames of a stream
+        // vary in length, and the buffers stop growing after a few.
+        int32_t grown = std::max<int32_t>(
+            4096, static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(length))));
+        if (grown > kSlotBytes || queue->heldBytes + grown > kSourceQueueBytes) {
+            grown = length;
+        }
+        slot->buffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(grown)]);
+        if (!slot->buffer) {
             return false;
         }
-        slot->buffer = std::move(grown);
-        slot->capacity = length;
+        slot->capacity = grown;
+        queue->heldBytes += grown;
     }
     slot->keyFrame = frame.keyFrame;
     slot->width = frame.width;
@@ -338,24 +422,28 @@ long CDecodePool::QueueFrame(const VideoSourceKey& key, const encode_frame_info&
     std::lock_guard producer(queue->producer);
     PlaceSource(queue.get(), static_cast<int>(workers_.size()));
 
+    const int32_t length = std::max(frame.dataLength, 0);
     int slotIndex = 0;
+    int head = 0;
+    int queuedBefore = 0;
     {
         // An idle worker may take the queued source over while this caller waits for room;
         // the wait then goes on under the lock of the worker that has it.
         DecodeWorker* worker = nullptr;
         std::unique_lock<std::mutex> guard = LockOwner(queue.get(), &worker);
-        while (queue->queued == kSlotsPerSource) {
+        while (!HasRoom(*queue, length)) {
             if (budgetMs <= 0) {
                 return DECODE_FRAME_NO_SLOT;
             }
             // The worker wakes waiters when the queue is down to half, not per freed slot.
             ++queue->waiters;
+            ++queue->waits;
             bool first = true;
             const bool woken = queue->room.wait_until(guard, deadline, [&] {
                 // A source taken over is no longer guarded by this lock: its owner is
                 // looked at before its queue.
                 const bool done =
-                    queue->worker != worker->index || !running_ || queue->queued < kSlotsPerSource;
+                    queue->worker != worker->index || !running_ || HasRoom(*queue, length);
                 if (!done && !first) {
                     ++queue->fruitlessWakes;
                 }
@@ -380,11 +468,13 @@ long CDecodePool::QueueFrame(const VideoSourceKey& key, const encode_frame_info&
                 return DECODE_FRAME_NO_SLOT;
             }
         }
-        slotIndex = (queue->head + queue->queued) % kSlotsPerSource;
+        head = queue->head;
+        queuedBefore = queue->queued;
+        slotIndex = (head + queuedBefore) % kSlotsPerSource;
     }
     // The slot is copied outside the locks: the worker reads only the queued slots, and the
     // producer lock keeps every other caller of this source out.
-    if (!FillSlot(&queue->slots[slotIndex], frame)) {
+    if (!FillSlot(queue.get(), slotIndex, head, queuedBefore, frame)) {
         return DECODE_FRAME_NO_SLOT;
     }
     bool wakeWorker = false;
@@ -395,6 +485,7 @@ long CDecodePool::QueueFrame(const VideoSourceKey& key, const encode_frame_info&
             return DECODE_FRAME_NOT_RUNNING;
         }
         ++queue->queued;
+        queue->queuedBytes += queue->slots[static_cast<size_t>(slotIndex)].capacity;
         worker->backlog.fetch_add(1, std::memory_order_relaxed);
         if (!queue->scheduled && !queue->decoding) {
             queue->scheduled = true;
@@ -486,9 +577,7 @@ void CDecodePool::Stop() {
         std::unique_lock queues(queuesLock_);
         for (const auto& worker : workers_) {
             std::lock_guard guard(worker->lock);
-            for (const auto& queue : worker->ready) {
-                queue->scheduled = false;
-            }
+            worker->ready.ForEach([](SourceQueue& queue) { queue.scheduled = false; });
             worker->ready.clear();
             worker->readyCount = 0;
             worker->busy = false;
@@ -500,6 +589,7 @@ void CDecodePool::Stop() {
             if (place >= 0 && place < static_cast<int>(workers_.size())) {
                 std::lock_guard guard(workers_[place]->lock);
                 queue->queued = 0;
+                queue->queuedBytes = 0;
                 queue->head = 0;
                 queue->decoding = false;
             }
@@ -557,7 +647,7 @@ CDecodePool::WaitCounts CDecodePool::SourceWaitCounts(const VideoSourceKey& key)
     }
     DecodeWorker* owner = nullptr;
     std::unique_lock<std::mutex> guard = LockOwner(queue.get(), &owner);
-    return WaitCounts{queue->waiters, queue->fruitlessWakes};
+    return WaitCounts{queue->waiters, queue->waits, queue->fruitlessWakes, queue->heldBytes.load()};
 }
 
 int CDecodePool::WorkerCount() const {
@@ -630,6 +720,7 @@ void CDecodePool::ReleaseHead(DecodeWorker* worker, SourceQueue* queue) {
         if (queue->queued == 0) {
             return;  // emptied by a stop
         }
+        queue->queuedBytes -= queue->slots[static_cast<size_t>(queue->head)].capacity;
         queue->head = (queue->head + 1) % kSlotsPerSource;
         --queue->queued;
         wakeCallers = queue->waiters > 0 && queue->queued <= kSlotsPerSource / 2;

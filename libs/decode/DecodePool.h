@@ -1,13 +1,12 @@
 #pragma once
 // The decode library's state: the channel table of started sources and a pool of decoding
-// workers, one per active processor, each with a thread; every source has three frame slots
-// of its own on the worker it keeps.
+// workers, one per active processor, each with a thread; every source has a bounded queue of
+// frame slots of its own on the worker it keeps.
 
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -51,8 +50,13 @@ struct DecodeChannel {
 };
 
 // Frames a source may have queued at once; its caller waits (or gets no slot) beyond that.
-constexpr int kSlotsPerSource = 3;
+// Deep enough that a caller feeding faster than its worker decodes sleeps once per half
+// queue, not once per frame, and that a worker decodes a run of frames of one source.
+constexpr int kSlotsPerSource = 32;
 constexpr int32_t kSlotBytes = 1048576;
+// The frame bytes a source may hold in its slots: a frame that would take the source above
+// this waits (or gets no slot) until older frames are decoded.
+constexpr int64_t kSourceQueueBytes = 3 * static_cast<int64_t>(kSlotBytes);
 
 struct FrameSlot {
     int32_t keyFrame = 0;
@@ -82,18 +86,49 @@ struct SourceQueue {
     // the source is in flight, or by a worker taking it over, under the locks of both workers.
     std::atomic<int> worker{-1};
 
-    // Guarded by the lock of worker `worker`.
+    // Guarded by the lock of worker `worker`; a slot's buffer and capacity change only under
+    // `producer`, while the slot is not queued.
     std::array<FrameSlot, kSlotsPerSource> slots;
-    int head = 0;            // the oldest queued frame
-    int queued = 0;          // filled slots from `head`, the one being decoded included
+    int head = 0;             // the oldest queued frame
+    int queued = 0;           // filled slots from `head`, the one being decoded included
+    int64_t queuedBytes = 0;  // capacity of the queued slots' buffers
+    // Capacity of all slots' buffers: written under `producer`, read by the counts below.
+    std::atomic<int64_t> heldBytes{0};
     bool decoding = false;   // the worker has taken the source and not yet let go
     bool scheduled = false;  // in the worker's ready list
     int waiters = 0;         // callers waiting for room
     // The caller waiting for room waits here, under the lock of the worker that has the
     // source: freeing a slot wakes this source's caller alone.
     std::condition_variable room;
-    // Waits for room that ended with the source still full (woken for something else).
+    // Waits for room, and those that ended with the source still full (woken for something
+    // else).
+    uint64_t waits = 0;
     uint64_t fruitlessWakes = 0;
+};
+
+// The sources waiting on a worker, oldest first: a ring that grows with the number of
+// sources and then queues and takes them without allocating.
+class ReadySources {
+public:
+    bool empty() const { return count_ == 0; }
+    size_t size() const { return count_; }
+    std::shared_ptr<SourceQueue>& front() { return ring_[head_]; }
+    std::shared_ptr<SourceQueue>& back() { return ring_[(head_ + count_ - 1) % ring_.size()]; }
+    void push_back(std::shared_ptr<SourceQueue> queue);
+    void pop_front();
+    void pop_back();
+    void clear();
+    template <typename Visit>
+    void ForEach(Visit visit) const {
+        for (size_t i = 0; i < count_; ++i) {
+            visit(*ring_[(head_ + i) % ring_.size()]);
+        }
+    }
+
+private:
+    std::vector<std::shared_ptr<SourceQueue>> ring_;
+    size_t head_ = 0;
+    size_t count_ = 0;
 };
 
 struct DecodeWorker {
@@ -101,7 +136,7 @@ struct DecodeWorker {
     // Guards the ready list, the sleeping flag and the queues of the sources on this worker.
     std::mutex lock;
     // Sources with queued frames that the thread has not taken yet, oldest first.
-    std::deque<std::shared_ptr<SourceQueue>> ready;
+    ReadySources ready;
     bool sleeping = false;         // the thread waits on `wake`: a publish must notify it
     std::condition_variable wake;  // the thread waits for a ready source
     std::thread thread;
@@ -165,11 +200,13 @@ public:
     bool IsRunning() const { return running_; }
     // Frames refused by DecodeOneFrame because they do not fit a slot.
     uint64_t RefusedFrameCount() const { return refusedFrames_.load(); }
-    // Callers of the source waiting for room now, and how often one woke while its slots
-    // were all still full.
+    // Callers of the source waiting for room now, how often one had to wait and how often
+    // one woke while there was still no room; the bytes its slots hold.
     struct WaitCounts {
         int waiting = 0;
+        uint64_t waits = 0;
         uint64_t fruitlessWakes = 0;
+        int64_t heldBytes = 0;
     };
     WaitCounts SourceWaitCounts(const VideoSourceKey& key);
 
@@ -205,7 +242,12 @@ private:
     void ServeCapture(const std::shared_ptr<DecodeChannel>& source, uint64_t decoderGeneration,
                       const BITMAPINFOHEADER& outputFormat);
     void RemoveSource(DecodeChannel* channel);
-    static bool FillSlot(FrameSlot* slot, const encode_frame_info& frame);
+    // Whether a frame of `length` bytes fits the source's next slot now (worker lock held).
+    static bool HasRoom(const SourceQueue& queue, int32_t length);
+    // Copies the frame into the source's next slot, growing its buffer within the source's
+    // byte limit (freeing the buffers of slots that are not queued when it must).
+    static bool FillSlot(SourceQueue* queue, int slotIndex, int head, int queued,
+                         const encode_frame_info& frame);
 
     const Settings settings_;
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -22,20 +22,9 @@ uint32_t CorrectedSize(uint32_t size) {
     return size;
 }
 
-void PackRow(const uint8_t* luma, const uint8_t* chromaU, const uint8_t* chromaV, uint32_t width,
-             uint8_t* out) {
-    uint32_t x = 0;
-#if defined(__SSE2__)
-    // 16 pixels a step: the chroma pairs interleave, then the luma interleaves with them.
-    for (; x + 16 <= width; x += 16) {
-        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x));
-        __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chromaU + x / 2));
-        __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chromaV + x / 2));
-        __m128i uv = _mm_unpacklo_epi8(u, v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_unpacklo_epi8(y, uv));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 16), _mm_unpackhi_epi8(y, uv));
-    }
-#endif
+// The pixels x .. width - 1 of one row, one pair at a time.
+void PackRowTail(const uint8_t* luma, const uint8_t* chromaU, const uint8_t* chromaV, uint32_t x,
+                 uint32_t width, uint8_t* out) {
     for (; x + 2 <= width; x += 2) {
         out[2 * x] = luma[x];
         out[2 * x + 1] = chromaU[x / 2];
@@ -45,6 +34,108 @@ void PackRow(const uint8_t* luma, const uint8_t* chromaU, const uint8_t* chromaV
     if (x < width) {
         out[2 * x] = luma[x];
         out[2 * x + 1] = chromaU[x / 2];
+    }
+}
+
+// The rows sharing one chroma row: `lumaBelow` and `outBelow` are null for an odd last row.
+// Returns the pixels done; the rest is left to PackRowTail.
+using PackRowsFunction = uint32_t (*)(const uint8_t* luma, const uint8_t* lumaBelow,
+                                      const uint8_t* chromaU, const uint8_t* chromaV,
+                                      uint32_t width, uint8_t* out, uint8_t* outBelow);
+
+uint32_t PackRowsPortable(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, uint32_t,
+                          uint8_t*, uint8_t*) {
+    return 0;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// 32 pixels of one row: the luma interleaves with the chroma pairs per 128-bit lane, and the
+// lane permutes put the halves back in order.
+__attribute__((target("avx2"))) inline void PackPixels32Avx2(const uint8_t* luma, __m256i uv,
+                                                             uint8_t* out) {
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma));
+    const __m256i low = _mm256_unpacklo_epi8(y, uv);
+    const __m256i high = _mm256_unpackhi_epi8(y, uv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
+                        _mm256_permute2x128_si256(low, high, 0x31));
+}
+
+// 32 pixels a step, the chroma pairs interleaved once for both rows.
+__attribute__((target("avx2"))) uint32_t PackRowsAvx2(const uint8_t* luma, const uint8_t* lumaBelow,
+                                                      const uint8_t* chromaU,
+                                                      const uint8_t* chromaV, uint32_t width,
+                                                      uint8_t* out, uint8_t* outBelow) {
+    uint32_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chromaU + x / 2));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chromaV + x / 2));
+        const __m256i uv = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(u, v)),
+                                                   _mm_unpackhi_epi8(u, v), 1);
+        PackPixels32Avx2(luma + x, uv, out + 2 * x);
+        if (lumaBelow != nullptr) {
+            PackPixels32Avx2(lumaBelow + x, uv, outBelow + 2 * x);
+        }
+    }
+    return x;
+}
+#endif
+
+#if defined(__SSE2__)
+// 16 pixels a step, the chroma pairs interleaved once for both rows.
+uint32_t PackRowsSse2(const uint8_t* luma, const uint8_t* lumaBelow, const uint8_t* chromaU,
+                      const uint8_t* chromaV, uint32_t width, uint8_t* out, uint8_t* outBelow) {
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chromaU + x / 2));
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chromaV + x / 2));
+        const __m128i uv = _mm_unpacklo_epi8(u, v);
+        auto packRow = [&](const uint8_t* rowLuma, uint8_t* rowOut) {
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowLuma + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rowOut + 2 * x), _mm_unpacklo_epi8(y, uv));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rowOut + 2 * x + 16),
+                             _mm_unpackhi_epi8(y, uv));
+        };
+        packRow(luma, out);
+        if (lumaBelow != nullptr) {
+            packRow(lumaBelow, outBelow);
+        }
+    }
+    return x;
+}
+#endif
+
+PackRowsFunction ChosenPackRows() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2")) {
+        return &PackRowsAvx2;
+    }
+#endif
+#if defined(__SSE2__)
+    return &PackRowsSse2;
+#else
+    return &PackRowsPortable;
+#endif
+}
+
+void PackPicture(const Hi264DecPicture& picture, uint8_t* out, PackRowsFunction packRows) {
+    const size_t chromaStride = picture.lumaStride / 2;
+    const size_t outStride = 2 * static_cast<size_t>(picture.width);
+    for (uint32_t y = 0; y < picture.height; y += 2) {
+        const uint8_t* luma = picture.luma + y * static_cast<size_t>(picture.lumaStride);
+        const uint8_t* chromaU = picture.chromaU + (y / 2) * chromaStride;
+        const uint8_t* chromaV = picture.chromaV + (y / 2) * chromaStride;
+        uint8_t* rowOut = out + outStride * y;
+        const bool pair = y + 1 < picture.height;
+        const uint8_t* lumaBelow = pair ? luma + picture.lumaStride : nullptr;
+        uint8_t* outBelow = pair ? rowOut + outStride : nullptr;
+        const uint32_t done =
+            packRows(luma, lumaBelow, chromaU, chromaV, picture.width, rowOut, outBelow);
+        PackRowTail(luma, chromaU, chromaV, done, picture.width, rowOut);
+        if (pair) {
+            PackRowTail(lumaBelow, chromaU, chromaV, done, picture.width, outBelow);
+        }
     }
 }
 
@@ -81,12 +172,12 @@ const RgbTables& Tables() {
 }  // namespace
 
 void PackPictureToYuy2(const Hi264DecPicture& picture, uint8_t* out) {
-    const size_t chromaStride = picture.lumaStride / 2;
-    for (uint32_t y = 0; y < picture.height; ++y) {
-        PackRow(picture.luma + y * static_cast<size_t>(picture.lumaStride),
-                picture.chromaU + (y / 2) * chromaStride, picture.chromaV + (y / 2) * chromaStride,
-                picture.width, out + 2 * static_cast<size_t>(picture.width) * y);
-    }
+    static const PackRowsFunction packRows = ChosenPackRows();
+    PackPicture(picture, out, packRows);
+}
+
+void PackPictureToYuy2Portable(const Hi264DecPicture& picture, uint8_t* out) {
+    PackPicture(picture, out, &PackRowsPortable);
 }
 
 void ConvertPictureToBgr24(const Hi264DecPicture& picture, int width, int height, uint8_t* out,

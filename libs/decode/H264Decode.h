@@ -12,6 +12,9 @@
 // Y(y, 2k) U(y / 2, k) Y(y, 2k + 1) V(y / 2, k). Chroma rows are found at multiples of half
 // the luma stride. An odd last pixel of a row gets Y and U only.
 void PackPictureToYuy2(const Hi264DecPicture& picture, uint8_t* out);
+// The same one pixel pair at a time, without vector instructions: what the vector paths
+// must equal byte for byte.
+void PackPictureToYuy2Portable(const Hi264DecPicture& picture, uint8_t* out);
 
 // Converts width x height pixels of a 4:2:0 picture to B, G, R bytes, bottom picture row
 // first, each row rowBytes (at least width x 3) apart. Pixels outside the picture and the

@@ -26,12 +26,28 @@ using teststream::PlanarPicture;
 
 constexpr int kWidth = 352;
 constexpr int kHeight = 288;
+// Enough frames to fill a source's slots twice over; a key frame every 25.
+constexpr int kFrameCount = 72;
+static_assert(kFrameCount > 2 * kSlotsPerSource + 2);
+constexpr int kSlots = kSlotsPerSource;
+
+// first, first + 1, ..., last.
+std::vector<int> Indices(int first, int last) {
+    std::vector<int> indices;
+    for (int index = first; index <= last; ++index) {
+        indices.push_back(index);
+    }
+    return indices;
+}
+
+const VideoSourceKey kSource{7, 3, 1};
+const VideoSourceKey kOther{7, 4, 1};
 
 class DecodePoolTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        frames_ =
-            new std::vector<EncodedFrame>(teststream::EncodeMovingPattern(kWidth, kHeight, 30));
+        frames_ = new std::vector<EncodedFrame>(
+            teststream::EncodeMovingPattern(kWidth, kHeight, kFrameCount));
         reference_ = new std::vector<PlanarPicture>(teststream::ReferenceDecode(*frames_));
     }
     static void TearDownTestSuite() {
@@ -40,8 +56,8 @@ protected:
     }
 
     void SetUp() override {
-        ASSERT_EQ(frames_->size(), 30u);
-        ASSERT_EQ(reference_->size(), 30u);
+        ASSERT_EQ(frames_->size(), static_cast<size_t>(kFrameCount));
+        ASSERT_EQ(reference_->size(), static_cast<size_t>(kFrameCount));
     }
 
     void TearDown() override {
@@ -81,6 +97,18 @@ protected:
         ASSERT_EQ(pool_->SetVideoFormat(key, H264Format(width, height)), 1);
     }
 
+    // A one-worker pool with both sources, its worker held in the callback of kSource's
+    // first frame.
+    CDecodePool& HoldOneWorkerInTheFirstPicture() {
+        CDecodePool& pool = MakePool(1);
+        AddSource(kSource);
+        AddSource(kOther);
+        collector_.Block();
+        EXPECT_EQ(Queue(kSource, 0, true), DECODE_FRAME_QUEUED);
+        EXPECT_TRUE(collector_.WaitForCount(1));
+        return pool;
+    }
+
     long Queue(const VideoSourceKey& key, int index, bool keyFrameFlag) {
         encode_frame_info info = FrameInfo((*frames_)[index], kWidth, kHeight, 100 + index);
         info.keyFrame = keyFrameFlag ? 1 : 0;
@@ -114,9 +142,6 @@ protected:
 std::vector<EncodedFrame>* DecodePoolTest::frames_ = nullptr;
 std::vector<PlanarPicture>* DecodePoolTest::reference_ = nullptr;
 
-const VideoSourceKey kSource{7, 3, 1};
-const VideoSourceKey kOther{7, 4, 1};
-
 TEST_F(DecodePoolTest, WorkerCountFollowsTheActiveProcessors) {
     CDecodePool pool;
     pool.Initial();
@@ -126,44 +151,41 @@ TEST_F(DecodePoolTest, WorkerCountFollowsTheActiveProcessors) {
     EXPECT_EQ(pool.WorkerCount(), 0);
 }
 
-TEST_F(DecodePoolTest, OneWorkerHoldsThreeFramesThenHasNoSlot) {
+TEST_F(DecodePoolTest, OneWorkerHoldsAQueueOfFramesThenHasNoSlot) {
     MakePool(1);
     AddSource(kSource);
     collector_.Block();
     ASSERT_EQ(Queue(kSource, 0, true), DECODE_FRAME_QUEUED);
     ASSERT_TRUE(collector_.WaitForCount(1));  // the worker now waits inside the callback
-    EXPECT_EQ(Queue(kSource, 1, false), DECODE_FRAME_QUEUED);
-    EXPECT_EQ(Queue(kSource, 2, false), DECODE_FRAME_QUEUED);
-    EXPECT_EQ(Queue(kSource, 3, false), DECODE_FRAME_QUEUED);
-    EXPECT_EQ(Queue(kSource, 4, false), DECODE_FRAME_NO_SLOT);
-    collector_.Release();
-    ASSERT_TRUE(collector_.WaitForCount(4));
-    ASSERT_EQ(QueueFrame(kSource, 4), DECODE_FRAME_QUEUED);
-    ASSERT_TRUE(collector_.WaitForCount(5));
-    ExpectPictures(kSource, {0, 1, 2, 3, 4});
-}
-
-// Slots belong to sources: a source with three frames queued has no slot, while another
-// source on the same worker still queues its own three.
-TEST_F(DecodePoolTest, EverySourceHasItsOwnThreeSlots) {
-    MakePool(1);
-    AddSource(kSource);
-    AddSource(kOther);
-    collector_.Block();
-    ASSERT_EQ(Queue(kSource, 0, true), DECODE_FRAME_QUEUED);
-    ASSERT_TRUE(collector_.WaitForCount(1));
-    for (int i = 1; i <= 3; ++i) {
+    // The frame in the callback has left its slot already.
+    for (int i = 1; i <= kSlots; ++i) {
         EXPECT_EQ(Queue(kSource, i, false), DECODE_FRAME_QUEUED);
     }
-    EXPECT_EQ(Queue(kSource, 4, false), DECODE_FRAME_NO_SLOT);
-    for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Queue(kSource, kSlots + 1, false), DECODE_FRAME_NO_SLOT);
+    collector_.Release();
+    ASSERT_TRUE(collector_.WaitForCount(kSlots + 1));
+    ASSERT_EQ(QueueFrame(kSource, kSlots + 1), DECODE_FRAME_QUEUED);
+    ASSERT_TRUE(collector_.WaitForCount(kSlots + 2));
+    ExpectPictures(kSource, Indices(0, kSlots + 1));
+}
+
+// Slots belong to sources: a source with its slots full has no slot, while another source on
+// the same worker still queues as many of its own.
+TEST_F(DecodePoolTest, EverySourceHasItsOwnSlots) {
+    HoldOneWorkerInTheFirstPicture();
+    ASSERT_FALSE(HasFailure());
+    for (int i = 1; i <= kSlots; ++i) {
+        EXPECT_EQ(Queue(kSource, i, false), DECODE_FRAME_QUEUED);
+    }
+    EXPECT_EQ(Queue(kSource, kSlots + 1, false), DECODE_FRAME_NO_SLOT);
+    for (int i = 0; i < kSlots; ++i) {
         EXPECT_EQ(Queue(kOther, i, i == 0), DECODE_FRAME_QUEUED);
     }
-    EXPECT_EQ(Queue(kOther, 3, false), DECODE_FRAME_NO_SLOT);
+    EXPECT_EQ(Queue(kOther, kSlots, false), DECODE_FRAME_NO_SLOT);
     collector_.Release();
-    ASSERT_TRUE(collector_.WaitForCount(7));
-    ExpectPictures(kSource, {0, 1, 2, 3});
-    ExpectPictures(kOther, {0, 1, 2});
+    ASSERT_TRUE(collector_.WaitForCount(2 * kSlots + 1));
+    ExpectPictures(kSource, Indices(0, kSlots));
+    ExpectPictures(kOther, Indices(0, kSlots - 1));
 }
 
 // Sources that start at the same moment spread over the workers: each of four workers is
@@ -204,14 +226,14 @@ TEST_F(DecodePoolTest, WaitingCallQueuesWhenRoomGivesUpAfterItsBudgetAndOnStop) 
     collector_.Block();
     ASSERT_EQ(Queue(kSource, 0, true), DECODE_FRAME_QUEUED);
     ASSERT_TRUE(collector_.WaitForCount(1));
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = 1; i <= kSlots; ++i) {
         ASSERT_EQ(Queue(kSource, i, false), DECODE_FRAME_QUEUED);
     }
     auto frame = [&](int index) {
         return FrameInfo((*frames_)[index], kWidth, kHeight, 100 + index);
     };
     // Nothing is decoded while the callback holds the worker: the budget runs out.
-    EXPECT_EQ(pool.QueueFrame(kSource, frame(4), 30), DECODE_FRAME_NO_SLOT);
+    EXPECT_EQ(pool.QueueFrame(kSource, frame(kSlots + 1), 30), DECODE_FRAME_NO_SLOT);
 
     std::atomic<long> waited{-1};
     std::atomic<long> stopped{-1};
@@ -219,20 +241,22 @@ TEST_F(DecodePoolTest, WaitingCallQueuesWhenRoomGivesUpAfterItsBudgetAndOnStop) 
     std::jthread stuck;
     std::jthread stopper;
     const auto stop = StopPoolBeforeLocals();
-    caller = std::jthread([&] { waited = pool.QueueFrame(kSource, frame(4), 60000); });
+    caller = std::jthread([&] { waited = pool.QueueFrame(kSource, frame(kSlots + 1), 60000); });
     collector_.Release();
     caller.join();
     EXPECT_EQ(waited.load(), DECODE_FRAME_QUEUED);
-    ASSERT_TRUE(collector_.WaitForCount(5));
-    ExpectPictures(kSource, {0, 1, 2, 3, 4});
+    ASSERT_TRUE(collector_.WaitForCount(kSlots + 2));
+    ExpectPictures(kSource, Indices(0, kSlots + 1));
 
     collector_.Block();
-    ASSERT_EQ(QueueFrame(kSource, 5), DECODE_FRAME_QUEUED);
-    ASSERT_TRUE(collector_.WaitForCount(6));
-    for (int i = 6; i <= 8; ++i) {
+    const int held = kSlots + 2;
+    ASSERT_EQ(QueueFrame(kSource, held), DECODE_FRAME_QUEUED);
+    ASSERT_TRUE(collector_.WaitForCount(kSlots + 3));
+    for (int i = held + 1; i <= held + kSlots; ++i) {
         ASSERT_EQ(Queue(kSource, i, false), DECODE_FRAME_QUEUED);
     }
-    stuck = std::jthread([&] { stopped = pool.QueueFrame(kSource, frame(9), 60000); });
+    stuck =
+        std::jthread([&] { stopped = pool.QueueFrame(kSource, frame(held + kSlots + 1), 60000); });
     stopper = std::jthread([&] { pool.Stop(); });
     EXPECT_TRUE(test_wait::Eventually([&] { return !pool.IsRunning(); }, 30000, 1));
     stuck.join();  // ends with the stop, long before its budget
@@ -244,23 +268,22 @@ TEST_F(DecodePoolTest, WaitingCallQueuesWhenRoomGivesUpAfterItsBudgetAndOnStop) 
 // Room made in one source's slots wakes that source's waiting caller, not the callers of the
 // other sources on the same worker, whose slots are still full.
 TEST_F(DecodePoolTest, RoomWakesOnlyTheCallerOfItsOwnSource) {
-    CDecodePool& pool = MakePool(1);
-    AddSource(kSource);
-    AddSource(kOther);
-    collector_.Block();
-    ASSERT_EQ(Queue(kSource, 0, true), DECODE_FRAME_QUEUED);
-    ASSERT_TRUE(collector_.WaitForCount(1));
-    for (int i = 1; i <= 3; ++i) {
+    CDecodePool& pool = HoldOneWorkerInTheFirstPicture();
+    ASSERT_FALSE(HasFailure());
+    for (int i = 1; i <= kSlots; ++i) {
         ASSERT_EQ(Queue(kSource, i, false), DECODE_FRAME_QUEUED);
-        ASSERT_EQ(Queue(kOther, i - 1, i == 1), DECODE_FRAME_QUEUED);
+    }
+    for (int i = 0; i < kSlots; ++i) {
+        ASSERT_EQ(Queue(kOther, i, i == 0), DECODE_FRAME_QUEUED);
     }
     auto frame = [&](int index) {
         return FrameInfo((*frames_)[index], kWidth, kHeight, 100 + index);
     };
     std::atomic<long> sourceQueued{-1};
     std::atomic<long> otherQueued{-1};
-    std::thread sourceCaller([&] { sourceQueued = pool.QueueFrame(kSource, frame(4), 60000); });
-    std::thread otherCaller([&] { otherQueued = pool.QueueFrame(kOther, frame(3), 60000); });
+    std::thread sourceCaller(
+        [&] { sourceQueued = pool.QueueFrame(kSource, frame(kSlots + 1), 60000); });
+    std::thread otherCaller([&] { otherQueued = pool.QueueFrame(kOther, frame(kSlots), 60000); });
     EXPECT_TRUE(test_wait::Eventually(
         [&] {
             return pool.SourceWaitCounts(kSource).waiting == 1 &&
@@ -274,11 +297,104 @@ TEST_F(DecodePoolTest, RoomWakesOnlyTheCallerOfItsOwnSource) {
     otherCaller.join();
     EXPECT_EQ(sourceQueued.load(), DECODE_FRAME_QUEUED);
     EXPECT_EQ(otherQueued.load(), DECODE_FRAME_QUEUED);
-    ASSERT_TRUE(collector_.WaitForCount(9));
-    ExpectPictures(kSource, {0, 1, 2, 3, 4});
-    ExpectPictures(kOther, {0, 1, 2, 3});
+    ASSERT_TRUE(collector_.WaitForCount(2 * kSlots + 3));
+    ExpectPictures(kSource, Indices(0, kSlots + 1));
+    ExpectPictures(kOther, Indices(0, kSlots));
     EXPECT_EQ(pool.SourceWaitCounts(kOther).fruitlessWakes, 0u);
     EXPECT_EQ(pool.SourceWaitCounts(kSource).fruitlessWakes, 0u);
+}
+
+// A caller that outruns its worker sleeps once per half queue, not once per frame: each wake
+// finds half the slots free, and a worker decodes a run of one source's frames before it
+// turns to the next source.
+TEST_F(DecodePoolTest, CallerOutrunningItsWorkerSleepsOncePerHalfQueue) {
+    CDecodePool& pool = HoldOneWorkerInTheFirstPicture();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(Queue(kOther, 0, true), DECODE_FRAME_QUEUED);
+    constexpr int kFed = kFrameCount - 1;
+    std::atomic<int> failures{0};
+    std::jthread feeder;
+    const auto stop = StopPoolBeforeLocals();
+    feeder = std::jthread([&] {
+        for (int i = 1; i < kFrameCount; ++i) {
+            if (pool.QueueFrame(kSource, FrameInfo((*frames_)[i], kWidth, kHeight, 100 + i),
+                                60000) != DECODE_FRAME_QUEUED) {
+                ++failures;
+            }
+        }
+    });
+    // The feeder fills the queue and waits before the worker goes on.
+    ASSERT_TRUE(test_wait::Eventually([&] { return pool.SourceWaitCounts(kSource).waiting == 1; },
+                                      30000, 1));
+    collector_.Release();
+    feeder.join();
+    ASSERT_TRUE(collector_.WaitForCount(kFrameCount + 1));
+    EXPECT_EQ(failures.load(), 0);
+    ExpectPictures(kSource, Indices(0, kFrameCount - 1));
+    const CDecodePool::WaitCounts counts = pool.SourceWaitCounts(kSource);
+    EXPECT_GE(counts.waits, 1u);
+    // At most one wait per eight frames fed.
+    EXPECT_LE(counts.waits * 8, static_cast<uint64_t>(kFed + 7));
+    EXPECT_EQ(counts.fruitlessWakes, 0u);
+    // The other source's frame waited for the first run of the feeder's source: a whole
+    // queue of it, the frame held in the callback included.
+    const std::vector<ReceivedPicture> order = collector_.Pictures();
+    const auto other = std::find_if(order.begin(), order.end(), [](const ReceivedPicture& p) {
+        return p.channel == kOther.channel;
+    });
+    ASSERT_NE(other, order.end());
+    EXPECT_EQ(other - order.begin(), kSlots);
+}
+
+// A source's slots hold at most kSourceQueueBytes of frames: large frames get no slot beyond
+// it, and buffers grown for earlier large frames give way to new ones, so the memory a source
+// holds stays within the limit whatever sizes come in which order.
+TEST_F(DecodePoolTest, SlotsOfASourceStayWithinItsByteLimit) {
+    CDecodePool& pool = MakePool(1);
+    AddSource(kSource);
+    // Zero bytes after an access unit are allowed trailing bytes: the picture stays the same.
+    auto padded = [&](int index, size_t bytes) {
+        std::vector<uint8_t> data = (*frames_)[static_cast<size_t>(index)].data;
+        data.resize(std::max(bytes, data.size()), 0);
+        return data;
+    };
+    std::vector<std::vector<uint8_t>> kept;
+    auto queue = [&](int index, size_t bytes, bool wait) {
+        kept.push_back(padded(index, bytes));
+        encode_frame_info info = FrameInfo((*frames_)[index], kWidth, kHeight, 100 + index);
+        info.data = kept.back().data();
+        info.dataLength = static_cast<int32_t>(kept.back().size());
+        const long queued = wait
+                                ? QueueWithRetry([&] { return pool.DecodeOneFrame(kSource, info); })
+                                : pool.DecodeOneFrame(kSource, info);
+        EXPECT_LE(pool.SourceWaitCounts(kSource).heldBytes, kSourceQueueBytes);
+        return queued;
+    };
+    constexpr size_t kHalf = kSlotBytes / 2;
+    collector_.Block();
+    ASSERT_EQ(queue(0, 0, false), DECODE_FRAME_QUEUED);
+    ASSERT_TRUE(collector_.WaitForCount(1));
+    // Five halves and a small frame fit in the limit, a sixth half not.
+    int next = 1;
+    for (; next <= 5; ++next) {
+        ASSERT_EQ(queue(next, kHalf, false), DECODE_FRAME_QUEUED) << next;
+    }
+    ASSERT_EQ(queue(next++, 0, false), DECODE_FRAME_QUEUED);
+    EXPECT_EQ(queue(next, kHalf, false), DECODE_FRAME_NO_SLOT);
+    kept.pop_back();
+    collector_.Release();
+    ASSERT_TRUE(collector_.WaitForCount(static_cast<size_t>(next)));
+    // Small frames through every slot, then whole-slot frames: each needs buffers that the
+    // halves left behind.
+    for (int i = 0; i < kSlots; ++i, ++next) {
+        ASSERT_EQ(queue(next, 0, true), DECODE_FRAME_QUEUED);
+    }
+    for (int i = 0; i < 4; ++i, ++next) {
+        ASSERT_EQ(queue(next, kSlotBytes, true), DECODE_FRAME_QUEUED);
+    }
+    ASSERT_TRUE(collector_.WaitForCount(static_cast<size_t>(next)));
+    ExpectPictures(kSource, Indices(0, next - 1));
+    EXPECT_LE(pool.SourceWaitCounts(kSource).heldBytes, kSourceQueueBytes);
 }
 
 // The source stays on the worker that has it, even when that worker is full and another idle.
@@ -289,15 +405,15 @@ TEST_F(DecodePoolTest, SourceOnAFullWorkerHasNoSlotWhileAnotherIsIdle) {
     collector_.Block();
     ASSERT_EQ(Queue(kSource, 0, true), DECODE_FRAME_QUEUED);
     ASSERT_TRUE(collector_.WaitForCount(1));
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = 1; i <= kSlots; ++i) {
         EXPECT_EQ(Queue(kSource, i, false), DECODE_FRAME_QUEUED);
     }
-    EXPECT_EQ(Queue(kSource, 4, false), DECODE_FRAME_NO_SLOT);
+    EXPECT_EQ(Queue(kSource, kSlots + 1, false), DECODE_FRAME_NO_SLOT);
     EXPECT_EQ(Queue(kOther, 0, true), DECODE_FRAME_QUEUED);  // the idle worker takes it
     ASSERT_TRUE(collector_.WaitForCount(2));
     collector_.Release();
-    ASSERT_TRUE(collector_.WaitForCount(5));
-    ExpectPictures(kSource, {0, 1, 2, 3});
+    ASSERT_TRUE(collector_.WaitForCount(kSlots + 2));
+    ExpectPictures(kSource, Indices(0, kSlots));
     ExpectPictures(kOther, {0});
 }
 
@@ -374,12 +490,12 @@ TEST_F(DecodePoolTest, StopWithFramesPendingEndsAfterTheCurrentStep) {
     collector_.Block();
     ASSERT_EQ(Queue(kSource, 0, true), DECODE_FRAME_QUEUED);
     ASSERT_TRUE(collector_.WaitForCount(1));
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = 1; i <= kSlots; ++i) {
         ASSERT_EQ(Queue(kSource, i, false), DECODE_FRAME_QUEUED);  // fills worker 0
     }
     ASSERT_EQ(Queue(kOther, 0, true), DECODE_FRAME_QUEUED);
     ASSERT_TRUE(collector_.WaitForCount(2));  // both workers are held in the callback
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = 1; i <= kSlots; ++i) {
         ASSERT_EQ(Queue(kOther, i, false), DECODE_FRAME_QUEUED);
     }
     std::jthread stopper;
@@ -388,17 +504,17 @@ TEST_F(DecodePoolTest, StopWithFramesPendingEndsAfterTheCurrentStep) {
     EXPECT_TRUE(test_wait::Eventually([&] { return !pool_->IsRunning(); }, 30000, 1));
     collector_.Release();
     stopper.join();
-    EXPECT_EQ(collector_.Count(), 2u);  // the six pending frames were not decoded
-    EXPECT_EQ(Queue(kSource, 4, false), DECODE_FRAME_NOT_RUNNING);
+    EXPECT_EQ(collector_.Count(), 2u);  // the pending frames were not decoded
+    EXPECT_EQ(Queue(kSource, kSlots + 1, false), DECODE_FRAME_NOT_RUNNING);
     EXPECT_EQ(pool_->SetVideoFormat(kSource, H264Format(kWidth, kHeight)), 0);  // removed
 
     // A restarted pool starts with every slot free.
     pool_->Start();
     AddSource(kSource);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kSlots + 2; ++i) {
         ASSERT_EQ(QueueFrame(kSource, i), DECODE_FRAME_QUEUED);
     }
-    ASSERT_TRUE(collector_.WaitForCount(8));
+    ASSERT_TRUE(collector_.WaitForCount(kSlots + 4));
 }
 
 // One worker takes frames in queue order, so a later decoded frame proves the earlier

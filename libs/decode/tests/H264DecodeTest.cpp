@@ -65,13 +65,21 @@ TEST_P(PackYuy2, InterleavesRowPairsOverOneChromaRow) {
     for (size_t i = packedBytes; i < out.size(); ++i) {
         ASSERT_EQ(out[i], 0xAB) << "written past the picture at " << i;
     }
+    // The vector path the processor gets is byte for byte the portable one.
+    std::vector<uint8_t> portable(out.size(), 0xAB);
+    PackPictureToYuy2Portable(planes.picture, portable.data());
+    EXPECT_EQ(out, portable);
 }
 
-// Whole 16-pixel groups, a remainder, an odd height, an odd width, a padded D1 row.
+// Whole 16- and 32-pixel groups, remainders after each, an odd height, an odd width, padded
+// CIF, D1 and 1080 line rows.
 INSTANTIATE_TEST_SUITE_P(Shapes, PackYuy2,
                          ::testing::Values(PackCase{16, 2, 16}, PackCase{32, 4, 64},
                                            PackCase{24, 3, 32}, PackCase{6, 2, 8},
-                                           PackCase{5, 2, 8}, PackCase{704, 576, 768}),
+                                           PackCase{5, 2, 8}, PackCase{48, 5, 64},
+                                           PackCase{66, 3, 96}, PackCase{95, 7, 128},
+                                           PackCase{352, 288, 416}, PackCase{704, 576, 768},
+                                           PackCase{1920, 9, 1984}),
                          [](const auto& info) {
                              return std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height) + "stride" +

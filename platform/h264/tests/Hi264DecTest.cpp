@@ -91,6 +91,52 @@ TEST(Hi264Dec, DrainThenResumeAtNextKeyFrame) {
     ExpectSamePlanes(picture, reference[26], 26);
 }
 
+// Parameter sets that repeat the last ones exactly are not parsed again; any other set
+// reaches libavcodec. Segments of two sizes, each from its key frame, alternate on one
+// decoder, and a unit that brings only repeated parameter sets is taken without a picture.
+TEST(Hi264Dec, ChangedParameterSetsApplyRepeatedOnesAreSkipped) {
+    const std::vector<EncodedFrame> large = teststream::EncodeMovingPattern(352, 288, 4);
+    const std::vector<EncodedFrame> small = teststream::EncodeMovingPattern(176, 144, 4);
+    ASSERT_EQ(large.size(), 4u);
+    ASSERT_EQ(small.size(), 4u);
+    const std::vector<PlanarPicture> largeReference = teststream::ReferenceDecode(large);
+    const std::vector<PlanarPicture> smallReference = teststream::ReferenceDecode(small);
+    DecoderHandle decoder;
+    Hi264DecPicture picture;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto* segment : {&large, &small, &large}) {
+            const auto& reference = segment == &large ? largeReference : smallReference;
+            for (size_t i = 0; i < segment->size(); ++i) {
+                ASSERT_EQ(DecodeUnit(decoder.handle, (*segment)[i].data, &picture), HI264DEC_OK)
+                    << round << " " << i;
+                ExpectSamePlanes(picture, reference[i], static_cast<int>(i));
+            }
+        }
+    }
+    // The key frame's parameter sets alone, then the key frame again, then the next frame.
+    const std::vector<uint8_t>& key = large[0].data;
+    std::vector<uint8_t> setsOnly;
+    for (size_t i = 0; i + 3 < key.size(); ++i) {
+        const int type = key[i + 3] & 0x1F;
+        if (key[i] != 0 || key[i + 1] != 0 || key[i + 2] != 1 || (type != 7 && type != 8)) {
+            continue;
+        }
+        size_t end = i + 3;
+        while (end + 2 < key.size() && !(key[end] == 0 && key[end + 1] == 0 && key[end + 2] == 1)) {
+            ++end;
+        }
+        setsOnly.insert(setsOnly.end(), {0, 0, 0, 1});
+        setsOnly.insert(setsOnly.end(), key.begin() + static_cast<long>(i + 3),
+                        key.begin() + static_cast<long>(end));
+    }
+    ASSERT_FALSE(setsOnly.empty());
+    EXPECT_EQ(DecodeUnit(decoder.handle, setsOnly, &picture), HI264DEC_NO_PICTURE);
+    ASSERT_EQ(DecodeUnit(decoder.handle, key, &picture), HI264DEC_OK);
+    ExpectSamePlanes(picture, largeReference[0], 0);
+    ASSERT_EQ(DecodeUnit(decoder.handle, large[1].data, &picture), HI264DEC_OK);
+    ExpectSamePlanes(picture, largeReference[1], 1);
+}
+
 TEST(Hi264Dec, BadArgumentsAreRefused) {
     Hi264DecPicture picture{};
     uint8_t unit[8] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};
