@@ -604,15 +604,36 @@ TEST_F(ProgramStalledCameraTest, CameraReadsOfTheSearchAndThePanelLeaveTheWindow
     }
 }
 
+namespace {
+
+// The recorder sessions' heartbeat, so long that a silent recorder is not taken for lost while
+// the test runs, for the life of the guard.
+class LongHeartbeat {
+public:
+    LongHeartbeat() : saved_(corvane::HeartbeatIntervalMs()) {
+        corvane::SetHeartbeatIntervalMs(600000);
+    }
+    ~LongHeartbeat() { corvane::SetHeartbeatIntervalMs(saved_); }
+    LongHeartbeat(const LongHeartbeat&) = delete;
+    LongHeartbeat& operator=(const LongHeartbeat&) = delete;
+
+private:
+    int saved_;
+};
+
+}  // namespace
+
 // Disarming a recorder that stopped answering: the disarm ends without waiting for the alarm
-// channel's close (its reply time is longer than the test may run), and the program's end
-// waits neither for that close nor for the close of a channel still armed.
+// channel's close, and the program's end waits neither for that close nor for the close of a
+// channel still armed (the recorder's reply time is longer than the test may run, and it is
+// not taken for lost meanwhile).
 TEST_F(ProgramStalledDeviceTest, DisarmingAStalledRecorderNeitherWaitsForItNorHoldsTheEnd) {
     const struct {
         const char* name;
         bool disarm;  // else ended armed
     } cases[] = {{"disarmed", true}, {"armed", false}};
     LongReplyTime replyTime;
+    LongHeartbeat heartbeat;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::int32_t dvr = AddRecorder(std::string("stalled ") + c.name);
