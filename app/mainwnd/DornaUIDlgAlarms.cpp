@@ -30,7 +30,7 @@ using namespace CORVANE;
 
 constexpr UINT WM_MAIN_RECORDER_MESSAGE = WM_APP + 29;
 // How long the program's end waits for the recorders to close their alarm channels.
-constexpr int kAlarmCloseWaitMs = 1000;
+constexpr int kAlarmCloseWaitMs = 300;
 constexpr COLORREF kStripColour = RGB(31, 32, 34);
 constexpr std::size_t kMarkWindows = 128;
 constexpr UINT kMarkBitmaps[9] = {258, 260, 261, 471, 473, 474, 671, 472, 738};
