@@ -604,6 +604,45 @@ TEST_F(ProgramStalledCameraTest, CameraReadsOfTheSearchAndThePanelLeaveTheWindow
     }
 }
 
+// A tab of the camera panel chosen while a request of the panel's frame waits for the stalled
+// camera: the choice is refused, the shown tab stays chosen, and its blocks are not asked.
+TEST_F(ProgramStalledCameraTest, ChoosingACameraTabDuringACameraCallIsRefused) {
+    const std::int32_t camera = AddCamera("stalled camera");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        CIpcRemoteCfgDlg* opened = OpenCameraPanel(dialog, camera);
+        ASSERT_NE(opened, nullptr);
+        CIpcRemoteCfgDlg& panel = *opened;
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        camera_.SetStalled(true);
+        bool tried = false;
+        bool refused = false;
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (tried || !winui::OperatorWaitOutstanding() || !camera_.Stalling()) {
+                return;
+            }
+            tried = true;
+            CRect rect;
+            panel.Tabs().GetItemRect(3, &rect);
+            ClickAt(panel.Tabs().m_hWnd, rect.CenterPoint());
+            Pump();
+            refused = panel.CurrentTab() == 0 && panel.Tabs().GetCurSel() == 0;
+            PostEscape(dialog);
+        });
+        during.start(5);
+        controls::test::AnswerWarning(modal, IDOK, "Restart Failed");
+        dialog.RemoteConfig().SendMessage(WM_IPC_RESTART, 0, 0);
+        Pump();
+        during.stop();
+        camera_.SetStalled(false);
+        EXPECT_TRUE(tried) << "the request never waited";
+        EXPECT_TRUE(refused) << "the tab was chosen during the wait";
+        EXPECT_TRUE(camera_.ConfigReadRequests(corvane::IPC_CFG_GET_PTZ).empty())
+            << "the tab read the camera";
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+    });
+}
+
 namespace {
 
 // The recorder sessions' heartbeat, so long that a silent recorder is not taken for lost while
