@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/MessageBus.h"
 
@@ -18,10 +19,10 @@ CMessageBus::WaitHook MakeGuiWaitHook(std::function<void()> repaint);
 // the bus's answer deadline. True once it has run. False when the operator gave up, the
 // deadline passed, or another such wait is already outstanding on the GUI thread (`call`
 // is then not run at all). `call` must own what it touches: once given up it still runs to
-// its end on its thread (which is then joined elsewhere), what it produced is dropped, and
-// `afterGivenUp` (may be empty) runs there after it, to close what it opened. `onPoll` (may
-// be empty) runs on the GUI thread between polls (a wait box's progress). Off the GUI thread
-// it runs at once on the caller's thread.
+// its end on its thread (which is then joined elsewhere; EndDeviceCalls cuts it short), what
+// it produced is dropped, and `afterGivenUp` (may be empty) runs there after it, to close what
+// it opened. `onPoll` (may be empty) runs on the GUI thread between polls (a wait box's
+// progress). Off the GUI thread it runs at once on the caller's thread.
 bool AwaitDeviceCall(std::function<void()> call, const std::function<void()>& onPoll = {},
                      std::function<void()> afterGivenUp = {});
 
@@ -45,3 +46,16 @@ bool AwaitDeviceCall(std::function<Result()> call, Result* result,
     }
     return ran;
 }
+
+// Runs the calls side by side, each on a thread of its own, and returns once every one has
+// ended: those still waiting for their device after `waitMs` are cancelled.
+void RunDeviceCallsWithin(std::vector<std::function<void()>> calls, int waitMs);
+
+// The program's end: cancels the device calls of AwaitDeviceCall and StartDeviceCall still
+// running (given up, or told nobody), so that none holds up the end for its reply time, and
+// waits up to `waitMs` for them to end. True when none is left running. A call that binds a
+// cancel of its own is cancelled by that cancel's owner.
+bool EndDeviceCalls(int waitMs);
+
+// Device calls of AwaitDeviceCall and StartDeviceCall still running.
+std::size_t RunningDeviceCalls();

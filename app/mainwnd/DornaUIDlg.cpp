@@ -10,6 +10,7 @@
 
 #include "controls/ToolbarBand.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/LangTable.h"
 #include "core/LocalConfigFile.h"
 #include "core/MessageBus.h"
@@ -34,6 +35,8 @@ namespace {
 
 constexpr COLORREF kBackground = RGB(50, 58, 81);
 constexpr UINT_PTR kLogPurgeTimer = 1;
+// How long the end waits for the cancelled device calls to return.
+constexpr int kEndDeviceCallsWaitMs = 1000;
 constexpr int kVideoLeft = 230;
 constexpr int kVideoTop = 68;
 constexpr int kVideoWidth = 792;
@@ -543,6 +546,9 @@ void CDornaUIDlg::OnDestroy() {
     ForgetFreshPictureWatches();
     GetDeviceManager().StopAutoLogin();
     GetDeviceManager().Clear();
+    // A device call given up, or whose answer nobody waits for, would otherwise hold up the
+    // end for its reply time.
+    EndDeviceCalls(kEndDeviceCallsWaitMs);
     LAYOUT_Cleanup();
     DISPLAY_Quit();
     m_pMysheet.reset();

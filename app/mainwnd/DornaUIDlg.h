@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -446,8 +447,10 @@ private:
     std::int32_t m_nAlarmPaneMode = 0;
     CDialog* m_pAlarmPane = &m_dlgAlarmList;
     std::map<std::int32_t, std::int32_t> m_alarmChannels;  // device id -> alarm channel handle
-    // The arms given up and not yet ended; cancelled at the program's end.
+    // The arms given up and the disarms' closes not yet ended; cancelled at the program's end.
     std::shared_ptr<corvane::CallCancel> m_alarmCalls = std::make_shared<corvane::CallCancel>();
+    // Held by each arm and close call, so that they reach the recorders in the order asked.
+    std::shared_ptr<std::mutex> m_alarmCallOrder = std::make_shared<std::mutex>();
     std::array<CBitmap, 9> m_overlayBitmaps;  // the marks' icons, bits 0-7 then PIR
     bool bitmapsLoaded_ = false;
     // Sources whose windows show "Network Break" until their pictures come back.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -28,6 +29,8 @@ namespace {
 using namespace CORVANE;
 
 constexpr UINT WM_MAIN_RECORDER_MESSAGE = WM_APP + 29;
+// How long the program's end waits for the recorders to close their alarm channels.
+constexpr int kAlarmCloseWaitMs = 300;
 constexpr COLORREF kStripColour = RGB(31, 32, 34);
 constexpr std::size_t kMarkWindows = 128;
 constexpr UINT kMarkBitmaps[9] = {258, 260, 261, 471, 473, 474, 671, 472, 738};
@@ -117,12 +120,17 @@ void CDornaUIDlg::OpenRecorderMailbox() {
 }
 
 void CDornaUIDlg::CloseAlarmChannels() {
+    // Side by side, and a recorder that does not answer in time is let go: none holds up the
+    // end.
+    std::vector<std::function<void()>> closes;
     for (const auto& [device, handle] : m_alarmChannels) {
         if (handle != 0) {
-            CORVANE_CloseAlarmChan(GetDeviceManager().GetDeviceHandle(device), handle);
+            closes.push_back([deviceHandle = GetDeviceManager().GetDeviceHandle(device),
+                              handle = handle] { CORVANE_CloseAlarmChan(deviceHandle, handle); });
         }
     }
-    // An arm given up and still waiting for its recorder ends now.
+    RunDeviceCallsWithin(std::move(closes), kAlarmCloseWaitMs);
+    // An arm given up and still waiting for its recorder, or a disarm's close, ends now.
     m_alarmCalls->Cancel();
     m_alarmChannels.clear();
     std::lock_guard<std::mutex> hold(Mailbox().lock);
@@ -156,8 +164,9 @@ LRESULT CDornaUIDlg::OnArmDevice(WPARAM wParam, LPARAM lParam) {
         // and a channel it opened late is closed.
         int handle = 0;
         if (!AwaitDeviceCall<int>(
-                [deviceHandle, loginId, cancel = m_alarmCalls] {
+                [deviceHandle, loginId, cancel = m_alarmCalls, order = m_alarmCallOrder] {
                     corvane::CallCancelBinding binding(cancel);
+                    std::lock_guard inOrder(*order);
                     return CORVANE_SetupAlarmChan(deviceHandle, loginId);
                 },
                 &handle,
@@ -178,7 +187,13 @@ LRESULT CDornaUIDlg::OnArmDevice(WPARAM wParam, LPARAM lParam) {
         if (armed == m_alarmChannels.end()) {
             return 0;
         }
-        CORVANE_CloseAlarmChan(manager.GetDeviceHandle(device), armed->second);
+        // Nobody waits for the close: a recorder that stopped answering holds up nothing.
+        StartDeviceCall([deviceHandle = manager.GetDeviceHandle(device), handle = armed->second,
+                         cancel = m_alarmCalls, order = m_alarmCallOrder] {
+            corvane::CallCancelBinding binding(cancel);
+            std::lock_guard inOrder(*order);
+            CORVANE_CloseAlarmChan(deviceHandle, handle);
+        });
         std::array<_display_port, 132> ports{};
         const std::int32_t count = LAYOUT_GetLayoutInfo(ports.data(), 128);
         for (std::int32_t n = 0; n < count && n < 128; ++n) {

@@ -1,10 +1,13 @@
 #include "playback/SearchSelChannel.h"
 
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "controls/SkinBitmaps.h"
 #include "controls/WarringDlg.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/LangTable.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "winui/DC.h"
@@ -18,6 +21,10 @@ namespace {
 constexpr COLORREF kBackground = RGB(50, 58, 81);
 constexpr UINT kChannelMenu = 437;
 constexpr int kChannelMenuPopup = 4;
+
+// The device type questions of the tree's clicks, numbered; answers are posted under the lock.
+std::atomic<unsigned> g_typeAsks{0};
+std::mutex g_typeAnswerLock;
 
 }  // namespace
 
@@ -304,15 +311,7 @@ void CSearchSelChannel::OnClick(const NMHDR* header, LRESULT* result, bool right
     } else if (image == kImageOffline || image == kImageOnline) {
         currentDevice_ = static_cast<std::int32_t>(tree_.GetItemData(item));
         if (!rightClick) {
-            // A device that is not logged in has no information: its type code reads 0.
-            CORVANE::_corvane_deviceinfo info{};
-            if (GetDeviceManager().GetDeviceInfo(currentDevice_, &info) == 0) {
-                info = {};
-            }
-            if (GetParent() != nullptr) {
-                GetParent()->PostMessage(WM_MAIN_DEVICE_TYPE, info.deviceTypeCode,
-                                         static_cast<LPARAM>(currentDevice_));
-            }
+            TellDeviceType(currentDevice_);
         } else {
             CMenu menu;
             if (menu.LoadMenu(kChannelMenu)) {
@@ -347,6 +346,30 @@ void CSearchSelChannel::OnClick(const NMHDR* header, LRESULT* result, bool right
         checks_.checkedCount = 1;
     }
     PostSearchDevice();
+}
+
+void CSearchSelChannel::TellDeviceType(std::int32_t device) {
+    CWnd* parent = GetParent();
+    if (parent == nullptr) {
+        return;
+    }
+    // Asked on a thread of its own, so that the click is never held up by the device; only the
+    // latest click's answer is told. A device that is not logged in has no information: its
+    // type code reads 0.
+    CDeviceManager* manager = &GetDeviceManager();
+    const HWND parentWindow = parent->m_hWnd;
+    const unsigned ask = ++g_typeAsks;
+    StartDeviceCall([manager, device, parentWindow, ask] {
+        CORVANE::_corvane_deviceinfo info{};
+        if (manager->GetDeviceInfo(device, &info) == 0) {
+            info = {};
+        }
+        std::lock_guard guard(g_typeAnswerLock);
+        if (ask == g_typeAsks.load()) {
+            ::PostMessage(parentWindow, WM_MAIN_DEVICE_TYPE, info.deviceTypeCode,
+                          static_cast<LPARAM>(device));
+        }
+    });
 }
 
 void CSearchSelChannel::OnDoubleClick() {

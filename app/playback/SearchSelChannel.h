@@ -63,6 +63,8 @@ private:
     void RemoveCheckBox(HTREEITEM item);
     void OnClick(const NMHDR* header, LRESULT* result, bool rightClick);
     void OnDoubleClick();
+    // Posts the device's type code to the parent once the device has told it.
+    void TellDeviceType(std::int32_t device);
     void OnSelectAll();
     void OnClearChannels();
     void PostSearchDevice();

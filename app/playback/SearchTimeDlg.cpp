@@ -4,6 +4,7 @@
 
 #include "camproto/CameraProtocol.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/LangTable.h"
 #include "core/Utilities.h"
 #include "winui/Button.h"
@@ -253,14 +254,26 @@ void CSearchTimeDlg::SetSearchDevice(std::int32_t deviceId, int flag) {
             }
         }
         // Only some camera models have a PIR sensor; a model that cannot be read keeps the box.
-        std::uint8_t model[76] = {};
-        if (kx_net_getParam(devices.GetLoginId(deviceId), camproto::IPC_PARAM_DEVICE_MODEL, model,
-                            sizeof(model)) == 0) {
-            std::uint32_t code = 0;
-            std::memcpy(&code, model + camproto::kModelCodeOffset, sizeof(code));
-            if (code != camproto::kModelCodePir) {
-                Show(kPirId, false);
-            }
+        // Read with the window usable (unread, it counts as a PIR model); a device chosen
+        // meanwhile has the boxes to itself.
+        const std::int32_t loginId = devices.GetLoginId(deviceId);
+        std::uint32_t code = camproto::kModelCodePir;
+        if (AwaitDeviceCall<std::uint32_t>(
+                [loginId] {
+                    std::uint8_t model[76] = {};
+                    std::uint32_t read = camproto::kModelCodePir;
+                    if (kx_net_getParam(loginId, camproto::IPC_PARAM_DEVICE_MODEL, model,
+                                        sizeof(model)) == 0) {
+                        std::memcpy(&read, model + camproto::kModelCodeOffset, sizeof(read));
+                    }
+                    return read;
+                },
+                &code) &&
+            searchDevice_ == deviceId && code != camproto::kModelCodePir) {
+            Show(kPirId, false);
+        }
+        if (searchDevice_ != deviceId) {
+            return;
         }
     } else {
         hasPir_ = 0;

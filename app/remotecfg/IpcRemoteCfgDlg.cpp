@@ -1,16 +1,20 @@
 #include "remotecfg/IpcRemoteCfgDlg.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/LangTable.h"
 #include "corvane/IpcConfig.h"
 #include "ipcpages/IpcPage.h"
 #include "remotecfg/StubIpcPage.h"
 #include "winui/DC.h"
 #include "winui/DataExchange.h"
+#include "winui/GuiThread.h"
 
 using namespace corvane;
 
@@ -88,6 +92,41 @@ const std::vector<TabEntry>& TabTable() {
           {IPC_CFG_GET_IMAGE, 116, Prefill::None, 20}}},
     };
     return tabs;
+}
+
+// Only a result above 0 is a read: -2 (not logged in) leaves the buffer unread. On any thread.
+bool ReadBlock(CDeviceManager& manager, std::int32_t camera, std::uint32_t id, std::uint8_t* buffer,
+               std::uint32_t bytes) {
+    return manager.GetIpcConfig(camera, id, buffer, bytes) > 0;
+}
+
+// Reads a tab's blocks into `record` in their order, up to the first that fails; true when all
+// were read. On any thread.
+bool ReadTab(CDeviceManager& manager, std::int32_t camera, const std::vector<TabRead>& reads,
+             std::vector<std::uint8_t>& record) {
+    std::uint32_t total = 0;
+    for (const TabRead& r : reads) {
+        total = std::max(total, r.offset + r.bytes);
+    }
+    record.assign(total, 0);
+    for (const TabRead& r : reads) {
+        std::uint8_t* block = record.data() + r.offset;
+        switch (r.prefill) {
+            case Prefill::None:
+            case Prefill::Clear:
+                break;
+            case Prefill::MotionGrid:
+                std::memset(block + 200, 1, r.bytes - 200);
+                break;
+            case Prefill::SizeWord:
+                std::memcpy(block, &r.bytes, sizeof r.bytes);
+                break;
+        }
+        if (!ReadBlock(manager, camera, r.id, block, r.bytes)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 constexpr int kPageLeft = 75;
@@ -197,24 +236,36 @@ void CIpcRemoteCfgDlg::SelectTab(int tab) {
     if (tab < 0 || tab >= static_cast<int>(tabs.size())) {
         return;
     }
+    if (winui::OperatorWaitOutstanding()) {
+        // Another request waits for its device: the choice is refused, the tab stays.
+        if (tabs_.m_hWnd != nullptr) {
+            tabs_.SetCurSel(currentTab_);
+        }
+        return;
+    }
     currentTab_ = tab;
     const TabEntry& entry = tabs[tab];
-    CDeviceManager& manager = Manager();
-    // Only a result above 0 is a read: -2 (not logged in) leaves the buffer unread.
-    auto read = [&](std::uint32_t id, std::uint8_t* buffer, std::uint32_t bytes) {
-        return manager.GetIpcConfig(camera_, id, buffer, bytes) > 0;
-    };
+    CDeviceManager* manager = &Manager();
+    const std::int32_t camera = camera_;
     IIpcPage& page = Page(entry.page);
 
     if (tab == 0) {
         // Both blocks read in full each time; the page keeps what it has on a failure.
-        std::array<std::uint8_t, kEncodeCapsBytes + kEncodeBytes> blocks{};
-        if (!read(IPC_CFG_GET_ENCODE_CAPS, blocks.data(), kEncodeCapsBytes) ||
-            !read(IPC_CFG_GET_ENCODE, blocks.data() + kEncodeCapsBytes, kEncodeBytes)) {
+        auto blocks = std::make_shared<std::array<std::uint8_t, kEncodeCapsBytes + kEncodeBytes>>();
+        bool read = false;
+        if (!AwaitDeviceCall<bool>(
+                [manager, camera, blocks] {
+                    return ReadBlock(*manager, camera, IPC_CFG_GET_ENCODE_CAPS, blocks->data(),
+                                     kEncodeCapsBytes) &&
+                           ReadBlock(*manager, camera, IPC_CFG_GET_ENCODE,
+                                     blocks->data() + kEncodeCapsBytes, kEncodeBytes);
+                },
+                &read) ||
+            !read) {
             CIpcPage::ParamErrorBox();
             return;
         }
-        encodeBlocks_ = blocks;
+        encodeBlocks_ = *blocks;
         page.SetParamRead(true);
         page.SetParamBlock(encodeBlocks_.data(), encodeBlocks_.size());
         page.FillStream(0);
@@ -223,33 +274,16 @@ void CIpcRemoteCfgDlg::SelectTab(int tab) {
         return;
     }
 
-    std::uint32_t total = 0;
-    for (const TabRead& r : entry.reads) {
-        total = std::max(total, r.offset + r.bytes);
-    }
-    std::vector<std::uint8_t> record(total);
     if (entry.pageFirst) {
         EnsurePageWindow(entry.page);
     }
-    bool ok = true;
-    for (const TabRead& r : entry.reads) {
-        std::uint8_t* block = record.data() + r.offset;
-        switch (r.prefill) {
-            case Prefill::None:
-            case Prefill::Clear:
-                break;
-            case Prefill::MotionGrid:
-                std::memset(block + 200, 1, r.bytes - 200);
-                break;
-            case Prefill::SizeWord:
-                std::memcpy(block, &r.bytes, sizeof r.bytes);
-                break;
-        }
-        if (!read(r.id, block, r.bytes)) {
-            ok = false;
-            break;
-        }
-    }
+    // Every block of the tab read on a thread of its own, with the window usable; given up,
+    // the reads count as failed.
+    auto record = std::make_shared<std::vector<std::uint8_t>>();
+    bool ok = false;
+    AwaitDeviceCall<bool>([manager, camera, reads = entry.reads,
+                           record] { return ReadTab(*manager, camera, reads, *record); },
+                          &ok);
     if (!ok && !entry.pageFirst) {
         CIpcPage::ParamErrorBox();
         return;
@@ -267,7 +301,7 @@ void CIpcRemoteCfgDlg::SelectTab(int tab) {
         } else if (entry.page == IpcPageKind::System) {
             page.SetDeviceId(camera_);
         }
-        page.SetParamBlock(record.data(), record.size());
+        page.SetParamBlock(record->data(), record->size());
         page.FillControls();
         if (entry.page == IpcPageKind::VideoAlarm) {
             page.StartLivePreview(camera_, channel_);

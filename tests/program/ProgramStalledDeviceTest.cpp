@@ -26,6 +26,7 @@
 #include "controls/SelectCoverStatic.h"
 #include "controls/testing/BoxAnswers.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/LangTable.h"
 #include "core/MessageBus.h"
 #include "core/SelectedWindow.h"
@@ -39,9 +40,12 @@
 #include "ipcpages/WifiPage.h"
 #include "live/SettingSheet.h"
 #include "mainwnd/services/MainWndServices.h"
+#include "playback/SearchSelChannel.h"
+#include "playback/SearchTimeDlg.h"
 #include "rcframe/RemoteConfigMessages.h"
 #include "recorderpages/CoverDlg.h"
 #include "recorderpages/ToolsManageDlg.h"
+#include "remotecfg/IpcRemoteCfgDlg.h"
 #include "remotecfg/MotionDlg.h"
 #include "threads/ThreadReaper.h"
 #include "tvwall/DecoderSetting.h"
@@ -232,9 +236,8 @@ private:
     int saved_;
 };
 
-// The wall page adds the decoder through its form, as the operator does.
-bool AddWallDecoder(CTvWallConfig& page, winui::test::ModalScript& modal,
-                    devsim::DecoderServer& decoder) {
+// The wall page's form for a decoder, filled in as the operator does once it shows.
+void FillDecoderFormWhenShown(winui::test::ModalScript& modal, devsim::DecoderServer& decoder) {
     modal.OnDialog(CDecoderSetting::IDD, [&](HWND form) {
         SetText(form, CDecoderSetting::kNameId, "wall decoder");
         SetText(form, CDecoderSetting::kAddressId, "127.0.0.1");
@@ -242,6 +245,12 @@ bool AddWallDecoder(CTvWallConfig& page, winui::test::ModalScript& modal,
         SetText(form, CDecoderSetting::kPasswordId, "admin");
         Click(form, IDOK);
     });
+}
+
+// The wall page adds the decoder through its form, as the operator does.
+bool AddWallDecoder(CTvWallConfig& page, winui::test::ModalScript& modal,
+                    devsim::DecoderServer& decoder) {
+    FillDecoderFormWhenShown(modal, decoder);
     return Click(page.m_hWnd, CTvWallConfig::kAddId) &&
            PumpUntil([&] { return page.DecoderTree().GetRootItem() != nullptr; });
 }
@@ -494,6 +503,228 @@ TEST_F(ProgramStalledDeviceTest, StartingPlaybackOfAStalledRecorderLeavesTheWind
             EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
         });
     }
+}
+
+// A click on a stalled recorder in the time search's channel tree: the click ends without
+// waiting for the recorder's information (its reply time is longer than the test may run),
+// and the question ends once the recorder answers again.
+TEST_F(ProgramStalledDeviceTest, ClickingAStalledRecorderInTheSearchTreeDoesNotWaitForIt) {
+    const std::int32_t dvr = AddRecorder("stalled");
+    LongReplyTime replyTime;
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_TIME_SEARCH);
+        ASSERT_TRUE(LoggedIn(dvr));
+        CSearchSelChannel& channels = dialog.SearchChannels();
+        channels.FillTree();
+        HTREEITEM item = channels.DeviceItem(dvr);
+        ASSERT_NE(item, nullptr);
+        // The click also asks the recorder's record days through the bus: that wait ends at
+        // its deadline.
+        SetDeadlineFor(WaitEnd::Deadline);
+        Recorder(0).SetStalled(true);
+        ASSERT_TRUE(PumpUntil([&] { return Recorder(0).ControlStalled(); }));
+        CRect rect;
+        channels.Tree().GetItemRect(item, &rect, TRUE);
+        ClickAt(channels.Tree().m_hWnd, rect.CenterPoint());
+        Pump();
+        EXPECT_EQ(channels.GetCurrentDevice(), dvr);
+        EXPECT_TRUE(Recorder(0).ControlStalled());
+        EXPECT_GT(RunningDeviceCalls(), 0u) << "the click waited for the recorder";
+        Recorder(0).SetStalled(false);
+        EXPECT_TRUE(PumpUntil([] { return RunningDeviceCalls() == 0; }, 30000));
+    });
+}
+
+// The camera reads made as the operator picks something, each against a stalled camera: the
+// model read of the event search's record types and a tab of the camera panel. The window
+// stays usable and the read counts as failed.
+TEST_F(ProgramStalledCameraTest, CameraReadsOfTheSearchAndThePanelLeaveTheWindowUsable) {
+    const std::int32_t camera = AddCamera("stalled camera");
+    struct Case {
+        const char* name;
+        std::function<void(CDornaUIDlg&)> open;  // brings the window up, the camera healthy
+        std::function<void(CDornaUIDlg&)> ask;   // what the operator does, the camera stalled
+        const char* box;                         // the failure box; null: none
+        std::function<void(CDornaUIDlg&)> check;
+    };
+    const Case cases[] = {
+        {"record types",
+         [&](CDornaUIDlg& dialog) {
+             Command(dialog, ID_TOOL_EVENT_SEARCH);
+             dialog.SearchChannels().FillTree();
+         },
+         [&](CDornaUIDlg& dialog) { dialog.SearchConditions().SetSearchDevice(camera, 1); },
+         nullptr,
+         [&](CDornaUIDlg& dialog) {
+             CSearchTimeDlg& types = dialog.SearchConditions();
+             EXPECT_EQ(types.SearchDevice(), camera);
+             // An unread model keeps the PIR box.
+             EXPECT_TRUE(types.GetDlgItem(CSearchTimeDlg::kPirId)->GetStyle() & WS_VISIBLE);
+         }},
+        {"panel tab",
+         [&](CDornaUIDlg& dialog) {
+             Command(dialog, ID_TOOL_REMOTE_CONFIG);
+             ASSERT_TRUE(OpenConfigSession(dialog, camera));
+         },
+         [&](CDornaUIDlg& dialog) {
+             CIpcRemoteCfgDlg& panel = dialog.RemoteConfig().CameraWindow();
+             CRect rect;
+             ASSERT_TRUE(panel.Tabs().GetItemRect(2, &rect));
+             ClickAt(panel.Tabs().m_hWnd, rect.CenterPoint());
+         },
+         "Get param error!",
+         [&](CDornaUIDlg& dialog) {
+             CDialog& network =
+                 dialog.RemoteConfig().CameraWindow().Page(IpcPageKind::Network).PageWindow();
+             EXPECT_FALSE(network.m_hWnd != nullptr && (network.GetStyle() & WS_VISIBLE))
+                 << "the tab's page shows nothing it did not read";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunProgram([&](CDornaUIDlg& dialog) {
+            OpenLiveTab(dialog);
+            ASSERT_TRUE(LoggedIn(camera));
+            c.open(dialog);
+            GetMessageBus().SetAnswerDeadlineMs(600000);
+            camera_.SetStalled(true);
+            WhileWaiting during(
+                dialog, [&] { return camera_.Stalling(); }, WaitEnd::Esc);
+            if (c.box != nullptr) {
+                controls::test::AnswerWarning(modal, IDOK, c.box);
+            }
+            c.ask(dialog);
+            Pump();
+            camera_.SetStalled(false);
+            during.ExpectUsable();
+            EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+            c.check(dialog);
+        });
+    }
+}
+
+// A tab of the camera panel chosen while a request of the panel's frame waits for the stalled
+// camera: the choice is refused, the shown tab stays chosen, and its blocks are not asked.
+TEST_F(ProgramStalledCameraTest, ChoosingACameraTabDuringACameraCallIsRefused) {
+    const std::int32_t camera = AddCamera("stalled camera");
+    RunProgram([&](CDornaUIDlg& dialog) {
+        CIpcRemoteCfgDlg* opened = OpenCameraPanel(dialog, camera);
+        ASSERT_NE(opened, nullptr);
+        CIpcRemoteCfgDlg& panel = *opened;
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        camera_.SetStalled(true);
+        bool tried = false;
+        bool refused = false;
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (tried || !winui::OperatorWaitOutstanding() || !camera_.Stalling()) {
+                return;
+            }
+            tried = true;
+            CRect rect;
+            panel.Tabs().GetItemRect(3, &rect);
+            ClickAt(panel.Tabs().m_hWnd, rect.CenterPoint());
+            Pump();
+            refused = panel.CurrentTab() == 0 && panel.Tabs().GetCurSel() == 0;
+            PostEscape(dialog);
+        });
+        during.start(5);
+        controls::test::AnswerWarning(modal, IDOK, "Restart Failed");
+        dialog.RemoteConfig().SendMessage(WM_IPC_RESTART, 0, 0);
+        Pump();
+        during.stop();
+        camera_.SetStalled(false);
+        EXPECT_TRUE(tried) << "the request never waited";
+        EXPECT_TRUE(refused) << "the tab was chosen during the wait";
+        EXPECT_TRUE(camera_.ConfigReadRequests(corvane::IPC_CFG_GET_PTZ).empty())
+            << "the tab read the camera";
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+    });
+}
+
+namespace {
+
+// The recorder sessions' heartbeat, so long that a silent recorder is not taken for lost while
+// the test runs, for the life of the guard.
+class LongHeartbeat {
+public:
+    LongHeartbeat() : saved_(corvane::HeartbeatIntervalMs()) {
+        corvane::SetHeartbeatIntervalMs(600000);
+    }
+    ~LongHeartbeat() { corvane::SetHeartbeatIntervalMs(saved_); }
+    LongHeartbeat(const LongHeartbeat&) = delete;
+    LongHeartbeat& operator=(const LongHeartbeat&) = delete;
+
+private:
+    int saved_;
+};
+
+}  // namespace
+
+// Disarming a recorder that stopped answering: the disarm ends without waiting for the alarm
+// channel's close, and the program's end waits neither for that close nor for the close of a
+// channel still armed (the recorder's reply time is longer than the test may run, and it is
+// not taken for lost meanwhile).
+TEST_F(ProgramStalledDeviceTest, DisarmingAStalledRecorderNeitherWaitsForItNorHoldsTheEnd) {
+    const struct {
+        const char* name;
+        bool disarm;  // else ended armed
+    } cases[] = {{"disarmed", true}, {"armed", false}};
+    LongReplyTime replyTime;
+    LongHeartbeat heartbeat;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t dvr = AddRecorder(std::string("stalled ") + c.name);
+        const std::size_t index = static_cast<std::size_t>(&c - cases);
+        RunProgram([&](CDornaUIDlg& dialog) {
+            OpenLiveTab(dialog);
+            ASSERT_TRUE(LoggedIn(dvr));
+            dialog.SendMessage(WM_MAIN_ARM_DEVICE, static_cast<WPARAM>(dvr), 0);
+            ASSERT_TRUE(dialog.IsArmed(dvr));
+            Recorder(index).SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return Recorder(index).ControlStalled(); }));
+            if (c.disarm) {
+                dialog.SendMessage(WM_MAIN_ARM_DEVICE, static_cast<WPARAM>(dvr), 1);
+                EXPECT_FALSE(dialog.IsArmed(dvr));
+                EXPECT_GT(RunningDeviceCalls(), 0u) << "the disarm waited for the recorder";
+            }
+        });
+        EXPECT_TRUE(PumpUntil([] { return RunningDeviceCalls() == 0; }, 30000))
+            << "a close outlived the program";
+        Recorder(index).SetStalled(false);
+    }
+}
+
+// A decoder login given up while the decoder does not answer (its reply time is longer than
+// the test may run) is cut short by the program's end rather than waited for.
+TEST_F(ProgramStalledDeviceTest, TheProgramEndsWithoutWaitingForAGivenUpDecoderLogin) {
+    devsim::DecoderServer decoder;
+    ASSERT_TRUE(decoder.Start());
+    LongReplyTime replyTime;
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_VIDEO_WALL);
+        CTvWallConfig& page = dialog.TvWall();
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        decoder.SetStalled(true);
+        WhileWaiting during(
+            dialog, [&] { return decoder.Stalling(); }, WaitEnd::Esc);
+        FillDecoderFormWhenShown(modal, decoder);
+        // The failed login's box.
+        modal.OnDialog(0, [](HWND box) { ::SendMessage(box, WM_COMMAND, IDOK, 0); });
+        ASSERT_TRUE(Click(page.m_hWnd, CTvWallConfig::kAddId));
+        Pump();
+        during.ExpectUsable();
+        EXPECT_EQ(page.DecoderTree().GetRootItem(), nullptr) << "no decoder was added";
+        EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
+        EXPECT_GT(RunningDeviceCalls(), 0u) << "the given-up login is still waiting";
+    });
+    EXPECT_TRUE(PumpUntil([] { return RunningDeviceCalls() == 0; }, 30000))
+        << "the given-up login outlived the program";
+    EXPECT_EQ(decoder.SessionCount(), 0);
+    decoder.SetStalled(false);
+    decoder.Stop();
 }
 
 TEST_F(ProgramStalledDeviceTest,
