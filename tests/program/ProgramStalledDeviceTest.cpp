@@ -224,16 +224,28 @@ void PrepareSearchOfToday(CDornaUIDlg& dialog, std::int32_t device) {
     Pump();
 }
 
-// The SDK's reply time, longer than a test may run, for the life of the guard.
-class LongReplyTime {
+// One of the SDK's timings set for the life of the guard, restored after it.
+template <int (*Get)(), void (*Set)(int)>
+class ScopedTiming {
 public:
-    LongReplyTime() : saved_(corvane::RequestTimeoutMs()) { corvane::SetRequestTimeoutMs(600000); }
-    ~LongReplyTime() { corvane::SetRequestTimeoutMs(saved_); }
-    LongReplyTime(const LongReplyTime&) = delete;
-    LongReplyTime& operator=(const LongReplyTime&) = delete;
+    explicit ScopedTiming(int milliseconds) : saved_(Get()) { Set(milliseconds); }
+    ~ScopedTiming() { Set(saved_); }
+    ScopedTiming(const ScopedTiming&) = delete;
+    ScopedTiming& operator=(const ScopedTiming&) = delete;
 
 private:
     int saved_;
+};
+
+// The SDK's reply time, longer than a test may run.
+struct LongReplyTime : ScopedTiming<corvane::RequestTimeoutMs, corvane::SetRequestTimeoutMs> {
+    LongReplyTime() : ScopedTiming(600000) {}
+};
+
+// The recorder sessions' heartbeat, so long that a silent recorder is not taken for lost while
+// the test runs.
+struct LongHeartbeat : ScopedTiming<corvane::HeartbeatIntervalMs, corvane::SetHeartbeatIntervalMs> {
+    LongHeartbeat() : ScopedTiming(600000) {}
 };
 
 // The wall page's form for a decoder, filled in as the operator does once it shows.
@@ -642,25 +654,6 @@ TEST_F(ProgramStalledCameraTest, ChoosingACameraTabDuringACameraCallIsRefused) {
         EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
     });
 }
-
-namespace {
-
-// The recorder sessions' heartbeat, so long that a silent recorder is not taken for lost while
-// the test runs, for the life of the guard.
-class LongHeartbeat {
-public:
-    LongHeartbeat() : saved_(corvane::HeartbeatIntervalMs()) {
-        corvane::SetHeartbeatIntervalMs(600000);
-    }
-    ~LongHeartbeat() { corvane::SetHeartbeatIntervalMs(saved_); }
-    LongHeartbeat(const LongHeartbeat&) = delete;
-    LongHeartbeat& operator=(const LongHeartbeat&) = delete;
-
-private:
-    int saved_;
-};
-
-}  // namespace
 
 // Disarming a recorder that stopped answering: the disarm ends without waiting for the alarm
 // channel's close, and the program's end waits neither for that close nor for the close of a
