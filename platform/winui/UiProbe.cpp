@@ -66,35 +66,37 @@ qulonglong Handle(HWND hwnd) {
 
 bool g_noteDrawn = false;
 
-// Counts the mouse button events the X server sends, core or of its input extension, as the
-// toolkit reads them: before it hands them to a window, so that one a modal window blocks is
-// counted too.
-class ButtonEventCounter : public QAbstractNativeEventFilter {
+// Counts the key and mouse button events the X server sends, core or of its input extension,
+// as the toolkit reads them: before it hands them to a window, so that one a modal window
+// blocks is counted too.
+class InputEventCounter : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t" || message == nullptr) {
             return false;
         }
         const auto* bytes = static_cast<const unsigned char*>(message);
-        const int type = bytes[0] & 0x7f;
-        constexpr int kButtonPress = 4, kButtonRelease = 5, kGenericEvent = 35;
-        if (type == kButtonPress || type == kButtonRelease) {
-            ++count;
-        } else if (type == kGenericEvent) {
-            // The input extension's event type sits at byte 8; its button press and release
-            // are 4 and 5 as well.
+        int type = bytes[0] & 0x7f;
+        constexpr int kKeyPress = 2, kKeyRelease = 3, kButtonPress = 4, kButtonRelease = 5,
+                      kGenericEvent = 35;
+        if (type == kGenericEvent) {
+            // The input extension's event type sits at byte 8; its key and button presses and
+            // releases have the core numbers.
             std::uint16_t extensionType = 0;
             std::memcpy(&extensionType, bytes + 8, sizeof extensionType);
-            if (extensionType == kButtonPress || extensionType == kButtonRelease) {
-                ++count;
-            }
+            type = extensionType;
+        }
+        if (type == kButtonPress || type == kButtonRelease) {
+            ++buttons;
+        } else if (type == kKeyPress || type == kKeyRelease) {
+            ++keys;
         }
         return false;
     }
-    unsigned long long count = 0;  // GUI thread
+    unsigned long long buttons = 0, keys = 0;  // GUI thread
 };
 
-ButtonEventCounter* g_buttons = nullptr;
+InputEventCounter* g_input = nullptr;
 
 // Per window, how far each text its last paint drew reached past where it may show.
 std::map<HWND, std::map<QString, QSize>>& DrawnTexts() {
@@ -454,7 +456,8 @@ void Dump(const QString& path) {
         }
     }
     out << "s\t" << Handle(::GetActiveWindow()) << '\t' << Handle(::GetFocus()) << '\t'
-        << (modal ? 1 : 0) << '\t' << (g_buttons != nullptr ? g_buttons->count : 0) << '\n';
+        << (modal ? 1 : 0) << '\t' << (g_input != nullptr ? g_input->buttons : 0) << '\t'
+        << (g_input != nullptr ? g_input->keys : 0) << '\n';
     out.flush();
     file.close();
     std::rename(temporary.toLocal8Bit().constData(), path.toLocal8Bit().constData());
@@ -545,8 +548,8 @@ void InstallUiProbe() {
         return;
     }
     detail::NoteDrawnTexts(true);
-    g_buttons = new ButtonEventCounter;  // lives as long as the program
-    qApp->installNativeEventFilter(g_buttons);
+    g_input = new InputEventCounter;  // lives as long as the program
+    qApp->installNativeEventFilter(g_input);
     auto* notifier = new QSocketNotifier(g_wakeFds[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [path] {
         char bytes[16];

@@ -206,7 +206,8 @@ struct Ui {
     std::vector<Win> wins;
     std::vector<Item> items;
     unsigned long long active = 0, focus = 0;
-    unsigned long long buttons = 0;  // the button events the program has read and handled
+    // The button and key events the program has read and handled.
+    unsigned long long buttons = 0, keys = 0;
     bool modal = false;
     bool ok = false;
     const Win* Find(unsigned long long hwnd) const {
@@ -313,6 +314,7 @@ Ui Parse(const std::string& text) {
             ui.focus = std::stoull(f[2]);
             ui.modal = f[3] == "1";
             ui.buttons = f.size() >= 5 ? std::stoull(f[4]) : 0;
+            ui.keys = f.size() >= 6 ? std::stoull(f[5]) : 0;
             ui.ok = true;
         }
     }
@@ -338,8 +340,11 @@ const std::vector<KnownFinding> kKnownFindings = {
     {"camera tab 5 ", "idle CPU", "",
      "the motion area shows the camera's live picture, which the page decodes: video is open"},
     {"decoder search", "idle CPU", "",
-     "the search is at work while it is open: a probe every 2 s, the answers of each decoder, "
-     "and its list redrawn every 3 s"},
+     "the search is at work while it is open: 2.2-2.5 % of a core over 12 s (26-30 ticks, 20-24 "
+     "of the GUI thread), from a probe every 2 s, the list and the dialog's frame drawn whole on "
+     "the redraw every 3 s, and rows replaced whenever an answer differs: the search on loopback "
+     "hears every simulated decoder on this computer, and those of other runs share one "
+     "hardware address with different ports"},
     {"decoder search", "text cut", "SysHeader32",
      "the last title, \"IsCollision\", is wider in the skinned header's English font (Arial 16, "
      "weight 560) than its 65-pixel column: the dialog's own column widths and header font"},
@@ -443,7 +448,12 @@ public:
         if (xid != 0) {
             XRaiseWindow(display_, static_cast<Window>(xid));
             XFlush(display_);
-            Sleep(300);
+            Until(
+                [&] {
+                    const auto stack = Clients();
+                    return !stack.empty() && stack.back() == xid;
+                },
+                5);
         }
     }
     void Move(int x, int y) {
@@ -473,6 +483,14 @@ public:
         if (!WaitFor([&](const Ui& u) { return u.buttons >= before + 2; }, 20, &after))
             return std::nullopt;
         return after;
+    }
+    // Keys that `press` sends, `events` presses and releases in all, waited for until the
+    // program has handled them. False when it did not see them all.
+    bool KeysHandled(int events, const std::function<void()>& press) {
+        const unsigned long long before = Probe().keys;
+        press();
+        XSync(display_, False);
+        return WaitFor([&](const Ui& u) { return u.keys >= before + events; }, 20);
     }
     void DoubleClick(int x, int y) {
         Move(x, y);
@@ -703,7 +721,7 @@ public:
             }
             if (!stuck)
                 return;
-            Sleep(500);
+            WaitFor([](const Ui& u) { return !u.modal; }, 5);
         }
     }
 
@@ -1674,6 +1692,14 @@ void VisitFramePage(Census& c, const std::string& title, unsigned button, unsign
         [&](const Ui& ui) { TypeDigits(c, title, ui); });
 }
 
+// Device Manage's area tree: the tab button of Local Config, once shown, has its id too.
+const Win* AreaTree(const Census& c, const Ui& u) {
+    for (const Win& w : u.wins)
+        if (w.id == 1096 && w.top == c.main && w.cls == "SysTreeView32")
+            return &w;
+    return nullptr;
+}
+
 void RunLanguage(Census& c, const std::string& language) {
     // The login: language, name, the Login button.
     Ui ui;
@@ -1686,12 +1712,14 @@ void RunLanguage(Census& c, const std::string& language) {
     ui = c.Probe();
     c.Check("login", ui);
     const Win* combo = ui.ById(1078);
-    c.Click(combo->cx(), combo->cy());
-    Sleep(300);
-    c.Key(XK_Escape);
-    c.Key(language == "Chinese" ? XK_Up : XK_Down);
-    c.Key(language == "Chinese" ? XK_Up : XK_Down);
-    Sleep(500);
+    // The language's list opened and shut, then moved to its first or last entry.
+    c.ClickHandled(combo->cx(), combo->cy());
+    if (!c.KeysHandled(6, [&] {
+            c.Key(XK_Escape);
+            c.Key(language == "Chinese" ? XK_Up : XK_Down);
+            c.Key(language == "Chinese" ? XK_Up : XK_Down);
+        }))
+        c.Note("login: the program saw not all keys on the language's list");
     ui = c.Probe();
     const Win* name = ui.ById(1071);
     c.Click(name->cx(), name->cy());
@@ -1952,10 +1980,8 @@ void RunLanguage(Census& c, const std::string& language) {
         c.Visit(
             "camera menu page",
             [&] {
-                if (!c.ClickId(1764, c.main))
-                    return false;
-                Sleep(500);
-                return true;
+                const Win* crumb = c.Probe().ById(1764, c.main);
+                return crumb != nullptr && c.ClickHandled(crumb->cx(), crumb->cy()).has_value();
             },
             nullptr);
     } else {
@@ -1966,10 +1992,11 @@ void RunLanguage(Census& c, const std::string& language) {
     // Device management last: a dialog that a fault leaves open stops no other window.
     // Device management: Add Device from the area tree's menu; modality on it.
     if (configOnly) {
-    } else if (c.Unstick("Device Manage"), c.MenuCommand(2007) && c.Shows(1096)) {
+    } else if (c.Unstick("Device Manage"),
+               c.MenuCommand(2007) && c.WaitFor([&](const Ui& u) { return AreaTree(c, u); }, 15)) {
         c.Settle();
         ui = c.Probe();
-        const Win* tree = ui.ById(1096, c.main);
+        const Win* tree = AreaTree(c, ui);
         auto items = tree ? ui.ItemsOf(tree->hwnd) : std::vector<Item>{};
         if (items.empty()) {
             c.Find("Add Device", "not reached", "the area tree shows no item");
@@ -2020,7 +2047,7 @@ void RunLanguage(Census& c, const std::string& language) {
                             c.Key(XK_Escape);
                         }
                     }
-                    Sleep(500);
+                    c.WaitFor([&](const Ui& u) { return u.TopLevels() == ui.TopLevels(); }, 5);
                 }
             };
             c.Visit(
@@ -2214,9 +2241,28 @@ int main(int argc, char** argv) {
         std::vector<std::pair<std::string, QImage>> sheet;
     };
     std::vector<Run> runs = {{"English", {}, {}}, {"Chinese", {}, {}}};
+    // The decoders of both languages in one simulator, a decoder for each: decoders of two
+    // simulators would have the same hardware address, and as each program's search hears
+    // both over loopback, one decoder's row would seem to change with every answer.
+    const std::string decodersLog = work + "/decoders-devsim.log";
+    Process decoders({bin + "/devsim", "--port", "0", "--recorders", "1", "--cameras", "0",
+                      "--decoders", std::to_string(runs.size()), "--channels", "1", "--audio", "0",
+                      "--days", "1", "--search-port", "0"},
+                     {}, decodersLog);
+    std::vector<int> decoderPorts;
+    if (WaitLines(decodersLog, "decoder " + std::to_string(runs.size()) + ":", 1, 30)) {
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            decoderPorts.push_back(PortOf(decodersLog, "decoder " + std::to_string(i + 1) + ":"));
+    }
     std::vector<std::thread> threads;
     for (Run& run : runs) {
         threads.emplace_back([&, &run = run] {
+            if (decoderPorts.size() != runs.size()) {
+                run.findings.push_back(
+                    {run.language + ": devsim", "not started", ReadFile(decodersLog)});
+                return;
+            }
+            const int decoderPort = decoderPorts[static_cast<std::size_t>(&run - runs.data())];
             const std::string& language = run.language;
             const std::string folder = work + "/" + language;
             fs::create_directories(folder + "/home");
@@ -2224,17 +2270,16 @@ int main(int argc, char** argv) {
             ::chmod((folder + "/runtime").c_str(), 0700);
             // A simulator of its own: a recorder holds one configuration session at a time.
             Process devsim({bin + "/devsim", "--port", "0", "--recorders", "1", "--cameras", "1",
-                            "--decoders", "1", "--channels", "4", "--audio", "0", "--days", "1",
+                            "--decoders", "0", "--channels", "4", "--audio", "0", "--days", "1",
                             "--search-port", "0", "--content", "camera"},
                            {}, folder + "/devsim.log");
-            if (!WaitLines(folder + "/devsim.log", "decoder 1:", 1, 30)) {
+            if (!WaitLines(folder + "/devsim.log", "camera 1:", 1, 30)) {
                 run.findings.push_back(
                     {language + ": devsim", "not started", ReadFile(folder + "/devsim.log")});
                 return;
             }
             const int recorderPort = PortOf(folder + "/devsim.log", "recorder 1:");
             const int cameraPort = PortOf(folder + "/devsim.log", "camera 1:");
-            const int decoderPort = PortOf(folder + "/devsim.log", "decoder 1:");
             std::optional<XScreen> screenHolder;
             std::string error;
             bool started = false;
