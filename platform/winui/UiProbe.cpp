@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QAbstractItemView>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -63,6 +65,38 @@ qulonglong Handle(HWND hwnd) {
 }
 
 bool g_noteDrawn = false;
+
+// Counts the key and mouse button events the X server sends, core or of its input extension,
+// as the toolkit reads them: before it hands them to a window, so that one a modal window
+// blocks is counted too.
+class InputEventCounter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t" || message == nullptr) {
+            return false;
+        }
+        const auto* bytes = static_cast<const unsigned char*>(message);
+        int type = bytes[0] & 0x7f;
+        constexpr int kKeyPress = 2, kKeyRelease = 3, kButtonPress = 4, kButtonRelease = 5,
+                      kGenericEvent = 35;
+        if (type == kGenericEvent) {
+            // The input extension's event type sits at byte 8; its key and button presses and
+            // releases have the core numbers.
+            std::uint16_t extensionType = 0;
+            std::memcpy(&extensionType, bytes + 8, sizeof extensionType);
+            type = extensionType;
+        }
+        if (type == kButtonPress || type == kButtonRelease) {
+            ++buttons;
+        } else if (type == kKeyPress || type == kKeyRelease) {
+            ++keys;
+        }
+        return false;
+    }
+    unsigned long long buttons = 0, keys = 0;  // GUI thread
+};
+
+InputEventCounter* g_input = nullptr;
 
 // Per window, how far each text its last paint drew reached past where it may show.
 std::map<HWND, std::map<QString, QSize>>& DrawnTexts() {
@@ -422,7 +456,8 @@ void Dump(const QString& path) {
         }
     }
     out << "s\t" << Handle(::GetActiveWindow()) << '\t' << Handle(::GetFocus()) << '\t'
-        << (modal ? 1 : 0) << '\n';
+        << (modal ? 1 : 0) << '\t' << (g_input != nullptr ? g_input->buttons : 0) << '\t'
+        << (g_input != nullptr ? g_input->keys : 0) << '\n';
     out.flush();
     file.close();
     std::rename(temporary.toLocal8Bit().constData(), path.toLocal8Bit().constData());
@@ -513,6 +548,8 @@ void InstallUiProbe() {
         return;
     }
     detail::NoteDrawnTexts(true);
+    g_input = new InputEventCounter;  // lives as long as the program
+    qApp->installNativeEventFilter(g_input);
     auto* notifier = new QSocketNotifier(g_wakeFds[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [path] {
         char bytes[16];

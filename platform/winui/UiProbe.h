@@ -15,7 +15,13 @@
 // menus:
 //   i HWND INDEX X Y W H TEXT          (HWND 0 for a menu; INDEX then its command)
 // and the state of the input:
-//   s ACTIVE FOCUS MODAL               (MODAL 1 while a modal window over another runs)
+//   s ACTIVE FOCUS MODAL BUTTONS KEYS  (MODAL 1 while a modal window over another runs)
+// with BUTTONS the mouse button presses and releases and KEYS the key presses and releases
+// the X server has sent the program so far, to any of its windows, also to one a modal window
+// keeps from them. A description that counts an event is written after the program has
+// handled it: the toolkit hands the input it reads from the X connection to its windows before
+// it serves the signal's pipe. A reader whose input changes nothing it could wait for waits
+// for the count instead of for a time.
 //
 // The text a window needs is measured for statics, buttons and combo boxes (the closed box
 // its selected item, the dropped list its widest item) by the framework's own layout, and

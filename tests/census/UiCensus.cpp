@@ -206,6 +206,8 @@ struct Ui {
     std::vector<Win> wins;
     std::vector<Item> items;
     unsigned long long active = 0, focus = 0;
+    // The button and key events the program has read and handled.
+    unsigned long long buttons = 0, keys = 0;
     bool modal = false;
     bool ok = false;
     const Win* Find(unsigned long long hwnd) const {
@@ -311,6 +313,8 @@ Ui Parse(const std::string& text) {
             ui.active = std::stoull(f[1]);
             ui.focus = std::stoull(f[2]);
             ui.modal = f[3] == "1";
+            ui.buttons = f.size() >= 5 ? std::stoull(f[4]) : 0;
+            ui.keys = f.size() >= 6 ? std::stoull(f[5]) : 0;
             ui.ok = true;
         }
     }
@@ -336,8 +340,11 @@ const std::vector<KnownFinding> kKnownFindings = {
     {"camera tab 5 ", "idle CPU", "",
      "the motion area shows the camera's live picture, which the page decodes: video is open"},
     {"decoder search", "idle CPU", "",
-     "the search is at work while it is open: a probe every 2 s, the answers of each decoder, "
-     "and its list redrawn every 3 s"},
+     "the search is at work while it is open: 2.2-2.5 % of a core over 12 s (26-30 ticks, 20-24 "
+     "of the GUI thread), from a probe every 2 s, the list and the dialog's frame drawn whole on "
+     "the redraw every 3 s, and rows replaced whenever an answer differs: the search on loopback "
+     "hears every simulated decoder on this computer, and those of other runs share one "
+     "hardware address with different ports"},
     {"decoder search", "text cut", "SysHeader32",
      "the last title, \"IsCollision\", is wider in the skinned header's English font (Arial 16, "
      "weight 560) than its 65-pixel column: the dialog's own column widths and header font"},
@@ -441,7 +448,12 @@ public:
         if (xid != 0) {
             XRaiseWindow(display_, static_cast<Window>(xid));
             XFlush(display_);
-            Sleep(300);
+            Until(
+                [&] {
+                    const auto stack = Clients();
+                    return !stack.empty() && stack.back() == xid;
+                },
+                5);
         }
     }
     void Move(int x, int y) {
@@ -457,6 +469,28 @@ public:
         XTestFakeButtonEvent(display_, button, False, 0);
         XFlush(display_);
         Sleep(150);
+    }
+    // A click where nothing may change, so that no change can be waited for: made, and then
+    // waited for until the program has handled its press and release (the probe counts the
+    // button events it reads from the X server and describes the screen only after handing
+    // them to its windows). What the probe says after it; nothing when the program did not
+    // see the click.
+    std::optional<Ui> ClickHandled(int x, int y) {
+        const unsigned long long before = Probe().buttons;
+        Click(x, y);
+        XSync(display_, False);
+        Ui after;
+        if (!WaitFor([&](const Ui& u) { return u.buttons >= before + 2; }, 20, &after))
+            return std::nullopt;
+        return after;
+    }
+    // Keys that `press` sends, `events` presses and releases in all, waited for until the
+    // program has handled them. False when it did not see them all.
+    bool KeysHandled(int events, const std::function<void()>& press) {
+        const unsigned long long before = Probe().keys;
+        press();
+        XSync(display_, False);
+        return WaitFor([&](const Ui& u) { return u.keys >= before + events; }, 20);
     }
     void DoubleClick(int x, int y) {
         Move(x, y);
@@ -687,7 +721,7 @@ public:
             }
             if (!stuck)
                 return;
-            Sleep(500);
+            WaitFor([](const Ui& u) { return !u.modal; }, 5);
         }
     }
 
@@ -904,9 +938,12 @@ void CheckModal(Census& c, const std::string& title, unsigned long long dialog) 
     const Win* menuButton = open.ById(1632, c.main);
     if (menuButton == nullptr)
         return;
-    c.Click(menuButton->cx(), menuButton->cy());
-    Sleep(500);
-    const Ui after = c.Probe();
+    const std::optional<Ui> clicked = c.ClickHandled(menuButton->cx(), menuButton->cy());
+    if (!clicked) {
+        c.Find(title, "modality", "the program saw no click on the main window");
+        return;
+    }
+    const Ui& after = *clicked;
     if (after.AnyMenu()) {
         c.Find(title, "modality", "a click on the main window opened its menu");
         c.Key(XK_Escape);
@@ -1005,9 +1042,11 @@ void VisitDialog(Census& c, const std::string& title, unsigned button) {
 }
 
 // A box that `click` in the dialog opens: checked, answered with Enter, and then the dialog is
-// on top and modal again. `click` adds the windows it opens on the way to `tops`.
+// on top and modal again (or, when the box tells of the dialog's end, closed with it). `click`
+// adds the windows it opens on the way to `tops`.
 void BoxInDialog(Census& c, const std::string& title, unsigned long long dialog,
-                 const std::function<bool(std::set<unsigned long long>& tops)>& click) {
+                 const std::function<bool(std::set<unsigned long long>& tops)>& click,
+                 bool endsDialog = false) {
     c.Note(title);
     std::set<unsigned long long> tops = c.Probe().TopLevels();
     if (!click(tops)) {
@@ -1030,6 +1069,13 @@ void BoxInDialog(Census& c, const std::string& title, unsigned long long dialog,
     c.Check(title, shown, false);
     CheckModal(c, title, box);
     c.Key(XK_Return);
+    if (endsDialog) {
+        if (!c.WaitFor(
+                [&](const Ui& u) { return u.Find(box) == nullptr && u.Find(dialog) == nullptr; },
+                10))
+            c.Find(title, "road back", "the box and its dialog did not close");
+        return;
+    }
     Ui back;
     if (!c.WaitFor(
             [&](const Ui& u) {
@@ -1138,9 +1184,12 @@ void VisitPicker(Census& c, const std::string& title, const std::function<bool()
             const Win* menuButton = open.ById(1632, c.main);
             if (menuButton == nullptr)
                 return;
-            c.Click(menuButton->cx(), menuButton->cy());
-            Sleep(500);
-            if (c.Probe().AnyMenu()) {
+            const std::optional<Ui> clicked = c.ClickHandled(menuButton->cx(), menuButton->cy());
+            if (!clicked) {
+                c.Find(title, "modality", "the program saw no click on the main window");
+                return;
+            }
+            if (clicked->AnyMenu()) {
                 c.Find(title, "modality", "a click on the main window opened its menu");
                 c.Key(XK_Escape);
             }
@@ -1266,9 +1315,49 @@ bool AddDecoder(Census& c, const std::string& title) {
         30);
 }
 
+// The decoder account dialog's own boxes: OK refuses an empty name, a name without a
+// password, and a password its confirmation does not repeat. Each field is typed as a person
+// types it; Escape closes the dialog after, so that no account is added.
+void DecoderAccountBoxes(Census& c, const std::string& title, unsigned long long account) {
+    struct Refusal {
+        const char* name;
+        std::vector<std::pair<unsigned, std::string>> typed;  // field, text
+    };
+    const std::vector<Refusal> refusals = {
+        {"empty name", {{1112, ""}}},
+        {"no password", {{1112, "viewer"}, {1530, ""}, {1532, ""}}},
+        {"unconfirmed password", {{1112, "viewer"}, {1530, "12"}, {1532, "13"}}},
+    };
+    for (const Refusal& refusal : refusals) {
+        BoxInDialog(c, title + ": " + refusal.name, account, [&](std::set<unsigned long long>&) {
+            for (const auto& [id, text] : refusal.typed) {
+                const Win* field = c.Probe().ById(id, account);
+                if (field == nullptr)
+                    return false;
+                const Win edit = *field;
+                c.TypeOver(edit, text);
+                if (text.empty())
+                    c.Key(XK_BackSpace);
+                // A password field shows no text: its length is not known from outside.
+                if (id == 1112 && !c.WaitFor(
+                                      [&](const Ui& u) {
+                                          const Win* w = u.ById(id, account);
+                                          return w != nullptr && w->text == text;
+                                      },
+                                      10))
+                    return false;
+            }
+            return c.ClickId(1, account);
+        });
+    }
+}
+
 // The TV wall's decoder windows: the form of Add with the search it offers and its box for an
 // empty name; then, with a decoder of this computer added, the question of Delete, and the
-// remote configuration from the decoder's menu with each of its pages and the account dialog.
+// remote configuration from the decoder's menu with each of its pages, the account dialog and
+// the boxes of both. Its factory default comes last: it restores the simulated decoder, says
+// so in a box and closes the configuration, and the wall drops the decoder; added again, its
+// reboot says so in a box too.
 void TvWallDecoders(Census& c, const std::string& title) {
     VisitModal(
         c, title + ": decoder form", [&] { return c.ClickId(1504, c.main); },
@@ -1297,25 +1386,37 @@ void TvWallDecoders(Census& c, const std::string& title) {
         c.Find(title, "not reached", "no decoder of this computer could be added");
         return;
     }
-    const Ui wall = c.Probe();
-    const Win* tree = wall.ById(1530, c.main);
-    const Item decoder = wall.ItemsOf(tree->hwnd)[0];
-    auto selectDecoder = [&] { c.Click(decoder.x + decoder.w / 2, decoder.y + decoder.h / 2); };
+    auto decoderRow = [&]() -> std::optional<Item> {
+        const Ui wall = c.Probe();
+        const Win* tree = wall.ById(1530, c.main);
+        const auto rows = tree ? wall.ItemsOf(tree->hwnd) : std::vector<Item>{};
+        if (rows.empty())
+            return std::nullopt;
+        return rows[0];
+    };
+    auto selectDecoder = [&] {
+        if (const auto row = decoderRow())
+            c.Click(row->x + row->w / 2, row->y + row->h / 2);
+    };
+    // The remote configuration from the decoder's menu.
+    auto openConfiguration = [&] {
+        const auto row = decoderRow();
+        if (!row)
+            return false;
+        c.Click(row->x + row->w / 2, row->y + row->h / 2, 3);
+        Ui menu;
+        if (!c.WaitFor([](const Ui& u) { return u.MenuItem(32931) != nullptr; }, 5, &menu))
+            return false;
+        const Item* entry = menu.MenuItem(32931);
+        c.Click(entry->x + entry->w / 2, entry->y + entry->h / 2);
+        return true;
+    };
     selectDecoder();
     // Escape says no: the decoder stays.
     VisitModal(c, title + ": delete decoder question", [&] { return c.ClickId(1506, c.main); });
     selectDecoder();
     VisitModal(
-        c, title + ": decoder remote configuration",
-        [&] {
-            c.Click(decoder.x + decoder.w / 2, decoder.y + decoder.h / 2, 3);
-            Ui menu;
-            if (!c.WaitFor([](const Ui& u) { return u.MenuItem(32931) != nullptr; }, 5, &menu))
-                return false;
-            const Item* entry = menu.MenuItem(32931);
-            c.Click(entry->x + entry->w / 2, entry->y + entry->h / 2);
-            return true;
-        },
+        c, title + ": decoder remote configuration", openConfiguration,
         [&](unsigned long long dialog) {
             const Ui open = c.Probe();
             const Win* pages = open.ById(1012, dialog);
@@ -1347,23 +1448,53 @@ void TvWallDecoders(Census& c, const std::string& title) {
                 c.Note(name);
                 c.Check(name, page);
                 TypeDigits(c, name, page, dialog);
-                if (page.ById(1345, dialog) != nullptr && page.ById(1504, dialog) != nullptr)
-                    VisitModal(c, title + ": decoder account",
-                               [&] { return c.ClickId(1504, dialog); });
+                if (page.ById(1345, dialog) == nullptr || page.ById(1504, dialog) == nullptr)
+                    continue;
+                VisitModal(
+                    c, title + ": decoder account", [&] { return c.ClickId(1504, dialog); },
+                    [&](unsigned long long account) {
+                        DecoderAccountBoxes(c, title + ": decoder account", account);
+                    });
+                // Modify and Delete with no account chosen say so in a box.
+                for (const auto& [button, what] : std::vector<std::pair<unsigned, std::string>>{
+                         {1505, "modify"}, {1506, "delete"}})
+                    BoxInDialog(c, title + ": decoder accounts: " + what + " with none chosen",
+                                dialog, [&, button = button](std::set<unsigned long long>&) {
+                                    return c.ClickId(button, dialog);
+                                });
             }
+            BoxInDialog(
+                c, title + ": decoder factory default", dialog,
+                [&](std::set<unsigned long long>&) { return c.ClickId(1429, dialog); }, true);
         });
+    // The wall drops a decoder restored to its factory settings: added again for the reboot.
+    if (!c.WaitFor([&](const Ui&) { return !decoderRow().has_value(); }, 10) ||
+        !AddDecoder(c, title + ": decoder form")) {
+        c.Find(title + ": decoder reboot", "not reached",
+               "the decoder restored to its factory settings could not be added again");
+        return;
+    }
+    VisitModal(c, title + ": decoder remote configuration again", openConfiguration,
+               [&](unsigned long long dialog) {
+                   BoxInDialog(
+                       c, title + ": decoder reboot", dialog,
+                       [&](std::set<unsigned long long>&) { return c.ClickId(1430, dialog); });
+               });
 }
 
-// The patrol editor of the PTZ sheet and the point dialog it opens. The sheet acts on the
-// selected live window, so a channel of the recorder is opened first (a double click on it in
-// the device tree) and all windows are closed again after, through the tree's menu.
-void PtzPatrol(Census& c, const std::string& title) {
-    auto tree = [&](const Ui& u) -> const Win* {
-        for (const Win& w : u.wins)
-            if (w.id == 1012 && w.top == c.main && w.cls == "SysTreeView32")
-                return &w;
-        return nullptr;
-    };
+// The Live page's device tree.
+const Win* DeviceTree(const Census& c, const Ui& u) {
+    for (const Win& w : u.wins)
+        if (w.id == 1012 && w.top == c.main && w.cls == "SysTreeView32")
+            return &w;
+    return nullptr;
+}
+
+// The recorder's first channel opened in a live window by a double click in the Live page's
+// device tree, the recorder's row opened first. From then on the video area counts as moving
+// video. False, with a finding under `title`, when the tree shows no channel.
+bool OpenRecorderChannel(Census& c, const std::string& title) {
+    auto tree = [&](const Ui& u) { return DeviceTree(c, u); };
     // The recorder's first channel: the row after the recorder's, once the recorder is open.
     std::optional<Item> channel;
     // The tree fills from the device registry after the page shows.
@@ -1404,14 +1535,49 @@ void PtzPatrol(Census& c, const std::string& title) {
         if (const Win* t = tree(now))
             for (const Item& row : now.ItemsOf(t->hwnd))
                 rows += (rows.empty() ? "" : ", ") + row.text;
-        c.Find(title + ": patrol", "not reached",
+        c.Find(title, "not reached",
                "the device tree 1012 shows no recorder channel (rows: " + rows + ")");
-        return;
+        return false;
     }
     if (const Win* area = c.Probe().ById(1051, c.main))
         c.moving = QRect(area->x, area->y, area->w, area->h);
     c.videoOpen = true;
     c.DoubleClick(channel->x + channel->w / 2, channel->y + channel->h / 2);
+    return true;
+}
+// The recorder's live windows closed again from its menu in the Live page's device tree; the
+// screen settles once no video moves.
+void CloseRecorderWindows(Census& c, const std::string& title) {
+    bool closed = false;
+    const Ui now = c.Probe();
+    if (const Win* t = DeviceTree(c, now)) {
+        for (const Item& row : now.ItemsOf(t->hwnd)) {
+            if (row.text.find("recorder") == std::string::npos)
+                continue;
+            c.Click(row.x + row.w / 2, row.y + row.h / 2, 3);
+            Ui menu;
+            if (c.WaitFor([](const Ui& u) { return u.MenuItem(32898) != nullptr; }, 5, &menu)) {
+                const Item* close = menu.MenuItem(32898);
+                c.Click(close->x + close->w / 2, close->y + close->h / 2);
+                closed = true;
+            } else {
+                c.Key(XK_Escape);
+            }
+            break;
+        }
+    }
+    if (!closed)
+        c.Find(title, "road back", "the recorder's menu offers no Close All 32898");
+    c.videoOpen = false;
+    c.Settle();
+}
+
+// The patrol editor of the PTZ sheet and the point dialog it opens. The sheet acts on the
+// selected live window, so a channel of the recorder is opened first (a double click on it in
+// the device tree) and all windows are closed again after, through the tree's menu.
+void PtzPatrol(Census& c, const std::string& title) {
+    if (!OpenRecorderChannel(c, title + ": patrol"))
+        return;
     if (!c.WaitFor([](const Ui& u) { return u.ById(1641) != nullptr; }, 20) ||
         !c.ClickId(1641, c.main) ||
         !c.WaitFor([](const Ui& u) { return u.ById(1037) != nullptr; }, 20)) {
@@ -1452,30 +1618,59 @@ void PtzPatrol(Census& c, const std::string& title) {
                     c, title + ": Add to Patrol", [&] { return c.ClickId(1504, editor); }, {}, 2);
             });
     }
-    // The recorder's windows closed again from its menu in the tree; the screen settles once
-    // no video moves.
-    bool closed = false;
-    const Ui now = c.Probe();
-    if (const Win* t = tree(now)) {
-        for (const Item& row : now.ItemsOf(t->hwnd)) {
-            if (row.text.find("recorder") == std::string::npos)
+    CloseRecorderWindows(c, title + ": patrol");
+}
+
+// Local Config asks before the record folder changes while a live window records. A
+// recording is started as an operator starts one: a channel opened in a live window, then the
+// Live page's record button once its video moves; then the record folder's Browse on Local
+// Config asks, and is answered No by Escape, so that no picker opens; the same button stops
+// the recording after.
+void RecordingQuestion(Census& c) {
+    const std::string title = "Local Config: recording question";
+    if (!c.MenuCommand(2001) || !c.Shows(1053)) {
+        c.Find(title, "not reached", "the Live page with its record button 1053 did not show");
+        return;
+    }
+    if (!OpenRecorderChannel(c, title)) {
+        c.MenuCommand(2000);
+        return;
+    }
+    // The record button records the windows whose stream runs.
+    const bool moves = c.Until(
+        [&] {
+            const QImage before = c.Grab();
+            c.Probe();
+            return Census::Changed(before, c.Grab(), c.moving) > 0;
+        },
+        30);
+    const Win* record = c.Probe().ById(1053, c.main);
+    const bool recording =
+        moves && record != nullptr && c.ClickHandled(record->cx(), record->cy()).has_value();
+    if (!recording) {
+        c.Find(title, "not reached", "no recording started: the channel showed no moving video");
+    } else if (!c.MenuCommand(2008) || !c.Shows(1614)) {
+        c.Find(title, "not reached", "Local Config's record folder Browse 1614 did not show");
+    } else {
+        const auto clients = c.Clients();
+        VisitModal(c, title, [&] { return c.ClickId(1614, c.main); });
+        // A picker is a window of the window manager's list that was not there before.
+        for (unsigned long w : c.Clients()) {
+            if (std::find(clients.begin(), clients.end(), w) != clients.end())
                 continue;
-            c.Click(row.x + row.w / 2, row.y + row.h / 2, 3);
-            Ui menu;
-            if (c.WaitFor([](const Ui& u) { return u.MenuItem(32898) != nullptr; }, 5, &menu)) {
-                const Item* close = menu.MenuItem(32898);
-                c.Click(close->x + close->w / 2, close->y + close->h / 2);
-                closed = true;
-            } else {
-                c.Key(XK_Escape);
-            }
-            break;
+            c.Find(title, "opened a window",
+                   "a folder picker opened after the question (answered No, or never asked)");
+            c.Raise(w);
+            c.Key(XK_Escape);
         }
     }
-    if (!closed)
-        c.Find(title + ": patrol", "road back", "the recorder's menu offers no Close All 32898");
-    c.videoOpen = false;
-    c.Settle();
+    // The recording stopped by the button that started it, and the windows closed.
+    if (c.MenuCommand(2001) && c.Shows(1053)) {
+        if (recording)
+            c.ClickId(1053, c.main);
+        CloseRecorderWindows(c, title);
+    }
+    c.MenuCommand(2000);
 }
 
 // A page of the recorder frame that a button of another page shows in its place, and a
@@ -1497,6 +1692,14 @@ void VisitFramePage(Census& c, const std::string& title, unsigned button, unsign
         [&](const Ui& ui) { TypeDigits(c, title, ui); });
 }
 
+// Device Manage's area tree: the tab button of Local Config, once shown, has its id too.
+const Win* AreaTree(const Census& c, const Ui& u) {
+    for (const Win& w : u.wins)
+        if (w.id == 1096 && w.top == c.main && w.cls == "SysTreeView32")
+            return &w;
+    return nullptr;
+}
+
 void RunLanguage(Census& c, const std::string& language) {
     // The login: language, name, the Login button.
     Ui ui;
@@ -1509,12 +1712,14 @@ void RunLanguage(Census& c, const std::string& language) {
     ui = c.Probe();
     c.Check("login", ui);
     const Win* combo = ui.ById(1078);
-    c.Click(combo->cx(), combo->cy());
-    Sleep(300);
-    c.Key(XK_Escape);
-    c.Key(language == "Chinese" ? XK_Up : XK_Down);
-    c.Key(language == "Chinese" ? XK_Up : XK_Down);
-    Sleep(500);
+    // The language's list opened and shut, then moved to its first or last entry.
+    c.ClickHandled(combo->cx(), combo->cy());
+    if (!c.KeysHandled(6, [&] {
+            c.Key(XK_Escape);
+            c.Key(language == "Chinese" ? XK_Up : XK_Down);
+            c.Key(language == "Chinese" ? XK_Up : XK_Down);
+        }))
+        c.Note("login: the program saw not all keys on the language's list");
     ui = c.Probe();
     const Win* name = ui.ById(1071);
     c.Click(name->cx(), name->cy());
@@ -1598,6 +1803,9 @@ void RunLanguage(Census& c, const std::string& language) {
             });
     }
 
+    if (!configOnly && (onlyFunctions.empty() ||
+                        ("," + onlyFunctions + ",").find(",Local Config,") != std::string::npos))
+        RecordingQuestion(c);
     if (!onlyFunctions.empty())
         return;
     // Remote configuration: the recorder's menu page and each of its pages, then the camera's
@@ -1772,10 +1980,8 @@ void RunLanguage(Census& c, const std::string& language) {
         c.Visit(
             "camera menu page",
             [&] {
-                if (!c.ClickId(1764, c.main))
-                    return false;
-                Sleep(500);
-                return true;
+                const Win* crumb = c.Probe().ById(1764, c.main);
+                return crumb != nullptr && c.ClickHandled(crumb->cx(), crumb->cy()).has_value();
             },
             nullptr);
     } else {
@@ -1786,10 +1992,11 @@ void RunLanguage(Census& c, const std::string& language) {
     // Device management last: a dialog that a fault leaves open stops no other window.
     // Device management: Add Device from the area tree's menu; modality on it.
     if (configOnly) {
-    } else if (c.Unstick("Device Manage"), c.MenuCommand(2007) && c.Shows(1096)) {
+    } else if (c.Unstick("Device Manage"),
+               c.MenuCommand(2007) && c.WaitFor([&](const Ui& u) { return AreaTree(c, u); }, 15)) {
         c.Settle();
         ui = c.Probe();
-        const Win* tree = ui.ById(1096, c.main);
+        const Win* tree = AreaTree(c, ui);
         auto items = tree ? ui.ItemsOf(tree->hwnd) : std::vector<Item>{};
         if (items.empty()) {
             c.Find("Add Device", "not reached", "the area tree shows no item");
@@ -1840,33 +2047,15 @@ void RunLanguage(Census& c, const std::string& language) {
                             c.Key(XK_Escape);
                         }
                     }
-                    Sleep(500);
+                    c.WaitFor([&](const Ui& u) { return u.TopLevels() == ui.TopLevels(); }, 5);
                 }
             };
             c.Visit(
                 "Add Device", [&] { return openFromAreaMenu(32821); }, closeDialog,
                 [&](const Ui& open) {
-                    const Win* d = open.Find(dialog);
-                    if (d == nullptr)
+                    if (open.Find(dialog) == nullptr)
                         return;
-                    // A click on the main window's title-bar menu changes nothing.
-                    const Win* menuButton = open.ById(1632, c.main);
-                    if (menuButton) {
-                        c.Click(menuButton->cx(), menuButton->cy());
-                        Sleep(500);
-                        const Ui after = c.Probe();
-                        if (after.AnyMenu()) {
-                            c.Find("Add Device", "modality",
-                                   "a click on the main window opened its menu");
-                            c.Key(XK_Escape);
-                        }
-                        const Win* still = after.Find(dialog);
-                        if (still == nullptr || !after.Within(still->hit, dialog)) {
-                            c.Find(
-                                "Add Device", "modality",
-                                "the dialog is no longer on top after a click on the main window");
-                        }
-                    }
+                    CheckModal(c, "Add Device", dialog);
                     // OK with an empty address: a box; once it closes, the dialog is on top.
                     // The dialog offers an address of a private network: it goes first, so
                     // that nothing is added and nothing sent beyond this computer.
@@ -1875,69 +2064,24 @@ void RunLanguage(Census& c, const std::string& language) {
                         c.Find("Add Device", "not reached", "the dialog shows no address 1107");
                         return;
                     }
-                    c.Click(address->cx(), address->cy());
-                    c.Key(XK_End);
-                    for (std::size_t i = 0; i < address->text.size() + 4; ++i)
-                        c.Key(XK_BackSpace);
-                    if (!c.WaitFor(
-                            [&](const Ui& u) {
-                                const Win* a = u.ById(1107, dialog);
-                                return a != nullptr && a->text.empty();
-                            },
-                            10)) {
-                        c.Find("Add Device", "typing lost", "the address 1107 did not empty");
-                        return;
-                    }
-                    const Ui beforeBox = c.Probe();
-                    c.Key(XK_Return);
-                    Ui boxUi;
-                    const bool box = c.WaitFor(
-                        [&](const Ui& u) {
-                            return u.TopLevels().size() > beforeBox.TopLevels().size();
-                        },
-                        5, &boxUi);
-                    if (box) {
-                        unsigned long long boxWnd = 0;
-                        for (unsigned long long t : boxUi.TopLevels())
-                            if (beforeBox.TopLevels().count(t) == 0)
-                                boxWnd = t;
-                        c.Check("Add Device: box", boxUi, false);
-                        const Win* main = boxUi.ById(kMainMarker, c.main);
-                        if (main) {
-                            c.Click(main->cx(), main->cy());
-                            Sleep(400);
-                            const Ui clicked = c.Probe();
-                            if (clicked.AnyMenu()) {
-                                c.Find("Add Device: box", "modality",
-                                       "a click on the main window opened its menu");
-                                c.Key(XK_Escape);
-                            }
-                            const Win* b = clicked.Find(boxWnd);
-                            if (b && !clicked.Within(b->hit, boxWnd))
-                                c.Find("Add Device: box", "modality",
-                                       "the box went under another window after a click on the "
-                                       "main window");
-                        }
-                        c.Key(XK_Return);
-                        // The dialog on top and modal again, or the state that says otherwise
-                        // once the box is gone.
-                        Ui back;
+                    const Win field = *address;
+                    BoxInDialog(c, "Add Device: box", dialog, [&](std::set<unsigned long long>&) {
+                        c.Click(field.cx(), field.cy());
+                        c.Key(XK_End);
+                        for (std::size_t i = 0; i < field.text.size() + 4; ++i)
+                            c.Key(XK_BackSpace);
                         if (!c.WaitFor(
                                 [&](const Ui& u) {
-                                    const Win* d = u.Find(dialog);
-                                    return u.Find(boxWnd) == nullptr &&
-                                           (d == nullptr || (u.Within(d->hit, dialog) && u.modal));
+                                    const Win* a = u.ById(1107, dialog);
+                                    return a != nullptr && a->text.empty();
                                 },
-                                10, &back))
-                            back = c.Probe();
-                        const Win* again = back.Find(dialog);
-                        if (again == nullptr) {
-                            c.Find("Add Device: box", "modality", "the dialog closed with the box");
-                        } else if (!back.Within(again->hit, dialog) || !back.modal) {
-                            c.Find("Add Device: box", "modality",
-                                   "after the box the dialog is not on top or no longer modal");
+                                10)) {
+                            c.Find("Add Device", "typing lost", "the address 1107 did not empty");
+                            return false;
                         }
-                    }
+                        c.Key(XK_Return);
+                        return true;
+                    });
                     // Its digits last, with the address emptied: what it gets stays on this
                     // computer, and Escape closes the dialog unconfirmed.
                     const Ui now = c.Probe();
@@ -2097,9 +2241,28 @@ int main(int argc, char** argv) {
         std::vector<std::pair<std::string, QImage>> sheet;
     };
     std::vector<Run> runs = {{"English", {}, {}}, {"Chinese", {}, {}}};
+    // The decoders of both languages in one simulator, a decoder for each: decoders of two
+    // simulators would have the same hardware address, and as each program's search hears
+    // both over loopback, one decoder's row would seem to change with every answer.
+    const std::string decodersLog = work + "/decoders-devsim.log";
+    Process decoders({bin + "/devsim", "--port", "0", "--recorders", "1", "--cameras", "0",
+                      "--decoders", std::to_string(runs.size()), "--channels", "1", "--audio", "0",
+                      "--days", "1", "--search-port", "0"},
+                     {}, decodersLog);
+    std::vector<int> decoderPorts;
+    if (WaitLines(decodersLog, "decoder " + std::to_string(runs.size()) + ":", 1, 30)) {
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            decoderPorts.push_back(PortOf(decodersLog, "decoder " + std::to_string(i + 1) + ":"));
+    }
     std::vector<std::thread> threads;
     for (Run& run : runs) {
         threads.emplace_back([&, &run = run] {
+            if (decoderPorts.size() != runs.size()) {
+                run.findings.push_back(
+                    {run.language + ": devsim", "not started", ReadFile(decodersLog)});
+                return;
+            }
+            const int decoderPort = decoderPorts[static_cast<std::size_t>(&run - runs.data())];
             const std::string& language = run.language;
             const std::string folder = work + "/" + language;
             fs::create_directories(folder + "/home");
@@ -2107,17 +2270,16 @@ int main(int argc, char** argv) {
             ::chmod((folder + "/runtime").c_str(), 0700);
             // A simulator of its own: a recorder holds one configuration session at a time.
             Process devsim({bin + "/devsim", "--port", "0", "--recorders", "1", "--cameras", "1",
-                            "--decoders", "1", "--channels", "4", "--audio", "0", "--days", "1",
+                            "--decoders", "0", "--channels", "4", "--audio", "0", "--days", "1",
                             "--search-port", "0", "--content", "camera"},
                            {}, folder + "/devsim.log");
-            if (!WaitLines(folder + "/devsim.log", "decoder 1:", 1, 30)) {
+            if (!WaitLines(folder + "/devsim.log", "camera 1:", 1, 30)) {
                 run.findings.push_back(
                     {language + ": devsim", "not started", ReadFile(folder + "/devsim.log")});
                 return;
             }
             const int recorderPort = PortOf(folder + "/devsim.log", "recorder 1:");
             const int cameraPort = PortOf(folder + "/devsim.log", "camera 1:");
-            const int decoderPort = PortOf(folder + "/devsim.log", "decoder 1:");
             std::optional<XScreen> screenHolder;
             std::string error;
             bool started = false;
