@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +15,28 @@
 #include "ddraw/PixelConvert.h"
 
 using namespace ddraw;
+
+namespace {
+// Allocations made on this thread while counting.
+thread_local bool g_counting = false;
+thread_local int g_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_counting) {
+        ++g_allocations;
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -121,6 +145,38 @@ TEST_P(PixelConvertRows, Yuy2StretchMatchesThePerPixelConversionExactly) {
                          PixelView{reference.data(), dstPitch, c.dstWidth, c.dstHeight}, c.dstRect,
                          c.clip);
         ASSERT_EQ(fast, reference);
+    }
+}
+
+// A picture the size of the last one is stretched without an allocation, and the work rows
+// kept from a stretch of another size change no pixel: each case twice, after the one before.
+TEST_P(PixelConvertRows, AStretchOfTheLastSizeAllocatesNothingAndKeepsItsPixels) {
+    std::mt19937 random(11);
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(Name(c));
+        const int srcPitch = ((c.srcWidth + 1) & ~1) * 2 + 8;
+        const std::vector<std::uint8_t> source =
+            Noise(static_cast<std::size_t>(srcPitch) * c.srcHeight, random);
+        const int dstPitch = c.dstWidth * 4;
+        std::vector<std::uint8_t> reference(static_cast<std::size_t>(dstPitch) * c.dstHeight, 0);
+        const PixelView from{const_cast<std::uint8_t*>(source.data()), srcPitch, c.srcWidth,
+                             c.srcHeight};
+        ReferenceStretch(from, c.srcRect,
+                         PixelView{reference.data(), dstPitch, c.dstWidth, c.dstHeight}, c.dstRect,
+                         c.clip);
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::uint8_t> fast(reference.size(), 0);
+            g_allocations = 0;
+            g_counting = true;
+            StretchYuy2ToRgb32(from, c.srcRect,
+                               PixelView{fast.data(), dstPitch, c.dstWidth, c.dstHeight}, c.dstRect,
+                               c.clip);
+            g_counting = false;
+            if (round == 1) {
+                EXPECT_EQ(g_allocations, 0);
+            }
+            ASSERT_EQ(fast, reference) << "round " << round;
+        }
     }
 }
 
