@@ -55,6 +55,21 @@ struct StretchPlan {
     std::vector<std::int32_t> sourceRow;
 };
 
+// A thread's plan and work rows, kept from one stretch to the next: a stretch of a picture
+// the size of the last one allocates nothing.
+struct StretchScratch {
+    StretchPlan plan;
+    std::vector<std::int32_t> take;
+    std::vector<std::uint32_t> converted;
+    std::vector<std::uint32_t> words;
+    std::vector<std::uint32_t> pairByte;
+};
+
+StretchScratch& ThreadScratch() {
+    thread_local StretchScratch scratch;
+    return scratch;
+}
+
 bool PlanStretch(const RECT& srcRect, const PixelView& dst, const RECT& dstRect, const RECT& clip,
                  StretchPlan* plan) {
     plan->target = Intersect(Intersect(dstRect, clip), RECT{0, 0, dst.width, dst.height});
@@ -496,14 +511,16 @@ void GatherWords(const std::uint8_t* row, const std::uint32_t* offsets, std::uin
 template <typename RowAt>
 void StretchYuy2Rows(const RECT& srcRect, const PixelView& dst, const RECT& dstRect,
                      const RECT& clip, RowAt rowAt) {
-    StretchPlan plan;
+    StretchScratch& scratch = ThreadScratch();
+    StretchPlan& plan = scratch.plan;
     if (!PlanStretch(srcRect, dst, dstRect, clip, &plan)) {
         return;
     }
     const std::int32_t first = srcRect.left & ~1;  // the pair's chroma starts there
     const std::size_t rowPixels = static_cast<std::size_t>(srcRect.right - first);
     const std::size_t columns = plan.sourceColumn.size();
-    std::vector<std::int32_t> take(columns);
+    std::vector<std::int32_t>& take = scratch.take;
+    take.resize(columns);
     bool identity = true;
     for (std::size_t i = 0; i < columns; ++i) {
         take[i] = plan.sourceColumn[i] - first;
@@ -512,11 +529,15 @@ void StretchYuy2Rows(const RECT& srcRect, const PixelView& dst, const RECT& dstR
     // Fewer pixels out than in: only the sampled pixels are converted, each from the word of
     // its pair. Otherwise each source row is converted once, whole, and sampled.
     const bool gather = !identity && columns < rowPixels;
-    std::vector<std::uint32_t> converted(gather ? 0 : rowPixels);
-    // The words, then their shuffles, each padded to a whole converter step.
+    std::vector<std::uint32_t>& converted = scratch.converted;
+    converted.resize(gather ? 0 : rowPixels);
+    // The words, then their shuffles, each padded to a whole converter step (the padding
+    // zero, as the converters read it).
     const std::size_t padded = (columns + kGatherStep - 1) / kGatherStep * kGatherStep;
-    std::vector<std::uint32_t> words(gather ? padded * 2 : 0);
-    std::vector<std::uint32_t> pairByte(gather ? columns : 0);
+    std::vector<std::uint32_t>& words = scratch.words;
+    words.assign(gather ? padded * 2 : 0, 0);
+    std::vector<std::uint32_t>& pairByte = scratch.pairByte;
+    pairByte.resize(gather ? columns : 0);
     for (std::size_t i = 0; gather && i < columns; ++i) {
         pairByte[i] = static_cast<std::uint32_t>(take[i] & ~1) * 2;
         words[padded + i] = GatherShuffle(i, (take[i] & 1) != 0);
@@ -569,7 +590,7 @@ void StretchYuy2ToRgb32(const PixelView& src, const RECT& srcRect, const PixelVi
 
 void StretchRgb32(const PixelView& src, const RECT& srcRect, const PixelView& dst,
                   const RECT& dstRect, const RECT& clip, const DDCOLORKEY* key) {
-    StretchPlan plan;
+    StretchPlan& plan = ThreadScratch().plan;
     if (!PlanStretch(srcRect, dst, dstRect, clip, &plan)) {
         return;
     }

@@ -18,9 +18,11 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace winui::detail {
 
@@ -33,6 +35,50 @@ thread_local PaintScope* innermostPaint = nullptr;
 std::map<const PaintScope*, QImage>& PaintBuffers() {
     static std::map<const PaintScope*, QImage> buffers;
     return buffers;
+}
+
+// Buffers of ended paints, transparent again, for the next paints of their size: a window
+// that paints a display period after another draws into the same memory (GUI thread).
+constexpr std::size_t kSpareBuffers = 2;
+std::vector<QImage>& SpareBuffers() {
+    static std::vector<QImage> spares;
+    return spares;
+}
+int g_paintBuffersMade = 0;
+
+QImage TakePaintBuffer(const QSize& size) {
+    std::vector<QImage>& spares = SpareBuffers();
+    for (auto it = spares.begin(); it != spares.end(); ++it) {
+        if (it->size() == size) {
+            QImage buffer = std::move(*it);
+            spares.erase(it);
+            return buffer;
+        }
+    }
+    ++g_paintBuffersMade;
+    QImage buffer(size, QImage::Format_ARGB32_Premultiplied);
+    buffer.fill(Qt::transparent);
+    return buffer;
+}
+
+// Keeps an ended paint's buffer, cleared where the paint could draw (its region: every DC of
+// a paint is clipped to it), so that the whole buffer is transparent again.
+void KeepPaintBuffer(QImage buffer, const QRegion& drawable) {
+    if (buffer.isNull() || buffer.format() != QImage::Format_ARGB32_Premultiplied) {
+        return;
+    }
+    const QRegion cleared = drawable & buffer.rect();
+    for (const QRect& part : cleared) {
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(buffer.scanLine(y)) + part.left();
+            std::fill(row, row + part.width(), QRgb{0});
+        }
+    }
+    std::vector<QImage>& spares = SpareBuffers();
+    if (spares.size() >= kSpareBuffers) {
+        spares.erase(spares.begin());
+    }
+    spares.push_back(std::move(buffer));
 }
 
 struct Overlay {
@@ -136,8 +182,7 @@ public:
             QImage& buffer = PaintBuffers()[scope_];
             const QSize size = scope_->widget()->size();
             if (buffer.size() != size) {
-                buffer = QImage(size, QImage::Format_ARGB32_Premultiplied);
-                buffer.fill(Qt::transparent);
+                buffer = TakePaintBuffer(size);
             }
             return &buffer;
         }
@@ -210,8 +255,15 @@ PaintScope::PaintScope(HWND hwnd, QWidget* widget, const QRegion& region)
 
 PaintScope::~PaintScope() {
     EndPainter();
-    PaintBuffers().erase(this);
+    if (auto found = PaintBuffers().find(this); found != PaintBuffers().end()) {
+        KeepPaintBuffer(std::move(found->second), region_);
+        PaintBuffers().erase(found);
+    }
     innermostPaint = outer_;
+}
+
+int PaintBuffersMade() {
+    return g_paintBuffersMade;
 }
 
 QPainter* PaintScope::Painter() {
@@ -292,8 +344,15 @@ bool winui::PaintImage(HWND hwnd, QPoint at, const QImage& image) {
     QPainter& painter = *scope->Painter();
     painter.save();
     painter.resetTransform();
-    painter.setClipRegion(scope->region() & state->ClientRectInWindow());
-    painter.drawImage(at + state->ClientOrigin(), image);
+    // Rectangle by rectangle of the paint's region: each is a plain copy of its rows, where
+    // the region as one clip would blend the image span by span.
+    const QPoint origin = at + state->ClientOrigin();
+    const QRegion parts =
+        scope->region() & state->ClientRectInWindow() & QRect(origin, image.size());
+    for (const QRect& part : parts) {
+        painter.setClipRect(part);
+        painter.drawImage(part.topLeft(), image, part.translated(-origin));
+    }
     painter.restore();
     return true;
 }

@@ -228,9 +228,10 @@ bool StretchBlt(QImage& dst, const Area& dstArea, const QImage* src, const Area&
         return true;
     }
 
-    if (rop3 == 0xCC && Is32Bit(src->format()) && Is32Bit(dst.format()) && src != &dst) {
-        // A scaled or mirrored copy (skin bitmaps stretched over frames and captions): the
-        // source column of each destination column worked out once, rows copied through it.
+    if (usesSource && Is32Bit(src->format()) && Is32Bit(dst.format()) && src != &dst) {
+        // A scaled or mirrored blit between 32-bit pictures (skin bitmaps stretched over frames
+        // and captions, masks put on through AND and OR): the source column of each
+        // destination column worked out once, rows gone through with it.
         const QRect inside = bounds & dst.rect();
         if (inside.isEmpty()) {
             return true;
@@ -251,9 +252,14 @@ bool StretchBlt(QImage& dst, const Area& dstArea, const QImage* src, const Area&
                 QRgb* to = reinterpret_cast<QRgb*>(dst.scanLine(y));
                 for (int x = part.left(); x <= part.right(); ++x) {
                     const int px = columns[static_cast<std::size_t>(x - inside.left())];
-                    if (px >= 0 && px < src->width()) {
-                        to[x] = 0xff000000u | (from[px] & 0xffffffu);
+                    if (px < 0 || px >= src->width()) {
+                        continue;
                     }
+                    const std::uint32_t s = from[px] & 0xffffffu;
+                    to[x] =
+                        0xff000000u |
+                        (rop3 == 0xCC ? s
+                                      : ApplyRop3(rop3, pattern, s, to[x] & 0xffffffu) & 0xffffffu);
                 }
             }
         }

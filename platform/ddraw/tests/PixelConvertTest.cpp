@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +15,28 @@
 #include "ddraw/PixelConvert.h"
 
 using namespace ddraw;
+
+namespace {
+// Allocations made on this thread while counting.
+thread_local bool g_counting = false;
+thread_local int g_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_counting) {
+        ++g_allocations;
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -101,26 +125,62 @@ std::vector<std::uint8_t> Noise(std::size_t size, std::mt19937& random) {
     return bytes;
 }
 
+// A case's noisy source, its rows padded as surfaces pad them, stretched into a fresh
+// destination filled with `fill` by `stretch` (the code under test or the reference).
+struct CasePicture {
+    CasePicture(const Case& c, std::mt19937& random)
+        : c(c),
+          srcPitch(((c.srcWidth + 1) & ~1) * 2 + 8),
+          source(Noise(static_cast<std::size_t>(srcPitch) * c.srcHeight, random)) {}
+
+    template <typename Stretch>
+    std::vector<std::uint8_t> Out(Stretch stretch, std::uint8_t fill) const {
+        const int dstPitch = c.dstWidth * 4;
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(dstPitch) * c.dstHeight, fill);
+        const PixelView from{const_cast<std::uint8_t*>(source.data()), srcPitch, c.srcWidth,
+                             c.srcHeight};
+        stretch(from, c.srcRect, PixelView{out.data(), dstPitch, c.dstWidth, c.dstHeight},
+                c.dstRect, c.clip);
+        return out;
+    }
+
+    const Case& c;
+    int srcPitch;
+    std::vector<std::uint8_t> source;
+};
+
 TEST_P(PixelConvertRows, Yuy2StretchMatchesThePerPixelConversionExactly) {
     std::mt19937 random(7);
     for (const Case& c : Cases()) {
         SCOPED_TRACE(Name(c));
-        // Rows padded as surfaces pad them.
-        const int srcPitch = ((c.srcWidth + 1) & ~1) * 2 + 8;
-        const std::vector<std::uint8_t> source =
-            Noise(static_cast<std::size_t>(srcPitch) * c.srcHeight, random);
-        const int dstPitch = c.dstWidth * 4;
-        std::vector<std::uint8_t> fast(static_cast<std::size_t>(dstPitch) * c.dstHeight, 0x5A);
-        std::vector<std::uint8_t> reference = fast;
-        const PixelView from{const_cast<std::uint8_t*>(source.data()), srcPitch, c.srcWidth,
-                             c.srcHeight};
-        StretchYuy2ToRgb32(from, c.srcRect,
-                           PixelView{fast.data(), dstPitch, c.dstWidth, c.dstHeight}, c.dstRect,
-                           c.clip);
-        ReferenceStretch(from, c.srcRect,
-                         PixelView{reference.data(), dstPitch, c.dstWidth, c.dstHeight}, c.dstRect,
-                         c.clip);
-        ASSERT_EQ(fast, reference);
+        const CasePicture picture(c, random);
+        ASSERT_EQ(picture.Out(StretchYuy2ToRgb32, 0x5A), picture.Out(ReferenceStretch, 0x5A));
+    }
+}
+
+// A picture the size of the last one is stretched without an allocation, and the work rows
+// kept from a stretch of another size change no pixel: each case twice, after the one before.
+TEST_P(PixelConvertRows, AStretchOfTheLastSizeAllocatesNothingAndKeepsItsPixels) {
+    std::mt19937 random(11);
+    int allocations = 0;
+    const auto counted = [&](const PixelView& src, const RECT& srcRect, const PixelView& dst,
+                             const RECT& dstRect, const RECT& clip) {
+        g_allocations = 0;
+        g_counting = true;
+        StretchYuy2ToRgb32(src, srcRect, dst, dstRect, clip);
+        g_counting = false;
+        allocations = g_allocations;
+    };
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(Name(c));
+        const CasePicture picture(c, random);
+        const std::vector<std::uint8_t> reference = picture.Out(ReferenceStretch, 0);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(picture.Out(counted, 0), reference) << "round " << round;
+            if (round == 1) {
+                EXPECT_EQ(allocations, 0);
+            }
+        }
     }
 }
 

@@ -19,6 +19,37 @@ constexpr UINT kRepaintRequested = WM_APP + 0x3D0;
 // New pictures show at most this often: a screen's refresh period.
 constexpr auto kDisplayPeriod = std::chrono::milliseconds(16);
 
+// Changed rectangles kept apart before a repaint: more than the ports of the largest split.
+constexpr std::size_t kMaxPending = 160;
+
+bool Contains(const ddraw::RECT& outer, const ddraw::RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// Adds a changed rectangle to those noted: one already covered adds nothing, one that covers
+// noted ones replaces them.
+void NoteChanged(std::vector<ddraw::RECT>& pending, const ddraw::RECT& rect) {
+    if (ddraw::IsEmpty(rect)) {
+        return;
+    }
+    for (const ddraw::RECT& noted : pending) {
+        if (Contains(noted, rect)) {
+            return;
+        }
+    }
+    std::erase_if(pending, [&](const ddraw::RECT& noted) { return Contains(rect, noted); });
+    if (pending.size() < kMaxPending) {
+        pending.push_back(rect);
+        return;
+    }
+    ddraw::RECT all = rect;
+    for (const ddraw::RECT& noted : pending) {
+        all = ddraw::Union(all, noted);
+    }
+    pending.assign(1, all);
+}
+
 // GUI thread only.
 std::set<CVideoAreaPresenter*>& AttachedAreas() {
     static std::set<CVideoAreaPresenter*> areas;
@@ -95,7 +126,7 @@ void CVideoAreaPresenter::Unregister() {
     registered_ = nullptr;
     pacer_.reset();
     std::lock_guard lock(pendingLock_);
-    pending_ = ddraw::RECT{};
+    pending_.clear();
     posted_ = false;
 }
 
@@ -122,7 +153,7 @@ void CVideoAreaPresenter::RequestRepaint(ddraw::WindowHandle window,
     bool post = false;
     {
         std::lock_guard lock(pendingLock_);
-        pending_ = ddraw::Union(pending_, clientRect);
+        NoteChanged(pending_, clientRect);
         post = !posted_;
         posted_ = true;
     }
@@ -134,18 +165,20 @@ void CVideoAreaPresenter::RequestRepaint(ddraw::WindowHandle window,
 }
 
 bool CVideoAreaPresenter::InvalidatePending(bool stayPosted) {
-    ddraw::RECT area;
+    // Swapped with a list kept for it, so that neither side allocates once both have grown.
+    taken_.clear();
     {
         std::lock_guard lock(pendingLock_);
-        area = pending_;
-        pending_ = ddraw::RECT{};
-        posted_ = stayPosted && !ddraw::IsEmpty(area);
+        std::swap(taken_, pending_);
+        posted_ = stayPosted && !taken_.empty();
     }
-    if (ddraw::IsEmpty(area) || m_hWnd == nullptr) {
+    if (taken_.empty() || m_hWnd == nullptr) {
         return false;
     }
-    const RECT rect{area.left, area.top, area.right, area.bottom};
-    InvalidateRect(&rect, FALSE);
+    for (const ddraw::RECT& area : taken_) {
+        const RECT rect{area.left, area.top, area.right, area.bottom};
+        InvalidateRect(&rect, FALSE);
+    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "ddraw/Window.h"
 #include "winui/Wnd.h"
@@ -80,8 +81,11 @@ private:
     RECT synced_{0, 0, 0, 0};  // GUI thread: the screen rectangle last put in the table
 
     std::mutex pendingLock_;  // guards pending_ and posted_
-    ddraw::RECT pending_;     // client rectangle changed since the last repaint
-    bool posted_ = false;     // a repaint message is on its way, or the pacer will look
+    // Client rectangles changed since the last repaint, each kept apart (a repaint copies only
+    // what changed, not the box around the ports that did); past kMaxPending, their union.
+    std::vector<ddraw::RECT> pending_;
+    std::vector<ddraw::RECT> taken_;  // GUI thread: the rectangles being invalidated
+    bool posted_ = false;             // a repaint message is on its way, or the pacer will look
 };
 
 // Sets the DirectDraw display mode to the size of the screen the windows are on; at

@@ -41,4 +41,8 @@ private:
     PaintScope* outer_;
 };
 
+// Paint buffers made so far (the DCs of a paint draw into one; an ended paint's buffer is
+// kept for the next paint of its size). GUI thread.
+int PaintBuffersMade();
+
 }  // namespace winui::detail

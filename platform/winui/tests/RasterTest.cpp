@@ -274,9 +274,10 @@ TEST(Raster, GradientTriangleCoversThePixelsWhoseCentresItHolds) {
     EXPECT_EQ(filled, 10);
 }
 
-// A copy from a 32-bit source (rows copied through a column table) leaves every pixel as the
-// pixel-by-pixel copy from the same picture in another format does: scaled either way in
-// both directions, mirrored, reaching outside the source, through a clip with a hole.
+// A blit from a 32-bit source (rows gone through with a column table) leaves every pixel as
+// the pixel-by-pixel blit from the same picture in another format does: copies and the
+// operations that mix source and destination, scaled either way in both directions,
+// mirrored, reaching outside the source, through a clip with a hole.
 TEST(Raster, StretchedCopiesFromEverySourceFormatAgree) {
     QImage src(5, 4, QImage::Format_RGB32);
     for (int y = 0; y < 4; ++y) {
@@ -297,17 +298,29 @@ TEST(Raster, StretchedCopiesFromEverySourceFormatAgree) {
     QRegion clip(0, 0, 12, 9);
     clip -= QRegion(4, 3, 3, 2);
     const QRegion* const clips[] = {nullptr, &clip};
-    for (const Case& c : cases) {
-        for (const QRegion* region : clips) {
-            QImage fast = Solid(12, 9, 0xEEEEEE);
-            QImage reference = Solid(12, 9, 0xEEEEEE);
-            ASSERT_TRUE(StretchBlt(fast, c.dst, &src, c.src, kSrcCopy, 0, {}, region));
-            ASSERT_TRUE(StretchBlt(reference, c.dst, &packed, c.src, kSrcCopy, 0, {}, region));
-            for (int y = 0; y < 9; ++y) {
-                for (int x = 0; x < 12; ++x) {
-                    EXPECT_EQ(ReadRgb(fast, x, y), ReadRgb(reference, x, y))
-                        << "case " << (&c - cases) << (region ? " clipped" : "") << " at " << x
-                        << "," << y;
+    // A destination whose every pixel differs, so that the operations that read it show it.
+    QImage under(12, 9, QImage::Format_RGB32);
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            WriteRgb(under, x, y, static_cast<std::uint32_t>(0xE0E0E0 - 0x0A0300 * x - 0x05 * y));
+        }
+    }
+    const std::uint32_t rops[] = {kSrcCopy,  kSrcAnd,     kSrcPaint,   kSrcInvert,
+                                  kSrcErase, kNotSrcCopy, kMergePaint, kMergeCopy};
+    for (const std::uint32_t rop : rops) {
+        for (const Case& c : cases) {
+            for (const QRegion* region : clips) {
+                QImage fast = under.copy();
+                QImage reference = under.copy();
+                ASSERT_TRUE(StretchBlt(fast, c.dst, &src, c.src, rop, 0x3C5A96, {}, region));
+                ASSERT_TRUE(
+                    StretchBlt(reference, c.dst, &packed, c.src, rop, 0x3C5A96, {}, region));
+                for (int y = 0; y < 9; ++y) {
+                    for (int x = 0; x < 12; ++x) {
+                        ASSERT_EQ(ReadRgb(fast, x, y), ReadRgb(reference, x, y))
+                            << "rop " << std::hex << rop << std::dec << " case " << (&c - cases)
+                            << (region ? " clipped" : "") << " at " << x << "," << y;
+                    }
                 }
             }
         }

@@ -1,6 +1,7 @@
 // Windows: creation and destruction, relatives, geometry, showing, z-order, text and fonts.
 
 #include "winui/WinUI.h"
+#include "winui/detail/Paint.h"
 #include "winui/testkit/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -316,6 +317,49 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// Reads a pixel of its paint's DC before drawing over it, as drawing that reads the screen does.
+class ReadingPainter : public CWnd {
+public:
+    std::vector<COLORREF> seenBeforeDrawing;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_PAINT) {
+            CPaintDC dc(this);
+            seenBeforeDrawing.push_back(dc.GetPixel(10, 10));
+            dc.FillSolidRect(5, 5, 20, 20, RGB(255, 0, 0));
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+}  // namespace
+
+// A paint's DCs draw into a buffer the next paint of the window takes again, transparent
+// again: nothing of the last paint is read back, and no buffer is made per paint.
+TEST_F(WindowTest, APaintBufferIsKeptForTheNextPaintAndClearedOfTheLast) {
+    ReadingPainter window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, "Painter", WS_POPUP | WS_VISIBLE,
+                                CRect(40, 40, 200, 160), nullptr, 0));
+    winui::test::Pump();
+    ASSERT_FALSE(window.seenBeforeDrawing.empty());
+    const int made = winui::detail::PaintBuffersMade();
+    for (int paint = 0; paint < 3; ++paint) {
+        window.Invalidate(FALSE);
+        window.UpdateWindow();
+    }
+    EXPECT_EQ(winui::detail::PaintBuffersMade(), made) << "a buffer made for a repaint";
+    ASSERT_GE(window.seenBeforeDrawing.size(), 4u);
+    for (std::size_t paint = 1; paint < window.seenBeforeDrawing.size(); ++paint) {
+        EXPECT_EQ(window.seenBeforeDrawing[paint], window.seenBeforeDrawing[0])
+            << "paint " << paint << " read what the last one drew";
+    }
+    EXPECT_EQ(winui::test::PixelAt(window.m_hWnd, 10, 10), QColor(255, 0, 0));
+    window.DestroyWindow();
+}
 
 TEST_F(WindowTest, AHiddenChildLeavesNothingOnItsParent) {
     const QColor blue(0, 0, 255);

@@ -216,6 +216,27 @@ TEST_F(VideoAreaTest, RequestsWhileTheGuiThreadIsBusyBecomeOneRepaintOfTheirUnio
     EXPECT_TRUE(Near(Shown(kAreaWidth - 5, kAreaHeight - 5), kBlue));
 }
 
+// A repaint copies the rectangles that changed, not the box around them: here the whole buffer
+// turns red but only two opposite corners are told, so only they show it.
+TEST_F(VideoAreaTest, ARepaintCopiesOnlyTheRectanglesThatChanged) {
+    const ddraw::WindowHandle handle = area_.Handle();
+    const ddraw::RECT screen = TableRect();
+    std::thread worker([&] {
+        ddraw::detail::DrawIntoWindow(
+            handle, ddraw::RECT{screen.left, screen.top, screen.left + 10, screen.top + 10},
+            [](QImage& frame, const ddraw::POINT&) { frame.fill(kRed); });
+        ddraw::detail::DrawIntoWindow(
+            handle, ddraw::RECT{screen.right - 10, screen.bottom - 10, screen.right, screen.bottom},
+            [](QImage&, const ddraw::POINT&) {});
+    });
+    worker.join();
+    ASSERT_TRUE(PumpUntil([&] { return Near(Shown(kAreaWidth - 5, kAreaHeight - 5), kRed); }));
+    EXPECT_TRUE(Near(Shown(5, 5), kRed));
+    EXPECT_TRUE(Near(Shown(kAreaWidth / 2, kAreaHeight / 2), kBlack));
+    EXPECT_TRUE(Near(Shown(kAreaWidth - 5, 5), kBlack));
+    EXPECT_TRUE(Near(Shown(5, kAreaHeight - 5), kBlack));
+}
+
 // Pictures that keep coming wake the GUI thread once a display period: each repaint keeps the
 // message taken, and pictures drawn before the next one wait for it without posting another.
 // Here a picture is drawn after every paint, so one always waits.
