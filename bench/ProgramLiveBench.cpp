@@ -13,8 +13,9 @@
 // the reference and the program.
 //
 // The program idle on each function page, logged in to 1, 64 and 256 recorders of 16
-// channels, no video: its CPU as a share of a core, and how long the page took to open (its
-// trees filled).
+// channels, no video: its CPU as a share of a core (the median of 2 s windows and their
+// mean), and how long the page took to open (its trees filled). BENCH_THREADS=1 adds the
+// threads that ran most.
 //
 //   BENCH_ROUNDS=N bench_program_live     (5 rounds unless told; devsim is found beside it)
 
@@ -472,7 +473,9 @@ protected:
     // channels (devsim processes of up to 64 each, in regions of 32), no video.
     void MeasureIdlePages(int recorders) {
         constexpr int kChannelsEach = 16;
-        constexpr int kWindows = 3;  // measured windows a page, the median reported
+        // Measured windows a page: their median, and the mean over all of them, which spans
+        // two periods of the SDK's 5 s heartbeat to every recorder.
+        constexpr int kWindows = 5;
         constexpr double kWindowSeconds = 2.0;
         std::vector<std::unique_ptr<bench::DevsimProcess>> processes;
         for (int first = 0; first < recorders; first += 64) {
@@ -522,6 +525,7 @@ protected:
             {"Manage Tools", ID_TOOL_MANAGE_TOOLS, 13},
         };
         std::vector<double> share(std::size(kPages));
+        std::vector<double> mean(std::size(kPages));
         std::vector<double> openMs(std::size(kPages));
         // BENCH_THREADS=1 adds the threads that ran most on each page.
         const bool showThreads = std::getenv("BENCH_THREADS") != nullptr;
@@ -558,8 +562,9 @@ protected:
                     windows.push_back(idleShare());
                 }
                 share[p] = bench::Median(windows);
+                const double cpu = bench::ProcessCpuSeconds() - cpuBefore;
+                mean[p] = cpu / std::chrono::duration<double>(Clock::now() - idleStart).count();
                 if (showThreads) {
-                    const double cpu = bench::ProcessCpuSeconds() - cpuBefore;
                     busiest[p] = ThreadTimes::Now().Busiest(
                         threadsBefore,
                         std::chrono::duration<double>(Clock::now() - idleStart).count(), cpu, 4);
@@ -571,12 +576,14 @@ protected:
         });
         std::printf("\nIdle, logged in to %d recorders of %d channels, no video:\n", recorders,
                     kChannelsEach);
-        std::printf("  %-14s %12s %12s\n", "page", "% of a core", "opened in");
+        std::printf("  %-14s %16s %8s %12s\n", "page", "% of a core: median", "mean", "opened in");
         for (std::size_t p = 0; p < std::size(kPages); ++p) {
-            std::printf("  %-14s %12.2f %9.1f ms%s\n", kPages[p].name, 100 * share[p], openMs[p],
-                        showThreads ? busiest[p].c_str() : "");
+            std::printf("  %-14s %16.2f %8.2f %9.1f ms%s\n", kPages[p].name, 100 * share[p],
+                        100 * mean[p], openMs[p], showThreads ? busiest[p].c_str() : "");
             RecordProperty(std::string("idle_percent_") + kPages[p].name,
                            std::to_string(100 * share[p]));
+            RecordProperty(std::string("idle_mean_percent_") + kPages[p].name,
+                           std::to_string(100 * mean[p]));
         }
     }
 };
