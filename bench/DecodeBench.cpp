@@ -4,9 +4,9 @@
 //   threads that each decode and pack their own source with the library's decoder, the same
 //   work; medians of five interleaved rounds;
 // - pool throughput of N sources against raw single-threaded libavcodec decoding of the same
-//   frames times the worker count (ratio_to_ideal; the raw decoding packs nothing, so this is
-//   a ceiling, not the same work: BM_PoolAgainstOwnThreads is the fair comparison); the
-//   median of five rounds that alternate which of the two runs first;
+//   frames times the workers N sources can keep busy (ratio_to_ideal; the raw decoding packs
+//   nothing, so this is a ceiling, not the same work: BM_PoolAgainstOwnThreads is the fair
+//   comparison); the median of five rounds that alternate which of the two runs first;
 // - YUY2 packing and RGB conversion time per megapixel against memcpy of the bytes written;
 // - peak resident memory per decoding source.
 
@@ -178,10 +178,12 @@ void BM_PoolThroughput(benchmark::State& state) {
             }
             raw.push_back(rawRate);
             pool.push_back(poolRate);
-            toIdeal.push_back(poolRate / (rawRate * workers));
+            // Fewer sources than workers keep only as many workers busy.
+            toIdeal.push_back(poolRate / (rawRate * busyWorkers));
         }
     }
     state.counters["workers"] = workers;
+    state.counters["busy_workers"] = busyWorkers;
     state.counters["raw_fps_one_core"] = bench::Median(raw);
     state.counters["pool_fps"] = bench::Median(pool);
     state.counters["ratio_to_ideal"] = bench::Median(toIdeal);

@@ -8,12 +8,14 @@
 // single-threaded decoder per stream, decoding the same streams received in the same run
 // (the per-frame figure of a bare SDK session on the same devsim); frames dropped; paints a
 // second of the main dialog and of the video area; the memory the program grows by per window
-// against one bare decoder's. Medians of the rounds; the rounds alternate
+// against one bare decoder's (heap in use and resident, each read after a warm-up set was
+// opened and freed, the same way for both). Medians of the rounds; the rounds alternate
 // the reference and the program.
 //
 // The program idle on each function page, logged in to 1, 64 and 256 recorders of 16
-// channels, no video: its CPU as a share of a core, and how long the page took to open (its
-// trees filled).
+// channels, no video: its CPU as a share of a core (the median of 2 s windows and their
+// mean), and how long the page took to open (its trees filled). BENCH_THREADS=1 adds the
+// threads that ran most.
 //
 //   BENCH_ROUNDS=N bench_program_live     (5 rounds unless told; devsim is found beside it)
 
@@ -38,6 +40,8 @@ extern "C" {
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -99,21 +103,142 @@ private:
 
 using bench::ReceivedStreams;
 
-// Resident bytes with the heap's free memory handed back, so that what an earlier round
-// freed does not hide what the next one allocates.
-double TrimmedResidentBytes() {
+// Memory in use, read the same way for the program and the reference: the heap's bytes in
+// use over all arenas (mmapped blocks included) and the resident bytes, both with the heap's
+// free memory handed back first.
+struct MemoryReading {
+    double heap = 0;
+    double resident = 0;
+};
+
+MemoryReading ReadMemory() {
     malloc_trim(0);
-    return static_cast<double>(bench::ResidentBytes());
+    const struct mallinfo2 info = mallinfo2();
+    return {static_cast<double>(info.uordblks + info.hblkhd),
+            static_cast<double>(bench::ResidentBytes())};
 }
+
+// What `count` things hold each: the growth from `before` to `after` shared out.
+MemoryReading PerItem(const MemoryReading& before, const MemoryReading& after, int count) {
+    if (count <= 0) {
+        return {};
+    }
+    return {(after.heap - before.heap) / count, (after.resident - before.resident) / count};
+}
+
+// CPU nanoseconds of every thread of this process so far, by thread id, with its name.
+struct ThreadTimes {
+    std::map<int, std::pair<std::string, double>> byThread;
+
+    static ThreadTimes Now() {
+        ThreadTimes times;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            const std::string folder = entry.path().string();
+            std::ifstream stat(folder + "/schedstat");
+            std::ifstream comm(folder + "/comm");
+            double ns = 0;
+            std::string name;
+            if (stat >> ns && std::getline(comm, name)) {
+                times.byThread[std::atoi(entry.path().filename().c_str())] = {name, ns};
+            }
+        }
+        return times;
+    }
+    // The `most` threads that ran longest since `before`, as "name share%" text (the GUI
+    // thread named "gui"), then what threads that ended meanwhile used: the process's CPU
+    // over the same span, `processSeconds`, less that of the threads still there.
+    std::string Busiest(const ThreadTimes& before, double wallSeconds, double processSeconds,
+                        int most) const {
+        std::vector<std::pair<double, std::string>> used;
+        double live = 0;
+        for (const auto& [tid, entry] : byThread) {
+            const auto earlier = before.byThread.find(tid);
+            const double ns =
+                entry.second - (earlier != before.byThread.end() ? earlier->second.second : 0);
+            live += ns;
+            if (ns > 0) {
+                used.emplace_back(ns, tid == getpid() ? std::string("gui") : entry.first);
+            }
+        }
+        double others = 0;
+        int busy = 0;
+        for (const auto& [ns, name] : used) {
+            if (name != "gui") {
+                others += ns;
+                ++busy;
+            }
+        }
+        used.emplace_back(others, "all " + std::to_string(busy) + " others");
+        used.emplace_back(std::max(0.0, processSeconds * 1e9 - live), "ended");
+        std::sort(used.rbegin(), used.rend());
+        std::string text;
+        for (int i = 0; i < most && i < static_cast<int>(used.size()); ++i) {
+            char part[96];
+            std::snprintf(part, sizeof(part), "  %s %.2f",
+                          used[static_cast<std::size_t>(i)].second.c_str(),
+                          100 * used[static_cast<std::size_t>(i)].first / 1e9 / wallSeconds);
+            text += part;
+        }
+        return text;
+    }
+};
 
 struct BareFigures {
     double msPerFrame = 0;
-    double residentPerStream = 0;  // bytes a decoder holds once it has decoded its stream
+    MemoryReading perStream;  // what a decoder holds once it has decoded its stream
 };
 
-// CPU milliseconds per frame of libavcodec alone (one thread per stream) over the sub
-// streams of `streams` channels received for a few seconds through the SDK, and the memory
-// of those decoders, all open at once as the program keeps them.
+// Decoders of `frames`, one single-threaded libavcodec decoder per stream, all open at once
+// as the program keeps them, each holding its last picture as a live decoder does.
+class BareDecoders {
+public:
+    BareDecoders(const std::vector<std::vector<std::vector<std::uint8_t>>>& frames) {
+        for (const auto& stream : frames) {
+            const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+            AVCodecContext* context = avcodec_alloc_context3(codec);
+            context->thread_count = 1;
+            avcodec_open2(context, codec, nullptr);
+            AVPacket* packet = av_packet_alloc();
+            AVFrame* frame = av_frame_alloc();
+            const double start = ThreadCpuSeconds();
+            for (const auto& unit : stream) {
+                packet->data = const_cast<std::uint8_t*>(unit.data());
+                packet->size = static_cast<int>(unit.size());
+                if (avcodec_send_packet(context, packet) == 0) {
+                    while (avcodec_receive_frame(context, frame) == 0) {
+                        ++decoded;
+                    }
+                }
+            }
+            cpuSeconds += ThreadCpuSeconds() - start;
+            packet->data = nullptr;
+            av_packet_free(&packet);
+            contexts_.push_back(context);
+            pictures_.push_back(frame);
+        }
+    }
+    ~BareDecoders() {
+        for (std::size_t s = 0; s < contexts_.size(); ++s) {
+            av_frame_free(&pictures_[s]);
+            avcodec_free_context(&contexts_[s]);
+        }
+    }
+    BareDecoders(const BareDecoders&) = delete;
+    BareDecoders& operator=(const BareDecoders&) = delete;
+
+    double cpuSeconds = 0;
+    long decoded = 0;
+
+private:
+    std::vector<AVCodecContext*> contexts_;
+    std::vector<AVFrame*> pictures_;
+};
+
+// CPU milliseconds per frame of libavcodec alone over the sub streams of `streams` channels
+// received for a few seconds through the SDK, and the memory of those decoders: a first set
+// is opened and freed (what the first use of the decoder leaves in the process does not
+// count), then the memory is read before and after opening the measured set.
 BareFigures BareDecode(int port, int streams) {
     ReceivedStreams received;
     received.frames.resize(static_cast<std::size_t>(streams));
@@ -132,43 +257,14 @@ BareFigures BareDecode(int port, int streams) {
         CORVANE::CORVANE_StopLivePlay(handle, received.handles[static_cast<std::size_t>(s)]);
     }
     CORVANE::CORVANE_Logout(handle, loginId);
-    double cpu = 0;
-    long frames = 0;
-    std::vector<AVCodecContext*> contexts;
-    std::vector<AVFrame*> pictures;
-    const double residentBefore = TrimmedResidentBytes();
-    for (const auto& stream : received.frames) {
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-        AVCodecContext* context = avcodec_alloc_context3(codec);
-        context->thread_count = 1;
-        avcodec_open2(context, codec, nullptr);
-        AVPacket* packet = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
-        const double start = ThreadCpuSeconds();
-        for (const auto& unit : stream) {
-            packet->data = const_cast<std::uint8_t*>(unit.data());
-            packet->size = static_cast<int>(unit.size());
-            if (avcodec_send_packet(context, packet) == 0) {
-                while (avcodec_receive_frame(context, frame) == 0) {
-                    ++frames;
-                }
-            }
-        }
-        cpu += ThreadCpuSeconds() - start;
-        packet->data = nullptr;
-        av_packet_free(&packet);
-        // The last picture stays held, as a live decoder holds its latest one.
-        contexts.push_back(context);
-        pictures.push_back(frame);
-    }
+    { BareDecoders warmUp(received.frames); }
     BareFigures figures;
-    figures.residentPerStream =
-        streams > 0 ? (static_cast<double>(bench::ResidentBytes()) - residentBefore) / streams : 0;
-    for (std::size_t s = 0; s < contexts.size(); ++s) {
-        av_frame_free(&pictures[s]);
-        avcodec_free_context(&contexts[s]);
-    }
-    figures.msPerFrame = frames > 0 ? cpu * 1000.0 / static_cast<double>(frames) : 0;
+    const MemoryReading before = ReadMemory();
+    BareDecoders measured(received.frames);
+    figures.perStream = PerItem(before, ReadMemory(), streams);
+    figures.msPerFrame = measured.decoded > 0
+                             ? measured.cpuSeconds * 1000.0 / static_cast<double>(measured.decoded)
+                             : 0;
     return figures;
 }
 
@@ -214,7 +310,8 @@ struct ProgramFigures {
     double droppedPerSecond = 0;
     double mainPaintsPerSecond = 0;
     double areaPaintsPerSecond = 0;
-    double residentPerWindow = 0;  // bytes the program grew by per window opened
+    MemoryReading perWindow;      // what the program grew by per window opened
+    MemoryReading leftPerWindow;  // what stayed per window once they were closed again
 };
 
 class ProgramLiveBench : public program_test::ProgramFixture {
@@ -231,6 +328,20 @@ protected:
         return id;
     }
 
+    static void SettleFor(int seconds) {
+        const auto settle = Clock::now() + std::chrono::seconds(seconds);
+        winui::test::PumpUntil([&] { return Clock::now() > settle; }, 10000 + seconds * 1000);
+    }
+
+    // Closes every live window and waits until the live worker has no stream left.
+    bool CloseEveryWindow(CDornaUIDlg& dialog) {
+        dialog.CloseAllWindows(0);
+        const bool ended =
+            winui::test::PumpUntil([&] { return App().m_liveWorker.GetStreams().empty(); }, 60000);
+        SettleFor(1);  // the decode and display channels of the ended streams freed
+        return ended;
+    }
+
     ProgramFigures RunLive(int windows) {
         ProgramFigures figures;
         RunProgram([&](CDornaUIDlg& dialog) {
@@ -241,11 +352,15 @@ protected:
             SendLive(BUS_SPLIT_MODE, &split, sizeof(split));
             dialog.PostMessage(WM_MAIN_REFRESH_WINDOW_LABELS, 0, 0);
             winui::test::Pump();
-            const double residentBefore = TrimmedResidentBytes();
+            // A first set of windows, opened and closed: the first use of the live path
+            // (its threads' arenas, the split's port surfaces, caches) is no window's cost.
+            ASSERT_TRUE(DoubleClickChannels(dialog, windows, 120000));
+            SettleFor(2);
+            ASSERT_TRUE(CloseEveryWindow(dialog));
+            const MemoryReading closed = ReadMemory();
             ASSERT_TRUE(DoubleClickChannels(dialog, windows, 120000));
             // Settled: every stream past its first key frame.
-            const auto settle = Clock::now() + std::chrono::seconds(2);
-            winui::test::PumpUntil([&] { return Clock::now() > settle; }, 10000);
+            SettleFor(2);
             PaintCounter main(dialog.m_hWnd);
             PaintCounter area(dialog.VideoArea().m_hWnd);
             const LiveFrameCounters before = App().m_liveWorker.GetFrameCounters();
@@ -257,8 +372,7 @@ protected:
             const double cpu = bench::ProcessCpuSeconds() - cpuStart;
             const LiveFrameCounters after = App().m_liveWorker.GetFrameCounters();
             // Read after seconds of video: every decoder and port has all the pictures it keeps.
-            figures.residentPerWindow =
-                (static_cast<double>(bench::ResidentBytes()) - residentBefore) / windows;
+            figures.perWindow = PerItem(closed, ReadMemory(), windows);
             const double shown = static_cast<double>(after.queued - before.queued);
             figures.msPerFrame = shown > 0 ? cpu * 1000.0 / shown : 0;
             figures.framesPerSecond = shown / wall;
@@ -267,6 +381,8 @@ protected:
                                        wall;
             figures.mainPaintsPerSecond = main.paints / wall;
             figures.areaPaintsPerSecond = area.paints / wall;
+            ASSERT_TRUE(CloseEveryWindow(dialog));
+            figures.leftPerWindow = PerItem(closed, ReadMemory(), windows);
         });
         return figures;
     }
@@ -284,7 +400,8 @@ protected:
         ASSERT_NE(devsim.Port(), 0) << "devsim did not start";
         AddDevsim(devsim.Port(), windows);
         std::vector<double> bare, program, ratio, fps, dropped, mainPaints, areaPaints;
-        std::vector<double> bareMemory, programMemory, memoryRatio;
+        std::vector<double> bareHeap, programHeap, heapRatio, bareResident, programResident,
+            residentRatio, leftHeap;
         for (int round = 0; round < g_rounds; ++round) {
             BareFigures bareFigures;
             ProgramFigures figures;
@@ -306,11 +423,17 @@ protected:
             RestartApp();
             const double bareMs = bareFigures.msPerFrame;
             bare.push_back(bareMs);
-            bareMemory.push_back(bareFigures.residentPerStream);
-            programMemory.push_back(figures.residentPerWindow);
-            memoryRatio.push_back(bareFigures.residentPerStream > 0
-                                      ? figures.residentPerWindow / bareFigures.residentPerStream
-                                      : 0);
+            const auto ratioOf = [](double value, double reference) {
+                return reference > 0 ? value / reference : 0;
+            };
+            bareHeap.push_back(bareFigures.perStream.heap);
+            programHeap.push_back(figures.perWindow.heap);
+            heapRatio.push_back(ratioOf(figures.perWindow.heap, bareFigures.perStream.heap));
+            bareResident.push_back(bareFigures.perStream.resident);
+            programResident.push_back(figures.perWindow.resident);
+            residentRatio.push_back(
+                ratioOf(figures.perWindow.resident, bareFigures.perStream.resident));
+            leftHeap.push_back(figures.leftPerWindow.heap);
             program.push_back(figures.msPerFrame);
             ratio.push_back(bareMs > 0 ? figures.msPerFrame / bareMs : 0);
             fps.push_back(figures.framesPerSecond);
@@ -327,23 +450,32 @@ protected:
             "  frames dropped a second          %.2f\n"
             "  main dialog paints a second      %.1f\n"
             "  video area paints a second       %.1f\n"
-            "  memory per window                %.0f KiB\n"
-            "  memory per bare decoder          %.0f KiB\n"
-            "  window / bare decoder            %.2f x\n",
+            "  heap per window                  %.0f KiB\n"
+            "  heap per bare decoder            %.0f KiB\n"
+            "  window / bare decoder, heap      %.2f x\n"
+            "  resident per window              %.0f KiB\n"
+            "  resident per bare decoder        %.0f KiB\n"
+            "  window / bare decoder, resident  %.2f x\n"
+            "  heap left per closed window      %.0f KiB\n",
             windows, look == Look::kCameraLikeClip ? "a camera-like clip" : "devsim's camera look",
             g_rounds, bench::Median(program), bench::Median(bare), bench::Median(ratio),
             bench::Median(fps), 25 * windows, bench::Median(dropped), bench::Median(mainPaints),
-            bench::Median(areaPaints), bench::Median(programMemory) / 1024,
-            bench::Median(bareMemory) / 1024, bench::Median(memoryRatio));
+            bench::Median(areaPaints), bench::Median(programHeap) / 1024,
+            bench::Median(bareHeap) / 1024, bench::Median(heapRatio),
+            bench::Median(programResident) / 1024, bench::Median(bareResident) / 1024,
+            bench::Median(residentRatio), bench::Median(leftHeap) / 1024);
         RecordProperty("program_vs_libavcodec", std::to_string(bench::Median(ratio)));
-        RecordProperty("memory_vs_bare_decoder", std::to_string(bench::Median(memoryRatio)));
+        RecordProperty("heap_vs_bare_decoder", std::to_string(bench::Median(heapRatio)));
+        RecordProperty("resident_vs_bare_decoder", std::to_string(bench::Median(residentRatio)));
     }
 
     // The program idle on every function page, logged in to `recorders` recorders of 16
     // channels (devsim processes of up to 64 each, in regions of 32), no video.
     void MeasureIdlePages(int recorders) {
         constexpr int kChannelsEach = 16;
-        constexpr int kWindows = 3;  // measured windows a page, the median reported
+        // Measured windows a page: their median, and the mean over all of them, which spans
+        // two periods of the SDK's 5 s heartbeat to every recorder.
+        constexpr int kWindows = 5;
         constexpr double kWindowSeconds = 2.0;
         std::vector<std::unique_ptr<bench::DevsimProcess>> processes;
         for (int first = 0; first < recorders; first += 64) {
@@ -393,7 +525,11 @@ protected:
             {"Manage Tools", ID_TOOL_MANAGE_TOOLS, 13},
         };
         std::vector<double> share(std::size(kPages));
+        std::vector<double> mean(std::size(kPages));
         std::vector<double> openMs(std::size(kPages));
+        // BENCH_THREADS=1 adds the threads that ran most on each page.
+        const bool showThreads = std::getenv("BENCH_THREADS") != nullptr;
+        std::vector<std::string> busiest(std::size(kPages));
         RunProgram([&](CDornaUIDlg& dialog) {
             ASSERT_TRUE(winui::test::PumpUntil(
                 [&] {
@@ -419,19 +555,35 @@ protected:
                 openMs[p] =
                     std::chrono::duration<double, std::milli>(Clock::now() - openStart).count();
                 std::vector<double> windows;
+                const ThreadTimes threadsBefore = showThreads ? ThreadTimes::Now() : ThreadTimes{};
+                const double cpuBefore = bench::ProcessCpuSeconds();
+                const auto idleStart = Clock::now();
                 for (int w = 0; w < kWindows; ++w) {
                     windows.push_back(idleShare());
                 }
                 share[p] = bench::Median(windows);
+                const double cpu = bench::ProcessCpuSeconds() - cpuBefore;
+                mean[p] = cpu / std::chrono::duration<double>(Clock::now() - idleStart).count();
+                if (showThreads) {
+                    busiest[p] = ThreadTimes::Now().Busiest(
+                        threadsBefore,
+                        std::chrono::duration<double>(Clock::now() - idleStart).count(), cpu, 4);
+                    for (const double window : windows) {
+                        busiest[p] += "  [" + std::to_string(100 * window).substr(0, 4) + "]";
+                    }
+                }
             }
         });
         std::printf("\nIdle, logged in to %d recorders of %d channels, no video:\n", recorders,
                     kChannelsEach);
-        std::printf("  %-14s %12s %12s\n", "page", "% of a core", "opened in");
+        std::printf("  %-14s %16s %8s %12s\n", "page", "% of a core: median", "mean", "opened in");
         for (std::size_t p = 0; p < std::size(kPages); ++p) {
-            std::printf("  %-14s %12.2f %9.1f ms\n", kPages[p].name, 100 * share[p], openMs[p]);
+            std::printf("  %-14s %16.2f %8.2f %9.1f ms%s\n", kPages[p].name, 100 * share[p],
+                        100 * mean[p], openMs[p], showThreads ? busiest[p].c_str() : "");
             RecordProperty(std::string("idle_percent_") + kPages[p].name,
                            std::to_string(100 * share[p]));
+            RecordProperty(std::string("idle_mean_percent_") + kPages[p].name,
+                           std::to_string(100 * mean[p]));
         }
     }
 };

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -21,6 +23,7 @@
 namespace {
 
 std::atomic<int> g_pause_override_ms{0};
+std::atomic<std::uint64_t> g_login_threads_started{0};
 
 std::mutex g_observer_lock;  // guards the observer and its user value
 AutoLoginPassObserver g_observer = nullptr;
@@ -70,6 +73,10 @@ int AutoLoginPauseMs(int nextConnectTimeoutMs) {
 
 void SetAutoLoginPauseMs(int milliseconds) {
     g_pause_override_ms = milliseconds > 0 ? milliseconds : 0;
+}
+
+std::uint64_t AutoLoginThreadsStarted() {
+    return g_login_threads_started.load();
 }
 
 void SetAutoLoginPassObserver(AutoLoginPassObserver observer, void* user) {
@@ -151,6 +158,9 @@ void CDeviceManager::LogOutRetiredSessions() {
 struct CDeviceManager::AutoLoginRun {
     CDeviceManager* manager = nullptr;
     std::atomic<bool> running{false};
+    // Wakes the pause between passes at a stop.
+    std::mutex pauseLock;
+    std::condition_variable pauseEnd;
     // Cancels the login in flight when a stop has waited long enough.
     std::shared_ptr<corvane::CallCancel> cancel = std::make_shared<corvane::CallCancel>();
 };
@@ -177,6 +187,11 @@ void CDeviceManager::StopAutoLogin() {
         return;
     }
     std::shared_ptr<AutoLoginRun> run = std::move(autoLoginRun_);
+    {
+        std::lock_guard guard(run->pauseLock);
+        run->running = false;
+    }
+    run->pauseEnd.notify_all();
     StopWorkerThread(&autoLoginThread_, &run->running, [run] { run->cancel->Cancel(); });
 }
 
@@ -194,12 +209,9 @@ void CDeviceManager::AutoLoginThread(void* parameter) {
     while (run->running.load()) {
         manager->RunAutoLoginPass(connectTimeoutMs, run->running, run->cancel);
         connectTimeoutMs = NextAutoLoginConnectMs(connectTimeoutMs);
-        int pauseMs = AutoLoginPauseMs(connectTimeoutMs);
-        for (int waited = 0; waited < pauseMs && run->running.load();
-             waited += kAutoLoginPauseStepMs) {
-            SleepMs(pauseMs - waited < kAutoLoginPauseStepMs ? pauseMs - waited
-                                                             : kAutoLoginPauseStepMs);
-        }
+        std::unique_lock pause(run->pauseLock);
+        run->pauseEnd.wait_for(pause, std::chrono::milliseconds(AutoLoginPauseMs(connectTimeoutMs)),
+                               [run] { return !run->running.load(); });
     }
     // Last touch of the manager: its destructor waits for this.
     manager->autoLoginThreadsActive_.fetch_sub(1);
@@ -209,15 +221,23 @@ void CDeviceManager::RunAutoLoginPass(int connectTimeoutMs, const std::atomic<bo
                                       const std::shared_ptr<corvane::CallCancel>& cancel) {
     NotifyPassStart(connectTimeoutMs);
     LogOutRetiredSessions();  // those of edits that flush nothing themselves
-    std::vector<DeviceTreeEntry> snapshot;
-    EnumDeviceTree(snapshot);
-    CORVANE::CORVANE_SetConnectTime(static_cast<unsigned int>(connectTimeoutMs), 1);
+    // Only the devices without a session: with every device logged in a pass starts nothing.
     std::vector<std::int32_t> devices;
-    for (const DeviceTreeEntry& entry : snapshot) {
-        if (entry.nodeType == TREE_NODE_DEVICE) {
-            devices.push_back(entry.id);
+    {
+        std::lock_guard guard(registryLock_);
+        if (root_) {
+            root_->VisitChildren([&devices](CTreeNode* node) {
+                const CDeviceNode* device = node->AsDevice();
+                if (device != nullptr && device->GetSession() == nullptr) {
+                    devices.push_back(device->GetId());
+                }
+            });
         }
     }
+    if (devices.empty()) {
+        return;
+    }
+    CORVANE::CORVANE_SetConnectTime(static_cast<unsigned int>(connectTimeoutMs), 1);
     std::atomic<std::size_t> next{0};
     auto loginLoop = [&] {
         corvane::CallCancelBinding binding(cancel);
@@ -231,6 +251,7 @@ void CDeviceManager::RunAutoLoginPass(int connectTimeoutMs, const std::atomic<bo
     logins.reserve(threadCount);
     for (std::size_t i = 0; i < threadCount; ++i) {
         logins.emplace_back(loginLoop);
+        g_login_threads_started.fetch_add(1);
     }
     for (std::thread& login : logins) {
         login.join();

@@ -3,6 +3,7 @@
 // Pieces of the device manager's auto-login thread that tests reach: the back-off of the
 // connect time-out, the pause between passes and the resolution of a device's host text.
 
+#include <cstdint>
 #include <string>
 
 // The connect time-out of the first pass; it doubles after every pass until it reaches
@@ -11,8 +12,6 @@ inline constexpr int kAutoLoginFirstConnectMs = 1600;
 inline constexpr int kAutoLoginMaxConnectMs = 6400;
 // Logins of one pass that run at once.
 inline constexpr int kAutoLoginParallel = 16;
-// The pause between passes is checked for a stop request this often.
-inline constexpr int kAutoLoginPauseStepMs = 100;
 
 // The time-out of the pass after one that used `connectTimeoutMs`.
 int NextAutoLoginConnectMs(int connectTimeoutMs);
@@ -26,6 +25,8 @@ int AutoLoginPauseMs(int nextConnectTimeoutMs);
 void SetAutoLoginPauseMs(int milliseconds);
 using AutoLoginPassObserver = void (*)(int connectTimeoutMs, void* user);
 void SetAutoLoginPassObserver(AutoLoginPassObserver observer, void* user);
+// Login threads the passes of every manager have started so far.
+std::uint64_t AutoLoginThreadsStarted();
 
 // The dotted IPv4 address to log in to for a device's host text: the text itself when it is
 // a dotted address, else the first IPv4 address the name resolves to. False (skip the

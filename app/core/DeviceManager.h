@@ -409,9 +409,10 @@ private:
     void ForgetCodecHandle(std::int32_t sdkDeviceHandle);
     // The SDK device handle of a logged-in device from the codec table, 0 when none.
     std::int32_t CodecDeviceHandle(std::int32_t deviceId) const;
-    // Logs the devices in side by side (at most kAutoLoginParallel at once), each login on a
-    // thread of its own bound to `cancel`, so that a device that hangs holds up only its own
-    // login; returns once every login of the pass has ended.
+    // Logs the devices without a session in side by side (at most kAutoLoginParallel at
+    // once, no thread when there are none), each login on a thread of its own bound to
+    // `cancel`, so that a device that hangs holds up only its own login; returns once every
+    // login of the pass has ended.
     void RunAutoLoginPass(int connectTimeoutMs, const std::atomic<bool>& running,
                           const std::shared_ptr<corvane::CallCancel>& cancel);
     void TryLogin(std::int32_t deviceId);

@@ -104,6 +104,7 @@ std::string ChooseRegistryFile(bool save) {
 
 BEGIN_MESSAGE_MAP(CDeviceManageDlg, CDialog)
 ON_WM_TIMER()
+ON_WM_SHOWWINDOW()
 ON_WM_DESTROY()
 ON_WM_CTLCOLOR()
 ON_NOTIFY(NM_CLICK, CDeviceManageDlg::kAreaTreeId, &CDeviceManageDlg::OnAreaTreeClick)
@@ -412,6 +413,20 @@ void CDeviceManageDlg::OnTimer(UINT_PTR id) {
         CDialog::OnTimer(id);
         return;
     }
+    // A hidden page polls nothing; it catches up when it is shown.
+    if (IsWindowVisible()) {
+        RefreshOnlineImages();
+    }
+}
+
+void CDeviceManageDlg::OnShowWindow(BOOL show, UINT status) {
+    CDialog::OnShowWindow(show, status);
+    if (show) {
+        RefreshOnlineImages();
+    }
+}
+
+void CDeviceManageDlg::RefreshOnlineImages() {
     std::vector<DeviceTreeEntry> entries;
     Registry().EnumDeviceTree(entries);
     bool indexed = false;  // the tree is walked at most once a tick

@@ -95,6 +95,7 @@ protected:
     void OnCancel() override;
 
     afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnShowWindow(BOOL show, UINT status);
     afx_msg void OnDestroy();
     afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType);
     afx_msg void OnAreaTreeClick(NMHDR* header, LRESULT* result);
@@ -142,6 +143,8 @@ private:
     // From the index; indexes the tree again when the index fails, unless *indexed says it was
     // indexed already.
     HTREEITEM LookUpDeviceItem(std::int32_t deviceId, bool* indexed) const;
+    // Gives every device item the image of its device's login state.
+    void RefreshOnlineImages();
     bool devicesChanged_ = false;
     bool groupsChanged_ = false;
     CBrush backgroundBrush_;

@@ -37,6 +37,7 @@ ON_NOTIFY(NM_DBLCLK, CSelectDeviceDlg::kTreeId, &CSelectDeviceDlg::OnDblClickTre
 ON_NOTIFY(TVN_SELCHANGING, CSelectDeviceDlg::kTreeId, &CSelectDeviceDlg::OnSelChangingTree)
 ON_NOTIFY(TVN_SELCHANGED, CSelectDeviceDlg::kTreeId, &CSelectDeviceDlg::OnSelChangedTree)
 ON_WM_TIMER()
+ON_WM_SHOWWINDOW()
 ON_WM_CTLCOLOR()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -331,10 +332,20 @@ void CSelectDeviceDlg::OnOK() {
 
 void CSelectDeviceDlg::OnTimer(UINT_PTR id) {
     if (id == kStateTimer) {
-        RefreshState();
+        // A hidden picker polls nothing; it catches up when it is shown.
+        if (IsWindowVisible()) {
+            RefreshState();
+        }
         return;
     }
     CDialog::OnTimer(id);
+}
+
+void CSelectDeviceDlg::OnShowWindow(BOOL show, UINT status) {
+    CDialog::OnShowWindow(show, status);
+    if (show) {
+        RefreshState();
+    }
 }
 
 HBRUSH CSelectDeviceDlg::OnCtlColor(CDC* dc, CWnd*, UINT nCtlColor) {

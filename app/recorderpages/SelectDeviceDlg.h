@@ -69,6 +69,7 @@ protected:
     afx_msg void OnSelChangingTree(NMHDR* header, LRESULT* result);
     afx_msg void OnSelChangedTree(NMHDR* header, LRESULT* result);
     afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnShowWindow(BOOL show, UINT status);
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()

@@ -87,6 +87,37 @@ TEST_F(AutoLogin, LogsInEveryReachableRecorderAndKeepsRetryingWithBackOff) {
     ::close(reserved);
 }
 
+// With every device logged in a pass has nothing to do and starts no login thread; a device
+// that loses its session is tried again by the next pass.
+TEST_F(AutoLogin, PassWithEveryDeviceLoggedInStartsNoThread) {
+    PassLog passes;
+    SetAutoLoginPassObserver(&PassLog::Record, &passes);
+    const auto passesEnd = StopAutoLoginBeforeLocals();
+    devsim::RecorderServer& first = StartRecorder();
+    devsim::RecorderServer& second = StartRecorder();
+    std::int32_t a = AddRecorder("a", "127.0.0.1", first.Port());
+    std::int32_t b = AddRecorder("b", "127.0.0.1", second.Port());
+    ASSERT_TRUE(manager_->StartAutoLogin());
+    ASSERT_TRUE(WaitForLogin(a));
+    ASSERT_TRUE(WaitForLogin(b));
+
+    // A pass that started after both logins were attached.
+    const std::size_t settledAt = passes.Passes().size() + 1;
+    ASSERT_TRUE(WaitFor([&] { return passes.Passes().size() > settledAt; }));
+    const std::uint64_t started = AutoLoginThreadsStarted();
+    ASSERT_TRUE(WaitFor([&] { return passes.Passes().size() >= settledAt + 5; }));
+    EXPECT_EQ(AutoLoginThreadsStarted(), started) << "passes with nothing to do started threads";
+    EXPECT_EQ(first.LoginCount(), 1);
+    EXPECT_EQ(second.LoginCount(), 1);
+
+    // A changed address drops the session: the next pass starts one thread for that device.
+    devsim::RecorderServer& third = StartRecorder();
+    ASSERT_TRUE(manager_->ModifyDevice(b, "b", "127.0.0.1", third.Port(), "admin", "admin"));
+    ASSERT_TRUE(WaitForLogin(b));
+    EXPECT_EQ(AutoLoginThreadsStarted(), started + 1);
+    EXPECT_EQ(first.LoginCount(), 1);
+}
+
 TEST_F(AutoLogin, HostNameIsLoggedInByItsAddressAndTheAnyAddressNeverTried) {
     devsim::RecorderServer& byName = StartRecorder();
     devsim::RecorderServer& anyAddress = StartRecorder();
@@ -155,8 +186,8 @@ TEST_F(AutoLogin, StopDuringThePauseReturnsPromptly) {
     auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - start)
                       .count();
-    // The pause is checked every 100 ms; the bound is loose for loaded machines but well
-    // below the 6400 ms the thread would otherwise sleep.
+    // A stop wakes the pause; the bound is loose for loaded machines but well below the
+    // 6400 ms the thread would otherwise sleep.
     EXPECT_LT(stopMs, 4000);
     EXPECT_EQ(passes.Passes().size(), 1u);
 }

@@ -103,6 +103,29 @@ TEST_F(DeviceManageDlgTest, TreesShowTheRegistryAndThePollMarksOnlineDevices) {
     EXPECT_TRUE(modal.Problems().empty());
 }
 
+// The online poll runs only while the page is shown; a page shown again is brought up to
+// date at once, without waiting for the next tick.
+TEST_F(DeviceManageDlgTest, HiddenPagePollsNothingAndCatchesUpWhenShown) {
+    const std::int32_t north = Registry().AddRegion(0, "north");
+    const std::int32_t hall = AddRecorder(north, "hall", 1);
+    OpenPage();
+    const auto imageOf = [&](std::int32_t device) {
+        int image = -1;
+        int selected = -1;
+        page_->AreaTree().GetItemImage(page_->FindDeviceItem(device), image, selected);
+        return image;
+    };
+    page_->ShowWindow(SW_HIDE);
+    Pump();
+    ASSERT_TRUE(BringOnline({hall}));
+    ASSERT_TRUE(FireTimer(page_->m_hWnd, CDeviceManageDlg::kOnlineTimer));
+    EXPECT_EQ(imageOf(hall), CDeviceManageDlg::kDeviceImage) << "a hidden page polled";
+
+    page_->ShowWindow(SW_SHOW);
+    Pump();
+    EXPECT_EQ(imageOf(hall), CDeviceManageDlg::kOnlineDeviceImage);
+}
+
 TEST_F(DeviceManageDlgTest, AreaDeviceAndChannelCommandsChangeRegistryTreeFlagsAndLog) {
     OpenPage();
     CTreeCtrl& tree = page_->AreaTree();

@@ -15,6 +15,7 @@
 #include "winui/DialogTemplate.h"
 #include "winui/WinApp.h"
 #include "winui/testkit/Input.h"
+#include "winui/testkit/UiTest.h"
 
 namespace {
 
@@ -206,6 +207,27 @@ TEST_F(DevicePickerTest, TheRefreshStopsAtADeviceAddedLater) {
     Picker().RefreshState();
     EXPECT_EQ(Image(Picker(), behind), CSelectDeviceDlg::kImageOffline);
     EXPECT_EQ(Image(Picker(), added), CSelectDeviceDlg::kImageOffline);
+}
+
+// The 2-second refresh runs only while the picker is shown; shown again, it is brought up to
+// date at once.
+TEST_F(DevicePickerTest, AHiddenPickerPollsNothingAndCatchesUpWhenShown) {
+    const std::int32_t dvr = AddRecorder("dvr");
+    ASSERT_TRUE(PumpUntil([&] { return manager_->GetDeviceStatus(dvr) != 0; }, 20000));
+    frame_->RefreshDeviceTree();
+    Picker().RefreshState();
+    ASSERT_EQ(Image(Picker(), dvr), CSelectDeviceDlg::kImageOnline);
+
+    Picker().ShowWindow(SW_HIDE);
+    Pump();
+    Server(0).Stop();
+    ASSERT_TRUE(PumpUntil([&] { return manager_->GetDeviceStatus(dvr) == 0; }, 20000));
+    ASSERT_TRUE(winui::test::FireTimer(Picker().m_hWnd, CSelectDeviceDlg::kStateTimer));
+    EXPECT_EQ(Image(Picker(), dvr), CSelectDeviceDlg::kImageOnline) << "a hidden picker polled";
+
+    Picker().ShowWindow(SW_SHOW);
+    Pump();
+    EXPECT_EQ(Image(Picker(), dvr), CSelectDeviceDlg::kImageOffline);
 }
 
 TEST_F(DevicePickerTest, DoubleClicksEnterDevicesOnlyInTheFrame) {
