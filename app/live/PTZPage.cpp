@@ -232,7 +232,9 @@ BOOL CPTZPage::OnInitDialog() {
     speed_.SetPos(5);
     modes_ = {};
     presets_.SubclassDlgItem(kPresetCombo, this);
-    FillPresetCombo();
+    _display_port port{};
+    FillPresetCombo(GetSelectedPort(port) &&
+                    IsDomeCamera(context_, static_cast<std::int32_t>(port.deviceId)));
     presets_.SetCurSel(0);
     speed_.EnableWindow(context_.hasRight && context_.hasRight(USER_RIGHT_PTZ) ? TRUE : FALSE);
     return TRUE;
@@ -413,10 +415,7 @@ void CPTZPage::OnTrackRun() {
     trackOverride_ = false;
 }
 
-void CPTZPage::FillPresetCombo() {
-    _display_port port{};
-    const bool dome =
-        GetSelectedPort(port) && IsDomeCamera(context_, static_cast<std::int32_t>(port.deviceId));
+void CPTZPage::FillPresetCombo(bool dome) {
     presets_.ResetContent();
     const int count = PtzPresetCount(dome);
     for (int i = 1; i <= count; ++i) {
@@ -434,7 +433,7 @@ void CPTZPage::ShowTrackRows(BOOL show) {
     }
 }
 
-void CPTZPage::OnSelectedWindowChanged() {
+void CPTZPage::OnSelectedWindowChanged(std::optional<bool> dome) {
     _display_port port{};
     if (!GetSelectedPort(port)) {
         return;
@@ -448,8 +447,8 @@ void CPTZPage::OnSelectedWindowChanged() {
     if (device == lastDevice_ && port.channel == lastChannel_) {
         return;
     }
-    lastDevice_ = device;
-    lastChannel_ = port.channel;
+    lastDevice_ = dome.has_value() ? device : 0;
+    lastChannel_ = dome.has_value() ? port.channel : -1;
     int rowOffset = 43;
     BOOL trackRows = FALSE;
     if (PtzDeviceKind(context_, device) == 0) {
@@ -465,7 +464,7 @@ void CPTZPage::OnSelectedWindowChanged() {
             }
         }
         rowOffset = 22;
-        trackRows = IsDomeCamera(context_, device) ? TRUE : FALSE;
+        trackRows = dome.value_or(false) ? TRUE : FALSE;
     }
     ShowTrackRows(trackRows);
     CRect client;
@@ -474,6 +473,6 @@ void CPTZPage::OnSelectedWindowChanged() {
         autoScan->SetWindowPos(nullptr, 0, client.bottom - rowOffset, client.Width(), 25,
                                SWP_NOZORDER);
     }
-    FillPresetCombo();
+    FillPresetCombo(PtzDeviceKind(context_, device) != 0 && dome.value_or(false));
     presets_.SetCurSel(0);
 }

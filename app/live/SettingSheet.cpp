@@ -174,10 +174,13 @@ LRESULT CSettingSheet::OnRefreshPtzPage(WPARAM, LPARAM) {
 
 LRESULT CSettingSheet::OnSelectedWindowChanged(WPARAM, LPARAM) {
     _display_port port{};
+    // Asked once for every page: a camera that does not answer is waited for once.
+    std::optional<bool> asked = false;
     if (GetSelectedPort(port) && port.stream != 0) {
         const auto device = static_cast<std::int32_t>(port.deviceId);
         const int kind = PtzDeviceKind(context_, device);
-        const bool dome = kind != 0 && IsDomeCamera(context_, device);
+        asked = AskDomeCamera(context_, device);
+        const bool dome = kind != 0 && asked.value_or(false);
         CRect client;
         GetClientRect(&client);
         const SheetTabLayout layout = LayoutSheetTabs(kind, dome, client.left, client.right);
@@ -191,8 +194,8 @@ LRESULT CSettingSheet::OnSelectedWindowChanged(WPARAM, LPARAM) {
             tabs_[i].ShowWindow(placed[i]->shown ? SW_SHOW : SW_HIDE);
         }
     }
-    ptzPage_.OnSelectedWindowChanged();
-    colorPage_.OnSelectedWindowChanged();
+    ptzPage_.OnSelectedWindowChanged(asked);
+    colorPage_.OnSelectedWindowChanged(asked.has_value());
     return 0;
 }
 
