@@ -308,6 +308,15 @@ void CColorPage::OnHScroll(UINT, UINT, CScrollBar* bar) {
     }
     const int id = bar->GetDlgCtrlID();
     const auto device = static_cast<std::int32_t>(port.deviceId);
+    if (PtzRequestsRefused()) {
+        // Not sent: the level sliders show what the channel still has.
+        for (std::size_t i = 0; i < 5; ++i) {
+            if (kLevelIds[i] == id) {
+                levelSliders_[i].SetPos(levels_[i]);
+            }
+        }
+        return;
+    }
     for (int level : kLevelIds) {
         if (level != id) {
             continue;
@@ -350,6 +359,10 @@ void CColorPage::SetCameraItem(int controlId, std::uint32_t value, bool slider) 
 
 void CColorPage::CheckBoxChanged(int boxId, int sliderId) {
     const bool checked = IsDlgButtonChecked(boxId) == BST_CHECKED;
+    if (PtzRequestsRefused()) {
+        CheckDlgButton(boxId, checked ? BST_UNCHECKED : BST_CHECKED);  // not sent
+        return;
+    }
     if (CWnd* slider = GetDlgItem(sliderId)) {
         slider->EnableWindow(checked ? TRUE : FALSE);
     }
@@ -357,6 +370,9 @@ void CColorPage::CheckBoxChanged(int boxId, int sliderId) {
 }
 
 void CColorPage::ComboChanged(int comboId) {
+    if (PtzRequestsRefused()) {
+        return;
+    }
     for (std::size_t i = 0; i < 3; ++i) {
         if (kComboIds[i] == comboId) {
             SetCameraItem(comboId, static_cast<std::uint32_t>(combos_[i].GetCurSel()), false);
@@ -411,6 +427,9 @@ void CColorPage::OnSave() {
 }
 
 void CColorPage::OnDefault() {
+    if (PtzRequestsRefused()) {
+        return;
+    }
     _display_port port{};
     if (!SelectedStream(port)) {
         CMessageBoxDlg box(PtzText(714), PtzText(775), AfxGetMainWnd());

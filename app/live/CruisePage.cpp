@@ -112,6 +112,9 @@ void CCruisePage::RefreshCruises() {
 }
 
 bool CCruisePage::CommandAllowed(_display_port& port) {
+    if (PtzRequestsRefused()) {
+        return false;
+    }
     if (!context_.hasRight || !context_.hasRight(USER_RIGHT_PTZ)) {
         AfxMessageBox(PtzText(965), MB_OK);
         return false;

@@ -294,6 +294,9 @@ BOOL CPTZPage::SendPtzCommand(std::int32_t code) {
 }
 
 LRESULT CPTZPage::OnButtonPressed(WPARAM wParam, LPARAM) {
+    if (PtzRequestsRefused()) {
+        return 0;
+    }
     const int id = static_cast<int>(wParam);
     const PtzPadButton* button = FindPtzPadButton(id);
     if (button == nullptr || !button->press.has_value()) {
@@ -335,7 +338,7 @@ void CPTZPage::ResetActiveMode() {
 }
 
 void CPTZPage::PressMode(PtzMode mode) {
-    if (!RequireRight()) {
+    if (PtzRequestsRefused() || !RequireRight()) {
         return;
     }
     const ModeTexts texts = TextsOf(mode);
@@ -362,7 +365,7 @@ void CPTZPage::OnSavingPattern() {
 }
 
 void CPTZPage::OnSavePreset() {
-    if (!RequireRight()) {
+    if (PtzRequestsRefused() || !RequireRight()) {
         return;
     }
     _display_port port{};
@@ -380,7 +383,7 @@ void CPTZPage::OnSavePreset() {
 }
 
 void CPTZPage::OnTrackRecord() {
-    if (!RequireRight()) {
+    if (PtzRequestsRefused() || !RequireRight()) {
         return;
     }
     trackNumber_ = trackRecord_.GetCurSel();
@@ -406,7 +409,7 @@ void CPTZPage::OnTrackRecord() {
 }
 
 void CPTZPage::OnTrackRun() {
-    if (!RequireRight()) {
+    if (PtzRequestsRefused() || !RequireRight()) {
         return;
     }
     trackNumber_ = trackRun_.GetCurSel();

@@ -15,6 +15,7 @@
 #include "core/SelectedWindow.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "tessel/Layout.h"
+#include "winui/GuiThread.h"
 
 PtzContext PtzContext::Process() {
     PtzContext context;
@@ -51,6 +52,10 @@ std::int32_t PtzContext::SendPtz(std::int32_t deviceId, std::int32_t channel, st
     }
     bus->FreeMessage(answer);
     return reply;
+}
+
+bool PtzRequestsRefused() {
+    return winui::OperatorWaitOutstanding();
 }
 
 bool IsDomeModel(std::uint32_t modelCode) {
@@ -160,7 +165,8 @@ PtzWrite WritePtzSessionBlock(const PtzContext& context, std::int32_t deviceId,
     // entered after that is left again, since nobody holds it.
     int entered = 0;
     if (!AwaitDeviceCall<int>([manager, deviceId] { return manager->EnterDvrConfig(deviceId); },
-                              &entered, [manager, deviceId](const int& late) {
+                              &entered,
+                              [manager, deviceId](const int& late) {
                                   if (SessionRefusalText(late) == 0) {
                                       manager->ExitDvrConfig(deviceId);
                                   }

@@ -32,6 +32,10 @@ struct PtzContext {
                          std::int32_t number, std::int32_t speed) const;
 };
 
+// True while the window waits for a device: the sheet's requests are refused then, and the
+// handler that would make one changes nothing.
+bool PtzRequestsRefused();
+
 // The model codes of PTZ domes among IP cameras.
 bool IsDomeModel(std::uint32_t modelCode);
 
