@@ -9,6 +9,8 @@ namespace {
 constexpr UINT kTabNormal = 644;
 constexpr UINT kTabSelected = 645;
 constexpr int kTabHeight = 20;
+constexpr UINT_PTR kPendingSelectionTimer = 1;
+constexpr UINT kPendingSelectionMs = 50;
 
 }  // namespace
 
@@ -36,6 +38,7 @@ SheetTabLayout LayoutSheetTabs(int deviceKind, bool dome, int clientLeft, int cl
 BEGIN_MESSAGE_MAP(CSettingSheet, CDialog)
 ON_WM_CTLCOLOR()
 ON_WM_DESTROY()
+ON_WM_TIMER()
 ON_BN_CLICKED(CSettingSheet::kPtzTab, &CSettingSheet::OnPtzTab)
 ON_BN_CLICKED(CSettingSheet::kPresetTab, &CSettingSheet::OnPresetTab)
 ON_BN_CLICKED(CSettingSheet::kPatrolTab, &CSettingSheet::OnPatrolTab)
@@ -173,6 +176,30 @@ LRESULT CSettingSheet::OnRefreshPtzPage(WPARAM, LPARAM) {
 }
 
 LRESULT CSettingSheet::OnSelectedWindowChanged(WPARAM, LPARAM) {
+    // The camera's model cannot be asked during another wait: the change waits its turn.
+    if (PtzRequestsRefused()) {
+        if (!selectionPending_) {
+            selectionPending_ = true;
+            SetTimer(kPendingSelectionTimer, kPendingSelectionMs, nullptr);
+        }
+        return 0;
+    }
+    FollowSelectedWindow();
+    return 0;
+}
+
+void CSettingSheet::OnTimer(UINT_PTR id) {
+    if (id != kPendingSelectionTimer || PtzRequestsRefused()) {
+        return;
+    }
+    KillTimer(kPendingSelectionTimer);
+    if (selectionPending_) {
+        selectionPending_ = false;
+        FollowSelectedWindow();
+    }
+}
+
+void CSettingSheet::FollowSelectedWindow() {
     _display_port port{};
     // Asked once for every page: a camera that does not answer is waited for once.
     std::optional<bool> asked = false;
@@ -196,7 +223,6 @@ LRESULT CSettingSheet::OnSelectedWindowChanged(WPARAM, LPARAM) {
     }
     ptzPage_.OnSelectedWindowChanged(asked);
     colorPage_.OnSelectedWindowChanged(asked.has_value());
-    return 0;
 }
 
 HBRUSH CSettingSheet::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {
@@ -281,6 +307,7 @@ void CSettingSheet::StopRefreshes() {
 }
 
 void CSettingSheet::OnDestroy() {
+    KillTimer(kPendingSelectionTimer);
     StopRefreshes();
     CDialog::OnDestroy();
 }
