@@ -457,6 +457,43 @@ void ShowSheetPage(CSettingSheet& sheet, UINT tab) {
     Pump();
 }
 
+// What the operator does on the PTZ sheet in a case of the tables below.
+using SheetAct = std::function<void(CDornaUIDlg&, CSettingSheet&, winui::test::ModalScript&)>;
+
+// The patrol page's delete of its chosen line, ending as a failed save.
+void DeletePatrolLine(CDornaUIDlg&, CSettingSheet& sheet, winui::test::ModalScript& script) {
+    controls::test::AnswerWarning(script, IDOK, Text(549));
+    ASSERT_TRUE(Click(sheet.CruisePage().m_hWnd, CCruisePage::kDeleteButton));
+}
+
+// The patrol line editor's save of the chosen line, ending as a failed save.
+void SavePatrolLine(CDornaUIDlg&, CSettingSheet& sheet, winui::test::ModalScript& script) {
+    script.OnDialog(CSetCuriseDlg::IDD, [&](HWND editor) {
+        controls::test::AnswerWarning(script, IDOK, Text(549));
+        ASSERT_TRUE(Click(editor, CSetCuriseDlg::kSave));
+        Pump();
+        PressKey(editor, VK_ESCAPE);
+    });
+    ASSERT_TRUE(Click(sheet.CruisePage().m_hWnd, CCruisePage::kModifyButton));
+}
+
+// `act` starts a request the stalled device holds; the window is checked during its wait,
+// which Esc ends, and every box it brings up is answered. While a modal editor waits
+// (`tool` kNoTool) the function tabs take no click.
+void ActWhileWaiting(CDornaUIDlg& dialog, std::function<bool()> deviceHoldsRequest, int tool,
+                     winui::test::ModalScript& script, const std::function<void()>& act) {
+    WhileWaiting during(dialog, std::move(deviceHoldsRequest), WaitEnd::Esc, tool);
+    act();
+    Pump();
+    EXPECT_TRUE(PumpUntil([&] { return script.Pending() == 0; }));
+    if (tool == kNoTool) {
+        EXPECT_TRUE(during.Ran()) << "the request never waited";
+        EXPECT_TRUE(during.Served()) << "no message or timer was served";
+    } else {
+        during.ExpectUsable();
+    }
+}
+
 // One patrol line on the recorder's channel 0, for the patrol page to list.
 void StoreOnePatrolLine(std::int32_t dvr) {
     PtzCruiseBlock block;
@@ -485,32 +522,19 @@ TEST_F(ProgramStalledDeviceTest, PtzSheetWritesToAStalledRecorderFailAndLeaveThe
         UINT tab;
         // A modal editor of the page waits: the function tabs take no click then.
         int tool;
-        std::function<void(CSettingSheet&, winui::test::ModalScript&)> act;
+        SheetAct act;
     };
     const Road roads[] = {
         {"preset setup", CSettingSheet::kPresetTab, kNoTool,
-         [](CSettingSheet& sheet, winui::test::ModalScript& script) {
+         [](CDornaUIDlg&, CSettingSheet& sheet, winui::test::ModalScript& script) {
              script.OnDialog(CSetPreset::IDD, [&](HWND setup) {
                  controls::test::AnswerWarning(script, IDOK, Text(549));
                  ASSERT_TRUE(Click(setup, IDOK));
              });
              ASSERT_TRUE(Click(sheet.PresetPage().m_hWnd, CPresetPage::kSetupButton));
          }},
-        {"patrol delete", CSettingSheet::kPatrolTab, kRemoteConfigTool,
-         [](CSettingSheet& sheet, winui::test::ModalScript& script) {
-             controls::test::AnswerWarning(script, IDOK, Text(549));
-             ASSERT_TRUE(Click(sheet.CruisePage().m_hWnd, CCruisePage::kDeleteButton));
-         }},
-        {"patrol editor save", CSettingSheet::kPatrolTab, kNoTool,
-         [](CSettingSheet& sheet, winui::test::ModalScript& script) {
-             script.OnDialog(CSetCuriseDlg::IDD, [&](HWND editor) {
-                 controls::test::AnswerWarning(script, IDOK, Text(549));
-                 ASSERT_TRUE(Click(editor, CSetCuriseDlg::kSave));
-                 Pump();
-                 PressKey(editor, VK_ESCAPE);
-             });
-             ASSERT_TRUE(Click(sheet.CruisePage().m_hWnd, CCruisePage::kModifyButton));
-         }},
+        {"patrol delete", CSettingSheet::kPatrolTab, kRemoteConfigTool, DeletePatrolLine},
+        {"patrol editor save", CSettingSheet::kPatrolTab, kNoTool, SavePatrolLine},
     };
     const std::int32_t dvr = AddRecorder("stalled");
     devsim::RecorderServer& recorder = Recorder(0);
@@ -538,19 +562,9 @@ TEST_F(ProgramStalledDeviceTest, PtzSheetWritesToAStalledRecorderFailAndLeaveThe
             recorder.Model().ClearConfigWrites();
             recorder.SetStalled(true);
             ASSERT_TRUE(PumpUntil([&] { return recorder.ControlStalled(); }));
-            {
-                WhileWaiting during(
-                    dialog, [&] { return recorder.ControlStalled(); }, WaitEnd::Esc, road.tool);
-                road.act(sheet, modal);
-                Pump();
-                EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
-                if (road.tool == kNoTool) {
-                    EXPECT_TRUE(during.Ran()) << "the request never waited";
-                    EXPECT_TRUE(during.Served()) << "no message or timer was served";
-                } else {
-                    during.ExpectUsable();
-                }
-            }
+            ActWhileWaiting(
+                dialog, [&] { return recorder.ControlStalled(); }, road.tool, modal,
+                [&] { road.act(dialog, sheet, modal); });
             recorder.SetStalled(false);
             // A read answered after the stall comes after every write sent before it.
             std::vector<std::uint8_t> block(kCruiseBlockBytes);
@@ -602,7 +616,7 @@ TEST_F(ProgramStalledCameraTest, PtzSheetCallsToAStalledCameraFailAndLeaveTheWin
         bool dome;
         UINT tab;  // the page in front before the stall (0: the pad)
         int tool;  // kNoTool while a modal editor of the page waits
-        std::function<void(CDornaUIDlg&, CSettingSheet&, winui::test::ModalScript&)> act;
+        SheetAct act;
     };
     const Road roads[] = {
         {"window choice", false, 0, kRemoteConfigTool,
@@ -613,21 +627,8 @@ TEST_F(ProgramStalledCameraTest, PtzSheetCallsToAStalledCameraFailAndLeaveTheWin
          [](CDornaUIDlg&, CSettingSheet& sheet, winui::test::ModalScript&) {
              ASSERT_TRUE(Click(sheet.ColorPage().m_hWnd, 2256));
          }},
-        {"patrol delete", true, CSettingSheet::kPatrolTab, kRemoteConfigTool,
-         [](CDornaUIDlg&, CSettingSheet& sheet, winui::test::ModalScript& script) {
-             controls::test::AnswerWarning(script, IDOK, Text(549));
-             ASSERT_TRUE(Click(sheet.CruisePage().m_hWnd, CCruisePage::kDeleteButton));
-         }},
-        {"patrol editor save", true, CSettingSheet::kPatrolTab, kNoTool,
-         [](CDornaUIDlg&, CSettingSheet& sheet, winui::test::ModalScript& script) {
-             script.OnDialog(CSetCuriseDlg::IDD, [&](HWND editor) {
-                 controls::test::AnswerWarning(script, IDOK, Text(549));
-                 ASSERT_TRUE(Click(editor, CSetCuriseDlg::kSave));
-                 Pump();
-                 PressKey(editor, VK_ESCAPE);
-             });
-             ASSERT_TRUE(Click(sheet.CruisePage().m_hWnd, CCruisePage::kModifyButton));
-         }},
+        {"patrol delete", true, CSettingSheet::kPatrolTab, kRemoteConfigTool, DeletePatrolLine},
+        {"patrol editor save", true, CSettingSheet::kPatrolTab, kNoTool, SavePatrolLine},
     };
     const std::int32_t camera = AddCamera("stalled camera");
     camera_.SetParameter(camproto::IPC_PARAM_CRUISE,
@@ -669,19 +670,9 @@ TEST_F(ProgramStalledCameraTest, PtzSheetCallsToAStalledCameraFailAndLeaveTheWin
                 ShowSheetPage(sheet, road.tab);
             }
             camera_.SetStalled(true);
-            {
-                WhileWaiting during(
-                    dialog, [&] { return camera_.Stalling(); }, WaitEnd::Esc, road.tool);
-                road.act(dialog, sheet, modal);
-                Pump();
-                EXPECT_TRUE(PumpUntil([&] { return modal.Pending() == 0; }));
-                if (road.tool == kNoTool) {
-                    EXPECT_TRUE(during.Ran()) << "the request never waited";
-                    EXPECT_TRUE(during.Served()) << "no message or timer was served";
-                } else {
-                    during.ExpectUsable();
-                }
-            }
+            ActWhileWaiting(
+                dialog, [&] { return camera_.Stalling(); }, road.tool, modal,
+                [&] { road.act(dialog, sheet, modal); });
             camera_.SetStalled(false);
             EXPECT_TRUE(
                 PumpUntil([] { return threads::ThreadReaper::Instance().Pending() == 0; }, 30000));

@@ -128,12 +128,8 @@ TEST_F(PtzPad, RequestsDuringAnotherWaitAreRefusedAndChangeNothing) {
     block.lines[0].inUse = 1;
     block.lines[0].name = "line 1";
     block.lineCount = 1;
-    const std::vector<std::uint8_t> bytes = SerialiseCruiseBlock(block);
-    ASSERT_EQ(manager_->EnterDvrConfig(device_), 1);
-    ASSERT_EQ(manager_->SetDvrConfig(device_, corvane::DVR_CFG_PTZ_CRUISES, -1, bytes.data(),
-                                     static_cast<std::uint32_t>(bytes.size())),
-              1);
-    manager_->ExitDvrConfig(device_);
+    ASSERT_NO_FATAL_FAILURE(
+        StoreRecorderBlock(device_, corvane::DVR_CFG_PTZ_CRUISES, SerialiseCruiseBlock(block)));
     ChooseTab(CSettingSheet::kPatrolTab);
     ASSERT_EQ(sheet_->CruisePage().List().GetItemCount(), 1);
     ChooseTab(CSettingSheet::kColorTab);
