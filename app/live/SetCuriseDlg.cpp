@@ -368,6 +368,9 @@ void CSetCuriseDlg::OnDeletePoint() {
 }
 
 void CSetCuriseDlg::OnSave() {
+    if (PtzRequestsRefused()) {
+        return;  // the editor stays open with its changes
+    }
     if (IsCamera()) {
         const std::vector<std::uint8_t> bytes = SerialiseIpcCruiseBlock(cameraBlock_);
         if (!SetPtzConfig(context_, deviceId_, camproto::IPC_PARAM_CRUISE, bytes)) {

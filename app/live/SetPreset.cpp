@@ -129,6 +129,9 @@ void CSetPreset::OnInvert() {
 }
 
 void CSetPreset::OnOK() {
+    if (PtzRequestsRefused()) {
+        return;  // the setup stays open with its changes
+    }
     std::uint32_t checked = 0;
     for (std::size_t i = 0; i < kPresetCount; ++i) {
         const bool on = list_.GetCheck(static_cast<int>(i)) != FALSE;

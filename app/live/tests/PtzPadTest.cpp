@@ -8,6 +8,8 @@
 #include "corvane/DvrConfig.h"
 #include "corvane/RecorderProtocol.h"
 #include "live/PtzBlocks.h"
+#include "live/SetCuriseDlg.h"
+#include "live/SetPreset.h"
 #include "winui/GuiThread.h"
 
 namespace ptz_test {
@@ -196,6 +198,46 @@ TEST_F(PtzPad, RequestsDuringAnotherWaitAreRefusedAndChangeNothing) {
         EXPECT_EQ(Events().size(), events);
         EXPECT_EQ(Logs().size(), logs);
         EXPECT_TRUE(script_.History().empty());
+    }
+
+    // The preset setup and the patrol editor, opened before the wait began: their save during
+    // it is refused as well, and they stay open.
+    const struct {
+        const char* name;
+        UINT dialog;
+        CWnd* page;
+        int opener;
+        int save;
+    } editors[] = {
+        {"preset setup", CSetPreset::IDD, &sheet_->PresetPage(), CPresetPage::kSetupButton, IDOK},
+        {"patrol editor", CSetCuriseDlg::IDD, &sheet_->CruisePage(), CCruisePage::kModifyButton,
+         CSetCuriseDlg::kSave},
+    };
+    recorder_->Model().ClearConfigWrites();
+    for (const auto& e : editors) {
+        SCOPED_TRACE(e.name);
+        script_.OnDialog(e.dialog, [&](HWND editor) {
+            bool saved = false;
+            winui::WaitServingOperator(
+                [&] {
+                    if (!saved) {
+                        saved = true;
+                        ::SendMessage(editor, WM_COMMAND, MAKEWPARAM(e.save, BN_CLICKED),
+                                      reinterpret_cast<LPARAM>(::GetDlgItem(editor, e.save)));
+                    }
+                    return true;
+                },
+                5);
+            EXPECT_TRUE(::IsWindowVisible(editor)) << "the editor ended";
+            ::SendMessage(editor, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        command(*e.page, e.opener);
+        Pump();
+        EXPECT_EQ(script_.Pending(), 0u);
+        EXPECT_TRUE(recorder_->Model().ConfigWrites().empty());
+        EXPECT_EQ(Logs().size(), logs);
+        EXPECT_EQ(script_.History().size(), static_cast<std::size_t>(&e - editors + 1))
+            << "a box came up";
     }
 }
 
