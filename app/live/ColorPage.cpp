@@ -5,6 +5,7 @@
 #include "controls/MessageBoxDlg.h"
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/MessageBus.h"
 #include "corvane/IpcConfig.h"
 #include "live/LiveColours.h"
@@ -202,7 +203,7 @@ void CColorPage::SetSliders(const std::uint8_t* levels) {
     }
 }
 
-void CColorPage::OnSelectedWindowChanged() {
+void CColorPage::OnSelectedWindowChanged(bool askCamera) {
     _display_port port{};
     if (!GetSelectedPort(port)) {
         return;
@@ -228,21 +229,41 @@ void CColorPage::OnSelectedWindowChanged() {
     if (!camera) {
         return;
     }
-    std::array<std::uint8_t, corvane::kIpcImageRangeBytes> range{};
+    // Both blocks are read on a thread of their own with the window in the operator's hands;
+    // given up, the controls keep what they show.
+    struct Reads {
+        std::array<std::uint8_t, corvane::kIpcImageRangeBytes> range{};
+        int rangeRead = 0;
+        std::array<std::uint8_t, corvane::kIpcImageBytes> image{};
+        int imageRead = 0;
+    };
+    CDeviceManager* manager = context_.manager;
+    Reads reads;
+    if (!askCamera || !AwaitDeviceCall<Reads>(
+                          [manager, device] {
+                              Reads done;
+                              done.rangeRead = manager->GetIpcConfig(
+                                  device, corvane::IPC_CFG_GET_IMAGE_RANGE, done.range.data(),
+                                  static_cast<std::uint32_t>(done.range.size()));
+                              done.imageRead = manager->GetIpcConfig(
+                                  device, corvane::IPC_CFG_GET_IMAGE, done.image.data(),
+                                  static_cast<std::uint32_t>(done.image.size()));
+                              return done;
+                          },
+                          &reads)) {
+        lastDevice_ = 0;
+        return;
+    }
     CameraImageRanges ranges;
-    if (context_.manager->GetIpcConfig(device, corvane::IPC_CFG_GET_IMAGE_RANGE, range.data(),
-                                       static_cast<std::uint32_t>(range.size())) > 0 &&
-        ParseImageRanges(range.data(), range.size(), ranges)) {
+    if (reads.rangeRead > 0 && ParseImageRanges(reads.range.data(), reads.range.size(), ranges)) {
         cameraSliders_[0].SetRange(ranges.noiseMin, ranges.noiseMax);
         cameraSliders_[1].SetRange(ranges.gainMin, ranges.gainMax);
         cameraSliders_[2].SetRange(ranges.wideMin, ranges.wideMax);
         cameraSliders_[3].SetRange(ranges.irisMin, ranges.irisMax);
     }
-    std::array<std::uint8_t, corvane::kIpcImageBytes> image{};
     CameraImageSettings settings;
-    if (context_.manager->GetIpcConfig(device, corvane::IPC_CFG_GET_IMAGE, image.data(),
-                                       static_cast<std::uint32_t>(image.size())) > 0) {
-        settings = ParseImageSettings(image.data(), image.size());
+    if (reads.imageRead > 0) {
+        settings = ParseImageSettings(reads.image.data(), reads.image.size());
     }
     const std::uint32_t on[4] = {settings.noiseOn, settings.gainOn, settings.wideOn,
                                  settings.autoIris};
@@ -287,6 +308,15 @@ void CColorPage::OnHScroll(UINT, UINT, CScrollBar* bar) {
     }
     const int id = bar->GetDlgCtrlID();
     const auto device = static_cast<std::int32_t>(port.deviceId);
+    if (PtzRequestsRefused()) {
+        // Not sent: the level sliders show what the channel still has.
+        for (std::size_t i = 0; i < 5; ++i) {
+            if (kLevelIds[i] == id) {
+                levelSliders_[i].SetPos(levels_[i]);
+            }
+        }
+        return;
+    }
     for (int level : kLevelIds) {
         if (level != id) {
             continue;
@@ -317,13 +347,22 @@ void CColorPage::SetCameraItem(int controlId, std::uint32_t value, bool slider) 
         return;
     }
     const auto block = ImageItemBlock(CameraImageCode(controlId), value, slider, controlId == 2259);
-    context_.manager->SetIpcConfig(static_cast<std::int32_t>(port.deviceId),
-                                   corvane::IPC_CFG_SET_IMAGE_ITEM, block.data(),
-                                   static_cast<std::uint32_t>(block.size()));
+    // Waited for, so that the items reach the camera in the order they were set; its answer
+    // is nobody's.
+    CDeviceManager* manager = context_.manager;
+    const auto device = static_cast<std::int32_t>(port.deviceId);
+    AwaitDeviceCall([manager, device, block] {
+        manager->SetIpcConfig(device, corvane::IPC_CFG_SET_IMAGE_ITEM, block.data(),
+                              static_cast<std::uint32_t>(block.size()));
+    });
 }
 
 void CColorPage::CheckBoxChanged(int boxId, int sliderId) {
     const bool checked = IsDlgButtonChecked(boxId) == BST_CHECKED;
+    if (PtzRequestsRefused()) {
+        CheckDlgButton(boxId, checked ? BST_UNCHECKED : BST_CHECKED);  // not sent
+        return;
+    }
     if (CWnd* slider = GetDlgItem(sliderId)) {
         slider->EnableWindow(checked ? TRUE : FALSE);
     }
@@ -331,6 +370,9 @@ void CColorPage::CheckBoxChanged(int boxId, int sliderId) {
 }
 
 void CColorPage::ComboChanged(int comboId) {
+    if (PtzRequestsRefused()) {
+        return;
+    }
     for (std::size_t i = 0; i < 3; ++i) {
         if (kComboIds[i] == comboId) {
             SetCameraItem(comboId, static_cast<std::uint32_t>(combos_[i].GetCurSel()), false);
@@ -385,6 +427,9 @@ void CColorPage::OnSave() {
 }
 
 void CColorPage::OnDefault() {
+    if (PtzRequestsRefused()) {
+        return;
+    }
     _display_port port{};
     if (!SelectedStream(port)) {
         CMessageBoxDlg box(PtzText(714), PtzText(775), AfxGetMainWnd());

@@ -40,7 +40,9 @@ public:
 
     explicit CColorPage(const PtzContext& context, CWnd* parent = nullptr);
 
-    void OnSelectedWindowChanged();
+    // The selected window changed; a camera's options are read unless `askCamera` is false
+    // (the camera did not answer the sheet: they are read on the next change).
+    void OnSelectedWindowChanged(bool askCamera = true);
     // On the sheet's refresh thread: asks the live worker for the levels and sets the sliders
     // on the UI thread.
     void RefreshLevels();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "camproto/CameraProtocol.h"
@@ -111,6 +112,9 @@ void CCruisePage::RefreshCruises() {
 }
 
 bool CCruisePage::CommandAllowed(_display_port& port) {
+    if (PtzRequestsRefused()) {
+        return false;
+    }
     if (!context_.hasRight || !context_.hasRight(USER_RIGHT_PTZ)) {
         AfxMessageBox(PtzText(965), MB_OK);
         return false;
@@ -219,8 +223,9 @@ void CCruisePage::OnDelete() {
     const auto device = static_cast<std::int32_t>(port.deviceId);
     if (PtzDeviceKind(context_, device) != 0) {
         const std::int32_t clear = lineIndex;
-        if (context_.manager->SetDvrConfig(device, camproto::IPC_PARAM_CRUISE_CLEAR, -1, &clear,
-                                           sizeof(clear)) != 0) {
+        std::vector<std::uint8_t> bytes(sizeof(clear));
+        std::memcpy(bytes.data(), &clear, sizeof(clear));
+        if (SetPtzConfig(context_, device, camproto::IPC_PARAM_CRUISE_CLEAR, bytes)) {
             if (lineIndex >= 0 && lineIndex < static_cast<int>(kIpcCruiseLines)) {
                 cameraBlock_[static_cast<std::size_t>(lineIndex)] = IpcCruiseLine{};
             }
@@ -242,15 +247,14 @@ void CCruisePage::OnDelete() {
     if (changed.lineCount > 0) {
         changed.lineCount -= 1;
     }
-    if (!EnterPtzConfig(context_, device)) {
-        return;
-    }
     changed.deviceReference = static_cast<std::uint32_t>(device);
     changed.channel = static_cast<std::uint32_t>(port.channel);
-    const std::vector<std::uint8_t> bytes = SerialiseCruiseBlock(changed);
-    const bool written = SetPtzConfig(context_, device, corvane::DVR_CFG_PTZ_CRUISES, bytes);
-    context_.manager->ExitDvrConfig(device);
-    if (!written) {
+    const PtzWrite write = WritePtzSessionBlock(context_, device, corvane::DVR_CFG_PTZ_CRUISES,
+                                                SerialiseCruiseBlock(changed));
+    if (write == PtzWrite::Refused) {
+        return;
+    }
+    if (write == PtzWrite::Failed) {
         ShowPtzWarning(549);
         return;
     }

@@ -232,7 +232,9 @@ BOOL CPTZPage::OnInitDialog() {
     speed_.SetPos(5);
     modes_ = {};
     presets_.SubclassDlgItem(kPresetCombo, this);
-    FillPresetCombo();
+    _display_port port{};
+    FillPresetCombo(GetSelectedPort(port) &&
+                    IsDomeCamera(context_, static_cast<std::int32_t>(port.deviceId)));
     presets_.SetCurSel(0);
     speed_.EnableWindow(context_.hasRight && context_.hasRight(USER_RIGHT_PTZ) ? TRUE : FALSE);
     return TRUE;
@@ -292,6 +294,9 @@ BOOL CPTZPage::SendPtzCommand(std::int32_t code) {
 }
 
 LRESULT CPTZPage::OnButtonPressed(WPARAM wParam, LPARAM) {
+    if (PtzRequestsRefused()) {
+        return 0;
+    }
     const int id = static_cast<int>(wParam);
     const PtzPadButton* button = FindPtzPadButton(id);
     if (button == nullptr || !button->press.has_value()) {
@@ -333,7 +338,7 @@ void CPTZPage::ResetActiveMode() {
 }
 
 void CPTZPage::PressMode(PtzMode mode) {
-    if (!RequireRight()) {
+    if (PtzRequestsRefused() || !RequireRight()) {
         return;
     }
     const ModeTexts texts = TextsOf(mode);
@@ -360,7 +365,7 @@ void CPTZPage::OnSavingPattern() {
 }
 
 void CPTZPage::OnSavePreset() {
-    if (!RequireRight()) {
+    if (PtzRequestsRefused() || !RequireRight()) {
         return;
     }
     _display_port port{};
@@ -378,7 +383,7 @@ void CPTZPage::OnSavePreset() {
 }
 
 void CPTZPage::OnTrackRecord() {
-    if (!RequireRight()) {
+    if (PtzRequestsRefused() || !RequireRight()) {
         return;
     }
     trackNumber_ = trackRecord_.GetCurSel();
@@ -404,7 +409,7 @@ void CPTZPage::OnTrackRecord() {
 }
 
 void CPTZPage::OnTrackRun() {
-    if (!RequireRight()) {
+    if (PtzRequestsRefused() || !RequireRight()) {
         return;
     }
     trackNumber_ = trackRun_.GetCurSel();
@@ -413,10 +418,7 @@ void CPTZPage::OnTrackRun() {
     trackOverride_ = false;
 }
 
-void CPTZPage::FillPresetCombo() {
-    _display_port port{};
-    const bool dome =
-        GetSelectedPort(port) && IsDomeCamera(context_, static_cast<std::int32_t>(port.deviceId));
+void CPTZPage::FillPresetCombo(bool dome) {
     presets_.ResetContent();
     const int count = PtzPresetCount(dome);
     for (int i = 1; i <= count; ++i) {
@@ -434,7 +436,7 @@ void CPTZPage::ShowTrackRows(BOOL show) {
     }
 }
 
-void CPTZPage::OnSelectedWindowChanged() {
+void CPTZPage::OnSelectedWindowChanged(std::optional<bool> dome) {
     _display_port port{};
     if (!GetSelectedPort(port)) {
         return;
@@ -448,8 +450,8 @@ void CPTZPage::OnSelectedWindowChanged() {
     if (device == lastDevice_ && port.channel == lastChannel_) {
         return;
     }
-    lastDevice_ = device;
-    lastChannel_ = port.channel;
+    lastDevice_ = dome.has_value() ? device : 0;
+    lastChannel_ = dome.has_value() ? port.channel : -1;
     int rowOffset = 43;
     BOOL trackRows = FALSE;
     if (PtzDeviceKind(context_, device) == 0) {
@@ -465,7 +467,7 @@ void CPTZPage::OnSelectedWindowChanged() {
             }
         }
         rowOffset = 22;
-        trackRows = IsDomeCamera(context_, device) ? TRUE : FALSE;
+        trackRows = dome.value_or(false) ? TRUE : FALSE;
     }
     ShowTrackRows(trackRows);
     CRect client;
@@ -474,6 +476,6 @@ void CPTZPage::OnSelectedWindowChanged() {
         autoScan->SetWindowPos(nullptr, 0, client.bottom - rowOffset, client.Width(), 25,
                                SWP_NOZORDER);
     }
-    FillPresetCombo();
+    FillPresetCombo(PtzDeviceKind(context_, device) != 0 && dome.value_or(false));
     presets_.SetCurSel(0);
 }

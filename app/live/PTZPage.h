@@ -75,7 +75,9 @@ public:
     explicit CPTZPage(const PtzContext& context, CWnd* parent = nullptr);
     ~CPTZPage() override;
 
-    void OnSelectedWindowChanged();
+    // The selected window changed; `dome` is whether its camera is a dome, nothing when its
+    // model could not be asked (the page then asks again on the next change).
+    void OnSelectedWindowChanged(std::optional<bool> dome);
     void ResetActiveMode();
     // 1 when the device accepted the command, else 0.
     BOOL SendPtzCommand(std::int32_t code);
@@ -103,7 +105,7 @@ private:
     bool RequireRight();
     void PressMode(PtzMode mode);
     void SetModeCaption(PtzMode mode, bool running);
-    void FillPresetCombo();
+    void FillPresetCombo(bool dome);
     void ShowTrackRows(BOOL show);
     void PlaceModeButtons();
 

@@ -86,6 +86,9 @@ void CPresetPage::RefreshPresets() {
 }
 
 void CPresetPage::OnGoto() {
+    if (PtzRequestsRefused()) {
+        return;
+    }
     if (!context_.hasRight || !context_.hasRight(USER_RIGHT_PTZ)) {
         AfxMessageBox(PtzText(964), MB_OK);
         return;
@@ -113,6 +116,9 @@ void CPresetPage::OnGoto() {
 }
 
 void CPresetPage::OnSetup() {
+    if (PtzRequestsRefused()) {
+        return;
+    }
     if (!context_.hasRight || !context_.hasRight(USER_RIGHT_PTZ)) {
         AfxMessageBox(PtzText(964), MB_OK);
         return;

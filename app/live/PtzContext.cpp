@@ -9,11 +9,13 @@
 #include "controls/WarringDlg.h"
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
+#include "core/GuiWait.h"
 #include "core/LangTable.h"
 #include "core/MessageBus.h"
 #include "core/SelectedWindow.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "tessel/Layout.h"
+#include "winui/GuiThread.h"
 
 PtzContext PtzContext::Process() {
     PtzContext context;
@@ -52,6 +54,10 @@ std::int32_t PtzContext::SendPtz(std::int32_t deviceId, std::int32_t channel, st
     return reply;
 }
 
+bool PtzRequestsRefused() {
+    return winui::OperatorWaitOutstanding();
+}
+
 bool IsDomeModel(std::uint32_t modelCode) {
     return camproto::IsDomeModelCode(modelCode);
 }
@@ -72,15 +78,29 @@ int PtzDeviceKind(const PtzContext& context, std::int32_t deviceId) {
 }
 
 bool IsDomeCamera(const PtzContext& context, std::int32_t deviceId) {
+    return AskDomeCamera(context, deviceId).value_or(false);
+}
+
+std::optional<bool> AskDomeCamera(const PtzContext& context, std::int32_t deviceId) {
     if (PtzDeviceKind(context, deviceId) == 0) {
         return false;
     }
-    std::array<std::uint8_t, 76> model{};
-    if (context.manager->GetDvrConfig(deviceId, camproto::IPC_PARAM_DEVICE_MODEL, -1, model.data(),
-                                      static_cast<std::uint32_t>(model.size()), 0) < 1) {
-        return false;
+    CDeviceManager* manager = context.manager;
+    bool dome = false;
+    if (!AwaitDeviceCall<bool>(
+            [manager, deviceId] {
+                std::array<std::uint8_t, 76> model{};
+                if (manager->GetDvrConfig(deviceId, camproto::IPC_PARAM_DEVICE_MODEL, -1,
+                                          model.data(), static_cast<std::uint32_t>(model.size()),
+                                          0) < 1) {
+                    return false;
+                }
+                return IsDomeModel(le::LoadU32(model.data() + camproto::kModelCodeOffset));
+            },
+            &dome)) {
+        return std::nullopt;
     }
-    return IsDomeModel(le::LoadU32(model.data() + camproto::kModelCodeOffset));
+    return dome;
 }
 
 // Text(index) as a CString, the form the window calls and Format take.
@@ -118,29 +138,68 @@ bool ShowPtzReply(std::int32_t reply, CWnd* disabled) {
     return false;
 }
 
-bool EnterPtzConfig(const PtzContext& context, std::int32_t deviceId) {
-    switch (context.manager->EnterDvrConfig(deviceId)) {
+namespace {
+
+// The warning of a refused configuration session; 0 when it was entered.
+int SessionRefusalText(int entered) {
+    switch (entered) {
         case -1:
-            ShowWarningMsg(739, FALSE);
-            return false;
+            return 739;
         case -2:
-            ShowWarningMsg(740, FALSE);
-            return false;
+            return 740;
         case -3:
-            ShowWarningMsg(736, FALSE);
-            return false;
+            return 736;
         case -4:
-            ShowWarningMsg(762, FALSE);
-            return false;
+            return 762;
         default:
-            return true;
+            return 0;
     }
+}
+
+}  // namespace
+
+PtzWrite WritePtzSessionBlock(const PtzContext& context, std::int32_t deviceId,
+                              std::uint32_t command, const std::vector<std::uint8_t>& bytes) {
+    CDeviceManager* manager = context.manager;
+    // Two waits, so that nothing is written once the operator gave up the entry; a session
+    // entered after that is left again, since nobody holds it.
+    int entered = 0;
+    if (!AwaitDeviceCall<int>([manager, deviceId] { return manager->EnterDvrConfig(deviceId); },
+                              &entered,
+                              [manager, deviceId](const int& late) {
+                                  if (SessionRefusalText(late) == 0) {
+                                      manager->ExitDvrConfig(deviceId);
+                                  }
+                              })) {
+        return PtzWrite::Failed;
+    }
+    if (const int refusal = SessionRefusalText(entered); refusal != 0) {
+        ShowWarningMsg(refusal, FALSE);
+        return PtzWrite::Refused;
+    }
+    int written = 0;
+    const bool answered = AwaitDeviceCall<int>(
+        [manager, deviceId, command, bytes] {
+            const int done = manager->SetDvrConfig(deviceId, command, -1, bytes.data(),
+                                                   static_cast<std::uint32_t>(bytes.size()));
+            manager->ExitDvrConfig(deviceId);
+            return done;
+        },
+        &written);
+    return answered && written != 0 ? PtzWrite::Written : PtzWrite::Failed;
 }
 
 bool SetPtzConfig(const PtzContext& context, std::int32_t deviceId, std::uint32_t command,
                   const std::vector<std::uint8_t>& bytes) {
-    return context.manager->SetDvrConfig(deviceId, command, -1, bytes.data(),
-                                         static_cast<std::uint32_t>(bytes.size())) != 0;
+    CDeviceManager* manager = context.manager;
+    int written = 0;
+    return AwaitDeviceCall<int>(
+               [manager, deviceId, command, bytes] {
+                   return manager->SetDvrConfig(deviceId, command, -1, bytes.data(),
+                                                static_cast<std::uint32_t>(bytes.size()));
+               },
+               &written) &&
+           written != 0;
 }
 
 void ShowPtzWarning(int textIndex) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/OperationLog.h"
@@ -31,6 +32,10 @@ struct PtzContext {
                          std::int32_t number, std::int32_t speed) const;
 };
 
+// True while the window waits for a device: the sheet's requests are refused then, and the
+// handler that would make one changes nothing.
+bool PtzRequestsRefused();
+
 // The model codes of PTZ domes among IP cameras.
 bool IsDomeModel(std::uint32_t modelCode);
 
@@ -39,8 +44,11 @@ bool GetSelectedPort(_display_port& port);
 
 // 0 recorder (also a device that is not logged in), 1 IP camera.
 int PtzDeviceKind(const PtzContext& context, std::int32_t deviceId);
-// A camera whose model marks a dome; a failed read is no dome.
+// A camera whose model marks a dome; a failed read is no dome. On the GUI thread the model is
+// read with the window in the operator's hands.
 bool IsDomeCamera(const PtzContext& context, std::int32_t deviceId);
+// The same; nothing when the operator gave up the wait or another wait was outstanding.
+std::optional<bool> AskDomeCamera(const PtzContext& context, std::int32_t deviceId);
 
 // The string table's text.
 CString PtzText(int index);
@@ -51,10 +59,16 @@ void ShowPtzPrompt(int textIndex, CWnd* disabled);
 // The answer of a PTZ command shown as its message: 1, 2 and 3 have one; true for 0.
 bool ShowPtzReply(std::int32_t reply, CWnd* disabled);
 
-// Enters the recorder's configuration session for a PTZ block; a refusal shows its warning and
-// gives false.
-bool EnterPtzConfig(const PtzContext& context, std::int32_t deviceId);
-// Writes a PTZ block (all channels, -1) in the entered session; true when the recorder took it.
+enum class PtzWrite { Refused, Failed, Written };
+// Writes a recorder's PTZ block (all channels, -1) in its configuration session: enters the
+// session, writes and leaves it, on threads of their own with the window in the operator's
+// hands. A refused entry shows its warning. A wait given up is a failed write: an entry given
+// up writes nothing (a session it opened late is left again), a write given up still leaves
+// the session; late answers are dropped.
+PtzWrite WritePtzSessionBlock(const PtzContext& context, std::int32_t deviceId,
+                              std::uint32_t command, const std::vector<std::uint8_t>& bytes);
+// Writes a camera's PTZ block (all channels, -1), no session needed, waited for the same way;
+// true when the camera took it, false also when the wait was given up.
 bool SetPtzConfig(const PtzContext& context, std::int32_t deviceId, std::uint32_t command,
                   const std::vector<std::uint8_t>& bytes);
 // The "Prompt" warning box with a text of the string table.

@@ -368,6 +368,9 @@ void CSetCuriseDlg::OnDeletePoint() {
 }
 
 void CSetCuriseDlg::OnSave() {
+    if (PtzRequestsRefused()) {
+        return;  // the editor stays open with its changes
+    }
     if (IsCamera()) {
         const std::vector<std::uint8_t> bytes = SerialiseIpcCruiseBlock(cameraBlock_);
         if (!SetPtzConfig(context_, deviceId_, camproto::IPC_PARAM_CRUISE, bytes)) {
@@ -382,22 +385,22 @@ void CSetCuriseDlg::OnSave() {
         context_.Log(LOG_OP_PTZ, PtzText(917).Str());
         return;
     }
-    if (!EnterPtzConfig(context_, deviceId_)) {
+    PtzCruiseBlock sent = block_;
+    sent.deviceReference = static_cast<std::uint32_t>(deviceId_);
+    sent.channel = static_cast<std::uint32_t>(channel_);
+    const PtzWrite write = WritePtzSessionBlock(context_, deviceId_, corvane::DVR_CFG_PTZ_CRUISES,
+                                                SerialiseCruiseBlock(sent));
+    if (write == PtzWrite::Refused) {
         return;
     }
-    block_.deviceReference = static_cast<std::uint32_t>(deviceId_);
-    block_.channel = static_cast<std::uint32_t>(channel_);
-    const std::vector<std::uint8_t> bytes = SerialiseCruiseBlock(block_);
-    const bool written = SetPtzConfig(context_, deviceId_, corvane::DVR_CFG_PTZ_CRUISES, bytes);
-    if (!written) {
+    block_ = sent;
+    if (write == PtzWrite::Failed) {
         ShowPtzWarning(549);
-        context_.manager->ExitDvrConfig(deviceId_);
         return;
     }
     ShowPtzWarning(548);
     if (pageBlock_ != nullptr) {
         *pageBlock_ = block_;
     }
-    context_.manager->ExitDvrConfig(deviceId_);
     context_.Log(LOG_OP_PTZ, PtzText(917).Str());
 }

@@ -129,6 +129,9 @@ void CSetPreset::OnInvert() {
 }
 
 void CSetPreset::OnOK() {
+    if (PtzRequestsRefused()) {
+        return;  // the setup stays open with its changes
+    }
     std::uint32_t checked = 0;
     for (std::size_t i = 0; i < kPresetCount; ++i) {
         const bool on = list_.GetCheck(static_cast<int>(i)) != FALSE;
@@ -136,14 +139,16 @@ void CSetPreset::OnOK() {
         checked += on ? 1 : 0;
     }
     block_.enabledCount = checked;
-    if (!EnterPtzConfig(context_, deviceId_)) {
+    PtzPresetBlock sent = block_;
+    sent.deviceReference = static_cast<std::uint32_t>(deviceId_);
+    sent.channel = static_cast<std::uint32_t>(channel_);
+    const PtzWrite write = WritePtzSessionBlock(context_, deviceId_, corvane::DVR_CFG_PTZ_PRESETS,
+                                                SerialisePresetBlock(sent));
+    if (write == PtzWrite::Refused) {
         return;
     }
-    block_.deviceReference = static_cast<std::uint32_t>(deviceId_);
-    block_.channel = static_cast<std::uint32_t>(channel_);
-    const std::vector<std::uint8_t> bytes = SerialisePresetBlock(block_);
-    written_ = SetPtzConfig(context_, deviceId_, corvane::DVR_CFG_PTZ_PRESETS, bytes);
-    context_.manager->ExitDvrConfig(deviceId_);
+    block_ = sent;
+    written_ = write == PtzWrite::Written;
     if (written_) {
         if (callerBlock_ != nullptr) {
             *callerBlock_ = block_;

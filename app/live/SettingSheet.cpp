@@ -9,6 +9,8 @@ namespace {
 constexpr UINT kTabNormal = 644;
 constexpr UINT kTabSelected = 645;
 constexpr int kTabHeight = 20;
+constexpr UINT_PTR kPendingSelectionTimer = 1;
+constexpr UINT kPendingSelectionMs = 50;
 
 }  // namespace
 
@@ -36,6 +38,7 @@ SheetTabLayout LayoutSheetTabs(int deviceKind, bool dome, int clientLeft, int cl
 BEGIN_MESSAGE_MAP(CSettingSheet, CDialog)
 ON_WM_CTLCOLOR()
 ON_WM_DESTROY()
+ON_WM_TIMER()
 ON_BN_CLICKED(CSettingSheet::kPtzTab, &CSettingSheet::OnPtzTab)
 ON_BN_CLICKED(CSettingSheet::kPresetTab, &CSettingSheet::OnPresetTab)
 ON_BN_CLICKED(CSettingSheet::kPatrolTab, &CSettingSheet::OnPatrolTab)
@@ -173,11 +176,38 @@ LRESULT CSettingSheet::OnRefreshPtzPage(WPARAM, LPARAM) {
 }
 
 LRESULT CSettingSheet::OnSelectedWindowChanged(WPARAM, LPARAM) {
+    // The camera's model cannot be asked during another wait: the change waits its turn.
+    if (PtzRequestsRefused()) {
+        if (!selectionPending_) {
+            selectionPending_ = true;
+            SetTimer(kPendingSelectionTimer, kPendingSelectionMs, nullptr);
+        }
+        return 0;
+    }
+    FollowSelectedWindow();
+    return 0;
+}
+
+void CSettingSheet::OnTimer(UINT_PTR id) {
+    if (id != kPendingSelectionTimer || PtzRequestsRefused()) {
+        return;
+    }
+    KillTimer(kPendingSelectionTimer);
+    if (selectionPending_) {
+        selectionPending_ = false;
+        FollowSelectedWindow();
+    }
+}
+
+void CSettingSheet::FollowSelectedWindow() {
     _display_port port{};
+    // Asked once for every page: a camera that does not answer is waited for once.
+    std::optional<bool> asked = false;
     if (GetSelectedPort(port) && port.stream != 0) {
         const auto device = static_cast<std::int32_t>(port.deviceId);
         const int kind = PtzDeviceKind(context_, device);
-        const bool dome = kind != 0 && IsDomeCamera(context_, device);
+        asked = AskDomeCamera(context_, device);
+        const bool dome = kind != 0 && asked.value_or(false);
         CRect client;
         GetClientRect(&client);
         const SheetTabLayout layout = LayoutSheetTabs(kind, dome, client.left, client.right);
@@ -191,9 +221,8 @@ LRESULT CSettingSheet::OnSelectedWindowChanged(WPARAM, LPARAM) {
             tabs_[i].ShowWindow(placed[i]->shown ? SW_SHOW : SW_HIDE);
         }
     }
-    ptzPage_.OnSelectedWindowChanged();
-    colorPage_.OnSelectedWindowChanged();
-    return 0;
+    ptzPage_.OnSelectedWindowChanged(asked);
+    colorPage_.OnSelectedWindowChanged(asked.has_value());
 }
 
 HBRUSH CSettingSheet::OnCtlColor(CDC* dc, CWnd* wnd, UINT controlType) {
@@ -278,6 +307,7 @@ void CSettingSheet::StopRefreshes() {
 }
 
 void CSettingSheet::OnDestroy() {
+    KillTimer(kPendingSelectionTimer);
     StopRefreshes();
     CDialog::OnDestroy();
 }

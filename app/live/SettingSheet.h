@@ -62,6 +62,7 @@ protected:
     void OnOK() override {}
     void OnCancel() override {}
     afx_msg void OnDestroy();
+    afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnPtzTab();
     afx_msg void OnPresetTab();
     afx_msg void OnPatrolTab();
@@ -74,6 +75,7 @@ protected:
 
 private:
     void ShowPage(Page page);
+    void FollowSelectedWindow();
     void QueueRefresh(Page page);
     void RefreshLoop();
     void StopRefreshes();
@@ -87,6 +89,8 @@ private:
     CBrush background_;
     CFont captionFont_;
     Page current_ = Page::Ptz;
+    // A window change that came while the window waited for a device, followed after the wait.
+    bool selectionPending_ = false;
 
     std::mutex refreshLock_;  // the queue, busy and stop
     std::condition_variable refreshWake_;

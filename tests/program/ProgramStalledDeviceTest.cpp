@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <memory>
 
 #include "ProgramFixture.h"
+#include "byteorder/LittleEndian.h"
 #include "camnet/Halvo.h"
 #include "camproto/CameraProtocol.h"
 #include "controls/Calendar.h"
@@ -38,6 +40,11 @@
 #include "ipcpages/DdnsPage.h"
 #include "ipcpages/IpcRecords.h"
 #include "ipcpages/WifiPage.h"
+#include "live/CruisePage.h"
+#include "live/PresetPage.h"
+#include "live/PtzBlocks.h"
+#include "live/SetCuriseDlg.h"
+#include "live/SetPreset.h"
 #include "live/SettingSheet.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "playback/SearchSelChannel.h"
@@ -47,6 +54,7 @@
 #include "recorderpages/ToolsManageDlg.h"
 #include "remotecfg/IpcRemoteCfgDlg.h"
 #include "remotecfg/MotionDlg.h"
+#include "tessel/Layout.h"
 #include "threads/ThreadReaper.h"
 #include "tvwall/DecoderSetting.h"
 #include "tvwall/TVWallCtrl.h"
@@ -457,6 +465,239 @@ TEST_F(ProgramStalledDeviceTest, SteeringAStalledRecordersCameraLeavesTheWindowU
         Pump();
         Recorder(0).SetStalled(false);
         during.ExpectUsable();
+    });
+}
+
+namespace {
+
+// The PTZ sheet's page on `tab` in front, its refresh read while the device still answers.
+void ShowSheetPage(CSettingSheet& sheet, UINT tab) {
+    ASSERT_TRUE(Click(sheet.m_hWnd, static_cast<int>(tab)));
+    Pump();
+    sheet.WaitForRefreshes();
+    Pump();
+}
+
+// What the operator does on the PTZ sheet in a case of the tables below.
+using SheetAct = std::function<void(CDornaUIDlg&, CSettingSheet&, winui::test::ModalScript&)>;
+
+// The patrol page's delete of its chosen line, ending as a failed save.
+void DeletePatrolLine(CDornaUIDlg&, CSettingSheet& sheet, winui::test::ModalScript& script) {
+    controls::test::AnswerWarning(script, IDOK, Text(549));
+    ASSERT_TRUE(Click(sheet.CruisePage().m_hWnd, CCruisePage::kDeleteButton));
+}
+
+// The patrol line editor's save of the chosen line, ending as a failed save.
+void SavePatrolLine(CDornaUIDlg&, CSettingSheet& sheet, winui::test::ModalScript& script) {
+    script.OnDialog(CSetCuriseDlg::IDD, [&](HWND editor) {
+        controls::test::AnswerWarning(script, IDOK, Text(549));
+        ASSERT_TRUE(Click(editor, CSetCuriseDlg::kSave));
+        Pump();
+        PressKey(editor, VK_ESCAPE);
+    });
+    ASSERT_TRUE(Click(sheet.CruisePage().m_hWnd, CCruisePage::kModifyButton));
+}
+
+// `act` starts a request the stalled device holds; the window is checked during its wait,
+// which Esc ends, and every box it brings up is answered. While a modal editor waits
+// (`tool` kNoTool) the function tabs take no click.
+void ActWhileWaiting(CDornaUIDlg& dialog, std::function<bool()> deviceHoldsRequest, int tool,
+                     winui::test::ModalScript& script, const std::function<void()>& act) {
+    WhileWaiting during(dialog, std::move(deviceHoldsRequest), WaitEnd::Esc, tool);
+    act();
+    Pump();
+    EXPECT_TRUE(PumpUntil([&] { return script.Pending() == 0; }));
+    if (tool == kNoTool) {
+        EXPECT_TRUE(during.Ran()) << "the request never waited";
+        EXPECT_TRUE(during.Served()) << "no message or timer was served";
+    } else {
+        during.ExpectUsable();
+    }
+}
+
+// One patrol line on the recorder's channel 0, for the patrol page to list.
+void StoreOnePatrolLine(std::int32_t dvr) {
+    PtzCruiseBlock block;
+    block.lines[0].inUse = 1;
+    block.lines[0].name = "line 1";
+    block.lines[0].pointCount = 1;
+    block.lines[0].points[0] = {1, 2, 10};
+    block.lineCount = 1;
+    const std::vector<std::uint8_t> bytes = SerialiseCruiseBlock(block);
+    CDeviceManager& manager = GetDeviceManager();
+    ASSERT_EQ(manager.EnterDvrConfig(dvr), 1);
+    ASSERT_EQ(manager.SetDvrConfig(dvr, corvane::DVR_CFG_PTZ_CRUISES, -1, bytes.data(),
+                                   static_cast<std::uint32_t>(bytes.size())),
+              1);
+    manager.ExitDvrConfig(dvr);
+}
+
+}  // namespace
+
+// The PTZ sheet's writes of a recorder's preset and patrol blocks, each against a stalled
+// recorder: the window stays usable, the write fails once the operator gives up, and nothing
+// is written after that.
+TEST_F(ProgramStalledDeviceTest, PtzSheetWritesToAStalledRecorderFailAndLeaveTheWindowUsable) {
+    struct Road {
+        const char* name;
+        UINT tab;
+        // A modal editor of the page waits: the function tabs take no click then.
+        int tool;
+        SheetAct act;
+    };
+    const Road roads[] = {
+        {"preset setup", CSettingSheet::kPresetTab, kNoTool,
+         [](CDornaUIDlg&, CSettingSheet& sheet, winui::test::ModalScript& script) {
+             script.OnDialog(CSetPreset::IDD, [&](HWND setup) {
+                 controls::test::AnswerWarning(script, IDOK, Text(549));
+                 ASSERT_TRUE(Click(setup, IDOK));
+             });
+             ASSERT_TRUE(Click(sheet.PresetPage().m_hWnd, CPresetPage::kSetupButton));
+         }},
+        {"patrol delete", CSettingSheet::kPatrolTab, kRemoteConfigTool, DeletePatrolLine},
+        {"patrol editor save", CSettingSheet::kPatrolTab, kNoTool, SavePatrolLine},
+    };
+    const std::int32_t dvr = AddRecorder("stalled");
+    devsim::RecorderServer& recorder = Recorder(0);
+    LongReplyTime replies;
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);  // its tab is there to be clicked later
+        ASSERT_TRUE(LoggedIn(dvr));
+        StoreOnePatrolLine(dvr);
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.name);
+            Command(dialog, ID_TOOL_LIVE);
+            ASSERT_TRUE(PumpUntil([&] { return dialog.ActiveTool() == dialog.Tool(kLiveTool); }));
+            if (&road == roads) {
+                ASSERT_TRUE(DoubleClickChannels(dialog, 1));
+            }
+            CSettingSheet& sheet = *dialog.PtzSheet();
+            ASSERT_TRUE(sheet.IsWindowVisible());
+            ShowSheetPage(sheet, road.tab);
+            const int patrolRows = sheet.CruisePage().List().GetItemCount();
+            if (road.tab == CSettingSheet::kPatrolTab) {
+                ASSERT_GT(patrolRows, 0);
+            }
+            recorder.Model().ClearConfigWrites();
+            recorder.SetStalled(true);
+            ASSERT_TRUE(PumpUntil([&] { return recorder.ControlStalled(); }));
+            ActWhileWaiting(
+                dialog, [&] { return recorder.ControlStalled(); }, road.tool, modal,
+                [&] { road.act(dialog, sheet, modal); });
+            recorder.SetStalled(false);
+            // A read answered after the stall comes after every write sent before it.
+            std::vector<std::uint8_t> block(kCruiseBlockBytes);
+            GetDeviceManager().GetDvrConfig(dvr, corvane::DVR_CFG_PTZ_CRUISES, 0, block.data(),
+                                            static_cast<std::uint32_t>(block.size()), 0);
+            for (const devsim::ConfigWrite& write : recorder.Model().ConfigWrites()) {
+                EXPECT_NE(write.id, corvane::DVR_CFG_PTZ_PRESETS) << "written once given up";
+                EXPECT_NE(write.id, corvane::DVR_CFG_PTZ_CRUISES) << "written once given up";
+            }
+            EXPECT_EQ(sheet.CruisePage().List().GetItemCount(), patrolRows)
+                << "the failed write changed the patrol list";
+            // The late entry has been answered and its session left.
+            EXPECT_TRUE(
+                PumpUntil([] { return threads::ThreadReaper::Instance().Pending() == 0; }, 30000));
+        }
+    });
+}
+
+namespace {
+
+// The camera's model block as it reads, naming a dome or not.
+void SetCameraModel(devsim::CameraServer& camera, bool dome) {
+    std::vector<std::uint8_t> block = camera.Parameter(camproto::IPC_PARAM_DEVICE_MODEL);
+    const std::uint32_t code = dome ? 0xA11 : 0x301;
+    ASSERT_EQ(IsDomeModel(code), dome);
+    le::StoreU32(block.data() + camproto::kModelCodeOffset, code);
+    camera.SetParameter(camproto::IPC_PARAM_DEVICE_MODEL, block);
+}
+
+// The operator picks video window 0 (showing the camera) after window 1: a click on the centre
+// of each.
+void PickFirstVideoWindow(CDornaUIDlg& dialog) {
+    std::array<_display_port, 132> ports{};
+    LAYOUT_GetLayoutInfo(ports.data(), static_cast<std::int32_t>(ports.size()));
+    for (const _display_port& port : {ports[1], ports[0]}) {
+        POINT centre{port.left + port.width / 2, port.top + port.height / 2};
+        ::ScreenToClient(dialog.m_hWnd, &centre);
+        ClickAt(dialog.m_hWnd, centre);
+    }
+}
+
+}  // namespace
+
+// The PTZ sheet's own calls to a camera, each against a stalled camera: the window stays
+// usable and the call fails once the operator gives up.
+TEST_F(ProgramStalledCameraTest, PtzSheetCallsToAStalledCameraFailAndLeaveTheWindowUsable) {
+    struct Road {
+        const char* name;
+        bool dome;
+        UINT tab;  // the page in front before the stall (0: the pad)
+        int tool;  // kNoTool while a modal editor of the page waits
+        SheetAct act;
+    };
+    const Road roads[] = {
+        {"window choice", false, 0, kRemoteConfigTool,
+         [](CDornaUIDlg& dialog, CSettingSheet&, winui::test::ModalScript&) {
+             PickFirstVideoWindow(dialog);
+         }},
+        {"image option", false, CSettingSheet::kColorTab, kRemoteConfigTool,
+         [](CDornaUIDlg&, CSettingSheet& sheet, winui::test::ModalScript&) {
+             ASSERT_TRUE(Click(sheet.ColorPage().m_hWnd, 2256));
+         }},
+        {"patrol delete", true, CSettingSheet::kPatrolTab, kRemoteConfigTool, DeletePatrolLine},
+        {"patrol editor save", true, CSettingSheet::kPatrolTab, kNoTool, SavePatrolLine},
+    };
+    const std::int32_t camera = AddCamera("stalled camera");
+    camera_.SetParameter(camproto::IPC_PARAM_CRUISE,
+                         std::vector<std::uint8_t>(kIpcCruiseBlockBytes, 0));
+    LongReplyTime replies;
+    RunProgram([&](CDornaUIDlg& dialog) {
+        OpenLiveTab(dialog);
+        Command(dialog, ID_TOOL_REMOTE_CONFIG);  // its tab is there to be clicked later
+        ASSERT_TRUE(LoggedIn(camera));
+        GetMessageBus().SetAnswerDeadlineMs(600000);
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.name);
+            Command(dialog, ID_TOOL_LIVE);
+            ASSERT_TRUE(PumpUntil([&] { return dialog.ActiveTool() == dialog.Tool(kLiveTool); }));
+            ASSERT_NO_FATAL_FAILURE(SetCameraModel(camera_, road.dome));
+            std::array<_display_port, 132> ports{};
+            LAYOUT_GetLayoutInfo(ports.data(), static_cast<std::int32_t>(ports.size()));
+            if (ports[0].stream == 0) {
+                ChannelRecord channels[1] = {};
+                ASSERT_EQ(GetDeviceManager().GetDeviceChannels(camera, channels, 1), 1);
+                GetSelectedWindow().SetIndex(0);
+                DoubleClickChannel(dialog, channels[0].key);
+                ASSERT_TRUE(PumpUntil(
+                    [&] {
+                        LAYOUT_GetLayoutInfo(ports.data(), static_cast<std::int32_t>(ports.size()));
+                        return ports[0].stream != 0;
+                    },
+                    60000));
+            }
+            CSettingSheet& sheet = *dialog.PtzSheet();
+            ASSERT_TRUE(sheet.IsWindowVisible());
+            // The window picked while the camera answers lays the tabs out for its model.
+            PickFirstVideoWindow(dialog);
+            Pump();
+            ASSERT_EQ(sheet.GetDlgItem(CSettingSheet::kPatrolTab)->IsWindowVisible() != FALSE,
+                      road.dome);
+            ASSERT_TRUE(PumpUntil([&] { return sheet.CurrentPage() == CSettingSheet::Page::Ptz; }));
+            if (road.tab != 0) {
+                ShowSheetPage(sheet, road.tab);
+            }
+            camera_.SetStalled(true);
+            ActWhileWaiting(
+                dialog, [&] { return camera_.Stalling(); }, road.tool, modal,
+                [&] { road.act(dialog, sheet, modal); });
+            camera_.SetStalled(false);
+            EXPECT_TRUE(
+                PumpUntil([] { return threads::ThreadReaper::Instance().Pending() == 0; }, 30000));
+        }
     });
 }
 

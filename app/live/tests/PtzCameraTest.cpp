@@ -7,6 +7,7 @@
 #include "byteorder/LittleEndian.h"
 #include "camproto/CameraProtocol.h"
 #include "corvane/IpcConfig.h"
+#include "winui/GuiThread.h"
 #include "winui/SliderCtrl.h"
 
 namespace ptz_test {
@@ -72,6 +73,33 @@ TEST_F(PtzCamera, ADomesTrackRunSendsTheChosenTrackAsItsValue) {
         reinterpret_cast<LPARAM>(Pad().GetDlgItem(CPTZPage::kTrackRunButton)->m_hWnd));
     Pump();
     EXPECT_EQ(PtzReceived(Camera(0)), (std::vector<CameraPtz>{{27, 0, 2}}));
+}
+
+// A window change that comes while the window waits for a device cannot ask the camera's
+// model then: it is followed once the wait has ended, and the sheet shows the dome's tabs.
+TEST_F(PtzCamera, AWindowChangeDuringAWaitIsFollowedAfterIt) {
+    const std::int32_t fixed = AddLoggedInCamera(0x0A01);
+    const std::int32_t dome = AddLoggedInCamera(0xA11);
+    Show(0, fixed, 0);
+    CWnd* patrolTab = sheet_->GetDlgItem(CSettingSheet::kPatrolTab);
+    CWnd* trackRun = Pad().GetDlgItem(CPTZPage::kTrackRunButton);
+    ASSERT_FALSE(patrolTab->IsWindowVisible());
+    bool changed = false;
+    winui::WaitServingOperator(
+        [&] {
+            if (!changed) {
+                Show(1, dome, 0);
+                changed = true;
+                // Nothing changes while the wait lasts.
+                EXPECT_FALSE(patrolTab->IsWindowVisible());
+                EXPECT_FALSE(trackRun->IsWindowVisible());
+            }
+            return true;
+        },
+        5);
+    EXPECT_TRUE(PumpUntil([&] { return patrolTab->IsWindowVisible() != FALSE; }));
+    EXPECT_TRUE(trackRun->IsWindowVisible());
+    EXPECT_FALSE(sheet_->GetDlgItem(CSettingSheet::kColorTab)->IsWindowVisible());
 }
 
 TEST_F(PtzCamera, TheImagePageReadsTheCamerasRangesAndOptionsAndSavesAnItem) {

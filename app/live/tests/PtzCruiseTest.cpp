@@ -47,12 +47,7 @@ protected:
         return block;
     }
     void StoreBlock(const PtzCruiseBlock& block) {
-        const std::vector<std::uint8_t> bytes = SerialiseCruiseBlock(block);
-        ASSERT_EQ(manager_->EnterDvrConfig(device_), 1);
-        ASSERT_EQ(manager_->SetDvrConfig(device_, corvane::DVR_CFG_PTZ_CRUISES, -1, bytes.data(),
-                                         static_cast<std::uint32_t>(bytes.size())),
-                  1);
-        manager_->ExitDvrConfig(device_);
+        StoreRecorderBlock(device_, corvane::DVR_CFG_PTZ_CRUISES, SerialiseCruiseBlock(block));
     }
     std::vector<std::uint8_t> RecorderBytes(int channel) {
         std::vector<std::uint8_t> bytes(kCruiseBlockBytes);

@@ -5,7 +5,12 @@
 #include "PtzSheetFixture.h"
 
 #include "core/PtzCommands.h"
+#include "corvane/DvrConfig.h"
 #include "corvane/RecorderProtocol.h"
+#include "live/PtzBlocks.h"
+#include "live/SetCuriseDlg.h"
+#include "live/SetPreset.h"
+#include "winui/GuiThread.h"
 
 namespace ptz_test {
 namespace {
@@ -113,6 +118,127 @@ TEST_F(PtzPad, ProgrammesStopEachOtherAndAMoveOnlyTakesTheCaptionBack) {
     const std::vector<std::string> expected = {Lang(840), Lang(838), Lang(343), Lang(842),
                                                Lang(843)};
     EXPECT_EQ(texts, expected);
+}
+
+// While the window waits for a device (another function's request), every request of the
+// sheet is refused and its handler leaves the sheet as it was: no caption, programme, slider
+// or check box changes, nothing is logged or reaches the recorder, and no box comes up.
+TEST_F(PtzPad, RequestsDuringAnotherWaitAreRefusedAndChangeNothing) {
+    RecorderShown(1);
+    PtzCruiseBlock block;
+    block.channel = 1;
+    block.lines[0].inUse = 1;
+    block.lines[0].name = "line 1";
+    block.lineCount = 1;
+    ASSERT_NO_FATAL_FAILURE(
+        StoreRecorderBlock(device_, corvane::DVR_CFG_PTZ_CRUISES, SerialiseCruiseBlock(block)));
+    ChooseTab(CSettingSheet::kPatrolTab);
+    ASSERT_EQ(sheet_->CruisePage().List().GetItemCount(), 1);
+    ChooseTab(CSettingSheet::kColorTab);
+    ChooseTab(CSettingSheet::kPtzTab);
+    ASSERT_TRUE(Click(Pad().m_hWnd, CPTZPage::kAutoScanButton));
+    Pump();
+    ASSERT_EQ(Caption(CPTZPage::kAutoScanButton), Lang(841));
+    const std::string trackCaption = Caption(CPTZPage::kTrackRecordButton);
+
+    auto command = [](CWnd& page, int id) {
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(page.GetDlgItem(id)->m_hWnd));
+    };
+    CColorPage& colour = sheet_->ColorPage();
+    auto* contrast = static_cast<CSliderCtrl*>(colour.GetDlgItem(CColorPage::kContrast));
+    const int contrastBefore = contrast->GetPos();
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"pad move", [&] { Pad().SendMessage(WM_BUTTON_PRESSED, 1028, 0); }},
+        {"pad programme", [&] { command(Pad(), CPTZPage::kPatternButton); }},
+        {"track record", [&] { command(Pad(), CPTZPage::kTrackRecordButton); }},
+        {"preset save", [&] { command(Pad(), CPTZPage::kSavePresetButton); }},
+        {"preset goto", [&] { command(sheet_->PresetPage(), CPresetPage::kGotoButton); }},
+        {"preset setup", [&] { command(sheet_->PresetPage(), CPresetPage::kSetupButton); }},
+        {"patrol run", [&] { command(sheet_->CruisePage(), CCruisePage::kRunButton); }},
+        {"patrol delete", [&] { command(sheet_->CruisePage(), CCruisePage::kDeleteButton); }},
+        {"patrol edit", [&] { command(sheet_->CruisePage(), CCruisePage::kModifyButton); }},
+        {"image default", [&] { command(colour, CColorPage::kDefault); }},
+        {"image level",
+         [&] {
+             contrast->SetPos(contrastBefore + 40);
+             colour.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, contrastBefore + 40),
+                                reinterpret_cast<LPARAM>(contrast->m_hWnd));
+         }},
+    };
+    Pump();
+    const std::size_t events = Events().size();
+    const std::size_t logs = Logs().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool acted = false;
+        bool refused = false;
+        winui::WaitServingOperator(
+            [&] {
+                if (!acted) {
+                    refused = PtzRequestsRefused();
+                    c.act();
+                    acted = true;
+                }
+                return true;
+            },
+            5);
+        ASSERT_TRUE(refused) << "no wait was outstanding";
+        Pump();
+        sheet_->WaitForRefreshes();
+        Pump();
+        EXPECT_EQ(Caption(CPTZPage::kAutoScanButton), Lang(841));
+        EXPECT_TRUE(Pad().Modes().autoScan);
+        EXPECT_EQ(Caption(CPTZPage::kTrackRecordButton), trackCaption);
+        EXPECT_EQ(sheet_->CruisePage().List().GetItemCount(), 1);
+        EXPECT_EQ(contrast->GetPos(), contrastBefore);
+        EXPECT_EQ(Events().size(), events);
+        EXPECT_EQ(Logs().size(), logs);
+        EXPECT_TRUE(script_.History().empty());
+    }
+
+    // The preset setup and the patrol editor, opened before the wait began: their save during
+    // it is refused as well, and they stay open.
+    const struct {
+        const char* name;
+        UINT dialog;
+        CWnd* page;
+        int opener;
+        int save;
+    } editors[] = {
+        {"preset setup", CSetPreset::IDD, &sheet_->PresetPage(), CPresetPage::kSetupButton, IDOK},
+        {"patrol editor", CSetCuriseDlg::IDD, &sheet_->CruisePage(), CCruisePage::kModifyButton,
+         CSetCuriseDlg::kSave},
+    };
+    recorder_->Model().ClearConfigWrites();
+    for (const auto& e : editors) {
+        SCOPED_TRACE(e.name);
+        script_.OnDialog(e.dialog, [&](HWND editor) {
+            bool saved = false;
+            winui::WaitServingOperator(
+                [&] {
+                    if (!saved) {
+                        saved = true;
+                        ::SendMessage(editor, WM_COMMAND, MAKEWPARAM(e.save, BN_CLICKED),
+                                      reinterpret_cast<LPARAM>(::GetDlgItem(editor, e.save)));
+                    }
+                    return true;
+                },
+                5);
+            EXPECT_TRUE(::IsWindowVisible(editor)) << "the editor ended";
+            ::SendMessage(editor, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        command(*e.page, e.opener);
+        Pump();
+        EXPECT_EQ(script_.Pending(), 0u);
+        EXPECT_TRUE(recorder_->Model().ConfigWrites().empty());
+        EXPECT_EQ(Logs().size(), logs);
+        EXPECT_EQ(script_.History().size(), static_cast<std::size_t>(&e - editors + 1))
+            << "a box came up";
+    }
 }
 
 TEST_F(PtzPad, RunSendsTheChosenTrackInPlaceOfTheSpeed) {

@@ -42,12 +42,7 @@ protected:
             block.items[static_cast<std::size_t>(i)].enabled = 1;
             block.items[static_cast<std::size_t>(i)].name = "gate " + std::to_string(i);
         }
-        const std::vector<std::uint8_t> bytes = SerialisePresetBlock(block);
-        ASSERT_EQ(manager_->EnterDvrConfig(device_), 1);
-        ASSERT_EQ(manager_->SetDvrConfig(device_, corvane::DVR_CFG_PTZ_PRESETS, -1, bytes.data(),
-                                         static_cast<std::uint32_t>(bytes.size())),
-                  1);
-        manager_->ExitDvrConfig(device_);
+        StoreRecorderBlock(device_, corvane::DVR_CFG_PTZ_PRESETS, SerialisePresetBlock(block));
     }
     PtzPresetBlock RecorderBlock(int channel) {
         std::vector<std::uint8_t> bytes(kPresetBlockBytes);

@@ -147,6 +147,16 @@ protected:
         winui::test::Pump();
     }
 
+    // Writes a block (all channels) to the recorder in its configuration session.
+    void StoreRecorderBlock(std::int32_t device, std::uint32_t configId,
+                            const std::vector<std::uint8_t>& bytes) {
+        ASSERT_EQ(manager_->EnterDvrConfig(device), 1);
+        ASSERT_EQ(manager_->SetDvrConfig(device, configId, -1, bytes.data(),
+                                         static_cast<std::uint32_t>(bytes.size())),
+                  1);
+        manager_->ExitDvrConfig(device);
+    }
+
     // Another login of the recorder on `port` enters its configuration and holds it until
     // ReleaseHold.
     void HoldConfiguration(std::uint16_t port) {
