@@ -111,6 +111,7 @@ int LiveStream::Start() {
 
 void LiveStream::Stop() {
     stopping_ = true;
+    cancel_->Cancel();
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (connection_) {
@@ -128,6 +129,7 @@ void LiveStream::Stop() {
 }
 
 void LiveStream::Run() {
+    CallCancelBinding cancelBinding(cancel_);
     while (!stopping_) {
         std::shared_ptr<MessageChannel> connection;
         {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "corvane/CallCancel.h"
 #include "corvane/MessageChannel.h"
 #include "corvane/RecorderProtocol.h"
 #include "corvane/RecorderSession.h"
@@ -59,6 +60,8 @@ private:
     std::shared_ptr<MessageChannel> connection_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> reopens_{0};
+    // Bound to the stream's thread: a stop cancels a reopen waiting for its answer.
+    std::shared_ptr<CallCancel> cancel_ = std::make_shared<CallCancel>();
     std::thread thread_;
 };
 

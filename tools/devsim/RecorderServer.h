@@ -101,6 +101,8 @@ public:
     // True once a login's control connection (or a new connection, before its login) waits
     // in the stall: a request sent from then on stays unanswered until the stall ends.
     bool ControlStalled() const { return stalledControls_.load() > 0; }
+    // How many connections wait in the stall that way.
+    int StalledControls() const { return stalledControls_.load(); }
     // Video frames sent by playbacks and downloads.
     std::uint64_t RecordedFramesSent() const { return recordedFramesSent_.load(); }
     // Playback controls received, as (REC_PLAY_* command, value), oldest first; each one is

@@ -112,6 +112,22 @@ TEST_F(FaultTest, StalledRecorderCountsAsLostUntilItAnswersAgain) {
     ExpectResumed();
 }
 
+// A stream whose connection went silent opens a new one, and a stalled recorder leaves that
+// unanswered: stopping the stream must not wait out the reply time (here longer than any
+// test), or closing a window or the program hangs on one stalled recorder.
+TEST_F(FaultTest, StoppingAStreamReopeningOnAStalledRecorderDoesNotWaitForTheAnswer) {
+    StartStream();
+    // The session takes the recorder for alive; only the stream finds it silent.
+    corvane::SetHeartbeatIntervalMs(600000);
+    corvane::SetRequestTimeoutMs(600000);
+    server->SetStalled(true);
+    // The held control connection and the stream's new one.
+    ASSERT_TRUE(WaitFor([&] { return server->StalledControls() >= 2; }));
+    EXPECT_EQ(CORVANE_StopLivePlay(handle, play), 0);
+    server->SetStalled(false);
+    EXPECT_EQ(CORVANE_Logout(handle, login), 1);
+}
+
 TEST_F(FaultTest, WithoutReconnectALostSessionStaysDown) {
     CORVANE_SetReconnect(100, 0);
     StartStream();
