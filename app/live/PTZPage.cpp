@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 #include "controls/ButtonMessages.h"
 #include "controls/WarringDlg.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+constexpr UINT kPendingReleaseMs = 50;
 constexpr COLORREF kPadTransparent = RGB(0xCC, 0xCC, 0xCC);
 
 // Process-wide, as the dome keeps recording whichever pad started it.
@@ -166,6 +168,7 @@ BEGIN_MESSAGE_MAP(CPTZPage, CDialog)
 ON_WM_CTLCOLOR()
 ON_MESSAGE(WM_BUTTON_PRESSED, &CPTZPage::OnButtonPressed)
 ON_MESSAGE(WM_BUTTON_RELEASED, &CPTZPage::OnButtonReleased)
+ON_WM_TIMER()
 ON_BN_CLICKED(CPTZPage::kPatternButton, &CPTZPage::OnPattern)
 ON_BN_CLICKED(CPTZPage::kAutoScanButton, &CPTZPage::OnAutoScan)
 ON_BN_CLICKED(CPTZPage::kSavingPatternButton, &CPTZPage::OnSavingPattern)
@@ -319,10 +322,29 @@ LRESULT CPTZPage::OnButtonPressed(WPARAM wParam, LPARAM) {
 
 LRESULT CPTZPage::OnButtonReleased(WPARAM wParam, LPARAM) {
     const PtzPadButton* button = FindPtzPadButton(static_cast<int>(wParam));
-    if (button != nullptr && button->release.has_value()) {
-        SendPtzCommand(*button->release);
+    if (button == nullptr || !button->release.has_value()) {
+        return 0;
     }
+    // A release during a device wait (often the press's own, against a slow recorder) waits
+    // its turn: refused, it would leave the camera moving once the recorder takes the press.
+    if (PtzRequestsRefused()) {
+        pendingRelease_ = *button->release;
+        SetTimer(kPendingReleaseTimer, kPendingReleaseMs, nullptr);
+        return 0;
+    }
+    pendingRelease_.reset();
+    SendPtzCommand(*button->release);
     return 0;
+}
+
+void CPTZPage::OnTimer(UINT_PTR id) {
+    if (id != kPendingReleaseTimer || PtzRequestsRefused()) {
+        return;
+    }
+    KillTimer(kPendingReleaseTimer);
+    if (std::optional<std::int32_t> release = std::exchange(pendingRelease_, std::nullopt)) {
+        SendPtzCommand(*release);
+    }
 }
 
 void CPTZPage::SetModeCaption(PtzMode mode, bool running) {

@@ -71,6 +71,8 @@ public:
         kTrackRecordButton = 1674,
         kTrackRunButton = 1675,
     };
+    // Sends a release that came during a device wait once the wait has ended.
+    static constexpr UINT_PTR kPendingReleaseTimer = 1;
 
     explicit CPTZPage(const PtzContext& context, CWnd* parent = nullptr);
     ~CPTZPage() override;
@@ -92,6 +94,7 @@ protected:
     void OnCancel() override {}
     afx_msg LRESULT OnButtonPressed(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnButtonReleased(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnPattern();
     afx_msg void OnAutoScan();
     afx_msg void OnSavingPattern();
@@ -119,6 +122,7 @@ private:
     PtzModes modes_;
     bool trackOverride_ = false;
     std::int32_t trackNumber_ = 0;
+    std::optional<std::int32_t> pendingRelease_;  // the stop of a release during a wait
     std::int32_t lastDevice_ = 0;
     std::int32_t lastChannel_ = -1;
 };

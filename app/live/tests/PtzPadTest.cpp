@@ -120,6 +120,37 @@ TEST_F(PtzPad, ProgrammesStopEachOtherAndAMoveOnlyTakesTheCaptionBack) {
     EXPECT_EQ(texts, expected);
 }
 
+// A button let go during a device wait (the press's own, against a slow recorder): its stop
+// is not refused but sent once the wait ends, or the camera would go on moving.
+TEST_F(PtzPad, AReleaseDuringAWaitStopsTheMoveOnceTheWaitEnds) {
+    RecorderShown(1);
+    Pad().SendMessage(WM_BUTTON_PRESSED, 1028, 0);
+    Pump();
+    const std::size_t started = Events().size();
+    ASSERT_GE(started, 1u);
+    bool released = false;
+    bool refused = false;
+    winui::WaitServingOperator(
+        [&] {
+            if (!released) {
+                refused = PtzRequestsRefused();
+                Pad().SendMessage(WM_BUTTON_RELEASED, 1028, 0);
+                released = true;
+            }
+            return true;
+        },
+        5);
+    ASSERT_TRUE(refused) << "no wait was outstanding";
+    EXPECT_EQ(Events().size(), started) << "sent during the wait";
+    ASSERT_TRUE(winui::test::FireTimer(Pad().m_hWnd, CPTZPage::kPendingReleaseTimer));
+    Pump();
+    ASSERT_EQ(Events().size(), started + 1);
+    EXPECT_EQ(Events().back().command, corvane::REC_CMD_PTZ_CONTROL);
+    EXPECT_EQ(Events().back().code, 0u);
+    // Sent once: the timer is gone.
+    EXPECT_FALSE(winui::test::FireTimer(Pad().m_hWnd, CPTZPage::kPendingReleaseTimer));
+}
+
 // While the window waits for a device (another function's request), every request of the
 // sheet is refused and its handler leaves the sheet as it was: no caption, programme, slider
 // or check box changes, nothing is logged or reaches the recorder, and no box comes up.
