@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -92,10 +94,31 @@ void QueueFrame(long deviceId, long channel, const encode_frame_info& info,
 }
 
 std::atomic<int64_t> g_pictures{0};
+// The count a run waits for: the picture that reaches it wakes the waiter once, so the wait
+// adds no wake-ups of its own to the pool's figures.
+std::atomic<int64_t> g_expectedPictures{0};
+std::mutex g_allPicturesLock;
+std::condition_variable g_allPictures;
 
 void CountPicture(long, unsigned short, long, decode_frameInfo frame, void*) {
     benchmark::DoNotOptimize(frame.data[0]);
-    g_pictures.fetch_add(1, std::memory_order_relaxed);
+    if (g_pictures.fetch_add(1, std::memory_order_relaxed) + 1 == g_expectedPictures.load()) {
+        std::lock_guard lock(g_allPicturesLock);
+        g_allPictures.notify_all();
+    }
+}
+
+// Counts from zero towards `expected` pictures (set before the first frame is fed).
+void ExpectPictures(int64_t expected) {
+    g_pictures = 0;
+    g_expectedPictures = expected;
+}
+
+// Waits until the expected pictures have come, at most two minutes.
+void WaitForExpectedPictures() {
+    std::unique_lock lock(g_allPicturesLock);
+    g_allPictures.wait_for(lock, std::chrono::minutes(2),
+                           [] { return g_pictures.load() >= g_expectedPictures.load(); });
 }
 
 // Decodes `loops` passes of the stream on each of `sources` sources through the exports and
@@ -117,8 +140,8 @@ double PoolFramesPerSecond(int width, int height, int sources, int loops,
         DECODE_Start(1, s, 1);
         DECODE_SetVideoFormat(1, s, 1, format);
     }
-    g_pictures = 0;
     const int64_t expected = static_cast<int64_t>(sources) * loops * frames.size();
+    ExpectPictures(expected);
     const Clock::time_point start = Clock::now();
     std::vector<std::thread> feeders;
     for (long s = 0; s < sources; ++s) {
@@ -140,9 +163,7 @@ double PoolFramesPerSecond(int width, int height, int sources, int loops,
     for (auto& feeder : feeders) {
         feeder.join();
     }
-    while (g_pictures.load() < expected && SecondsSince(start) < 120) {
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
+    WaitForExpectedPictures();
     const double seconds = SecondsSince(start);
     const int64_t pictures = g_pictures.load();
     DECODE_Stop();
@@ -284,8 +305,8 @@ RunFigures PoolRun(int width, int height, int sources, int loops) {
         DECODE_Start(3, s, 1);
         DECODE_SetVideoFormat(3, s, 1, H264FormatOf(width, height));
     }
-    g_pictures = 0;
     const int64_t expected = static_cast<int64_t>(sources) * loops * frames.size();
+    ExpectPictures(expected);
     const double cpuStart = bench::ProcessCpuSeconds();
     const double switchesStart = bench::ProcessContextSwitches();
     const Clock::time_point start = Clock::now();
@@ -310,9 +331,7 @@ RunFigures PoolRun(int width, int height, int sources, int loops) {
     for (auto& feeder : feeders) {
         feeder.join();
     }
-    while (g_pictures.load() < expected && SecondsSince(start) < 120) {
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
+    WaitForExpectedPictures();
     const double seconds = SecondsSince(start);
     const double cpu = bench::ProcessCpuSeconds() - cpuStart;
     const double switches = bench::ProcessContextSwitches() - switchesStart;

@@ -366,8 +366,12 @@ protected:
             const LiveFrameCounters before = App().m_liveWorker.GetFrameCounters();
             const double cpuStart = bench::ProcessCpuSeconds();
             const auto start = Clock::now();
-            const auto end = start + std::chrono::duration<double>(kMeasureSeconds);
-            winui::test::PumpUntil([&] { return Clock::now() > end; }, 60000);
+            // The program's own event loop, as it runs: a test pump's poll would wake the GUI
+            // thread every few milliseconds and count as the program's.
+            QEventLoop measured;
+            QTimer::singleShot(static_cast<int>(kMeasureSeconds * 1000), &measured,
+                               &QEventLoop::quit);
+            measured.exec();
             const double wall = std::chrono::duration<double>(Clock::now() - start).count();
             const double cpu = bench::ProcessCpuSeconds() - cpuStart;
             const LiveFrameCounters after = App().m_liveWorker.GetFrameCounters();
