@@ -1,5 +1,6 @@
 #include "Font.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 
 #include <algorithm>
@@ -29,9 +30,12 @@ FontObject* AsFontObject(HGDIOBJ handle) {
     return GdiCast<FontObject>(handle, GdiObject::Kind::Font);
 }
 
-const char* const kCjkFaces[] = {
-    "宋体",     "新宋体",          "SimSun", "NSimSun", "黑体", "SimHei",   "幼圆", "YouYuan",
-    "微软雅黑", "Microsoft YaHei", "楷体",   "KaiTi",   "仿宋", "FangSong", "隶书", "LiSu"};
+// Song-style faces (and the brush faces, which have no closer substitute) take a compact Song
+// substitute; the Hei-style ones keep the tall sans one.
+const char* const kSongFaces[] = {"宋体",  "新宋体", "SimSun",   "NSimSun", "楷体",
+                                  "KaiTi", "仿宋",   "FangSong", "隶书",    "LiSu"};
+const char* const kHeiFaces[] = {"黑体",    "SimHei",   "幼圆",
+                                 "YouYuan", "微软雅黑", "Microsoft YaHei"};
 const char* const kSansFaces[] = {
     "Arial",    "MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif",        "Tahoma",      "Verdana",
     "Segoe UI", "System",       "Helvetica",      "Microsoft Sans Serif", "Arial Narrow"};
@@ -58,25 +62,33 @@ bool FaceIn(const std::string& face, const char* const (&faces)[N]) {
                        [&](const char* f) { return SameFace(face, f); });
 }
 
+// SimSun's line is its em; AR PL UMing's is 1.06 em, with bitmap sizes of 11 to 16 pixels
+// whose line is the em, so a cell height gives ideographs of the original's size. Noto Sans
+// CJK's line is 1.45 em: the pages' Hei texts were fitted with it in both languages, and a
+// more compact Hei substitute (1.17 em) makes their Latin texts outgrow the pages' labels.
+const QString kSong = QStringLiteral("AR PL UMing CN");
 const QString kCjk = QStringLiteral("Noto Sans CJK SC");
 
 }  // namespace
 
 QStringList MapFontFace(const std::string& face) {
-    if (FaceIn(face, kCjkFaces)) {
+    if (FaceIn(face, kSongFaces)) {
+        return {kSong, kCjk, QStringLiteral("DejaVu Sans")};
+    }
+    if (FaceIn(face, kHeiFaces)) {
         return {kCjk, QStringLiteral("DejaVu Sans")};
     }
     if (FaceIn(face, kSerifFaces)) {
-        return {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif"), kCjk};
+        return {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif"), kSong, kCjk};
     }
     if (FaceIn(face, kMonoFaces)) {
-        return {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"), kCjk};
+        return {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"), kSong, kCjk};
     }
     QStringList families;
     if (!face.empty() && !FaceIn(face, kSansFaces)) {
         families << QString::fromUtf8(face.c_str());
     }
-    families << QStringLiteral("Liberation Sans") << QStringLiteral("DejaVu Sans") << kCjk;
+    families << QStringLiteral("Liberation Sans") << QStringLiteral("DejaVu Sans") << kSong << kCjk;
     return families;
 }
 
@@ -101,13 +113,26 @@ QFont MakeQtFont(const LOGFONT& logFont) {
         pixels = -height;
     } else if (height > 0) {
         // A cell height (ascent plus descent): take the em of the mapped font whose cell is that
-        // high. SimSun, SimHei and YouYuan have no internal leading, but their substitute has
-        // a tall line (1.45 em), so an em of the cell would overflow the controls sized for it.
+        // high, so a line stays within the controls sized for the original face.
         QFont probe(font);
         probe.setPixelSize(100);
         QFontMetricsF metrics(probe);
         double cell = metrics.ascent() + metrics.descent();
         pixels = cell > 0 ? static_cast<int>(std::lround(height * 100.0 / cell)) : height;
+        // Then settle on the whole-pixel line the text is laid out with: the Song substitute
+        // has bitmap sizes whose line is exactly the em, as the original's.
+        auto line = [&](int em) {
+            probe.setPixelSize(em);
+            QFontMetrics whole(probe);
+            return whole.ascent() + whole.descent();
+        };
+        pixels = std::max(pixels, 1);
+        while (pixels > 1 && line(pixels) > height) {
+            --pixels;
+        }
+        while (pixels < 4 * height && line(pixels + 1) <= height) {
+            ++pixels;
+        }
     }
     font.setPixelSize(std::max(pixels, 1));
     return font;

@@ -1,9 +1,10 @@
 #pragma once
 
 // Fonts by face and pixel height. Faces of the original system map to installed fonts:
-// "宋体", "黑体", "幼圆" to Noto Sans CJK SC; "Arial", "MS Shell Dlg" to Liberation Sans or
-// DejaVu Sans. Heights stay in pixels: negative is the character (em) height, positive the cell
-// height.
+// "宋体" to AR PL UMing CN, as compact as the original; "黑体", "幼圆" to Noto Sans CJK SC;
+// "Arial", "MS Shell Dlg" to Liberation Sans or DejaVu Sans, with the Song face for
+// ideographs. Heights stay in pixels: negative is the character (em) height, positive the
+// cell height.
 
 #include "winui/GdiObject.h"
 

@@ -1,11 +1,13 @@
 // Windows: creation and destruction, relatives, geometry, showing, z-order, text and fonts.
 
+#include "winui/TextLayout.h"
 #include "winui/WinUI.h"
 #include "winui/detail/Paint.h"
 #include "winui/testkit/UiTest.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 
 #include <functional>
@@ -244,17 +246,48 @@ TEST_F(WindowTest, TextStylesAndDialogItemHelpers) {
     EXPECT_FALSE(label.ModifyStyle(0, SS_NOTIFY)) << "nothing changed";
 }
 
+TEST_F(WindowTest, ChineseCellFontsKeepTheOriginalsIdeographSizeWithinTheCell) {
+    // SimSun has no internal leading: a 12-pixel cell draws 12-pixel ideographs. Its
+    // substitute keeps them near that size, and the line the framework lays out still fits
+    // the cell the controls were sized for.
+    struct Case {
+        const char* face;
+        int cell;
+        int minIdeograph;
+    };
+    const Case cases[] = {
+        {"宋体", 12, 11},
+        {"宋体", 14, 13},
+        {"SimSun", 16, 15},
+        {"新宋体", 13, 12},
+    };
+    const QString text = QStringLiteral("码流大小保存");
+    for (const Case& c : cases) {
+        CFont font;
+        ASSERT_TRUE(font.CreateFont(c.cell, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, GB2312_CHARSET, 0,
+                                    0, 0, FF_SWISS, c.face));
+        const QFont qt = winui::QtFontOf(font);
+        EXPECT_GE(QFontMetrics(qt).horizontalAdvance(text.left(1)), c.minIdeograph)
+            << c.face << " " << c.cell;
+        const winui::TextLayoutResult laid = winui::LayoutDrawText(
+            qt, text, winui::TextRect{0, 0, 400, c.cell}, DT_SINGLELINE | DT_CALCRECT);
+        EXPECT_LE(laid.bounds.bottom - laid.bounds.top, c.cell) << c.face << " " << c.cell;
+        EXPECT_GE(laid.bounds.right - laid.bounds.left, c.minIdeograph * text.size())
+            << c.face << " " << c.cell;
+    }
+}
+
 TEST_F(WindowTest, FontsMapTheOriginalFacesAndKeepPixelHeights) {
     // A negative height is the em; a positive one the cell (ascent plus descent) of the mapped
-    // font, for the CJK faces too: their substitute's line is taller than its em, and a text
-    // taller than the cell overflows the controls sized for the original face.
+    // font, for the CJK faces too: a text taller than the cell overflows the controls sized
+    // for the original face.
     struct Case {
         const char* face;
         int height;
         const char* family;
     };
     const Case cases[] = {
-        {"宋体", 13, "Noto Sans CJK SC"},         {"黑体", 18, "Noto Sans CJK SC"},
+        {"宋体", 13, "AR PL UMing CN"},           {"黑体", 18, "Noto Sans CJK SC"},
         {"幼圆", 15, "Noto Sans CJK SC"},         {"Arial", -16, "Liberation Sans"},
         {"MS Shell Dlg", -11, "Liberation Sans"}, {"Arial", 16, "Liberation Sans"},
     };
