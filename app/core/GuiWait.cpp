@@ -17,11 +17,6 @@ constexpr int kGuiPollMs = 5;
 // The device calls running on threads of their own, each with the cancel bound to its thread.
 class RunningCalls {
 public:
-    RunningCalls() {
-        // The reaper, which joins these threads at exit, must outlive this.
-        threads::ThreadReaper::Instance();
-    }
-
     // On the starting thread, before the call's thread starts.
     std::shared_ptr<corvane::CallCancel> Enter() {
         auto cancel = std::make_shared<corvane::CallCancel>();
@@ -62,9 +57,11 @@ private:
     std::set<std::shared_ptr<corvane::CallCancel>> calls_;
 };
 
+// Never destroyed: the reaper joins a call's thread at exit, after the statics made before
+// it are gone, and the thread's last step is to leave this list.
 RunningCalls& Running() {
-    static RunningCalls calls;
-    return calls;
+    static auto* calls = new RunningCalls;
+    return *calls;
 }
 
 }  // namespace
