@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -40,15 +42,22 @@ const bool g_screenConfigured = [] {
     if (!platform.isEmpty() && platform != "offscreen") {
         return false;
     }
-    const std::string path =
-        "/tmp/tamok-program-screen-" + std::to_string(static_cast<long>(::getuid())) + ".json";
-    const std::string temporary = path + "." + std::to_string(static_cast<long>(::getpid()));
+    // One file a process, removed at its end: no other test process can replace or remove it
+    // while this one's applications read it.
+    static const std::string path = "/tmp/tamok-program-screen-" +
+                                    std::to_string(static_cast<long>(::getuid())) + "-" +
+                                    std::to_string(static_cast<long>(::getpid())) + ".json";
     {
-        std::ofstream out(temporary, std::ios::trunc);
+        std::ofstream out(path, std::ios::trunc);
         out << R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1280, )"
             << R"("height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
     }
-    std::rename(temporary.c_str(), path.c_str());
+    static const pid_t owner = ::getpid();
+    std::atexit([] {
+        if (::getpid() == owner) {  // not a forked child's exit
+            std::remove(path.c_str());
+        }
+    });
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + path.c_str());
     return true;
 }();
