@@ -451,6 +451,13 @@ TEST_F(ProgramSearchTest, ASearchOfAHundredAndTwentyEightChannelsSendsThemAll) {
     options.recordings.days = 1;
     options.recordings.fileSeconds = 86400;
     const std::int32_t hall = AddRecorder("hall", options);
+    // Early in the day a generated channel may not have recorded yet: every channel holds a
+    // file from midnight on, whatever the hour the test runs.
+    const std::uint32_t midnight = DayStart(Today());
+    for (int channel = 0; channel < 128; ++channel) {
+        ASSERT_TRUE(Recorder(0).Model().Recordings().AddRecording(channel, midnight, midnight + 600,
+                                                                  devsim::kRecordTypeSchedule));
+    }
     RunProgram([&](CDornaUIDlg& dialog) {
         Command(dialog, ID_TOOL_FILE_MANAGE);
         ASSERT_TRUE(Online(hall));
