@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "ProgramFixture.h"
+#include "WallDecoderForm.h"
 #include "byteorder/LittleEndian.h"
 #include "camnet/Halvo.h"
 #include "camproto/CameraProtocol.h"
@@ -255,17 +256,6 @@ struct LongReplyTime : ScopedTiming<corvane::RequestTimeoutMs, corvane::SetReque
 struct LongHeartbeat : ScopedTiming<corvane::HeartbeatIntervalMs, corvane::SetHeartbeatIntervalMs> {
     LongHeartbeat() : ScopedTiming(600000) {}
 };
-
-// The wall page's form for a decoder, filled in as the operator does once it shows.
-void FillDecoderFormWhenShown(winui::test::ModalScript& modal, devsim::DecoderServer& decoder) {
-    modal.OnDialog(CDecoderSetting::IDD, [&](HWND form) {
-        SetText(form, CDecoderSetting::kNameId, "wall decoder");
-        SetText(form, CDecoderSetting::kAddressId, "127.0.0.1");
-        SetText(form, CDecoderSetting::kPortId, std::to_string(decoder.Port()));
-        SetText(form, CDecoderSetting::kPasswordId, "admin");
-        Click(form, IDOK);
-    });
-}
 
 // The wall page adds the decoder through its form, as the operator does.
 bool AddWallDecoder(CTvWallConfig& page, winui::test::ModalScript& modal,

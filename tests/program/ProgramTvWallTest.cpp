@@ -2,6 +2,7 @@
 // add a decoder, place an output on the wall, stop it from the window's menu.
 
 #include "ProgramFixture.h"
+#include "WallDecoderForm.h"
 #include "devsim/DecoderServer.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "tvwall/DecoderSetting.h"
@@ -28,13 +29,7 @@ TEST_F(ProgramTvWallTest, AnAddedDecodersOutputIsPlacedOnTheWallAndStopped) {
         CTvWallConfig& page = dialog.TvWall();
         ASSERT_TRUE(page.IsWindowVisible());
 
-        modal.OnDialog(CDecoderSetting::IDD, [&](HWND form) {
-            SetText(form, CDecoderSetting::kNameId, "wall decoder");
-            SetText(form, CDecoderSetting::kAddressId, "127.0.0.1");
-            SetText(form, CDecoderSetting::kPortId, std::to_string(decoder.Port()));
-            SetText(form, CDecoderSetting::kPasswordId, "admin");
-            Click(form, IDOK);
-        });
+        FillDecoderFormWhenShown(modal, decoder);
         ASSERT_TRUE(Click(page.m_hWnd, CTvWallConfig::kAddId));
         ASSERT_TRUE(PumpUntil([&] { return page.DecoderTree().GetRootItem() != nullptr; }));
         EXPECT_EQ(decoder.LoginCount(), 1);
