@@ -503,8 +503,13 @@ TEST_F(ProgramSearchViewsTest, FileListLocksUnlocksAndDeletesOnTheRecorder) {
     const std::uint32_t start = DayStart(today);
     std::vector<devsim::RecordFile> files =
         Recorder(0).Model().Recordings().FindFiles(0, start, start + 86400);
-    if (files.size() < 4) {
-        GTEST_SKIP() << "too early in the day for four files";
+    // Early in the day the recorder has recorded fewer than four files: short ones late in
+    // the day, past any generated one, make up the list whatever the hour the test runs.
+    for (std::uint32_t added = 0; files.size() < 4; ++added) {
+        const std::uint32_t at = start + 23 * 3600 + added * 120;
+        ASSERT_TRUE(Recorder(0).Model().Recordings().AddRecording(0, at, at + 60,
+                                                                  devsim::kRecordTypeSchedule));
+        files = Recorder(0).Model().Recordings().FindFiles(0, start, start + 86400);
     }
     Recorder(0).Model().Recordings().LockFile(0, files[1].start, files[1].end);
     RunProgram([&](CDornaUIDlg& dialog) {
