@@ -201,3 +201,32 @@ INSTANTIATE_TEST_SUITE_P(Converters, PixelConvertRows,
                          });
 
 }  // namespace
+
+TEST(CopyPastCaches, CopiesEveryByteAndNothingBeyond) {
+    struct Case {
+        std::size_t targetOffset;  // from a 64-byte boundary
+        std::size_t bytes;
+    };
+    // Aligned and not, shorter than the alignment, a line, and whole lines with ends.
+    const Case cases[] = {{0, 0},   {0, 5},    {3, 5},    {0, 64},    {1, 64},
+                          {7, 130}, {16, 704}, {9, 4096}, {0, 202752}};
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> source(c.bytes);
+        for (std::uint8_t& byte : source) {
+            byte = static_cast<std::uint8_t>(random());
+        }
+        // A guard byte of its own on each side of the target.
+        std::vector<std::uint8_t> memory(c.bytes + c.targetOffset + 128, 0xA5);
+        auto* aligned = reinterpret_cast<std::uint8_t*>(
+            (reinterpret_cast<std::uintptr_t>(memory.data()) + 63) / 64 * 64);
+        std::uint8_t* target = aligned + c.targetOffset;
+        CopyPastCaches(target, source.data(), c.bytes);
+        EXPECT_TRUE(std::equal(source.begin(), source.end(), target))
+            << c.bytes << " bytes at offset " << c.targetOffset;
+        EXPECT_EQ(target[c.bytes], 0xA5) << c.bytes << " bytes at offset " << c.targetOffset;
+        if (target > memory.data()) {
+            EXPECT_EQ(target[-1], 0xA5) << c.bytes << " bytes at offset " << c.targetOffset;
+        }
+    }
+}
