@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -9,6 +11,28 @@
 #include "ddraw/Window.h"
 
 using namespace ddraw;
+
+namespace {
+// Allocations made on this thread while counting.
+thread_local bool g_counting = false;
+thread_local int g_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_counting) {
+        ++g_allocations;
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -450,6 +474,22 @@ TEST(DirectDrawPrimary, BlitLandsInTheWindowFrameBufferClippedToIt) {
     const RECT beside{0, 0, 20, 20};
     ASSERT_EQ(primary->Blt(&beside, source.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
     EXPECT_EQ(presenter.calls, 1);
+
+    // Pictures into the window, from a surface of its own and from the caller's memory,
+    // allocate nothing once the first of their size was drawn.
+    std::vector<std::uint8_t> held(64 * 48 * 2, 0x80);
+    auto view = CreateOnMemory(directDraw.Get(), 64, 48, held.data(), 128);
+    const RECT area{100, 50, 140, 80};
+    for (IDirectDrawSurface7* picture : {source.Get(), view.Get()}) {
+        ASSERT_EQ(primary->Blt(&area, picture, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        g_allocations = 0;
+        g_counting = true;
+        for (int i = 0; i < 3; ++i) {
+            primary->Blt(&area, picture, nullptr, DDBLT_WAIT, nullptr);
+        }
+        g_counting = false;
+        EXPECT_EQ(g_allocations, 0);
+    }
 
     SetPresenter(window, nullptr);
     ForgetWindow(window);
