@@ -12,31 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "CountingNew.h"
 #include "ddraw/PixelConvert.h"
 
 using namespace ddraw;
-
-namespace {
-// Allocations made on this thread while counting.
-thread_local bool g_counting = false;
-thread_local int g_allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (g_counting) {
-        ++g_allocations;
-    }
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -165,11 +144,8 @@ TEST_P(PixelConvertRows, AStretchOfTheLastSizeAllocatesNothingAndKeepsItsPixels)
     int allocations = 0;
     const auto counted = [&](const PixelView& src, const RECT& srcRect, const PixelView& dst,
                              const RECT& dstRect, const RECT& clip) {
-        g_allocations = 0;
-        g_counting = true;
-        StretchYuy2ToRgb32(src, srcRect, dst, dstRect, clip);
-        g_counting = false;
-        allocations = g_allocations;
+        allocations = counting_new::AllocationsOf(
+            [&] { StretchYuy2ToRgb32(src, srcRect, dst, dstRect, clip); });
     };
     for (const Case& c : Cases()) {
         SCOPED_TRACE(Name(c));

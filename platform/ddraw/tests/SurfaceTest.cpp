@@ -1,38 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <thread>
 #include <vector>
 
+#include "CountingNew.h"
 #include "ddraw/DirectDraw.h"
 #include "ddraw/Window.h"
 
 using namespace ddraw;
-
-namespace {
-// Allocations made on this thread while counting.
-thread_local bool g_counting = false;
-thread_local int g_allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (g_counting) {
-        ++g_allocations;
-    }
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -482,13 +459,12 @@ TEST(DirectDrawPrimary, BlitLandsInTheWindowFrameBufferClippedToIt) {
     const RECT area{100, 50, 140, 80};
     for (IDirectDrawSurface7* picture : {source.Get(), view.Get()}) {
         ASSERT_EQ(primary->Blt(&area, picture, nullptr, DDBLT_WAIT, nullptr), DD_OK);
-        g_allocations = 0;
-        g_counting = true;
-        for (int i = 0; i < 3; ++i) {
-            primary->Blt(&area, picture, nullptr, DDBLT_WAIT, nullptr);
-        }
-        g_counting = false;
-        EXPECT_EQ(g_allocations, 0);
+        EXPECT_EQ(counting_new::AllocationsOf([&] {
+                      for (int i = 0; i < 3; ++i) {
+                          primary->Blt(&area, picture, nullptr, DDBLT_WAIT, nullptr);
+                      }
+                  }),
+                  0);
     }
 
     SetPresenter(window, nullptr);
