@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "ddraw/PixelConvert.h"
 #include "ddraw/Window.h"
 
 using namespace ddraw;
@@ -243,6 +244,7 @@ void CDirectDrawDisplay::Stop(long deviceId, long channel, long stream) {
         if (Matches(port, deviceId, channel, stream)) {
             port.textSurface.Reset();
             port.videoSurface.Reset();
+            port.pictureView.Reset();
             port.texts.reset();
             port.textWidth = 0;
             port.textHeight = 0;
@@ -311,6 +313,7 @@ int CDirectDrawDisplay::SetVideoInfo(unsigned long deviceId, unsigned short chan
         return 0;
     }
     port.videoSurface.Reset();
+    port.pictureView.Reset();
     port.videoSurface =
         CreateSurface(format.biWidth, format.biHeight, DDSCAPS_OFFSCREENPLAIN, &pixelFormat, false);
     if (!port.videoSurface) {
@@ -381,8 +384,53 @@ void CDirectDrawDisplay::VideoOut(unsigned long deviceId, unsigned short channel
             return;
         }
     }
+    // A YUY2 picture is stretched from the caller's memory, where it is still in the
+    // processor's caches, and then kept in the port's surface for later redraws.
+    IDirectDrawSurface7* view =
+        format.biCompression > kCompressionFourCcAbove ? PictureView(port, data) : nullptr;
+    if (view != nullptr) {
+        DrawPort(index, view);
+        CopyPicture(port, data);
+        return;
+    }
     CopyPicture(port, data);
-    DrawPort(index);
+    DrawPort(index, port.videoSurface.Get());
+}
+
+IDirectDrawSurface7* CDirectDrawDisplay::PictureView(DisplayPortState& port,
+                                                     const unsigned char* data) {
+    // Only read by blits from it: the caller's memory is not written.
+    void* memory = const_cast<unsigned char*>(data);
+    if (port.pictureView) {
+        DDSURFACEDESC2 moved;
+        moved.dwFlags = DDSD_LPSURFACE;
+        moved.lpSurface = memory;
+        if (!Failed(port.pictureView->SetSurfaceDesc(&moved, 0))) {
+            return port.pictureView.Get();
+        }
+        port.pictureView.Reset();
+    }
+    // The caller's rows are width x 2 bytes: a surface row of an odd width holds one byte
+    // pair more, which the caller's picture does not have, and is drawn from the copy.
+    if (!directDraw_ || port.format.biWidth % 2 != 0) {
+        return nullptr;
+    }
+    DDSURFACEDESC2 description;
+    description.dwFlags =
+        DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_LPSURFACE | DDSD_PIXELFORMAT;
+    description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    description.dwWidth = static_cast<DWORD>(port.format.biWidth);
+    description.dwHeight = static_cast<DWORD>(port.format.biHeight);
+    description.lPitch = port.format.biWidth * 2;
+    description.lpSurface = memory;
+    description.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
+    description.ddpfPixelFormat.dwFourCC = FOURCC_YUY2;
+    if (Failed(directDraw_->CreateSurface(&description, port.pictureView.ReleaseAndGetAddressOf(),
+                                          nullptr))) {
+        port.pictureView.Reset();
+        return nullptr;
+    }
+    return port.pictureView.Get();
 }
 
 void CDirectDrawDisplay::CopyPicture(DisplayPortState& port, const unsigned char* data) {
@@ -393,13 +441,19 @@ void CDirectDrawDisplay::CopyPicture(DisplayPortState& port, const unsigned char
         if (!LockForWriting(surface, &locked)) {
             return;
         }
+        // The copy is read only by a later redraw: it goes past the caches, which keep the
+        // decoder's pictures.
         const std::size_t rowBytes = static_cast<std::size_t>(format.biWidth) * 2;
         auto* target = static_cast<unsigned char*>(locked.lpSurface);
-        for (int row = 0; row < format.biHeight; ++row) {
-            std::memcpy(
-                target + static_cast<std::ptrdiff_t>(row) * locked.lPitch,
-                data + static_cast<std::ptrdiff_t>(row) * static_cast<std::ptrdiff_t>(rowBytes),
-                rowBytes);
+        if (static_cast<std::size_t>(locked.lPitch) == rowBytes) {
+            CopyPastCaches(target, data, rowBytes * static_cast<std::size_t>(format.biHeight));
+        } else {
+            for (int row = 0; row < format.biHeight; ++row) {
+                CopyPastCaches(
+                    target + static_cast<std::ptrdiff_t>(row) * locked.lPitch,
+                    data + static_cast<std::ptrdiff_t>(row) * static_cast<std::ptrdiff_t>(rowBytes),
+                    rowBytes);
+            }
         }
         surface->Unlock(nullptr);
         return;
@@ -461,7 +515,7 @@ void CDirectDrawDisplay::Present(const RECT& screenArea) {
     Blit(primary_.Get(), area, backBuffer_.Get(), area, DDBLT_WAIT);
 }
 
-void CDirectDrawDisplay::DrawPort(int index) {
+void CDirectDrawDisplay::DrawPort(int index, IDirectDrawSurface7* picture) {
     if (!RestoreBackBuffer()) {
         return;
     }
@@ -476,10 +530,10 @@ void CDirectDrawDisplay::DrawPort(int index) {
         return over.layout.layer > port.layout.layer && Meets(WholeRect(over.layout), videoRect);
     });
     if (!covered && (port.texts == nullptr || port.texts->empty())) {
-        Blit(primary_.Get(), videoRect, port.videoSurface.Get(), PictureRect(port), DDBLT_WAIT);
+        Blit(primary_.Get(), videoRect, picture, PictureRect(port), DDBLT_WAIT);
         return;
     }
-    Blit(backBuffer_.Get(), videoRect, port.videoSurface.Get(), PictureRect(port), DDBLT_WAIT);
+    Blit(backBuffer_.Get(), videoRect, picture, PictureRect(port), DDBLT_WAIT);
     Blit(backBuffer_.Get(), videoRect, port.textSurface.Get(), PictureRect(port),
          DDBLT_WAIT | DDBLT_KEYSRC);
     RECT area = videoRect;

@@ -50,8 +50,9 @@ private:
               ddraw::DWORD flags);
     bool RestoreBackBuffer();
     void CopyPicture(DisplayPortState& port, const unsigned char* data);
+    ddraw::IDirectDrawSurface7* PictureView(DisplayPortState& port, const unsigned char* data);
     static void FillYuy2Black(ddraw::IDirectDrawSurface7* surface, int width, int height);
-    void DrawPort(int index);
+    void DrawPort(int index, ddraw::IDirectDrawSurface7* picture);
     void Recompose();
     void Present(const ddraw::RECT& screenArea);
     void DrawBorders();

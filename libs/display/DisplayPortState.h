@@ -20,8 +20,11 @@ struct PortText {
 struct DisplayPortState {
     _display_port layout;
     ddraw::ComPtr<ddraw::IDirectDrawSurface7> videoSurface;  // the latest picture
-    ddraw::ComPtr<ddraw::IDirectDrawSurface7> textSurface;   // colour-keyed texts
-    BITMAPINFOHEADER format{};                               // all zero: none
+    // A YUY2 surface on the memory of the picture being shown, only read, and only while
+    // the picture is handed in: it is stretched from where the caller holds it.
+    ddraw::ComPtr<ddraw::IDirectDrawSurface7> pictureView;
+    ddraw::ComPtr<ddraw::IDirectDrawSurface7> textSurface;  // colour-keyed texts
+    BITMAPINFOHEADER format{};                              // all zero: none
     std::shared_ptr<std::vector<PortText>> texts;
     int textWidth = 0;
     int textHeight = 0;

@@ -143,9 +143,23 @@ HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurf
             }
         }
     }
+    std::uint8_t* clientMemory = nullptr;
+    std::int32_t clientPitch = 0;
+    if (description->dwFlags & DDSD_LPSURFACE) {
+        // The caller's rows must hold a whole row of the surface.
+        const std::int64_t rowBytes =
+            kind == Kind::Yuy2 ? (static_cast<std::int64_t>(width) + 1) / 2 * 4 : width * 4LL;
+        clientPitch = (description->dwFlags & DDSD_PITCH) ? description->lPitch
+                                                          : static_cast<std::int32_t>(rowBytes);
+        if (kind == Kind::Primary || description->lpSurface == nullptr || clientPitch < rowBytes ||
+            clientPitch % 4 != 0) {
+            return DDERR_INVALIDPARAMS;
+        }
+        clientMemory = static_cast<std::uint8_t*>(description->lpSurface);
+    }
     IDirectDrawSurface7* created = nullptr;
     try {
-        created = new IDirectDrawSurface7(kind, width, height, window_);
+        created = new IDirectDrawSurface7(kind, width, height, window_, clientMemory, clientPitch);
     } catch (const std::bad_alloc&) {
         return DDERR_OUTOFMEMORY;
     }

@@ -56,6 +56,10 @@ public:
     HRESULT Restore();
     HRESULT SetClipper(IDirectDrawClipper* clipper);
     HRESULT GetSurfaceDesc(DDSURFACEDESC2* description);
+    // A surface made on the caller's memory (DDSD_LPSURFACE at CreateSurface) moves to other
+    // memory of the same size and pitch: flags DDSD_LPSURFACE, lpSurface not null. The
+    // caller keeps the memory while the surface may use it; waits for a blit in progress.
+    HRESULT SetSurfaceDesc(DDSURFACEDESC2* description, DWORD flags);
 
     // What a display mode change does to every surface.
     void MarkLost() { lost_ = true; }
@@ -64,7 +68,9 @@ private:
     friend class IDirectDraw7;
     enum class Kind { Primary, Rgb32, Yuy2 };
 
-    IDirectDrawSurface7(Kind kind, int width, int height, WindowHandle window);
+    // clientMemory (with its pitch) is the caller's; null: the surface's own, cleared.
+    IDirectDrawSurface7(Kind kind, int width, int height, WindowHandle window,
+                        std::uint8_t* clientMemory = nullptr, std::int32_t clientPitch = 0);
     ~IDirectDrawSurface7();
 
     RECT Bounds() const { return RECT{0, 0, width_, height_}; }
@@ -77,7 +83,9 @@ private:
     const int height_;
     const std::int32_t pitch_;
     const WindowHandle cooperativeWindow_;  // primary: the window when no clipper names one
-    std::vector<std::uint32_t> memory_;
+    std::vector<std::uint32_t> memory_;     // empty on the caller's memory
+    const bool clientMemory_;
+    std::uint8_t* bits_;  // memory_ or the caller's; guarded by pixelLock_
 
     bool hasColorKey_ = false;
     DDCOLORKEY colorKey_;
@@ -88,7 +96,7 @@ private:
     // was created cleared): keyed blits from it have nothing to copy.
     std::atomic<bool> onlyColorKey_{true};
 
-    std::mutex pixelLock_;  // guards memory_; held from Lock or GetDC to their release
+    std::mutex pixelLock_;  // guards the pixels; held from Lock or GetDC to their release
     std::atomic<std::thread::id> holder_{};
     std::unique_ptr<QImage> contextImage_;
     std::unique_ptr<DeviceContext> context_;
@@ -103,7 +111,10 @@ public:
     DWORD Release();
     HRESULT SetCooperativeLevel(WindowHandle window, DWORD flags);
     // Primary (the display mode's size), or off-screen with width and height and
-    // optionally a pixel format: FOURCC YUY2 or the display's 32-bit RGB.
+    // optionally a pixel format: FOURCC YUY2 or the display's 32-bit RGB. An off-screen
+    // surface with DDSD_LPSURFACE uses the caller's memory (lpSurface, not null; with
+    // DDSD_PITCH its pitch, at least a row of the surface and a multiple of 4) instead of
+    // its own: a picture the caller holds is blitted without a copy.
     HRESULT CreateSurface(DDSURFACEDESC2* description, IDirectDrawSurface7** surface, void* outer);
     HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** clipper, void* outer);
     HRESULT GetDisplayMode(DDSURFACEDESC2* description);
@@ -131,6 +142,8 @@ constexpr int kMaxSurfaceSide = 8192;
 
 namespace ddraw::detail {
 void LoseEverySurface();
+// Surfaces alive now (tests: what a path creates).
+std::size_t SurfaceCount();
 int DisplayWidth();
 int DisplayHeight();
 }  // namespace ddraw::detail

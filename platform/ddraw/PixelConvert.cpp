@@ -78,17 +78,20 @@ bool PlanStretch(const RECT& srcRect, const PixelView& dst, const RECT& dstRect,
     }
     const std::int64_t srcWidth = Width(srcRect), srcHeight = Height(srcRect);
     const std::int64_t dstWidth = Width(dstRect), dstHeight = Height(dstRect);
-    plan->sourceColumn.resize(static_cast<std::size_t>(Width(plan->target)));
-    for (std::int32_t x = plan->target.left; x < plan->target.right; ++x) {
+    // Plain pointers and a copy of the target in the loops: the plan is the thread's, and
+    // each reach through it would look the thread's storage up again.
+    const RECT target = plan->target;
+    plan->sourceColumn.resize(static_cast<std::size_t>(Width(target)));
+    std::int32_t* column = plan->sourceColumn.data();
+    for (std::int32_t x = target.left; x < target.right; ++x) {
         const std::int64_t offset = ((x - dstRect.left) * 2 + 1) * srcWidth / (2 * dstWidth);
-        plan->sourceColumn[static_cast<std::size_t>(x - plan->target.left)] =
-            srcRect.left + static_cast<std::int32_t>(offset);
+        column[x - target.left] = srcRect.left + static_cast<std::int32_t>(offset);
     }
-    plan->sourceRow.resize(static_cast<std::size_t>(Height(plan->target)));
-    for (std::int32_t y = plan->target.top; y < plan->target.bottom; ++y) {
+    plan->sourceRow.resize(static_cast<std::size_t>(Height(target)));
+    std::int32_t* row = plan->sourceRow.data();
+    for (std::int32_t y = target.top; y < target.bottom; ++y) {
         const std::int64_t offset = ((y - dstRect.top) * 2 + 1) * srcHeight / (2 * dstHeight);
-        plan->sourceRow[static_cast<std::size_t>(y - plan->target.top)] =
-            srcRect.top + static_cast<std::int32_t>(offset);
+        row[y - target.top] = srcRect.top + static_cast<std::int32_t>(offset);
     }
     return true;
 }
@@ -519,25 +522,27 @@ void StretchYuy2Rows(const RECT& srcRect, const PixelView& dst, const RECT& dstR
     const std::int32_t first = srcRect.left & ~1;  // the pair's chroma starts there
     const std::size_t rowPixels = static_cast<std::size_t>(srcRect.right - first);
     const std::size_t columns = plan.sourceColumn.size();
-    std::vector<std::int32_t>& take = scratch.take;
-    take.resize(columns);
+    // The loops work through plain pointers (see PlanStretch).
+    const std::int32_t* sourceColumn = plan.sourceColumn.data();
+    scratch.take.resize(columns);
+    std::int32_t* take = scratch.take.data();
     bool identity = true;
     for (std::size_t i = 0; i < columns; ++i) {
-        take[i] = plan.sourceColumn[i] - first;
+        take[i] = sourceColumn[i] - first;
         identity = identity && take[i] == take[0] + static_cast<std::int32_t>(i);
     }
     // Fewer pixels out than in: only the sampled pixels are converted, each from the word of
     // its pair. Otherwise each source row is converted once, whole, and sampled.
     const bool gather = !identity && columns < rowPixels;
-    std::vector<std::uint32_t>& converted = scratch.converted;
-    converted.resize(gather ? 0 : rowPixels);
+    scratch.converted.resize(gather ? 0 : rowPixels);
+    std::uint32_t* converted = scratch.converted.data();
     // The words, then their shuffles, each padded to a whole converter step (the padding
     // zero, as the converters read it).
     const std::size_t padded = (columns + kGatherStep - 1) / kGatherStep * kGatherStep;
-    std::vector<std::uint32_t>& words = scratch.words;
-    words.assign(gather ? padded * 2 : 0, 0);
-    std::vector<std::uint32_t>& pairByte = scratch.pairByte;
-    pairByte.resize(gather ? columns : 0);
+    scratch.words.assign(gather ? padded * 2 : 0, 0);
+    std::uint32_t* words = scratch.words.data();
+    scratch.pairByte.resize(gather ? columns : 0);
+    std::uint32_t* pairByte = scratch.pairByte.data();
     for (std::size_t i = 0; gather && i < columns; ++i) {
         pairByte[i] = static_cast<std::uint32_t>(take[i] & ~1) * 2;
         words[padded + i] = GatherShuffle(i, (take[i] & 1) != 0);
@@ -546,26 +551,29 @@ void StretchYuy2Rows(const RECT& srcRect, const PixelView& dst, const RECT& dstR
         GatherFunctionOf(ChosenRowConverter().load(std::memory_order_relaxed));
     std::uint32_t* previous = nullptr;
     std::int32_t previousRow = -1;
-    for (std::size_t row = 0; row < plan.sourceRow.size(); ++row) {
+    const RECT target = plan.target;
+    const std::int32_t* sourceRows = plan.sourceRow.data();
+    const std::size_t rows = plan.sourceRow.size();
+    for (std::size_t row = 0; row < rows; ++row) {
         auto* out = reinterpret_cast<std::uint32_t*>(
-                        dst.bits + static_cast<std::ptrdiff_t>(plan.target.top +
-                                                               static_cast<std::int32_t>(row)) *
-                                       dst.pitch) +
-                    plan.target.left;
-        const std::int32_t sourceRow = plan.sourceRow[row];
+                        dst.bits +
+                        static_cast<std::ptrdiff_t>(target.top + static_cast<std::int32_t>(row)) *
+                            dst.pitch) +
+                    target.left;
+        const std::int32_t sourceRow = sourceRows[row];
         if (sourceRow == previousRow) {
             std::memcpy(out, previous, columns * sizeof(std::uint32_t));
         } else if (gather) {
-            GatherWords(rowAt(sourceRow), pairByte.data(), words.data(), columns);
-            convertGathered(words.data(), words.data() + padded, out, columns);
+            GatherWords(rowAt(sourceRow), pairByte, words, columns);
+            convertGathered(words, words + padded, out, columns);
         } else {
             const std::uint8_t* in = rowAt(sourceRow);
             if (identity && (take[0] & 1) == 0) {
                 ConvertYuy2Row(in + static_cast<std::ptrdiff_t>(take[0]) * 2, out, columns);
             } else {
-                ConvertYuy2Row(in, converted.data(), rowPixels);
+                ConvertYuy2Row(in, converted, rowPixels);
                 if (identity) {
-                    std::memcpy(out, converted.data() + take[0], columns * sizeof(std::uint32_t));
+                    std::memcpy(out, converted + take[0], columns * sizeof(std::uint32_t));
                 } else {
                     for (std::size_t i = 0; i < columns; ++i) {
                         out[i] = converted[static_cast<std::size_t>(take[i])];
@@ -621,6 +629,31 @@ void StretchRgb32(const PixelView& src, const RECT& srcRect, const PixelView& ds
             out[i] = pixel | kOpaque;
         }
     }
+}
+
+void CopyPastCaches(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes) {
+#if defined(__SSE2__)
+    // Whole 64-byte lines from a 16-byte aligned target; the ends by plain copies.
+    const std::size_t head =
+        std::min(bytes, (16 - reinterpret_cast<std::uintptr_t>(dst) % 16) % std::size_t{16});
+    std::memcpy(dst, src, head);
+    std::size_t i = head;
+    for (; i + 64 <= bytes; i += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 48), d);
+    }
+    std::memcpy(dst + i, src + i, bytes - i);
+    // The streamed stores are seen by other threads before what follows (the unlock).
+    _mm_sfence();
+#else
+    std::memcpy(dst, src, bytes);
+#endif
 }
 
 }  // namespace ddraw

@@ -3,6 +3,7 @@
 // Stretching copies between pixel buffers, with nearest-pixel sampling: YUY2 or 4:2:0 planes
 // into the display's 32-bit RGB, and 32-bit RGB with an optional source colour key.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ddraw/Types.h"
@@ -31,5 +32,10 @@ void StretchYuy2ToRgb32(const PixelView& src, const RECT& srcRect, const PixelVi
 // Source pixels whose RGB lies within the key's range are skipped when key is given.
 void StretchRgb32(const PixelView& src, const RECT& srcRect, const PixelView& dst,
                   const RECT& dstRect, const RECT& clip, const DDCOLORKEY* key);
+
+// Copies `bytes` into memory that is not read again soon (a picture kept for a later
+// redraw) past the processor's caches where it can, so that the copy neither reads the
+// target in nor pushes out what the caller works on.
+void CopyPastCaches(std::uint8_t* dst, const std::uint8_t* src, std::size_t bytes);
 
 }  // namespace ddraw

@@ -32,18 +32,29 @@ void LoseEverySurface() {
         surface->MarkLost();
     }
 }
+std::size_t SurfaceCount() {
+    std::lock_guard lock(SurfaceListLock());
+    return SurfaceList().size();
+}
 }  // namespace detail
 
-IDirectDrawSurface7::IDirectDrawSurface7(Kind kind, int width, int height, WindowHandle window)
+IDirectDrawSurface7::IDirectDrawSurface7(Kind kind, int width, int height, WindowHandle window,
+                                         std::uint8_t* clientMemory, std::int32_t clientPitch)
     : kind_(kind),
       width_(width),
       height_(height),
       // YUY2 keeps each pair of pixels in four bytes.
-      pitch_(kind == Kind::Yuy2 ? (width + 1) / 2 * 4 : width * 4),
-      cooperativeWindow_(window) {
-    if (kind != Kind::Primary) {
+      pitch_(clientMemory != nullptr ? clientPitch
+                                     : (kind == Kind::Yuy2 ? (width + 1) / 2 * 4 : width * 4)),
+      cooperativeWindow_(window),
+      clientMemory_(clientMemory != nullptr),
+      bits_(clientMemory) {
+    if (kind != Kind::Primary && !clientMemory_) {
         memory_.assign(static_cast<std::size_t>(pitch_ / 4) * static_cast<std::size_t>(height), 0);
+        bits_ = reinterpret_cast<std::uint8_t*>(memory_.data());
     }
+    // The caller's memory may hold anything.
+    onlyColorKey_ = !clientMemory_;
     std::lock_guard lock(SurfaceListLock());
     SurfaceList().insert(this);
 }
@@ -108,6 +119,22 @@ HRESULT IDirectDrawSurface7::GetSurfaceDesc(DDSURFACEDESC2* description) {
     return DD_OK;
 }
 
+HRESULT IDirectDrawSurface7::SetSurfaceDesc(DDSURFACEDESC2* description, DWORD flags) {
+    if (description == nullptr || flags != 0 || description->dwFlags != DDSD_LPSURFACE ||
+        description->lpSurface == nullptr) {
+        return DDERR_INVALIDPARAMS;
+    }
+    if (!clientMemory_) {
+        return DDERR_UNSUPPORTED;  // the surface's own memory stays its own
+    }
+    if (HeldByThisThread()) {
+        return DDERR_SURFACEBUSY;
+    }
+    std::lock_guard lock(pixelLock_);
+    bits_ = static_cast<std::uint8_t*>(description->lpSurface);
+    return DD_OK;
+}
+
 HRESULT IDirectDrawSurface7::Lock(const RECT* rect, DDSURFACEDESC2* description, DWORD flags,
                                   void* /*event*/) {
     if (description == nullptr) {
@@ -136,8 +163,7 @@ HRESULT IDirectDrawSurface7::Lock(const RECT* rect, DDSURFACEDESC2* description,
     GetSurfaceDesc(description);
     description->dwFlags |= DDSD_LPSURFACE;
     const int bytesPerPixel = kind_ == Kind::Yuy2 ? 2 : 4;
-    description->lpSurface = reinterpret_cast<std::uint8_t*>(memory_.data()) +
-                             static_cast<std::ptrdiff_t>(area.top) * pitch_ +
+    description->lpSurface = bits_ + static_cast<std::ptrdiff_t>(area.top) * pitch_ +
                              static_cast<std::ptrdiff_t>(area.left) * bytesPerPixel;
     return DD_OK;
 }
@@ -168,8 +194,8 @@ HRESULT IDirectDrawSurface7::GetDC(DeviceContext** context) {
     pixelLock_.lock();
     holder_ = std::this_thread::get_id();
     onlyColorKey_ = false;
-    contextImage_ = std::make_unique<QImage>(reinterpret_cast<uchar*>(memory_.data()), width_,
-                                             height_, pitch_, QImage::Format_RGB32);
+    contextImage_ = std::make_unique<QImage>(reinterpret_cast<uchar*>(bits_), width_, height_,
+                                             pitch_, QImage::Format_RGB32);
     context_ = std::make_unique<DeviceContext>(contextImage_.get());
     *context = context_.get();
     return DD_OK;
@@ -237,8 +263,7 @@ HRESULT IDirectDrawSurface7::Blt(const RECT* dstRectIn, IDirectDrawSurface7* sou
 
 HRESULT IDirectDrawSurface7::BlitLocked(const RECT& dstRect, IDirectDrawSurface7& source,
                                         const RECT& srcRect, const DDCOLORKEY* key) {
-    const PixelView from{reinterpret_cast<std::uint8_t*>(source.memory_.data()), source.pitch_,
-                         source.width_, source.height_};
+    const PixelView from{source.bits_, source.pitch_, source.width_, source.height_};
     auto stretch = [&](const PixelView& to, const RECT& target, const RECT& clip) {
         if (source.kind_ == Kind::Yuy2) {
             StretchYuy2ToRgb32(from, srcRect, to, target, clip);
@@ -247,8 +272,7 @@ HRESULT IDirectDrawSurface7::BlitLocked(const RECT& dstRect, IDirectDrawSurface7
         }
     };
     if (kind_ != Kind::Primary) {
-        stretch(PixelView{reinterpret_cast<std::uint8_t*>(memory_.data()), pitch_, width_, height_},
-                dstRect, Bounds());
+        stretch(PixelView{bits_, pitch_, width_, height_}, dstRect, Bounds());
         onlyColorKey_ = false;
         return DD_OK;
     }

@@ -127,7 +127,7 @@ QImage GrabFrameBuffer(WindowHandle window) {
     return record->frame.copy();
 }
 
-bool PaintFrameBuffer(WindowHandle window, const std::function<void(const QImage&)>& paint) {
+bool PaintFrameBuffer(WindowHandle window, FunctionRef<void(const QImage&)> paint) {
     const std::shared_ptr<WindowRecord> record = Find(window);
     if (record == nullptr) {
         return false;
@@ -172,7 +172,7 @@ void ReleaseWindowDC(WindowHandle window, DeviceContext* context) {
 namespace detail {
 
 bool DrawIntoWindow(WindowHandle window, const RECT& changedScreenRect,
-                    const std::function<void(QImage& frame, const POINT& origin)>& draw) {
+                    FunctionRef<void(QImage& frame, const POINT& origin)> draw) {
     const std::shared_ptr<WindowRecord> record = Find(window);
     if (record == nullptr) {
         return false;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "DisplayTestSupport.h"
 #include "ddraw/DirectDraw.h"
+#include "ddraw/PixelConvert.h"
 #include "ddraw/Window.h"
 #include "tessel/Layout.h"
 
@@ -341,6 +343,79 @@ TEST_F(DisplayTest, RefreshRecomposesAndMovedSourcesKeepTheirSurfaces) {
     EXPECT_EQ(DISPLAY_ChkChannelStart(kDevice, 4, 1), 0);
     DISPLAY_Refresh();
     EXPECT_TRUE(Shows(small.left + 5, small.videoTop() + 5, kBackground));
+}
+
+// Each picture is stretched from the memory it is handed in, pixel for pixel as from a
+// copy in the port's surface, and that copy is kept: a redraw after the caller's memory
+// changed still shows the picture. Pictures after the first create no surfaces.
+TEST_F(DisplayTest, PicturesAreShownExactlyAndKeptForARedraw) {
+    struct Case {
+        int width, height;
+    };
+    // Even widths are drawn from the caller's memory; an odd one, whose last pixel's
+    // chroma lies beyond the caller's row, from the port's copy.
+    const Case cases[] = {{352, 288}, {704, 576}, {351, 287}, {2, 2}};
+    std::mt19937 random(11);
+    Split(0x20000);
+    DISPLAY_Refresh();
+    const ClientPort p = Port(1);
+    const int videoHeight = p.bottom() - p.videoTop();
+    unsigned short channel = 20;
+    for (const Case& c : cases) {
+        ++channel;
+        LAYOUT_BindPortVideoStream(1, kDevice, static_cast<std::int16_t>(channel), 1);
+        InstallLayout();
+        DISPLAY_Start(kDevice, channel, 1);
+        ASSERT_EQ(DISPLAY_SetVideoInfo(kDevice, channel, 1, Yuy2Format(c.width, c.height)), 1);
+        const std::size_t rowBytes = static_cast<std::size_t>(c.width) * 2;
+        std::vector<unsigned char> picture(rowBytes * static_cast<std::size_t>(c.height));
+        for (unsigned char& byte : picture) {
+            byte = static_cast<unsigned char>(random());
+        }
+        // What the port's surface holds of it: rows of whole pairs, an odd width's last
+        // pair ending in the surface's zeros.
+        const std::int32_t pitch = (c.width + 1) / 2 * 4;
+        std::vector<std::uint8_t> surface(static_cast<std::size_t>(pitch) *
+                                          static_cast<std::size_t>(c.height));
+        for (int y = 0; y < c.height; ++y) {
+            std::memcpy(&surface[static_cast<std::size_t>(y * pitch)],
+                        &picture[rowBytes * static_cast<std::size_t>(y)], rowBytes);
+        }
+        QImage expected(p.width, videoHeight, QImage::Format_RGB32);
+        expected.fill(0);
+        ddraw::StretchYuy2ToRgb32(
+            ddraw::PixelView{surface.data(), pitch, c.width, c.height},
+            ddraw::RECT{0, 0, c.width, c.height},
+            ddraw::PixelView{expected.bits(), static_cast<std::int32_t>(expected.bytesPerLine()),
+                             expected.width(), expected.height()},
+            ddraw::RECT{0, 0, p.width, videoHeight}, ddraw::RECT{0, 0, p.width, videoHeight});
+        // The pixels of the port's video rectangle that differ from the expected ones.
+        const auto differing = [&] {
+            const QImage frame = Frame();
+            int count = 0;
+            for (int y = 0; y < videoHeight; ++y) {
+                for (int x = 0; x < p.width; ++x) {
+                    count += (frame.pixel(p.left + x, p.videoTop() + y) & 0xFFFFFFu) !=
+                             (expected.pixel(x, y) & 0xFFFFFFu);
+                }
+            }
+            return count;
+        };
+
+        DISPLAY_VideoOut(kDevice, channel, 1, picture.data(), static_cast<long>(picture.size()));
+        EXPECT_EQ(differing(), 0) << c.width << "x" << c.height;
+        const std::size_t surfaces = ddraw::detail::SurfaceCount();
+        for (int again = 0; again < 5; ++again) {
+            DISPLAY_VideoOut(kDevice, channel, 1, picture.data(),
+                             static_cast<long>(picture.size()));
+        }
+        EXPECT_EQ(ddraw::detail::SurfaceCount(), surfaces) << c.width << "x" << c.height;
+
+        std::fill(picture.begin(), picture.end(), 0);
+        DISPLAY_Refresh();
+        EXPECT_EQ(differing(), 0) << c.width << "x" << c.height << " redrawn";
+        DISPLAY_Stop(kDevice, channel, 1);
+    }
 }
 
 // A started source whose pictures have not come yet (a playback in a gap of the recordings)

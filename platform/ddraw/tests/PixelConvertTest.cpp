@@ -12,31 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "CountingNew.h"
 #include "ddraw/PixelConvert.h"
 
 using namespace ddraw;
-
-namespace {
-// Allocations made on this thread while counting.
-thread_local bool g_counting = false;
-thread_local int g_allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (g_counting) {
-        ++g_allocations;
-    }
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -165,11 +144,8 @@ TEST_P(PixelConvertRows, AStretchOfTheLastSizeAllocatesNothingAndKeepsItsPixels)
     int allocations = 0;
     const auto counted = [&](const PixelView& src, const RECT& srcRect, const PixelView& dst,
                              const RECT& dstRect, const RECT& clip) {
-        g_allocations = 0;
-        g_counting = true;
-        StretchYuy2ToRgb32(src, srcRect, dst, dstRect, clip);
-        g_counting = false;
-        allocations = g_allocations;
+        allocations = counting_new::AllocationsOf(
+            [&] { StretchYuy2ToRgb32(src, srcRect, dst, dstRect, clip); });
     };
     for (const Case& c : Cases()) {
         SCOPED_TRACE(Name(c));
@@ -201,3 +177,32 @@ INSTANTIATE_TEST_SUITE_P(Converters, PixelConvertRows,
                          });
 
 }  // namespace
+
+TEST(CopyPastCaches, CopiesEveryByteAndNothingBeyond) {
+    struct Case {
+        std::size_t targetOffset;  // from a 64-byte boundary
+        std::size_t bytes;
+    };
+    // Aligned and not, shorter than the alignment, a line, and whole lines with ends.
+    const Case cases[] = {{0, 0},   {0, 5},    {3, 5},    {0, 64},    {1, 64},
+                          {7, 130}, {16, 704}, {9, 4096}, {0, 202752}};
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> source(c.bytes);
+        for (std::uint8_t& byte : source) {
+            byte = static_cast<std::uint8_t>(random());
+        }
+        // A guard byte of its own on each side of the target.
+        std::vector<std::uint8_t> memory(c.bytes + c.targetOffset + 128, 0xA5);
+        auto* aligned = reinterpret_cast<std::uint8_t*>(
+            (reinterpret_cast<std::uintptr_t>(memory.data()) + 63) / 64 * 64);
+        std::uint8_t* target = aligned + c.targetOffset;
+        CopyPastCaches(target, source.data(), c.bytes);
+        EXPECT_TRUE(std::equal(source.begin(), source.end(), target))
+            << c.bytes << " bytes at offset " << c.targetOffset;
+        EXPECT_EQ(target[c.bytes], 0xA5) << c.bytes << " bytes at offset " << c.targetOffset;
+        if (target > memory.data()) {
+            EXPECT_EQ(target[-1], 0xA5) << c.bytes << " bytes at offset " << c.targetOffset;
+        }
+    }
+}

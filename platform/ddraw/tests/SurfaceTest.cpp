@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "CountingNew.h"
 #include "ddraw/DirectDraw.h"
 #include "ddraw/Window.h"
 
@@ -203,6 +204,147 @@ TEST(DirectDrawSurface, CreationChecksSizeAndFormat) {
     }
 }
 
+// A YUY2 surface on memory the test holds, rows `pitch` bytes apart.
+ComPtr<IDirectDrawSurface7> CreateOnMemory(IDirectDraw7* directDraw, int width, int height,
+                                           std::uint8_t* memory, std::int32_t pitch,
+                                           HRESULT* result = nullptr) {
+    DDSURFACEDESC2 description;
+    description.dwFlags =
+        DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_LPSURFACE | DDSD_PITCH;
+    description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    description.dwWidth = static_cast<DWORD>(width);
+    description.dwHeight = static_cast<DWORD>(height);
+    description.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
+    description.ddpfPixelFormat.dwFourCC = FOURCC_YUY2;
+    description.lpSurface = memory;
+    description.lPitch = pitch;
+    ComPtr<IDirectDrawSurface7> surface;
+    const HRESULT created =
+        directDraw->CreateSurface(&description, surface.ReleaseAndGetAddressOf(), nullptr);
+    if (result != nullptr) {
+        *result = created;
+    } else {
+        EXPECT_EQ(created, DD_OK);
+    }
+    return surface;
+}
+
+// The surface's rows as the stretch writes them, for an exact comparison.
+std::vector<std::uint32_t> PixelsOf(IDirectDrawSurface7* surface, int width, int height) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels.push_back(PixelAt(surface, x, y));
+        }
+    }
+    return pixels;
+}
+
+TEST(DirectDrawSurface, ASurfaceOnTheCallersMemoryBlitsFromItWithoutACopy) {
+    auto directDraw = CreateDirectDraw();
+    constexpr int kWidth = 64, kHeight = 48, kPitch = 160;  // rows wider than the picture's
+    // The same picture in a surface of its own and in memory the test holds.
+    auto own = CreatePlain(directDraw.Get(), kWidth, kHeight, true);
+    FillQuadrants(own.Get(), kWidth, kHeight, kQuadrants);
+    std::vector<std::uint8_t> held(static_cast<std::size_t>(kPitch * kHeight), 0x5A);
+    {
+        DDSURFACEDESC2 locked;
+        ASSERT_EQ(own->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+        for (int y = 0; y < kHeight; ++y) {
+            std::memcpy(&held[static_cast<std::size_t>(y * kPitch)],
+                        static_cast<const std::uint8_t*>(locked.lpSurface) + y * locked.lPitch,
+                        kWidth * 2);
+        }
+        own->Unlock(nullptr);
+    }
+    const std::vector<std::uint8_t> heldBefore = held;
+    auto view = CreateOnMemory(directDraw.Get(), kWidth, kHeight, held.data(), kPitch);
+    ASSERT_TRUE(view);
+
+    // It locks onto the caller's memory with the caller's pitch.
+    DDSURFACEDESC2 locked;
+    ASSERT_EQ(view->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(locked.lpSurface, held.data());
+    EXPECT_EQ(locked.lPitch, kPitch);
+    view->Unlock(nullptr);
+
+    // Blits from it give the pixels a blit from the picture's own surface gives, and leave
+    // the caller's memory as it was.
+    const RECT sizes[] = {{0, 0, 21, 21}, {3, 5, 67, 53}, {0, 0, 130, 97}};
+    for (const RECT& dst : sizes) {
+        auto fromOwn = CreatePlain(directDraw.Get(), 130, 97);
+        auto fromView = CreatePlain(directDraw.Get(), 130, 97);
+        ASSERT_EQ(fromOwn->Blt(&dst, own.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        ASSERT_EQ(fromView->Blt(&dst, view.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(PixelsOf(fromView.Get(), 130, 97), PixelsOf(fromOwn.Get(), 130, 97))
+            << "into " << dst.right - dst.left << "x" << dst.bottom - dst.top;
+    }
+    EXPECT_EQ(held, heldBefore);
+
+    // Moved to other memory, it shows what that memory holds.
+    std::vector<std::uint8_t> other(held.size());
+    const Yuv white = YuvOf(255, 255, 255);
+    for (std::size_t i = 0; i + 4 <= other.size(); i += 4) {
+        other[i] = white.y;
+        other[i + 1] = white.u;
+        other[i + 2] = white.y;
+        other[i + 3] = white.v;
+    }
+    DDSURFACEDESC2 moved;
+    moved.dwFlags = DDSD_LPSURFACE;
+    moved.lpSurface = other.data();
+    ASSERT_EQ(view->SetSurfaceDesc(&moved, 0), DD_OK);
+    auto target = CreatePlain(directDraw.Get(), 8, 8);
+    ASSERT_EQ(target->Blt(nullptr, view.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    ExpectNear(PixelAt(target.Get(), 0, 0), 255, 255, 255, "after the move");
+}
+
+TEST(DirectDrawSurface, TheCallersMemoryIsCheckedAndOnlySuchASurfaceMoves) {
+    auto directDraw = CreateDirectDraw();
+    std::vector<std::uint8_t> memory(64 * 16);
+    struct Case {
+        int width;
+        std::uint8_t* memory;
+        std::int32_t pitch;
+        HRESULT expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {16, memory.data(), 32, DD_OK, "rows of exactly the picture"},
+        {15, memory.data(), 32, DD_OK, "an odd width's last pair"},
+        {15, memory.data(), 30, DDERR_INVALIDPARAMS, "no room for the last pair"},
+        {16, memory.data(), 34, DDERR_INVALIDPARAMS, "a pitch not of whole words"},
+        {16, nullptr, 32, DDERR_INVALIDPARAMS, "no memory"},
+    };
+    for (const Case& c : cases) {
+        HRESULT result = DD_OK;
+        CreateOnMemory(directDraw.Get(), c.width, 16, c.memory, c.pitch, &result);
+        EXPECT_EQ(result, c.expected) << c.what;
+    }
+
+    auto view = CreateOnMemory(directDraw.Get(), 16, 16, memory.data(), 32);
+    DDSURFACEDESC2 moved;
+    moved.dwFlags = DDSD_LPSURFACE;
+    moved.lpSurface = nullptr;
+    EXPECT_EQ(view->SetSurfaceDesc(&moved, 0), DDERR_INVALIDPARAMS) << "no memory";
+    moved.lpSurface = memory.data();
+    moved.dwFlags = DDSD_LPSURFACE | DDSD_PITCH;
+    EXPECT_EQ(view->SetSurfaceDesc(&moved, 0), DDERR_INVALIDPARAMS) << "the pitch stays";
+    moved.dwFlags = DDSD_LPSURFACE;
+    EXPECT_EQ(view->SetSurfaceDesc(nullptr, 0), DDERR_INVALIDPARAMS);
+    // A surface of its own memory keeps it.
+    auto own = CreatePlain(directDraw.Get(), 16, 16, true);
+    EXPECT_EQ(own->SetSurfaceDesc(&moved, 0), DDERR_UNSUPPORTED);
+    // Nor is the screen made on the caller's memory.
+    DDSURFACEDESC2 primary;
+    primary.dwFlags = DDSD_CAPS | DDSD_LPSURFACE;
+    primary.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    primary.lpSurface = memory.data();
+    IDirectDrawSurface7* surface = nullptr;
+    EXPECT_EQ(directDraw->CreateSurface(&primary, &surface, nullptr), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(surface, nullptr);
+}
+
 TEST(DirectDrawSurface, LockIsExclusive) {
     auto directDraw = CreateDirectDraw();
     auto picture = CreatePlain(directDraw.Get(), 8, 8, true);
@@ -309,6 +451,21 @@ TEST(DirectDrawPrimary, BlitLandsInTheWindowFrameBufferClippedToIt) {
     const RECT beside{0, 0, 20, 20};
     ASSERT_EQ(primary->Blt(&beside, source.Get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
     EXPECT_EQ(presenter.calls, 1);
+
+    // Pictures into the window, from a surface of its own and from the caller's memory,
+    // allocate nothing once the first of their size was drawn.
+    std::vector<std::uint8_t> held(64 * 48 * 2, 0x80);
+    auto view = CreateOnMemory(directDraw.Get(), 64, 48, held.data(), 128);
+    const RECT area{100, 50, 140, 80};
+    for (IDirectDrawSurface7* picture : {source.Get(), view.Get()}) {
+        ASSERT_EQ(primary->Blt(&area, picture, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(counting_new::AllocationsOf([&] {
+                      for (int i = 0; i < 3; ++i) {
+                          primary->Blt(&area, picture, nullptr, DDBLT_WAIT, nullptr);
+                      }
+                  }),
+                  0);
+    }
 
     SetPresenter(window, nullptr);
     ForgetWindow(window);
