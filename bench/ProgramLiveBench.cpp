@@ -30,6 +30,8 @@ extern "C" {
 }
 
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -339,13 +341,26 @@ public:
         }
         counts = SchedCounts::OfThisThread() - before;
     }
-    // The same, each frame at the time it came, on this thread or on a thread per stream:
-    // between frames the thread sleeps and the decoders' data leaves the caches, as live.
-    // Without `decode` the threads only sleep and wake at that pace.
-    void Paced(const std::vector<ReceivedStreams::Arrival>& arrivals, bool threadPerStream,
-               bool decode = true) {
+    // How Paced runs: on this thread or on a thread per stream (each bound to one processor
+    // when `pinned`); without `decode` the threads only sleep and wake at that pace.
+    struct Pace {
+        bool threadPerStream = false;
+        bool pinned = false;
+        bool decode = true;
+    };
+    // The same, each frame at the time it came: between frames the thread sleeps and the
+    // decoders' data leaves the caches, as live.
+    void Paced(const std::vector<ReceivedStreams::Arrival>& arrivals, Pace pace) {
+        const bool threadPerStream = pace.threadPerStream;
+        const bool decode = pace.decode;
         const auto start = Clock::now() + std::chrono::milliseconds(20);
         const auto decodeAll = [&](std::uint32_t stream, bool all, SchedCounts* used) {
+            if (pace.pinned) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(static_cast<int>(stream % std::thread::hardware_concurrency()), &one);
+                pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+            }
             const SchedCounts before = SchedCounts::OfThisThread();
             long pictures = 0;
             for (const ReceivedStreams::Arrival& arrival : arrivals) {
@@ -496,16 +511,24 @@ BareFigures BareDecode(int port, int streams, int round) {
     // BENCH_PACED=1: the frames also at the pace they came, which shows what sleeping
     // between frames costs libavcodec itself.
     if (std::getenv("BENCH_PACED") != nullptr) {
-        for (const int run : {0, 1, 2}) {
-            const bool threadPerStream = run == 1;
+        struct Run {
+            const char* name;
+            BareDecoders::Pace pace;
+        };
+        const Run runs[] = {
+            {"libavcodec paced, on one thread", {false, false, true}},
+            {"libavcodec paced, a thread per stream", {true, false, true}},
+            {"libavcodec paced, a thread per stream bound to a processor", {true, true, true}},
+            {"sleeping and waking alone at that pace", {false, false, false}},
+        };
+        for (const Run& run : runs) {
             BareDecoders decoders(received.frames);
-            decoders.Paced(received.arrivals, threadPerStream, run != 2);
-            figures.threads += run == 0   ? "  libavcodec paced, on one thread:\n"
-                               : run == 1 ? "  libavcodec paced, a thread per stream:\n"
-                                          : "  sleeping and waking alone at that pace:\n";
+            decoders.Paced(received.arrivals, run.pace);
             figures.threads +=
-                DescribeKinds({{"decoding", {threadPerStream ? streams : 1, decoders.counts}}},
-                              static_cast<double>(decoders.decoded));
+                std::string("  ") + run.name + ":\n" +
+                DescribeKinds(
+                    {{"decoding", {run.pace.threadPerStream ? streams : 1, decoders.counts}}},
+                    static_cast<double>(decoders.decoded));
         }
     }
     return figures;
