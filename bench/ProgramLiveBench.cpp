@@ -6,16 +6,20 @@
 //
 // Reported for each: the program's CPU per displayed frame against libavcodec alone, one
 // single-threaded decoder per stream, decoding the same streams received in the same run
-// (the per-frame figure of a bare SDK session on the same devsim); frames dropped; paints a
+// (the per-frame figure of a bare SDK session on the same devsim), once stream after stream
+// (each decoder cache-hot) and once in the order the
+// frames came, interleaved across the streams as any live client must; frames dropped; paints a
 // second of the main dialog and of the video area; the memory the program grows by per window
 // against one bare decoder's (heap in use and resident, each read after a warm-up set was
 // opened and freed, the same way for both). Medians of the rounds; the rounds alternate
-// the reference and the program.
+// the references and the program, and the two references between themselves.
 //
 // The program idle on each function page, logged in to 1, 64 and 256 recorders of 16
 // channels, no video: its CPU as a share of a core (the median of 2 s windows and their
 // mean), and how long the page took to open (its trees filled). BENCH_THREADS=1 adds the
-// threads that ran most.
+// threads that ran most, and for the live figures each kind of thread's CPU, waits,
+// preemptions and moves between processors per frame; BENCH_PACED=1 adds libavcodec decoding
+// the frames at the pace they came, on one thread and on a thread per stream.
 //
 //   BENCH_ROUNDS=N bench_program_live     (5 rounds unless told; devsim is found beside it)
 
@@ -26,6 +30,8 @@ extern "C" {
 }
 
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -57,6 +63,7 @@ extern "C" {
 #include "core/BusTypes.h"
 #include "core/DeviceManager.h"
 #include "corvane/Corvane.h"
+#include "decode/H264Decode.h"
 #include "mainwnd/services/MainWndServices.h"
 #include "winui/testkit/UiTest.h"
 
@@ -65,12 +72,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kMeasureSeconds = 5.0;
 int g_rounds = 5;
-
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // Counts the paint events of a widget while it lives.
 class PaintCounter : public QObject {
@@ -184,42 +185,137 @@ struct ThreadTimes {
     }
 };
 
-struct BareFigures {
-    double msPerFrame = 0;
-    MemoryReading perStream;  // what a decoder holds once it has decoded its stream
+// Scheduler counts of one thread of this process, from /proc (0 where the kernel keeps none).
+struct SchedCounts {
+    double cpuNs = 0;
+    double voluntary = 0;
+    double forced = 0;
+    double migrations = 0;
+
+    static SchedCounts Of(const std::string& taskFolder) {
+        SchedCounts counts;
+        std::ifstream stat(taskFolder + "/schedstat");
+        stat >> counts.cpuNs;
+        std::ifstream sched(taskFolder + "/sched");
+        std::string line;
+        while (std::getline(sched, line)) {
+            const auto colon = line.find(':');
+            if (colon == std::string::npos) {
+                continue;
+            }
+            const std::string name = line.substr(0, line.find_first_of(" \t"));
+            const double value = std::atof(line.c_str() + colon + 1);
+            if (name == "nr_voluntary_switches") {
+                counts.voluntary = value;
+            } else if (name == "nr_involuntary_switches") {
+                counts.forced = value;
+            } else if (name == "se.nr_migrations") {
+                counts.migrations = value;
+            }
+        }
+        return counts;
+    }
+    static SchedCounts OfThisThread() { return Of("/proc/thread-self"); }
+    SchedCounts operator-(const SchedCounts& before) const {
+        return {cpuNs - before.cpuNs, voluntary - before.voluntary, forced - before.forced,
+                migrations - before.migrations};
+    }
+    SchedCounts& operator+=(const SchedCounts& other) {
+        cpuNs += other.cpuNs;
+        voluntary += other.voluntary;
+        forced += other.forced;
+        migrations += other.migrations;
+        return *this;
+    }
 };
 
-// Decoders of `frames`, one single-threaded libavcodec decoder per stream, all open at once
-// as the program keeps them, each holding its last picture as a live decoder does.
+// The threads of this process by kind (their names without the digits that number them).
+using ThreadKinds = std::map<std::string, std::pair<int, SchedCounts>>;
+
+std::map<int, std::pair<std::string, SchedCounts>> ThreadCounts() {
+    std::map<int, std::pair<std::string, SchedCounts>> threads;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(entry.path().string() + "/comm");
+        std::string name;
+        if (!std::getline(comm, name)) {
+            continue;
+        }
+        const int tid = std::atoi(entry.path().filename().c_str());
+        if (tid == getpid()) {
+            name = "gui";
+        }
+        name.erase(
+            std::remove_if(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }),
+            name.end());
+        while (!name.empty() && name.back() == ' ') {
+            name.pop_back();
+        }
+        threads[tid] = {name, SchedCounts::Of(entry.path().string())};
+    }
+    return threads;
+}
+
+// What each kind of thread did from `before` to now (threads that ended meanwhile are lost).
+ThreadKinds ThreadKindsSince(const std::map<int, std::pair<std::string, SchedCounts>>& before) {
+    ThreadKinds kinds;
+    for (const auto& [tid, entry] : ThreadCounts()) {
+        const auto earlier = before.find(tid);
+        const SchedCounts used =
+            earlier != before.end() ? entry.second - earlier->second.second : entry.second;
+        auto& kind = kinds[entry.first];
+        ++kind.first;
+        kind.second += used;
+    }
+    return kinds;
+}
+
+std::string DescribeKinds(const ThreadKinds& kinds, double frames) {
+    std::string text;
+    for (const auto& [name, entry] : kinds) {
+        const SchedCounts& c = entry.second;
+        if (c.cpuNs < 1e6) {
+            continue;  // under a millisecond in all
+        }
+        char line[200];
+        std::snprintf(line, sizeof(line),
+                      "    %-16s x%-3d %7.3f ms  %5.2f waits  %5.2f preempted  %5.2f moves"
+                      "  per frame\n",
+                      name.c_str(), entry.first, c.cpuNs / 1e6 / frames, c.voluntary / frames,
+                      c.forced / frames, c.migrations / frames);
+        text += line;
+    }
+    return text;
+}
+
+struct BareFigures {
+    double msPerFrame = 0;
+    // The same frames decoded in the order they came, one frame of one stream after another.
+    double interleavedMsPerFrame = 0;
+    MemoryReading perStream;  // what a decoder holds once it has decoded its stream
+    std::string threads;      // the decoding thread's counts, with BENCH_THREADS
+};
+
+// One single-threaded libavcodec decoder per stream of `frames`, all open at once as the
+// program keeps them, each holding its last picture as a live decoder does.
 class BareDecoders {
 public:
-    BareDecoders(const std::vector<std::vector<std::vector<std::uint8_t>>>& frames) {
-        for (const auto& stream : frames) {
+    explicit BareDecoders(const std::vector<std::vector<std::vector<std::uint8_t>>>& frames)
+        : frames_(frames) {
+        for (std::size_t s = 0; s < frames.size(); ++s) {
             const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
             AVCodecContext* context = avcodec_alloc_context3(codec);
             context->thread_count = 1;
             avcodec_open2(context, codec, nullptr);
-            AVPacket* packet = av_packet_alloc();
-            AVFrame* frame = av_frame_alloc();
-            const double start = ThreadCpuSeconds();
-            for (const auto& unit : stream) {
-                packet->data = const_cast<std::uint8_t*>(unit.data());
-                packet->size = static_cast<int>(unit.size());
-                if (avcodec_send_packet(context, packet) == 0) {
-                    while (avcodec_receive_frame(context, frame) == 0) {
-                        ++decoded;
-                    }
-                }
-            }
-            cpuSeconds += ThreadCpuSeconds() - start;
-            packet->data = nullptr;
-            av_packet_free(&packet);
             contexts_.push_back(context);
-            pictures_.push_back(frame);
+            pictures_.push_back(av_frame_alloc());
+            packets_.push_back(av_packet_alloc());
         }
     }
     ~BareDecoders() {
         for (std::size_t s = 0; s < contexts_.size(); ++s) {
+            packets_[s]->data = nullptr;
+            av_packet_free(&packets_[s]);
             av_frame_free(&pictures_[s]);
             avcodec_free_context(&contexts_[s]);
         }
@@ -227,19 +323,135 @@ public:
     BareDecoders(const BareDecoders&) = delete;
     BareDecoders& operator=(const BareDecoders&) = delete;
 
-    double cpuSeconds = 0;
+    // Each stream's frames back to back, stream after stream.
+    void StreamAfterStream() {
+        const SchedCounts before = SchedCounts::OfThisThread();
+        for (std::size_t s = 0; s < frames_.size(); ++s) {
+            for (const auto& unit : frames_[s]) {
+                decoded += Decode(s, unit);
+            }
+        }
+        counts = SchedCounts::OfThisThread() - before;
+    }
+    // Every frame in the order the streams delivered them, as a live client decodes.
+    void InArrivalOrder(const std::vector<ReceivedStreams::Arrival>& arrivals) {
+        const SchedCounts before = SchedCounts::OfThisThread();
+        for (const ReceivedStreams::Arrival& arrival : arrivals) {
+            decoded += Decode(arrival.stream, frames_[arrival.stream][arrival.index]);
+        }
+        counts = SchedCounts::OfThisThread() - before;
+    }
+    // How Paced runs: on this thread or on a thread per stream (each bound to one processor
+    // when `pinned`); without `decode` the threads only sleep and wake at that pace.
+    struct Pace {
+        bool threadPerStream = false;
+        bool pinned = false;
+        bool decode = true;
+    };
+    // The same, each frame at the time it came: between frames the thread sleeps and the
+    // decoders' data leaves the caches, as live.
+    void Paced(const std::vector<ReceivedStreams::Arrival>& arrivals, Pace pace) {
+        const bool threadPerStream = pace.threadPerStream;
+        const bool decode = pace.decode;
+        const auto start = Clock::now() + std::chrono::milliseconds(20);
+        const auto decodeAll = [&](std::uint32_t stream, bool all, SchedCounts* used) {
+            if (pace.pinned) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(static_cast<int>(stream % std::thread::hardware_concurrency()), &one);
+                pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+            }
+            const SchedCounts before = SchedCounts::OfThisThread();
+            long pictures = 0;
+            for (const ReceivedStreams::Arrival& arrival : arrivals) {
+                if (all || arrival.stream == stream) {
+                    std::this_thread::sleep_until(
+                        start + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(arrival.seconds)));
+                    pictures +=
+                        decode ? Decode(arrival.stream, frames_[arrival.stream][arrival.index]) : 1;
+                }
+            }
+            *used = SchedCounts::OfThisThread() - before;
+            return pictures;
+        };
+        if (!threadPerStream) {
+            decoded += decodeAll(0, true, &counts);
+            return;
+        }
+        std::vector<SchedCounts> used(frames_.size());
+        std::vector<long> pictures(frames_.size());
+        std::vector<std::thread> threads;
+        for (std::uint32_t s = 0; s < frames_.size(); ++s) {
+            threads.emplace_back([&, s] { pictures[s] = decodeAll(s, false, &used[s]); });
+        }
+        for (std::uint32_t s = 0; s < frames_.size(); ++s) {
+            threads[s].join();
+            counts += used[s];
+            decoded += pictures[s];
+        }
+    }
+    double MsPerFrame() const { return decoded > 0 ? counts.cpuNs / 1e6 / decoded : 0; }
+
     long decoded = 0;
+    SchedCounts counts;
 
 private:
+    int Decode(std::size_t s, const std::vector<std::uint8_t>& unit) {
+        int pictures = 0;
+        AVPacket* packet = packets_[s];
+        packet->data = const_cast<std::uint8_t*>(unit.data());
+        packet->size = static_cast<int>(unit.size());
+        if (avcodec_send_packet(contexts_[s], packet) == 0) {
+            while (avcodec_receive_frame(contexts_[s], pictures_[s]) == 0) {
+                ++pictures;
+            }
+        }
+        return pictures;
+    }
+
+    const std::vector<std::vector<std::vector<std::uint8_t>>>& frames_;
     std::vector<AVCodecContext*> contexts_;
     std::vector<AVFrame*> pictures_;
+    std::vector<AVPacket*> packets_;  // a stream's own: Paced may decode on a thread per stream
 };
 
+// The program's own decoder of each stream (libavcodec behind CH264Decode, which also packs
+// the picture to YUY2), in arrival order on one thread: what the program's decode path costs
+// without its threads.
+SchedCounts ProgramDecoderInArrivalOrder(const ReceivedStreams& received, long* decoded) {
+    BITMAPINFOHEADER format{};
+    format.biSize = sizeof(format);
+    format.biWidth = 352;
+    format.biHeight = 288;
+    format.biPlanes = 1;
+    format.biBitCount = 16;
+    format.biCompression = DECODE_COMPRESSION_H264;
+    std::vector<std::unique_ptr<CH264Decode>> decoders;
+    for (std::size_t s = 0; s < received.frames.size(); ++s) {
+        BITMAPINFOHEADER output{};
+        decoders.push_back(std::make_unique<CH264Decode>());
+        decoders.back()->SetFormat(&format, &output);
+        decoders.back()->Create(&format, &output);
+    }
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(format.biWidth) *
+                                      static_cast<std::size_t>(format.biHeight) * 2);
+    const SchedCounts before = SchedCounts::OfThisThread();
+    for (const ReceivedStreams::Arrival& arrival : received.arrivals) {
+        const auto& unit = received.frames[arrival.stream][arrival.index];
+        int length = static_cast<int>(picture.size());
+        *decoded += decoders[arrival.stream]->Decode(unit.data(), static_cast<int>(unit.size()),
+                                                     picture.data(), &length, 0) == 0;
+    }
+    return SchedCounts::OfThisThread() - before;
+}
+
 // CPU milliseconds per frame of libavcodec alone over the sub streams of `streams` channels
-// received for a few seconds through the SDK, and the memory of those decoders: a first set
-// is opened and freed (what the first use of the decoder leaves in the process does not
-// count), then the memory is read before and after opening the measured set.
-BareFigures BareDecode(int port, int streams) {
+// received for a few seconds through the SDK, decoded stream after stream and in the order
+// they came (which of the two first alternates with `round`), and the memory of those
+// decoders: a first set is opened and freed (what the first use of the decoder leaves in the
+// process does not count), then the memory is read before and after opening the measured set.
+BareFigures BareDecode(int port, int streams, int round) {
     ReceivedStreams received;
     received.frames.resize(static_cast<std::size_t>(streams));
     received.handles.assign(static_cast<std::size_t>(streams), -1);
@@ -257,14 +469,68 @@ BareFigures BareDecode(int port, int streams) {
         CORVANE::CORVANE_StopLivePlay(handle, received.handles[static_cast<std::size_t>(s)]);
     }
     CORVANE::CORVANE_Logout(handle, loginId);
-    { BareDecoders warmUp(received.frames); }
+    {
+        BareDecoders warmUp(received.frames);
+        warmUp.StreamAfterStream();
+    }
     BareFigures figures;
+    const auto interleaved = [&] {
+        BareDecoders decoders(received.frames);
+        decoders.InArrivalOrder(received.arrivals);
+        figures.interleavedMsPerFrame = decoders.MsPerFrame();
+        if (std::getenv("BENCH_THREADS") != nullptr) {
+            figures.threads += "  libavcodec in arrival order:\n" +
+                               DescribeKinds({{"decoding", {1, decoders.counts}}},
+                                             static_cast<double>(decoders.decoded));
+        }
+    };
+    if (round % 2 != 0) {
+        interleaved();
+    }
     const MemoryReading before = ReadMemory();
-    BareDecoders measured(received.frames);
-    figures.perStream = PerItem(before, ReadMemory(), streams);
-    figures.msPerFrame = measured.decoded > 0
-                             ? measured.cpuSeconds * 1000.0 / static_cast<double>(measured.decoded)
-                             : 0;
+    {
+        BareDecoders measured(received.frames);
+        measured.StreamAfterStream();
+        figures.perStream = PerItem(before, ReadMemory(), streams);
+        figures.msPerFrame = measured.MsPerFrame();
+        if (std::getenv("BENCH_THREADS") != nullptr) {
+            figures.threads += "  libavcodec stream after stream:\n" +
+                               DescribeKinds({{"decoding", {1, measured.counts}}},
+                                             static_cast<double>(measured.decoded));
+        }
+    }
+    if (round % 2 == 0) {
+        interleaved();
+    }
+    if (std::getenv("BENCH_THREADS") != nullptr) {
+        long decoded = 0;
+        const SchedCounts used = ProgramDecoderInArrivalOrder(received, &decoded);
+        figures.threads += "  the program's decoder in arrival order:\n" +
+                           DescribeKinds({{"decoding", {1, used}}}, static_cast<double>(decoded));
+    }
+    // BENCH_PACED=1: the frames also at the pace they came, which shows what sleeping
+    // between frames costs libavcodec itself.
+    if (std::getenv("BENCH_PACED") != nullptr) {
+        struct Run {
+            const char* name;
+            BareDecoders::Pace pace;
+        };
+        const Run runs[] = {
+            {"libavcodec paced, on one thread", {false, false, true}},
+            {"libavcodec paced, a thread per stream", {true, false, true}},
+            {"libavcodec paced, a thread per stream bound to a processor", {true, true, true}},
+            {"sleeping and waking alone at that pace", {false, false, false}},
+        };
+        for (const Run& run : runs) {
+            BareDecoders decoders(received.frames);
+            decoders.Paced(received.arrivals, run.pace);
+            figures.threads +=
+                std::string("  ") + run.name + ":\n" +
+                DescribeKinds(
+                    {{"decoding", {run.pace.threadPerStream ? streams : 1, decoders.counts}}},
+                    static_cast<double>(decoders.decoded));
+        }
+    }
     return figures;
 }
 
@@ -312,6 +578,7 @@ struct ProgramFigures {
     double areaPaintsPerSecond = 0;
     MemoryReading perWindow;      // what the program grew by per window opened
     MemoryReading leftPerWindow;  // what stayed per window once they were closed again
+    std::string threads;          // each kind of thread's counts, with BENCH_THREADS
 };
 
 class ProgramLiveBench : public program_test::ProgramFixture {
@@ -364,6 +631,7 @@ protected:
             PaintCounter main(dialog.m_hWnd);
             PaintCounter area(dialog.VideoArea().m_hWnd);
             const LiveFrameCounters before = App().m_liveWorker.GetFrameCounters();
+            const auto threadsBefore = ThreadCounts();
             const double cpuStart = bench::ProcessCpuSeconds();
             const auto start = Clock::now();
             // The program's own event loop, as it runs: a test pump's poll would wake the GUI
@@ -374,11 +642,15 @@ protected:
             measured.exec();
             const double wall = std::chrono::duration<double>(Clock::now() - start).count();
             const double cpu = bench::ProcessCpuSeconds() - cpuStart;
+            const ThreadKinds threads = ThreadKindsSince(threadsBefore);
             const LiveFrameCounters after = App().m_liveWorker.GetFrameCounters();
             // Read after seconds of video: every decoder and port has all the pictures it keeps.
             figures.perWindow = PerItem(closed, ReadMemory(), windows);
             const double shown = static_cast<double>(after.queued - before.queued);
             figures.msPerFrame = shown > 0 ? cpu * 1000.0 / shown : 0;
+            if (std::getenv("BENCH_THREADS") != nullptr && shown > 0) {
+                figures.threads = "  program:\n" + DescribeKinds(threads, shown);
+            }
             figures.framesPerSecond = shown / wall;
             figures.droppedPerSecond = static_cast<double>((after.dropped - before.dropped) +
                                                            (after.skipped - before.skipped)) /
@@ -404,6 +676,7 @@ protected:
         ASSERT_NE(devsim.Port(), 0) << "devsim did not start";
         AddDevsim(devsim.Port(), windows);
         std::vector<double> bare, program, ratio, fps, dropped, mainPaints, areaPaints;
+        std::vector<double> interleaved, interleavedRatio;
         std::vector<double> bareHeap, programHeap, heapRatio, bareResident, programResident,
             residentRatio, leftHeap;
         for (int round = 0; round < g_rounds; ++round) {
@@ -412,13 +685,13 @@ protected:
             // The reference runs before the program in even rounds, after it in odd ones.
             if (round % 2 == 0) {
                 CORVANE::CORVANE_Init();
-                bareFigures = BareDecode(devsim.Port(), windows);
+                bareFigures = BareDecode(devsim.Port(), windows, round);
                 CORVANE::CORVANE_Cleanup();
                 figures = RunLive(windows);
             } else {
                 figures = RunLive(windows);
                 CORVANE::CORVANE_Init();
-                bareFigures = BareDecode(devsim.Port(), windows);
+                bareFigures = BareDecode(devsim.Port(), windows, round);
                 CORVANE::CORVANE_Cleanup();
             }
             if (HasFatalFailure()) {
@@ -440,6 +713,13 @@ protected:
             leftHeap.push_back(figures.leftPerWindow.heap);
             program.push_back(figures.msPerFrame);
             ratio.push_back(bareMs > 0 ? figures.msPerFrame / bareMs : 0);
+            interleaved.push_back(bareFigures.interleavedMsPerFrame);
+            interleavedRatio.push_back(
+                ratioOf(figures.msPerFrame, bareFigures.interleavedMsPerFrame));
+            if (!bareFigures.threads.empty() || !figures.threads.empty()) {
+                std::printf("round %d, per displayed or decoded frame:\n%s%s", round + 1,
+                            bareFigures.threads.c_str(), figures.threads.c_str());
+            }
             fps.push_back(figures.framesPerSecond);
             dropped.push_back(figures.droppedPerSecond);
             mainPaints.push_back(figures.mainPaintsPerSecond);
@@ -450,6 +730,8 @@ protected:
             "  program CPU per displayed frame  %.3f ms\n"
             "  libavcodec alone per frame       %.3f ms\n"
             "  program / libavcodec             %.2f x\n"
+            "  libavcodec in arrival order      %.3f ms\n"
+            "  program / arrival-order decode   %.2f x\n"
             "  frames displayed a second        %.1f (of %d sent)\n"
             "  frames dropped a second          %.2f\n"
             "  main dialog paints a second      %.1f\n"
@@ -463,12 +745,15 @@ protected:
             "  heap left per closed window      %.0f KiB\n",
             windows, look == Look::kCameraLikeClip ? "a camera-like clip" : "devsim's camera look",
             g_rounds, bench::Median(program), bench::Median(bare), bench::Median(ratio),
-            bench::Median(fps), 25 * windows, bench::Median(dropped), bench::Median(mainPaints),
+            bench::Median(interleaved), bench::Median(interleavedRatio), bench::Median(fps),
+            25 * windows, bench::Median(dropped), bench::Median(mainPaints),
             bench::Median(areaPaints), bench::Median(programHeap) / 1024,
             bench::Median(bareHeap) / 1024, bench::Median(heapRatio),
             bench::Median(programResident) / 1024, bench::Median(bareResident) / 1024,
             bench::Median(residentRatio), bench::Median(leftHeap) / 1024);
         RecordProperty("program_vs_libavcodec", std::to_string(bench::Median(ratio)));
+        RecordProperty("program_vs_libavcodec_in_arrival_order",
+                       std::to_string(bench::Median(interleavedRatio)));
         RecordProperty("heap_vs_bare_decoder", std::to_string(bench::Median(heapRatio)));
         RecordProperty("resident_vs_bare_decoder", std::to_string(bench::Median(residentRatio)));
     }

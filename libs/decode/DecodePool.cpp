@@ -1,11 +1,13 @@
 #include "decode/DecodePool.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -656,6 +658,10 @@ int CDecodePool::WorkerCount() const {
 }
 
 void CDecodePool::WorkerLoop(DecodeWorker* worker) {
+    // Named for profiles and per-thread counts.
+    char name[16];
+    std::snprintf(name, sizeof(name), "decode %d", worker->index);
+    pthread_setname_np(pthread_self(), name);
     std::unique_lock guard(worker->lock);
     while (running_) {
         if (worker->ready.empty()) {

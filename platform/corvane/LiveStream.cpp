@@ -1,5 +1,7 @@
 #include "corvane/LiveStream.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 #include "corvane/ByteOrder.h"
@@ -129,6 +131,7 @@ void LiveStream::Stop() {
 }
 
 void LiveStream::Run() {
+    pthread_setname_np(pthread_self(), "live stream");  // for profiles and per-thread counts
     CallCancelBinding cancelBinding(cancel_);
     while (!stopping_) {
         std::shared_ptr<MessageChannel> connection;

@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -241,11 +242,36 @@ constexpr std::size_t kReadBufferBytes = 2 * (kRecHeaderBytes + kRecMaxPayloadBy
 
 }  // namespace
 
+bool MessageChannel::UseWaitingRead(int timeoutMs) {
+    if (timeoutMs <= 0 || !socketBlocks_) {
+        return false;
+    }
+    if (receiveTimeoutMs_ == timeoutMs) {
+        return true;
+    }
+    if (receiveTimeoutMs_ == 0) {
+        // A descriptor left non-blocking would make every read a timeout: it keeps polling.
+        const int flags = fcntl(fd_, F_GETFL);
+        if (flags < 0 || (flags & O_NONBLOCK) != 0) {
+            socketBlocks_ = false;
+            return false;
+        }
+    }
+    timeval wait{timeoutMs / 1000, static_cast<suseconds_t>(timeoutMs % 1000) * 1000};
+    if (setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)) != 0) {
+        socketBlocks_ = false;
+        return false;
+    }
+    receiveTimeoutMs_ = timeoutMs;
+    return true;
+}
+
 bool MessageChannel::WaitReadable(int timeoutMs) {
     if (shutDown_.load() || readEnd_ > readStart_) {
         return true;
     }
     pollfd waiter{fd_, POLLIN, 0};
+    ++receiveCalls_;
     int ready = poll(&waiter, 1, timeoutMs < 0 ? 0 : timeoutMs);
     return ready != 0;
 }
@@ -271,8 +297,13 @@ IoStatus MessageChannel::Fill(std::size_t size, int idleTimeoutMs, int messageTi
             SetError(error, "connection shut down");
             return IoStatus::Error;
         }
-        ssize_t got =
-            recv(fd_, readBuffer_.get() + readEnd_, kReadBufferBytes - readEnd_, MSG_DONTWAIT);
+        // Waiting for the first byte of a message, the read itself waits, with the idle wait
+        // as the socket's receive timeout: one call a message where a read, a wait and a read
+        // again would be three. Inside a message the reads wait towards its deadline.
+        const bool waitInRead = !deadline->has_value() && UseWaitingRead(idleTimeoutMs);
+        ++receiveCalls_;
+        ssize_t got = recv(fd_, readBuffer_.get() + readEnd_, kReadBufferBytes - readEnd_,
+                           waitInRead ? 0 : MSG_DONTWAIT);
         if (got > 0) {
             if (!deadline->has_value()) {
                 *deadline =
@@ -282,6 +313,10 @@ IoStatus MessageChannel::Fill(std::size_t size, int idleTimeoutMs, int messageTi
             continue;
         }
         if (got == 0) {
+            if (shutDown_.load()) {
+                SetError(error, "connection shut down");
+                return IoStatus::Error;
+            }
             if (!deadline->has_value()) {
                 SetError(error, "connection closed by peer");
                 return IoStatus::Closed;
@@ -295,6 +330,9 @@ IoStatus MessageChannel::Fill(std::size_t size, int idleTimeoutMs, int messageTi
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             SetError(error, std::string("recv: ") + std::strerror(errno));
             return IoStatus::Error;
+        }
+        if (waitInRead) {
+            return IoStatus::Timeout;  // the receive timeout ran out before a first byte
         }
         // Nothing buffered in the socket: wait, for the first byte or until the deadline.
         int wait = idleTimeoutMs;
@@ -310,6 +348,7 @@ IoStatus MessageChannel::Fill(std::size_t size, int idleTimeoutMs, int messageTi
             wait = static_cast<int>(left);
         }
         pollfd waiter{fd_, POLLIN, 0};
+        ++receiveCalls_;
         int ready = poll(&waiter, 1, wait);
         if (ready < 0 && errno != EINTR) {
             SetError(error, std::string("poll: ") + std::strerror(errno));

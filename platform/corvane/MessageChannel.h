@@ -92,6 +92,8 @@ public:
     bool IsShutDown() const { return shutDown_.load(); }
     void SetSendTimeoutMs(int milliseconds) { sendTimeoutMs_.store(milliseconds); }
     int fd() const { return fd_; }
+    // Reads of and waits on the socket so far (the receiving thread's system calls).
+    std::uint64_t ReceiveCalls() const { return receiveCalls_; }
 
 private:
     using Deadline = std::optional<std::chrono::steady_clock::time_point>;
@@ -103,6 +105,9 @@ private:
                   std::string* error);
     // Sends the pieces as they are, in one call while the socket takes them.
     bool WriteAll(iovec* pieces, int count);
+    // Whether a read may wait up to `timeoutMs` itself (the socket's receive timeout is set
+    // to it now); false for no wait, or a socket that does not block.
+    bool UseWaitingRead(int timeoutMs);
 
     int fd_;
     // Bytes read and not yet received, from readStart_ to readEnd_; room for the largest
@@ -113,6 +118,10 @@ private:
     // Messages of several fragments are joined here; grown, never shrunk.
     std::unique_ptr<std::uint8_t[]> joined_;
     std::size_t joinedCapacity_ = 0;
+    // The receive timeout set on the socket (0: none yet), and whether its reads block.
+    int receiveTimeoutMs_ = 0;
+    bool socketBlocks_ = true;
+    std::uint64_t receiveCalls_ = 0;
     std::mutex sendLock_;
     std::atomic<bool> shutDown_{false};
     std::atomic<int> sendTimeoutMs_{5000};

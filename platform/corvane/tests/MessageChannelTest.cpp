@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <thread>
 
+#include "TestWait.h"
 #include "camproto/CameraProtocol.h"
 #include "corvane/ByteOrder.h"
 #include "corvane/MessageChannel.h"
@@ -342,6 +347,92 @@ TEST(MessageChannel, MessageReadAheadCountsAsInput) {
     ASSERT_EQ(pair.reader->Receive(message, 500, kRecMaxMessageBytes, &error), IoStatus::Ok);
     EXPECT_EQ(message.header.sequence, 2u);
     EXPECT_FALSE(pair.reader->WaitReadable(0));
+}
+
+// Whether thread `tid` of this process sleeps in the kernel now.
+bool Sleeps(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S';
+}
+
+// A receiving thread that waits in the channel before anything is sent to it.
+struct WaitingReader {
+    explicit WaitingReader(MessageChannel& channel, int messages, int idleMs = 10000)
+        : thread([&, messages, idleMs] {
+              tid = static_cast<pid_t>(syscall(SYS_gettid));
+              for (int i = 0; i < messages; ++i) {
+                  RecMessageView view;
+                  std::string why;
+                  statuses.push_back(channel.ReceiveView(view, idleMs, kRecMaxMessageBytes, &why));
+                  received = i + 1;
+              }
+          }) {}
+    ~WaitingReader() { thread.join(); }
+    // Waits until the reader has taken `count` messages and sleeps in its next wait.
+    void AwaitAsleepAfter(int count) {
+        EXPECT_TRUE(test_wait::Eventually(
+            [&] { return received.load() >= count && tid.load() != 0 && Sleeps(tid.load()); },
+            30000, 1));
+    }
+    void AwaitReceived(int count) {
+        EXPECT_TRUE(test_wait::Eventually([&] { return received.load() >= count; }, 60000, 1));
+    }
+    std::atomic<pid_t> tid{0};
+    std::atomic<int> received{0};
+    std::vector<IoStatus> statuses;
+    std::thread thread;
+};
+
+// A message that finds its reader waiting costs the reader one system call: the read that
+// waits takes it whole, with no read that finds nothing and no separate wait before it.
+TEST(MessageChannel, MessageFindingItsReaderWaitingTakesOneCall) {
+    Pair pair;
+    constexpr int kMessages = 20;
+    const std::vector<std::uint8_t> message =
+        Concat({Header(REC_DATA_FRAME, 3000), std::vector<std::uint8_t>(3000, 5)});
+    {
+        WaitingReader reader(*pair.reader, kMessages);
+        for (int i = 0; i < kMessages; ++i) {
+            reader.AwaitAsleepAfter(i);
+            pair.Write(message);
+        }
+        reader.AwaitReceived(kMessages);
+        EXPECT_EQ(reader.statuses, std::vector<IoStatus>(kMessages, IoStatus::Ok));
+    }
+    EXPECT_EQ(pair.reader->ReceiveCalls(), static_cast<std::uint64_t>(kMessages));
+}
+
+// How a wait for a message's first byte ends when none comes: by the idle wait, by a shutdown
+// from another thread, or by the peer's close.
+TEST(MessageChannel, WaitForAFirstByteEndsAsItsCauseSays) {
+    struct Case {
+        const char* name;
+        int idleMs;
+        int action;  // 0 none, 1 shutdown, 2 the peer closes
+        IoStatus expected;
+    };
+    const Case cases[] = {
+        {"idle wait runs out", 100, 0, IoStatus::Timeout},
+        {"shut down meanwhile", 60000, 1, IoStatus::Error},
+        {"peer closes", 60000, 2, IoStatus::Closed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair pair;
+        WaitingReader reader(*pair.reader, 1, c.idleMs);
+        if (c.action != 0) {
+            reader.AwaitAsleepAfter(0);
+            if (c.action == 1) {
+                pair.reader->Shutdown();
+            } else {
+                pair.CloseWriter();
+            }
+        }
+        reader.AwaitReceived(1);
+        EXPECT_EQ(reader.statuses, std::vector<IoStatus>{c.expected});
+    }
 }
 
 TEST(WireReader, ShortBufferFailsWithoutReadingPastIt) {
