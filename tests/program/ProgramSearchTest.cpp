@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
 #include <stdlib.h>
 
 #include <algorithm>
@@ -721,6 +726,63 @@ TEST_F(ProgramSearchTest, ThePlaybackBarMovesThroughTheFoundFilesAndEvents) {
                                reinterpret_cast<LPARAM>(&query));
             EXPECT_EQ(query.result, test.result) << test.mode << " " << test.reference;
         }
+    });
+}
+
+// Counts the paints of the widgets it is given.
+class PaintCounter : public QObject {
+public:
+    PaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    std::map<QObject*, int> paints;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints[watched];
+        }
+        return false;
+    }
+};
+
+// The playback bar's tick follows the position every second; the half-hour labels change every
+// half hour and the thumb every two seconds, so a tick repaints neither when they stay.
+TEST_F(ProgramSearchTest, ThePlaybackTickRepaintsOnlyWhatMoved) {
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    const std::int32_t hall = AddRecorder("hall", options);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        std::uint32_t day = 0;
+        if (!Yesterday(&day)) {
+            GTEST_SKIP() << "the first of the month";
+        }
+        Command(dialog, ID_TOOL_TIME_SEARCH);
+        ASSERT_TRUE(Online(hall));
+        dialog.SearchChannels().FillTree();
+        Tick(dialog, ChannelKeys(hall)[0]);
+        PlayDay(dialog, day);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.PlaybackShown(); }, 30000));
+        CSearchMainDlg& bar = dialog.PlaybackBar();
+        ASSERT_TRUE(PumpUntil([&] { return bar.Window().start == day; }));
+        // The test's ticks only.
+        ::SetTimer(bar.m_hWnd, CSearchMainDlg::kTickTimer, 3600000, nullptr);
+        ASSERT_TRUE(FireTimer(bar.m_hWnd, CSearchMainDlg::kTickTimer));
+        Pump();
+        QWidget* start = WidgetOf(bar.GetDlgItem(CSearchMainDlg::kStartLabelId)->m_hWnd);
+        QWidget* end = WidgetOf(bar.GetDlgItem(CSearchMainDlg::kEndLabelId)->m_hWnd);
+        QWidget* slider = WidgetOf(bar.Slider().m_hWnd);
+        PaintCounter counter;
+        int moves = 0;
+        for (int tick = 0; tick < 4; ++tick) {
+            const int before = bar.Slider().GetPos();
+            ASSERT_TRUE(FireTimer(bar.m_hWnd, CSearchMainDlg::kTickTimer));
+            Pump();
+            moves += bar.Slider().GetPos() != before ? 1 : 0;
+        }
+        ASSERT_TRUE(bar.TickRunning());
+        EXPECT_EQ(BarText(dialog, CSearchMainDlg::kStartLabelId), "00:00:00");
+        EXPECT_EQ(counter.paints[start], 0);
+        EXPECT_EQ(counter.paints[end], 0);
+        EXPECT_LE(counter.paints[slider], moves);
+        ASSERT_TRUE(Click(bar.m_hWnd, CSearchMainDlg::kStopId));
     });
 }
 
