@@ -209,6 +209,26 @@ protected:
                 dialog.TimeLine().GetDlgItem(CSearchItemDlg::kPlayId)->m_hWnd));
     }
 
+    // Time playback of the device's first channel from the start of `day`, on the playback
+    // bar once its half hour is that of the day's start.
+    static ::testing::AssertionResult PlayChannelFrom(CDornaUIDlg& dialog, std::int32_t device,
+                                                      std::uint32_t day) {
+        Command(dialog, ID_TOOL_TIME_SEARCH);
+        if (!Online(device)) {
+            return ::testing::AssertionFailure() << "the recorder is not online";
+        }
+        dialog.SearchChannels().FillTree();
+        Tick(dialog, ChannelKeys(device)[0]);
+        PlayDay(dialog, day);
+        if (!PumpUntil([&] { return dialog.PlaybackShown(); }, 30000)) {
+            return ::testing::AssertionFailure() << "no playback bar";
+        }
+        if (!PumpUntil([&] { return dialog.PlaybackBar().Window().start == day; })) {
+            return ::testing::AssertionFailure() << "the bar shows another half hour";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     // Plays the first file the file search finds on the day shown first.
     static void PlayFirstFile(CDornaUIDlg& dialog, std::int32_t device) {
         Command(dialog, ID_TOOL_FILE_MANAGE);
@@ -754,14 +774,8 @@ TEST_F(ProgramSearchTest, ThePlaybackTickRepaintsOnlyWhatMoved) {
         if (!Yesterday(&day)) {
             GTEST_SKIP() << "the first of the month";
         }
-        Command(dialog, ID_TOOL_TIME_SEARCH);
-        ASSERT_TRUE(Online(hall));
-        dialog.SearchChannels().FillTree();
-        Tick(dialog, ChannelKeys(hall)[0]);
-        PlayDay(dialog, day);
-        ASSERT_TRUE(PumpUntil([&] { return dialog.PlaybackShown(); }, 30000));
+        ASSERT_TRUE(PlayChannelFrom(dialog, hall, day));
         CSearchMainDlg& bar = dialog.PlaybackBar();
-        ASSERT_TRUE(PumpUntil([&] { return bar.Window().start == day; }));
         // The test's ticks only.
         ::SetTimer(bar.m_hWnd, CSearchMainDlg::kTickTimer, 3600000, nullptr);
         ASSERT_TRUE(FireTimer(bar.m_hWnd, CSearchMainDlg::kTickTimer));
@@ -795,16 +809,10 @@ TEST_F(ProgramSearchTest, ThePlaybackBarPausesChangesSpeedSeeksJumpsAndStopsARec
         if (!Yesterday(&day)) {
             GTEST_SKIP() << "the first of the month";
         }
-        Command(dialog, ID_TOOL_TIME_SEARCH);
-        ASSERT_TRUE(Online(hall));
-        dialog.SearchChannels().FillTree();
-        Tick(dialog, ChannelKeys(hall)[0]);
-        PlayDay(dialog, day);
-        ASSERT_TRUE(PumpUntil([&] { return dialog.PlaybackShown(); }, 30000));
+        ASSERT_TRUE(PlayChannelFrom(dialog, hall, day));
         CSearchMainDlg& bar = dialog.PlaybackBar();
         const HWND hwnd = bar.m_hWnd;
         EXPECT_EQ(bar.PlaybackDevice(), hall);
-        ASSERT_TRUE(PumpUntil([&] { return bar.Window().start == day; }));
         EXPECT_EQ(BarText(dialog, CSearchMainDlg::kStartLabelId), "00:00:00");
         EXPECT_EQ(BarText(dialog, CSearchMainDlg::kEndLabelId), "00:29:59");
         EXPECT_TRUE(bar.TickRunning());
