@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "controls/MessageBoxDlg.h"
 #include "controls/SplitPages.h"
@@ -331,8 +332,16 @@ void CSearchMainDlg::SetWindowOf(std::uint32_t time) {
     const HalfHourWindow window = HalfHourWindowOf(time);
     windowStart_ = window.start;
     windowEnd_ = window.end;
-    SetDlgItemText(kStartLabelId, ClockText(window.start).c_str());
-    SetDlgItemText(kEndLabelId, ClockText(window.end).c_str());
+    // The tick calls this every second and the window changes every half hour: a label that
+    // already shows its text is not repainted.
+    for (const auto& [id, text] : {std::pair{kStartLabelId, ClockText(window.start)},
+                                   std::pair{kEndLabelId, ClockText(window.end)}}) {
+        CString shown;
+        GetDlgItemText(static_cast<int>(id), shown);
+        if (shown != text.c_str()) {
+            SetDlgItemText(static_cast<int>(id), text.c_str());
+        }
+    }
 }
 
 void CSearchMainDlg::SendPlaybackControl(std::uint32_t command, std::uint32_t value) {
@@ -497,7 +506,8 @@ void CSearchMainDlg::OnTimer(UINT_PTR id) {
         }
     } else {
         timeBeforeSeek_ = time;
-        if (!dragging) {
+        // The thumb moves one step every two seconds: a tick between leaves it unpainted.
+        if (!dragging && slider_.GetPos() != position) {
             slider_.SetPos(position);
         }
     }

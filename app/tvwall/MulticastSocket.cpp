@@ -113,8 +113,7 @@ void CMulticastSocket::OnQuietTick() {
 }
 
 void CMulticastSocket::OnReceive(int) {
-    std::vector<std::uint8_t> buffer(kReceiveBytes);
-    int got = ReceiveFrom(buffer.data(), kReceiveBytes, lastSender_, lastSenderPort_);
+    int got = ReceiveFrom(receiveBuffer_.data(), kReceiveBytes, lastSender_, lastSenderPort_);
     if (got == SOCKET_ERROR) {
         int error = GetLastError();
         if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) {
@@ -122,7 +121,8 @@ void CMulticastSocket::OnReceive(int) {
         }
         return;
     }
-    auto packet = DecoderSearchPacket::FromDatagram(buffer.data(), static_cast<std::size_t>(got));
+    auto packet =
+        DecoderSearchPacket::FromDatagram(receiveBuffer_.data(), static_cast<std::size_t>(got));
     if (!packet) {
         return;
     }

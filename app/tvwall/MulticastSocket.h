@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "asyncsocket/AsyncSocket.h"
 #include "tvwall/DecoderSearchPacket.h"
@@ -57,6 +58,8 @@ private:
     UINT port_ = 0;
     int ttl_ = 64;
     int loopback_ = 0;
+    // One buffer for every read, not one per datagram.
+    std::vector<std::uint8_t> receiveBuffer_ = std::vector<std::uint8_t>(kReceiveBytes);
     CAsyncSocket sender_;
     CWnd* window_ = nullptr;
     std::mutex quietLock_;  // quiet_

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tvwall/TvWallMessages.h"
+#include "winui/DC.h"
 #include "winui/DataExchange.h"
 
 namespace {
@@ -49,6 +50,8 @@ BOOL COnlineDecode::OnInitDialog() {
                            kColumns[column].width);
     }
     list_.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    // The list paints all of itself: its repaints leave the dialog's frame beneath alone.
+    winui::SetPaintsWholeClient(list_.m_hWnd);
     const auto& settings = SearchSettings();
     socket_.Open(settings.group.c_str(), settings.port, settings.ttl, settings.loopback ? 1 : 0,
                  this);
@@ -68,18 +71,63 @@ void COnlineDecode::AddDecoderRow(const DecoderSearchPacket& packet) {
     list_.SetItemData(0, reinterpret_cast<DWORD_PTR>(rowPackets_.back().get()));
 }
 
-void COnlineDecode::RemoveDecoderRow(const CString& macText) {
+int COnlineDecode::RowOf(const CString& macText) const {
     CString wanted = macText;
     wanted.MakeUpper();
     for (int row = 0; row < list_.GetItemCount(); ++row) {
-        if (list_.GetItemText(row, kDecoderMacColumn) != wanted) {
-            continue;
+        if (list_.GetItemText(row, kDecoderMacColumn) == wanted) {
+            return row;
         }
-        auto* packet = reinterpret_cast<DecoderSearchPacket*>(list_.GetItemData(row));
-        list_.DeleteItem(row);
-        std::erase_if(rowPackets_, [packet](const auto& owned) { return owned.get() == packet; });
+    }
+    return -1;
+}
+
+void COnlineDecode::RemoveDecoderRow(const CString& macText) {
+    const int row = RowOf(macText);
+    if (row < 0) {
         return;
     }
+    auto* packet = reinterpret_cast<DecoderSearchPacket*>(list_.GetItemData(row));
+    list_.DeleteItem(row);
+    std::erase_if(rowPackets_, [packet](const auto& owned) { return owned.get() == packet; });
+}
+
+void COnlineDecode::ShowRow(int row, DecoderSearchPacket* packet, UINT state) {
+    const auto columns = DecoderColumns(*packet);
+    for (int column = 0; column < kDecoderColumnCount; ++column) {
+        const char* text = columns[static_cast<std::size_t>(column)].c_str();
+        if (list_.GetItemText(row, column) != text) {
+            list_.SetItemText(row, column, text);
+        }
+    }
+    const auto data = reinterpret_cast<DWORD_PTR>(packet);
+    if (list_.GetItemData(row) != data) {
+        list_.SetItemData(row, data);
+    }
+    constexpr UINT kStates = LVIS_SELECTED | LVIS_FOCUSED;
+    if (list_.GetItemState(row, kStates) != state) {
+        list_.SetItemState(row, state, kStates);
+    }
+}
+
+void COnlineDecode::MoveDecoderRowToTop(const DecoderSearchPacket& packet) {
+    const int row = RowOf(packet.MacText().c_str());
+    if (row < 0) {
+        AddDecoderRow(packet);
+        return;
+    }
+    // What removing the row and adding it at the top shows, without either: the rows above it
+    // move down one with their packets and states, the decoder's row on top is a new one (not
+    // selected) with its packet copy rewritten. Only cells whose text differs are set, so only
+    // rows that look different are repainted.
+    auto* own = reinterpret_cast<DecoderSearchPacket*>(list_.GetItemData(row));
+    *own = packet;
+    constexpr UINT kStates = LVIS_SELECTED | LVIS_FOCUSED;
+    for (int below = row; below > 0; --below) {
+        ShowRow(below, reinterpret_cast<DecoderSearchPacket*>(list_.GetItemData(below - 1)),
+                list_.GetItemState(below - 1, kStates));
+    }
+    ShowRow(0, own, 0);
 }
 
 LRESULT COnlineDecode::OnSearchReply(WPARAM wParam, LPARAM) {
@@ -90,8 +138,7 @@ LRESULT COnlineDecode::OnSearchReply(WPARAM wParam, LPARAM) {
     ++datagramsHandled_;
     switch (found_.OnReply(*reply)) {
         case DecoderSearchList::Outcome::Changed:
-            RemoveDecoderRow(reply->MacText().c_str());
-            AddDecoderRow(*reply);
+            MoveDecoderRowToTop(*reply);
             break;
         case DecoderSearchList::Outcome::Added:
             AddDecoderRow(*reply);
@@ -104,7 +151,9 @@ LRESULT COnlineDecode::OnSearchReply(WPARAM wParam, LPARAM) {
 }
 
 LRESULT COnlineDecode::OnRedrawList(WPARAM, LPARAM) {
-    list_.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    // Rows mark themselves for repainting when what they show changes: the redraw paints
+    // those now and nothing when nothing changed.
+    list_.UpdateWindow();
     return 0;
 }
 

@@ -30,6 +30,8 @@ public:
     BOOL OnInitDialog() override;
     void AddDecoderRow(const DecoderSearchPacket& packet);
     void RemoveDecoderRow(const CString& macText);
+    // A known decoder's changed answer: its row shows the answer on top.
+    void MoveDecoderRowToTop(const DecoderSearchPacket& packet);
 
     CMyLsitCtrl& List() { return list_; }
     CMulticastSocket& Socket() { return socket_; }
@@ -45,6 +47,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The row whose MAC column shows macText (any case), -1 for none.
+    int RowOf(const CString& macText) const;
+    // Shows packet in the row with the given selection and focus, setting only what differs.
+    void ShowRow(int row, DecoderSearchPacket* packet, UINT state);
+
     CMyLsitCtrl list_;
     CMulticastSocket socket_;
     DecoderSearchList found_;

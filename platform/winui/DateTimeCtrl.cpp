@@ -309,6 +309,9 @@ void RegisterDateTimeClass() {
         bool updown = (style & DTS_UPDOWN) || (style & DTS_TIMEFORMAT) == DTS_TIMEFORMAT;
         picker->setCalendarPopup(!updown);
         picker->Text()->installEventFilter(new FieldSelector(picker));
+        // The text fills its own background: the caret's blink repaints the text alone, not
+        // the picker's frame and the window beneath.
+        picker->Text()->setAutoFillBackground(true);
         QObject::connect(picker, &QDateTimeEdit::dateTimeChanged, picker,
                          [hwnd, picker](const QDateTime& shown) {
                              if (picker->setting) {

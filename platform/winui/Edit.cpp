@@ -57,8 +57,14 @@ int ByteOfCharIndex(const QString& text, int index) {
 void ApplyColours(QWidget* widget, HWND hwnd) {
     const DWORD style = ControlStyle(hwnd);
     const bool grey = (style & ES_READONLY) != 0 || !::IsWindowEnabled(hwnd);
-    ApplyControlColours(widget, AskControlColours(hwnd, grey ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT),
-                        QPalette::Base, QPalette::Text);
+    const ControlColours colours =
+        AskControlColours(hwnd, grey ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+    ApplyControlColours(widget, colours, QPalette::Base, QPalette::Text);
+    // An edit with a background of its own fills it: its repaints (the caret's blink among
+    // them) then paint the edit alone, not its parent and the group box beneath it.
+    if (!colours.hollow && !widget->autoFillBackground()) {
+        widget->setAutoFillBackground(true);
+    }
 }
 
 class LineWidget final : public HostedWidget<QLineEdit> {

@@ -339,12 +339,6 @@ struct KnownFinding {
 const std::vector<KnownFinding> kKnownFindings = {
     {"camera tab 5 ", "idle CPU", "",
      "the motion area shows the camera's live picture, which the page decodes: video is open"},
-    {"decoder search", "idle CPU", "",
-     "the search is at work while it is open: 2.2-2.5 % of a core over 12 s (26-30 ticks, 20-24 "
-     "of the GUI thread), from a probe every 2 s, the list and the dialog's frame drawn whole on "
-     "the redraw every 3 s, and rows replaced whenever an answer differs: the search on loopback "
-     "hears every simulated decoder on this computer, and those of other runs share one "
-     "hardware address with different ports"},
     {"decoder search", "text cut", "SysHeader32",
      "the last title, \"IsCollision\", is wider in the skinned header's English font (Arial 16, "
      "weight 560) than its 65-pixel column: the dialog's own column widths and header font"},

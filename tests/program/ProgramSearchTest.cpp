@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
 #include <stdlib.h>
 
 #include <algorithm>
@@ -202,6 +207,26 @@ protected:
             WM_COMMAND, MAKEWPARAM(CSearchItemDlg::kPlayId, BN_CLICKED),
             reinterpret_cast<LPARAM>(
                 dialog.TimeLine().GetDlgItem(CSearchItemDlg::kPlayId)->m_hWnd));
+    }
+
+    // Time playback of the device's first channel from the start of `day`, on the playback
+    // bar once its half hour is that of the day's start.
+    static ::testing::AssertionResult PlayChannelFrom(CDornaUIDlg& dialog, std::int32_t device,
+                                                      std::uint32_t day) {
+        Command(dialog, ID_TOOL_TIME_SEARCH);
+        if (!Online(device)) {
+            return ::testing::AssertionFailure() << "the recorder is not online";
+        }
+        dialog.SearchChannels().FillTree();
+        Tick(dialog, ChannelKeys(device)[0]);
+        PlayDay(dialog, day);
+        if (!PumpUntil([&] { return dialog.PlaybackShown(); }, 30000)) {
+            return ::testing::AssertionFailure() << "no playback bar";
+        }
+        if (!PumpUntil([&] { return dialog.PlaybackBar().Window().start == day; })) {
+            return ::testing::AssertionFailure() << "the bar shows another half hour";
+        }
+        return ::testing::AssertionSuccess();
     }
 
     // Plays the first file the file search finds on the day shown first.
@@ -724,6 +749,57 @@ TEST_F(ProgramSearchTest, ThePlaybackBarMovesThroughTheFoundFilesAndEvents) {
     });
 }
 
+// Counts the paints of the widgets it is given.
+class PaintCounter : public QObject {
+public:
+    PaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    std::map<QObject*, int> paints;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints[watched];
+        }
+        return false;
+    }
+};
+
+// The playback bar's tick follows the position every second; the half-hour labels change every
+// half hour and the thumb every two seconds, so a tick repaints neither when they stay.
+TEST_F(ProgramSearchTest, ThePlaybackTickRepaintsOnlyWhatMoved) {
+    devsim::RecorderOptions options;
+    options.channels = 1;
+    const std::int32_t hall = AddRecorder("hall", options);
+    RunProgram([&](CDornaUIDlg& dialog) {
+        std::uint32_t day = 0;
+        if (!Yesterday(&day)) {
+            GTEST_SKIP() << "the first of the month";
+        }
+        ASSERT_TRUE(PlayChannelFrom(dialog, hall, day));
+        CSearchMainDlg& bar = dialog.PlaybackBar();
+        // The test's ticks only.
+        ::SetTimer(bar.m_hWnd, CSearchMainDlg::kTickTimer, 3600000, nullptr);
+        ASSERT_TRUE(FireTimer(bar.m_hWnd, CSearchMainDlg::kTickTimer));
+        Pump();
+        QWidget* start = WidgetOf(bar.GetDlgItem(CSearchMainDlg::kStartLabelId)->m_hWnd);
+        QWidget* end = WidgetOf(bar.GetDlgItem(CSearchMainDlg::kEndLabelId)->m_hWnd);
+        QWidget* slider = WidgetOf(bar.Slider().m_hWnd);
+        PaintCounter counter;
+        int moves = 0;
+        for (int tick = 0; tick < 4; ++tick) {
+            const int before = bar.Slider().GetPos();
+            ASSERT_TRUE(FireTimer(bar.m_hWnd, CSearchMainDlg::kTickTimer));
+            Pump();
+            moves += bar.Slider().GetPos() != before ? 1 : 0;
+        }
+        ASSERT_TRUE(bar.TickRunning());
+        EXPECT_EQ(BarText(dialog, CSearchMainDlg::kStartLabelId), "00:00:00");
+        EXPECT_EQ(counter.paints[start], 0);
+        EXPECT_EQ(counter.paints[end], 0);
+        EXPECT_LE(counter.paints[slider], moves);
+        ASSERT_TRUE(Click(bar.m_hWnd, CSearchMainDlg::kStopId));
+    });
+}
+
 TEST_F(ProgramSearchTest, ThePlaybackBarPausesChangesSpeedSeeksJumpsAndStopsARecordersPlayback) {
     devsim::RecorderOptions options;
     options.channels = 1;
@@ -733,16 +809,10 @@ TEST_F(ProgramSearchTest, ThePlaybackBarPausesChangesSpeedSeeksJumpsAndStopsARec
         if (!Yesterday(&day)) {
             GTEST_SKIP() << "the first of the month";
         }
-        Command(dialog, ID_TOOL_TIME_SEARCH);
-        ASSERT_TRUE(Online(hall));
-        dialog.SearchChannels().FillTree();
-        Tick(dialog, ChannelKeys(hall)[0]);
-        PlayDay(dialog, day);
-        ASSERT_TRUE(PumpUntil([&] { return dialog.PlaybackShown(); }, 30000));
+        ASSERT_TRUE(PlayChannelFrom(dialog, hall, day));
         CSearchMainDlg& bar = dialog.PlaybackBar();
         const HWND hwnd = bar.m_hWnd;
         EXPECT_EQ(bar.PlaybackDevice(), hall);
-        ASSERT_TRUE(PumpUntil([&] { return bar.Window().start == day; }));
         EXPECT_EQ(BarText(dialog, CSearchMainDlg::kStartLabelId), "00:00:00");
         EXPECT_EQ(BarText(dialog, CSearchMainDlg::kEndLabelId), "00:29:59");
         EXPECT_TRUE(bar.TickRunning());

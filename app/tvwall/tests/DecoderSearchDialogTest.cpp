@@ -1,7 +1,15 @@
 // The Online Decode dialog against simulated decoders over real multicast on the loopback
 // interface.
 
+#include <QEvent>
+#include <QObject>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +23,41 @@ namespace {
 using namespace winui::test;
 
 using SearchDialogTest = SearchFixture;
+
+// The areas a window is asked to paint, in window coordinates, while it is recorded.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(HWND hwnd) : widget_(WidgetOf(hwnd)) {
+        if (widget_ != nullptr) {
+            widget_->installEventFilter(this);
+        }
+    }
+    ~PaintRecorder() override {
+        if (widget_ != nullptr) {
+            widget_->removeEventFilter(this);
+        }
+    }
+    PaintRecorder(const PaintRecorder&) = delete;
+    PaintRecorder& operator=(const PaintRecorder&) = delete;
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+    void Clear() {
+        paints = 0;
+        painted = {};
+    }
+
+    int paints = 0;
+    QRegion painted;
+
+private:
+    QPointer<QWidget> widget_;
+};
 
 TEST_F(SearchDialogTest, FindsDecodersMovesChangedOnesUpAndDropsSilentOnes) {
     auto& first = AddDecoder("hall", 0x11);
@@ -123,6 +166,106 @@ TEST_F(SearchDialogTest, EqualAnswersAndRedrawsLeaveEveryRowInPlace) {
         PressKey(dialog, VK_ESCAPE);
     });
     EXPECT_EQ(search.DoModal(), IDCANCEL);
+}
+
+// What the search repaints: nothing for equal answers and the redraw tick, the row alone when
+// the top decoder's answer changes, the rows it passes when a lower one moves up; never the
+// dialog beneath the list.
+TEST_F(SearchDialogTest, OnlyRowsThatLookDifferentAreRepainted) {
+    auto& hall = AddDecoder("hall", 0x11);
+    auto& lobby = AddDecoder("lobby", 0x22);
+    COnlineDecode search;
+    modal.OnDialog(COnlineDecode::IDD, [&](HWND dialog) {
+        auto& list = SearchOf(dialog)->List();
+        ASSERT_TRUE(Round(dialog, 3));
+        ASSERT_EQ(list.GetItemCount(), 2);
+        auto decoderNamed = [&](const std::string& name) -> devsim::DecoderServer& {
+            return name == "hall" ? hall : lobby;
+        };
+        // A row in the list's window coordinates.
+        auto rowArea = [&](int row) {
+            CRect window;
+            list.GetWindowRect(&window);
+            CPoint origin(0, 0);
+            list.ClientToScreen(&origin);
+            CRect bounds;
+            list.GetItemRect(row, &bounds, LVIR_BOUNDS);
+            bounds.OffsetRect(origin.x - window.left, origin.y - window.top);
+            return QRect(bounds.left, bounds.top, bounds.Width(), bounds.Height());
+        };
+        struct Case {
+            const char* name;
+            std::function<void()> change;
+            int rowsRepainted;  // the top rows that may be repainted, and must be
+        };
+        int address = 60;
+        auto readdress = [&](int row) {
+            decoderNamed(Column(dialog, 1)[static_cast<std::size_t>(row)])
+                .SetReportedAddress("127.0.0." + std::to_string(++address));
+        };
+        const Case cases[] = {
+            {"equal answers", [] {}, 0},
+            {"the top decoder's address", [&] { readdress(0); }, 1},
+            {"the lower decoder's address", [&] { readdress(1); }, 2},
+        };
+        for (const Case& test : cases) {
+            SCOPED_TRACE(test.name);
+            Pump();
+            PaintRecorder listPaints(list.m_hWnd);
+            PaintRecorder dialogPaints(dialog);
+            const auto names = Column(dialog, 1);
+            test.change();
+            ASSERT_TRUE(Round(dialog, 3));
+            ASSERT_TRUE(FireTimer(dialog, COnlineDecode::kRedrawTimer));
+            Pump();
+            EXPECT_EQ(dialogPaints.paints, 0);
+            QRegion allowed;
+            for (int row = 0; row < test.rowsRepainted; ++row) {
+                EXPECT_TRUE(listPaints.painted.intersects(rowArea(row))) << "row " << row;
+                allowed += rowArea(row);
+            }
+            EXPECT_TRUE(listPaints.painted.subtracted(allowed).isEmpty())
+                << "painted " << listPaints.painted.boundingRect().height() << " pixels high";
+            if (test.rowsRepainted == 0) {
+                EXPECT_EQ(listPaints.paints, 0);
+                EXPECT_EQ(Column(dialog, 1), names);
+            } else {
+                EXPECT_EQ(Column(dialog, 1)[0],
+                          names[static_cast<std::size_t>(test.rowsRepainted - 1)]);
+            }
+        }
+        PressKey(dialog, VK_ESCAPE);
+    });
+    EXPECT_EQ(search.DoModal(), IDCANCEL);
+}
+
+// The operator's pick stays on its decoder while another one's changed answer moves up past it.
+TEST_F(SearchDialogTest, SelectionStaysWithItsDecoderWhenAnotherMovesUp) {
+    auto& hall = AddDecoder("hall", 0x11);
+    auto& lobby = AddDecoder("lobby", 0x22);
+    COnlineDecode search;
+    std::string picked;
+    modal.OnDialog(COnlineDecode::IDD, [&](HWND dialog) {
+        auto& list = SearchOf(dialog)->List();
+        ASSERT_TRUE(Round(dialog, 3));
+        ASSERT_EQ(list.GetItemCount(), 2);
+        picked = Column(dialog, 1)[0];
+        list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        (picked == "hall" ? lobby : hall).SetReportedAddress("127.0.0.70");
+        ASSERT_TRUE(Round(dialog, 3));
+        ASSERT_EQ(Column(dialog, 1)[1], picked);
+        EXPECT_EQ(list.GetItemState(0, LVIS_SELECTED | LVIS_FOCUSED), 0u);
+        EXPECT_EQ(list.GetItemState(1, LVIS_SELECTED | LVIS_FOCUSED),
+                  static_cast<UINT>(LVIS_SELECTED | LVIS_FOCUSED));
+        Click(dialog, IDOK);
+    });
+    EXPECT_EQ(search.DoModal(), IDOK);
+    CString name;
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+    ASSERT_EQ(search.GetSelectedDecoder(name, address, port), 1);
+    EXPECT_EQ(std::string(name.GetString()), picked);
+    EXPECT_EQ(address, 0x0100007Fu);
 }
 
 TEST_F(SearchDialogTest, OkHandsOverThePickedDecoderOnly) {

@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -799,6 +800,7 @@ public:
     static constexpr COLORREF kInk = RGB(255, 255, 0);
     HBRUSH brush = ::CreateSolidBrush(kDark);
     bool answerCtlColor = true;
+    bool hollowBrush = false;  // answers with the null brush
     ~DarkParent() override { ::DeleteObject(brush); }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         switch (message) {
@@ -814,7 +816,8 @@ public:
                 }
                 ::SetTextColor(reinterpret_cast<HDC>(wParam), kInk);
                 ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-                return reinterpret_cast<LRESULT>(brush);
+                return reinterpret_cast<LRESULT>(hollowBrush ? ::GetStockObject(NULL_BRUSH)
+                                                             : brush);
             default:
                 break;
         }
@@ -932,6 +935,64 @@ TEST_F(ControlsTest, AnIdleWindowOfControlsDoesNotRepaint) {
         counter.paints = 0;
         IdleTurns(40);
         EXPECT_EQ(counter.paints, 0) << "an idle window repainted; parent answers " << answer;
+        dark.DestroyWindow();
+    }
+}
+
+namespace {
+
+// Counts the paints of each widget.
+class PaintsByWidget : public QObject {
+public:
+    PaintsByWidget() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PaintsByWidget() override { QCoreApplication::instance()->removeEventFilter(this); }
+    std::map<QObject*, int> paints;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints[watched];
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// A repaint of part of an edit, as its caret's blink makes: an edit with a background of its
+// own repaints alone; one on a hollow brush shows its parent, which repaints beneath it.
+TEST_F(ControlsTest, AnEditRepaintsItsParentBeneathOnlyWhenItIsHollow) {
+    struct Case {
+        const char* name;
+        DWORD style;
+        bool hollowBrush;
+        bool parentRepaints;
+    };
+    const Case cases[] = {
+        {"edit", WS_BORDER, false, false},
+        {"read-only edit on the parent's brush", WS_BORDER | ES_READONLY, false, false},
+        {"read-only edit on a hollow brush", ES_READONLY, true, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        DarkParent dark;
+        dark.hollowBrush = test.hollowBrush;
+        ASSERT_TRUE(dark.CreateEx(0, "AfxWnd", "dark", WS_POPUP | WS_VISIBLE, 0, 0, 320, 200,
+                                  nullptr, nullptr));
+        CButton group;
+        CEdit edit;
+        ASSERT_TRUE(group.Create("Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX,
+                                 CRect(5, 5, 315, 195), &dark, 10));
+        ASSERT_TRUE(
+            edit.Create(WS_CHILD | WS_VISIBLE | test.style, CRect(20, 30, 200, 52), &dark, 11));
+        edit.SetWindowText("text");
+        IdleTurns(20);
+        auto widgetOf = [](HWND hwnd) { return winui::detail::FindWindowState(hwnd)->widget; };
+        PaintsByWidget counter;
+        widgetOf(edit.m_hWnd)->update(QRect(30, 4, 2, 14));
+        IdleTurns(5);
+        EXPECT_GT(counter.paints[widgetOf(edit.m_hWnd)], 0);
+        EXPECT_EQ(counter.paints[widgetOf(dark.m_hWnd)] > 0, test.parentRepaints);
+        EXPECT_EQ(counter.paints[widgetOf(group.m_hWnd)] > 0, test.parentRepaints);
         dark.DestroyWindow();
     }
 }

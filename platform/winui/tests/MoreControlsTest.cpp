@@ -14,11 +14,13 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,24 @@ public:
         }
         return CWnd::WindowProc(message, wParam, lParam);
     }
+};
+
+// Counts the paints of each widget while it lives.
+class PaintFilter : public QObject {
+public:
+    explicit PaintFilter(std::map<QObject*, int>& paints) : paints_(paints) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintFilter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints_[watched];
+        }
+        return false;
+    }
+
+private:
+    std::map<QObject*, int>& paints_;
 };
 
 class MoreControlsTest : public UiTest {
@@ -448,6 +468,29 @@ TEST_F(MoreControlsTest, DigitsTypedIntoADateOrTimePickerAreKept) {
         EXPECT_EQ(got.wMinute, c.expected.wMinute) << where;
         EXPECT_EQ(got.wSecond, c.expected.wSecond) << where;
         parent.answer = nullptr;
+        picker.DestroyWindow();
+    }
+}
+
+// A repaint of part of a picker's text, as its caret's blink makes, repaints the text alone:
+// not the picker's frame nor the window beneath.
+TEST_F(MoreControlsTest, APickersTextRepaintsAlone) {
+    for (DWORD style : {DWORD{0}, DWORD{DTS_UPDOWN}}) {
+        SCOPED_TRACE(style);
+        CDateTimeCtrl picker;
+        ASSERT_TRUE(
+            picker.Create(WS_CHILD | WS_VISIBLE | style, CRect(10, 10, 210, 34), &parent, 1063));
+        winui::test::Pump();
+        QWidget* frame = winui::test::WidgetOf(picker.m_hWnd);
+        auto* text = frame->findChild<QLineEdit*>();
+        ASSERT_NE(text, nullptr);
+        std::map<QObject*, int> paints;
+        PaintFilter filter(paints);
+        text->update(QRect(10, 2, 2, 14));
+        winui::test::Pump();
+        EXPECT_GT(paints[text], 0);
+        EXPECT_EQ(paints[frame], 0);
+        EXPECT_EQ(paints[winui::test::WidgetOf(parent.m_hWnd)], 0);
         picker.DestroyWindow();
     }
 }
