@@ -175,7 +175,7 @@ TextFace MakeTextFace(const LOGFONT& logFont) {
 
 TextFace TextFaceOf(HFONT font) {
     if (FontObject* object = AsFontObject(font)) {
-        return *object->face;
+        return object->face ? *object->face : TextFace(object->font);
     }
     return TextFace(DefaultGuiFont());
 }
