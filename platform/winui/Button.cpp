@@ -1,6 +1,7 @@
 #include "Button.h"
 
 #include "DC.h"
+#include "Font.h"
 #include "User32.h"
 #include "detail/ControlSupport.h"
 #include "detail/Dispatch.h"
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+
+#include <algorithm>
 
 namespace winui::detail {
 
@@ -76,6 +79,13 @@ public:
     }
 
     // An automatic radio button checks itself and clears the others of its group.
+    // How the button's font draws its caption, as the probe measures it.
+    TextFace Face() const {
+        WindowState* state = FindWindowState(hwnd);
+        return state != nullptr && state->font != nullptr ? TextFaceOf(state->font)
+                                                          : TextFace(font());
+    }
+
     void CheckInGroup() {
         HWND self = hwnd;
         WindowState* state = FindWindowState(self);
@@ -131,13 +141,19 @@ protected:
         QPainter painter(this);
         QString caption = text();
         caption.remove(QLatin1Char('&'));
+        const TextFace face = Face();
+        // A caption with ideographs in a face that draws them apart is drawn here; the style
+        // draws the rest.
+        bool ownCaption = face.Ideographs() != nullptr &&
+                          std::any_of(caption.begin(), caption.end(), [](QChar ch) {
+                              return ch.isSurrogate() || IsIdeograph(ch.unicode());
+                          });
         if (type == BS_GROUPBOX) {
             // The frame and the caption only: the interior shows the controls inside the box,
             // which templates often list after it.
-            QFontMetrics metrics(font());
-            int textHeight = metrics.height();
+            int textHeight = face.Height();
             QRect frame = rect().adjusted(0, textHeight / 2, -1, -1);
-            QRect label(8, 0, metrics.horizontalAdvance(caption) + 4, textHeight);
+            QRect label(8, 0, face.Advance(caption) + 4, textHeight);
             if (!caption.isEmpty()) {
                 // The frame's line stops at the caption, whatever the brush.
                 painter.setClipRegion(QRegion(rect()).subtracted(label));
@@ -153,7 +169,11 @@ protected:
                 }
                 painter.setPen(colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                              QPalette::WindowText));
-                painter.drawText(label, Qt::AlignCenter, caption);
+                if (ownCaption) {
+                    face.Draw(painter, label.topLeft() + QPoint(2, 0), caption);
+                } else {
+                    painter.drawText(label, Qt::AlignCenter, caption);
+                }
             }
             return;
         }
@@ -163,6 +183,9 @@ protected:
         QStyleOptionButton option;
         option.initFrom(this);
         option.text = caption;
+        if (ownCaption && icon != nullptr && IsLiveIcon(icon)) {
+            ownCaption = false;  // the style places the icon beside its text
+        }
         if (icon != nullptr && IsLiveIcon(icon)) {
             option.icon = icon->icon;
             option.iconSize = QSize(16, 16);
@@ -179,20 +202,53 @@ protected:
             } else if (!isDown()) {
                 option.state |= QStyle::State_Raised;
             }
+            if (!ownCaption) {
+                style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+                return;
+            }
+            option.text.clear();
             style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+            QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+            if (isDown()) {
+                contents.translate(
+                    style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                    style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
+            }
+            painter.setPen(option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                                QPalette::ButtonText));
+            DrawCaption(painter, face, caption, contents, true);
             return;
         }
         option.palette = colours;
         option.state |= check == BST_CHECKED         ? QStyle::State_On
                         : check == BST_INDETERMINATE ? QStyle::State_NoChange
                                                      : QStyle::State_Off;
+        if (ownCaption) {
+            option.text.clear();
+        }
         style()->drawControl(IsRadio(type) ? QStyle::CE_RadioButton : QStyle::CE_CheckBox, &option,
                              &painter, this);
+        if (ownCaption) {
+            const QRect contents = style()->subElementRect(
+                IsRadio(type) ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents,
+                &option, this);
+            painter.setPen(colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                         QPalette::WindowText));
+            DrawCaption(painter, face, caption, contents, false);
+        }
     }
 
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
+    // One line, vertically centred in the area, centred or at its left as the style puts it.
+    static void DrawCaption(QPainter& painter, const TextFace& face, const QString& caption,
+                            const QRect& area, bool centre) {
+        const int width = face.Advance(caption);
+        const int x = centre ? area.left() + (area.width() - width) / 2 : area.left();
+        face.Draw(painter, QPoint(x, area.top() + (area.height() - face.Height()) / 2), caption);
+    }
+
     void PaintOwnerDrawn() {
         HWND self = hwnd;
         WindowState* state = FindWindowState(self);

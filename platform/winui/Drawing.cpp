@@ -71,10 +71,10 @@ BrushObject* CurrentBrush(HDC__* dc) {
     auto* brush = AsBrush(dc->state.brush);
     return brush != nullptr ? brush : AsBrush(GetStockObject(WHITE_BRUSH));
 }
-QFont CurrentFont(HDC__* dc) {
+winui::TextFace CurrentFace(HDC__* dc) {
     HGDIOBJ font =
         winui::IsLiveGdiObject(dc->state.font) ? dc->state.font : GetStockObject(SYSTEM_FONT);
-    return winui::QtFontOf(font);
+    return winui::TextFaceOf(font);
 }
 
 namespace {
@@ -138,25 +138,15 @@ QString ToQString(LPCTSTR text, int length) {
 }
 
 // Draws one line of text with its top-left corner at a device point.
-void PaintTextLine(QPainter& painter, HDC__* dc, const QFont& font, const QString& text,
+void PaintTextLine(QPainter& painter, HDC__* dc, const winui::TextFace& face, const QString& text,
                    QPoint topLeft, int underlineFrom) {
-    const QFontMetrics metrics(font);
-    painter.setFont(font);
     painter.setPen(QColor::fromRgb(Rgb(dc->state.textColour)));
-    const int baseline = topLeft.y() + metrics.ascent();
-    if (dc->state.charExtra == 0) {
-        painter.drawText(QPoint(topLeft.x(), baseline), text);
-    } else {
-        int x = topLeft.x();
-        for (const QChar ch : text) {
-            painter.drawText(QPoint(x, baseline), QString(ch));
-            x += metrics.horizontalAdvance(ch) + dc->state.charExtra;
-        }
-    }
+    const int charExtra = dc->state.charExtra;
+    face.Draw(painter, topLeft, text, charExtra);
     if (underlineFrom >= 0 && underlineFrom < text.size()) {
-        const int start = topLeft.x() + metrics.horizontalAdvance(text.left(underlineFrom));
-        const int width = metrics.horizontalAdvance(text.at(underlineFrom));
-        painter.fillRect(QRect(start, baseline + 1, width, 1),
+        const int start = topLeft.x() + face.OffsetOf(text, underlineFrom, charExtra);
+        const int width = face.Advance(text.mid(underlineFrom, 1));
+        painter.fillRect(QRect(start, topLeft.y() + face.Ascent() + 1, width, 1),
                          QColor::fromRgb(Rgb(dc->state.textColour)));
     }
 }

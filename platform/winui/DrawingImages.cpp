@@ -405,21 +405,19 @@ BOOL CDC::DrawState(CPoint point, CSize, LPCTSTR text, UINT flags, BOOL prefixTe
         return FALSE;
     }
     const QString string = ToQString(text, length > 0 ? length : -1);
-    const QFont font = CurrentFont(dc);
+    const winui::TextFace face = CurrentFace(dc);
     int underline = -1;
     const QString shown = prefixText ? winui::StripPrefix(string, &underline) : string;
     const QPoint at = ToDevice(dc, point.x, point.y);
-    const QFontMetrics metrics(font);
-    const QRect area(
-        at, QSize(metrics.horizontalAdvance(shown) + 1, metrics.ascent() + metrics.descent() + 1));
+    const QRect area(at, QSize(face.Advance(shown) + 1, face.Height() + 1));
     const COLORREF saved = dc->state.textColour;
     WithPainter(dc, area, [&](QPainter& painter) {
         if ((flags & DSS_DISABLED) != 0) {
             dc->state.textColour = ::GetSysColor(COLOR_BTNHIGHLIGHT);
-            PaintTextLine(painter, dc, font, shown, at + QPoint(1, 1), underline);
+            PaintTextLine(painter, dc, face, shown, at + QPoint(1, 1), underline);
             dc->state.textColour = ::GetSysColor(COLOR_BTNSHADOW);
         }
-        PaintTextLine(painter, dc, font, shown, at, underline);
+        PaintTextLine(painter, dc, face, shown, at, underline);
     });
     dc->state.textColour = saved;
     return TRUE;

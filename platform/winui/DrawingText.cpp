@@ -50,9 +50,8 @@ void NoteText(HDC__* dc, const QString& text, const QRect& cell, const QRect& bo
     winui::detail::NoteDrawnText(hwnd, text, cell, box);
 }
 
-int TextWidth(HDC__* dc, const QFont& font, const QString& text) {
-    return QFontMetrics(font).horizontalAdvance(text) +
-           dc->state.charExtra * static_cast<int>(text.size());
+int TextWidth(HDC__* dc, const winui::TextFace& face, const QString& text) {
+    return face.Advance(text, dc->state.charExtra);
 }
 
 }  // namespace
@@ -80,15 +79,14 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UIN
         return FALSE;
     }
     const QString string = ToQString(text, static_cast<int>(length));
-    const QFont font = CurrentFont(dc);
-    const QFontMetrics metrics(font);
+    const winui::TextFace face = CurrentFace(dc);
     const bool updateCp = (dc->state.textAlign & TA_UPDATECP) != 0;
     if (updateCp) {
         x = dc->state.position.x;
         y = dc->state.position.y;
     }
-    const int width = TextWidth(dc, font, string);
-    const int height = metrics.ascent() + metrics.descent();
+    const int width = TextWidth(dc, face, string);
+    const int height = face.Height();
     int left = x;
     switch (dc->state.textAlign & (TA_LEFT | TA_CENTER | TA_RIGHT)) {
         case TA_CENTER:
@@ -103,7 +101,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UIN
     int top = y;
     switch (dc->state.textAlign & TA_BASELINE) {
         case TA_BASELINE:
-            top = y - metrics.ascent();
+            top = y - face.Ascent();
             break;
         case TA_BOTTOM:
             top = y - height;
@@ -140,7 +138,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UIN
         if (dc->state.bkMode == OPAQUE) {
             painter.fillRect(cell, QColor::fromRgb(Rgb(dc->state.bkColour)));
         }
-        PaintTextLine(painter, dc, font, string, at, -1);
+        PaintTextLine(painter, dc, face, string, at, -1);
     });
     if (updateCp) {
         dc->state.position.x = x + width;
@@ -158,9 +156,9 @@ int CDC::DrawText(LPCTSTR text, int length, LPRECT rect, UINT format) {
         return 0;
     }
     const QString string = ToQString(text, length);
-    const QFont font = CurrentFont(dc);
+    const winui::TextFace face = CurrentFace(dc);
     const winui::TextRect box{rect->left, rect->top, rect->right, rect->bottom};
-    const winui::TextLayoutResult layout = winui::LayoutDrawText(font, string, box, format);
+    const winui::TextLayoutResult layout = winui::LayoutDrawText(face, string, box, format);
     if ((format & DT_CALCRECT) != 0) {
         *rect =
             RECT{layout.bounds.left, layout.bounds.top, layout.bounds.right, layout.bounds.bottom};
@@ -187,7 +185,7 @@ int CDC::DrawText(LPCTSTR text, int length, LPRECT rect, UINT format) {
             if ((format & DT_PREFIXONLY) != 0) {
                 continue;
             }
-            PaintTextLine(painter, dc, font, line.text, at, line.underlineFrom);
+            PaintTextLine(painter, dc, face, line.text, at, line.underlineFrom);
         }
     });
     return layout.returnValue;
@@ -198,10 +196,8 @@ CSize CDC::GetTextExtent(LPCTSTR text, int length) const {
     if (dc == nullptr) {
         return CSize();
     }
-    const QFont font = CurrentFont(dc);
-    const QFontMetrics metrics(font);
-    return CSize(TextWidth(dc, font, ToQString(text, length)),
-                 metrics.ascent() + metrics.descent());
+    const winui::TextFace face = CurrentFace(dc);
+    return CSize(TextWidth(dc, face, ToQString(text, length)), face.Height());
 }
 
 CSize CDC::GetTextExtent(const CString& text) const {
@@ -213,7 +209,8 @@ BOOL CDC::GetTextMetrics(LPTEXTMETRIC out) const {
     if (dc == nullptr || out == nullptr) {
         return FALSE;
     }
-    const QFont font = CurrentFont(dc);
+    const winui::TextFace face = CurrentFace(dc);
+    const QFont& font = face.Font();
     const QFontMetrics metrics(font);
     TEXTMETRIC tm{};
     tm.tmAscent = metrics.ascent();

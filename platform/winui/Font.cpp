@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace winui {
 
@@ -24,6 +25,7 @@ public:
     }
     LOGFONT logFont{};
     QFont font;
+    std::optional<TextFace> face;
 };
 
 FontObject* AsFontObject(HGDIOBJ handle) {
@@ -69,6 +71,37 @@ bool FaceIn(const std::string& face, const char* const (&faces)[N]) {
 const QString kSong = QStringLiteral("AR PL UMing CN");
 const QString kCjk = QStringLiteral("Noto Sans CJK SC");
 
+std::string FaceOf(const LOGFONT& logFont) {
+    char face[LF_FACESIZE + 1] = {};
+    std::memcpy(face, logFont.lfFaceName, LF_FACESIZE);
+    return face;
+}
+
+// The face of a font, with the ideographs of a Hei face given by its cell height drawn apart:
+// the mapped sans face's line is 1.45 em, so the Qt font whose line fits the cell draws
+// ideographs of 2/3 of the original's size, whose cell is its em. The ideographs take the
+// largest em up to the cell whose pixels stay within the line, centred on it; the Latin keeps
+// the Qt font, which the pages' English labels fit.
+TextFace MakeFace(const LOGFONT& logFont, const QFont& font) {
+    if (logFont.lfHeight <= 0 || !FaceIn(FaceOf(logFont), kHeiFaces)) {
+        return TextFace(font);
+    }
+    const QFontMetrics metrics(font);
+    const int line = metrics.ascent() + metrics.descent();
+    const QString sample = QStringLiteral("国码流量圈");
+    QFont ideographs(font);
+    ideographs.setFamilies({kCjk});
+    for (int em = logFont.lfHeight;; --em) {
+        ideographs.setPixelSize(em);
+        const QRectF ink = QFontMetricsF(ideographs).tightBoundingRect(sample);
+        const int top = static_cast<int>(std::floor(ink.top()));
+        const int rows = static_cast<int>(std::ceil(ink.bottom())) - top;
+        if (rows <= line || em <= font.pixelSize()) {
+            return TextFace(font, ideographs, std::max(0, (line - rows) / 2) - top);
+        }
+    }
+}
+
 }  // namespace
 
 QStringList MapFontFace(const std::string& face) {
@@ -93,9 +126,7 @@ QStringList MapFontFace(const std::string& face) {
 }
 
 QFont MakeQtFont(const LOGFONT& logFont) {
-    char face[LF_FACESIZE + 1] = {};
-    std::memcpy(face, logFont.lfFaceName, LF_FACESIZE);
-    std::string faceName(face);
+    const std::string faceName = FaceOf(logFont);
     QFont font;
     font.setFamilies(MapFontFace(faceName));
     font.setWeight(static_cast<QFont::Weight>(
@@ -138,6 +169,17 @@ QFont MakeQtFont(const LOGFONT& logFont) {
     return font;
 }
 
+TextFace MakeTextFace(const LOGFONT& logFont) {
+    return MakeFace(logFont, MakeQtFont(logFont));
+}
+
+TextFace TextFaceOf(HFONT font) {
+    if (FontObject* object = AsFontObject(font)) {
+        return object->face ? *object->face : TextFace(object->font);
+    }
+    return TextFace(DefaultGuiFont());
+}
+
 QFont QtFontOf(HFONT font) {
     if (FontObject* object = AsFontObject(font)) {
         return object->font;
@@ -178,6 +220,7 @@ HFONT CreateFontIndirect(const LOGFONT* lplf) {
     object->logFont = *lplf;
     object->logFont.lfFaceName[LF_FACESIZE - 1] = '\0';
     object->font = winui::MakeQtFont(object->logFont);
+    object->face = winui::MakeFace(object->logFont, object->font);
     return object;
 }
 

@@ -4,9 +4,11 @@
 // "宋体" to AR PL UMing CN, as compact as the original; "黑体", "幼圆" to Noto Sans CJK SC;
 // "Arial", "MS Shell Dlg" to Liberation Sans or DejaVu Sans, with the Song face for
 // ideographs. Heights stay in pixels: negative is the character (em) height, positive the
-// cell height.
+// cell height. A Hei face given by its cell draws its ideographs with a face of their own
+// whose em is the cell, as the original's (TextFace).
 
 #include "winui/GdiObject.h"
+#include "winui/TextLayout.h"
 
 #include <QFont>
 
@@ -100,6 +102,10 @@ QStringList MapFontFace(const std::string& face);
 QFont MakeQtFont(const LOGFONT& logFont);
 // The Qt font of a font handle; the default GUI font for a null or dead handle.
 QFont QtFontOf(HFONT font);
+// How a LOGFONT or font handle measures and draws text: its Qt font, and a Hei face's own
+// face for ideographs.
+TextFace MakeTextFace(const LOGFONT& logFont);
+TextFace TextFaceOf(HFONT font);
 // The font dialogs and controls start with: "MS Shell Dlg" 8 pt (11 px).
 QFont DefaultGuiFont();
 

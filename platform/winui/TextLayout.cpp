@@ -3,12 +3,98 @@
 #include "winui/GdiTypes.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
 
 namespace winui {
+
+bool IsIdeograph(char32_t ch) {
+    return (ch >= 0x2E80 && ch <= 0x2FDF) ||  // radicals
+           (ch >= 0x3000 && ch <= 0x33FF) ||  // punctuation, kana, bopomofo, enclosed forms
+           (ch >= 0x3400 && ch <= 0x4DBF) || (ch >= 0x4E00 && ch <= 0x9FFF) ||
+           (ch >= 0xF900 && ch <= 0xFAFF) || (ch >= 0xFE30 && ch <= 0xFE4F) ||
+           (ch >= 0xFF01 && ch <= 0xFF60) || (ch >= 0xFFE0 && ch <= 0xFFE6) ||
+           (ch >= 0x20000 && ch <= 0x3FFFF);
+}
+
+TextFace::TextFace(const QFont& font)
+    : font_(font), ideographs_(font), metrics_(font), ideographMetrics_(font) {}
+
+TextFace::TextFace(const QFont& font, const QFont& ideographs, int ideographBaseline)
+    : font_(font),
+      ideographs_(ideographs),
+      metrics_(font),
+      ideographMetrics_(ideographs),
+      mixed_(true),
+      ideographBaseline_(ideographBaseline) {}
+
+std::vector<TextFace::Run> TextFace::Runs(const QString& text) const {
+    std::vector<Run> runs;
+    if (!mixed_) {
+        runs.push_back(Run{0, text.size(), false});
+        return runs;
+    }
+    qsizetype i = 0;
+    while (i < text.size()) {
+        char32_t ch = text[i].unicode();
+        qsizetype length = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ch = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            length = 2;
+        }
+        const bool ideograph = IsIdeograph(ch);
+        if (runs.empty() || runs.back().ideographs != ideograph) {
+            runs.push_back(Run{i, 0, ideograph});
+        }
+        runs.back().length += length;
+        i += length;
+    }
+    return runs;
+}
+
+int TextFace::RunAdvance(const QString& text, const Run& run, int charExtra) const {
+    const QFontMetrics& metrics = run.ideographs ? ideographMetrics_ : metrics_;
+    return metrics.horizontalAdvance(text.mid(run.from, run.length)) +
+           charExtra * static_cast<int>(run.length);
+}
+
+int TextFace::Advance(const QString& text, int charExtra) const {
+    if (!mixed_) {
+        return metrics_.horizontalAdvance(text) + charExtra * static_cast<int>(text.size());
+    }
+    int width = 0;
+    for (const Run& run : Runs(text)) {
+        width += RunAdvance(text, run, charExtra);
+    }
+    return width;
+}
+
+int TextFace::OffsetOf(const QString& text, qsizetype index, int charExtra) const {
+    return Advance(text.left(index), charExtra);
+}
+
+void TextFace::Draw(QPainter& painter, QPoint topLeft, const QString& text, int charExtra) const {
+    int x = topLeft.x();
+    for (const Run& run : Runs(text)) {
+        const QFont& font = run.ideographs ? ideographs_ : font_;
+        const QFontMetrics& metrics = run.ideographs ? ideographMetrics_ : metrics_;
+        const int baseline = topLeft.y() + (run.ideographs ? ideographBaseline_ : Ascent());
+        const QString part = text.mid(run.from, run.length);
+        painter.setFont(font);
+        if (charExtra == 0) {
+            painter.drawText(QPoint(x, baseline), part);
+            x += metrics.horizontalAdvance(part);
+            continue;
+        }
+        for (const QChar ch : part) {
+            painter.drawText(QPoint(x, baseline), QString(ch));
+            x += metrics.horizontalAdvance(ch) + charExtra;
+        }
+    }
+}
 
 namespace {
 
@@ -49,13 +135,13 @@ QString ExpandTabs(const QString& text, bool expand, int tabChars, int* underlin
 }
 
 // Cuts text so that it and "..." fit width; text that fits stays.
-QString WithEllipsis(const QFontMetrics& metrics, const QString& text, int width) {
-    if (metrics.horizontalAdvance(text) <= width) {
+QString WithEllipsis(const TextFace& face, const QString& text, int width) {
+    if (face.Advance(text) <= width) {
         return text;
     }
     const QString dots = QStringLiteral("...");
     qsizetype keep = text.size();
-    while (keep > 0 && metrics.horizontalAdvance(text.left(keep) + dots) > width) {
+    while (keep > 0 && face.Advance(text.left(keep) + dots) > width) {
         --keep;
     }
     return text.left(keep) + dots;
@@ -63,7 +149,7 @@ QString WithEllipsis(const QFontMetrics& metrics, const QString& text, int width
 
 // Greedy word wrap over the line-break opportunities of the text (spaces, and between CJK
 // characters). A unit wider than the line stands alone on its line.
-std::vector<Piece> Wrap(const QFontMetrics& metrics, const Piece& paragraph, int width) {
+std::vector<Piece> Wrap(const TextFace& face, const Piece& paragraph, int width) {
     std::vector<Piece> lines;
     const QString& text = paragraph.text;
     if (text.isEmpty()) {
@@ -95,7 +181,7 @@ std::vector<Piece> Wrap(const QFontMetrics& metrics, const Piece& paragraph, int
     for (std::size_t i = 0; i < breaks.size(); ++i) {
         const qsizetype end = breaks[i];
         const QString candidate = TrimTrailingSpaces(text.mid(lineStart, end - lineStart));
-        if (metrics.horizontalAdvance(candidate) <= width) {
+        if (face.Advance(candidate) <= width) {
             lastFit = end;
             continue;
         }
@@ -140,13 +226,11 @@ QString StripPrefix(const QString& text, int* underlineIndex) {
     return out;
 }
 
-TextLayoutResult LayoutDrawText(const QFont& font, const QString& text, const TextRect& rect,
+TextLayoutResult LayoutDrawText(const TextFace& face, const QString& text, const TextRect& rect,
                                 unsigned format, int tabChars) {
-    const QFontMetrics metrics(font);
     TextLayoutResult result;
-    result.ascent = metrics.ascent();
-    result.lineHeight = metrics.ascent() + metrics.descent() +
-                        ((format & DT_EXTERNALLEADING) != 0 ? metrics.leading() : 0);
+    result.ascent = face.Ascent();
+    result.lineHeight = face.Height() + ((format & DT_EXTERNALLEADING) != 0 ? face.Leading() : 0);
     result.clip = (format & DT_NOCLIP) == 0;
     const bool single = (format & DT_SINGLELINE) != 0;
     const bool prefix = (format & DT_NOPREFIX) == 0;
@@ -186,7 +270,7 @@ TextLayoutResult LayoutDrawText(const QFont& font, const QString& text, const Te
             piece.underline = -1;
         }
         if (!single && (format & DT_WORDBREAK) != 0) {
-            for (Piece& wrapped : Wrap(metrics, piece, width)) {
+            for (Piece& wrapped : Wrap(face, piece, width)) {
                 lines.push_back(std::move(wrapped));
             }
         } else {
@@ -206,9 +290,9 @@ TextLayoutResult LayoutDrawText(const QFont& font, const QString& text, const Te
     int y = top;
     for (Piece& piece : lines) {
         TextLine line;
-        line.text = ellipsis ? WithEllipsis(metrics, piece.text, width) : piece.text;
+        line.text = ellipsis ? WithEllipsis(face, piece.text, width) : piece.text;
         line.underlineFrom = piece.underline < line.text.size() ? piece.underline : -1;
-        line.width = metrics.horizontalAdvance(line.text);
+        line.width = face.Advance(line.text);
         if ((format & DT_CENTER) != 0) {
             line.x = rect.left + (width - line.width) / 2;
         } else if ((format & DT_RIGHT) != 0) {

@@ -197,9 +197,8 @@ QSize OwnTextNeed(const detail::WindowState& state) {
         if (state.style & SS_NOPREFIX) {
             format |= DT_NOPREFIX;
         }
-        const QFont font = state.font != nullptr ? QtFontOf(state.font) : DefaultGuiFont();
-        const TextLayoutResult layout =
-            LayoutDrawText(font, text, TextRect{0, 0, client.width(), client.height()}, format);
+        const TextLayoutResult layout = LayoutDrawText(
+            TextFaceOf(state.font), text, TextRect{0, 0, client.width(), client.height()}, format);
         int width = 0;
         for (const TextLine& line : layout.lines) {
             width = std::max(width, line.width);
@@ -209,8 +208,10 @@ QSize OwnTextNeed(const detail::WindowState& state) {
     if (qstricmp(name.c_str(), "BUTTON") == 0) {
         const DWORD type = state.style & BS_TYPEMASK;
         QString caption = StripPrefix(text, nullptr);
-        const QFontMetrics metrics(state.widget->font());
-        int width = metrics.horizontalAdvance(caption);
+        // As the button's paint draws its caption.
+        const TextFace face =
+            state.font != nullptr ? TextFaceOf(state.font) : TextFace(state.widget->font());
+        int width = face.Advance(caption);
         if (type == BS_GROUPBOX) {
             width += 8 + 4;  // the caption's inset and padding
         } else if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && type != BS_OWNERDRAW &&
@@ -224,9 +225,9 @@ QSize OwnTextNeed(const detail::WindowState& state) {
         if (state.style & BS_MULTILINE) {
             const int lines =
                 std::max(1, (width + client.width() - 1) / std::max(1, client.width()));
-            return QSize(std::min(width, client.width()), lines * metrics.height());
+            return QSize(std::min(width, client.width()), lines * face.Height());
         }
-        return QSize(width, metrics.height());
+        return QSize(width, face.Height());
     }
     return {};
 }

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFontMetrics>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -24,6 +23,7 @@
 
 #include "winui/DialogTemplate.h"
 #include "winui/Font.h"
+#include "winui/TextLayout.h"
 #include "winui/WinUI.h"
 #include "winui/testkit/UiTest.h"
 
@@ -80,11 +80,11 @@ bool KindOf(const winui::DialogItemTemplate& item, Kind* kind) {
     }
 }
 
-// How far the text passes its control, in pixels across and down (0 when it fits).
-std::pair<int, int> Excess(Kind kind, DWORD style, const QString& text, const QFont& font,
+// How far the text passes its control, in pixels across and down (0 when it fits), measured
+// as the framework lays it out and paints it.
+std::pair<int, int> Excess(Kind kind, DWORD style, const QString& text, const winui::TextFace& face,
                            int width, int height) {
-    QFontMetrics metrics(font);
-    int lineHeight = metrics.height();
+    int lineHeight = face.Height();
     QString caption = text;
     if (!(kind == Kind::Static && (style & SS_NOPREFIX))) {
         caption.remove(QLatin1Char('&'));
@@ -97,21 +97,24 @@ std::pair<int, int> Excess(Kind kind, DWORD style, const QString& text, const QF
                 wraps = false;
             }
             if (!wraps) {
-                return {std::max(0, metrics.horizontalAdvance(caption) - width),
+                return {std::max(0, face.Advance(caption) - width),
                         std::max(0, lineHeight - height)};
             }
-            // Words wrap; a word wider than the line is cut, as DrawText cuts it.
-            QRect needed = metrics.boundingRect(QRect(0, 0, std::max(width, 1), 100000),
-                                                Qt::TextWordWrap, caption);
+            // Words wrap, and ideographs between them; a word wider than the line is cut, as
+            // DrawText cuts it.
+            const winui::TextLayoutResult laid =
+                winui::LayoutDrawText(face, caption, winui::TextRect{0, 0, std::max(width, 1), 0},
+                                      DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
             int widest = 0;
-            for (const QString& word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                widest = std::max(widest, metrics.horizontalAdvance(word));
+            for (const winui::TextLine& line : laid.lines) {
+                widest = std::max(widest, line.width);
             }
-            return {std::max(0, widest - width), std::max(0, needed.height() - height)};
+            const int needed = static_cast<int>(laid.lines.size()) * laid.lineHeight;
+            return {std::max(0, widest - width), std::max(0, needed - height)};
         }
         case Kind::Push:
             // Inside the button's frame: two pixels of frame and one of focus margin a side.
-            return {std::max(0, metrics.horizontalAdvance(caption) - (width - 6)),
+            return {std::max(0, face.Advance(caption) - (width - 6)),
                     std::max(0, lineHeight - (height - 2))};
         case Kind::Check: {
             // Beside the box, where the button draws its label.
@@ -119,12 +122,12 @@ std::pair<int, int> Excess(Kind kind, DWORD style, const QString& text, const QF
             option.rect = QRect(0, 0, width, height);
             QRect label = QApplication::style()->subElementRect(QStyle::SE_CheckBoxContents,
                                                                 &option, nullptr);
-            return {std::max(0, metrics.horizontalAdvance(caption) - label.width()),
+            return {std::max(0, face.Advance(caption) - label.width()),
                     std::max(0, lineHeight - height)};
         }
         case Kind::Group:
             // The caption sits on the frame 8 pixels in, with 2 pixels either side.
-            return {std::max(0, metrics.horizontalAdvance(caption) + 12 - width), 0};
+            return {std::max(0, face.Advance(caption) + 12 - width), 0};
     }
     return {0, 0};
 }
@@ -165,24 +168,24 @@ protected:
     }
 
     // The font the dialog loader gives the template's controls.
-    static QFont DialogFontOf(const winui::DialogTemplate& t) {
+    static winui::TextFace DialogFontOf(const winui::DialogTemplate& t) {
         LOGFONT logFont{};
         logFont.lfHeight = -MulDiv(t.fontPoints, 96, 72);
         logFont.lfWeight = t.fontWeight;
         logFont.lfItalic = t.fontItalic ? 1 : 0;
         std::strncpy(logFont.lfFaceName, t.fontFace.c_str(), LF_FACESIZE - 1);
-        return winui::MakeQtFont(logFont);
+        return winui::MakeTextFace(logFont);
     }
 
     // The font the recorder and camera pages set on every child: a 15-pixel cell of YouYuan.
-    static QFont PageFont() {
+    static winui::TextFace PageFont() {
         CFont font;
         font.CreateFont(15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS,
                         "幼圆");
-        return winui::QtFontOf(static_cast<HFONT>(font.GetSafeHandle()));
+        return winui::TextFaceOf(static_cast<HFONT>(font.GetSafeHandle()));
     }
 
-    std::vector<Overflow> Measure(bool chinese, const QFont* pageFont) {
+    std::vector<Overflow> Measure(bool chinese, const winui::TextFace* pageFont) {
         std::vector<Overflow> overflows;
         QDir folder(QStringLiteral(":/DIALOG"));
         QStringList ids = folder.entryList(QDir::Files);
@@ -196,7 +199,7 @@ protected:
                 continue;
             }
             const winui::DialogTemplate& t = *loaded;
-            QFont font = pageFont != nullptr ? *pageFont : DialogFontOf(t);
+            const winui::TextFace font = pageFont != nullptr ? *pageFont : DialogFontOf(t);
             for (const winui::DialogItemTemplate& item : t.items) {
                 Kind kind;
                 if (!(item.style & WS_VISIBLE) || item.text.empty() || !KindOf(item, &kind)) {
@@ -227,9 +230,11 @@ protected:
             int across;
         };
         const Known known[] = {
-            // The colour page's check boxes stand in a 42-unit column beside the sliders; the
-            // last pixel of "自动光圈" is the side bearing of its last character.
-            {213, 2259, 1},
+            // The colour page's check boxes stand in a 42-unit column beside the sliders. The
+            // page keeps the dialog font, where the last pixel of "自动光圈" is the side bearing
+            // of its last character; the page font, measured here on every template, draws
+            // its ideographs at 13 pixels, 9 more than the box holds.
+            {213, 2259, 9},
         };
         return std::any_of(std::begin(known), std::end(known), [&](const Known& k) {
             return k.dialog == o.dialog && k.control == o.control && o.across <= k.across &&
@@ -265,7 +270,7 @@ TEST_F(DialogTextFitTest, TemplatesHoldTheirTextsInTheDialogFont) {
 }
 
 TEST_F(DialogTextFitTest, TemplatesHoldTheirTextsInThePageFont) {
-    QFont page = PageFont();
+    const winui::TextFace page = PageFont();
     ExpectNone(Measure(false, &page), "English, page font");
     ExpectNone(Measure(true, &page), "Chinese, page font");
 }

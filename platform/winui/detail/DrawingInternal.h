@@ -7,6 +7,7 @@
 
 #include "winui/GdiObject.h"
 #include "winui/Raster.h"
+#include "winui/TextLayout.h"
 #include "winui/detail/DeviceContext.h"
 
 #include <QBrush>
@@ -95,12 +96,12 @@ bool WithPainter(HDC__* dc, const QRect& area, Draw draw) {
 
 std::uint8_t Rop3FromRop2(int rop2);
 BrushObject* CurrentBrush(HDC__* dc);
-QFont CurrentFont(HDC__* dc);
+winui::TextFace CurrentFace(HDC__* dc);
 QBrush QtBrush(const BrushObject* brush, const HDC__* dc);
 std::uint32_t BrushRgb(const BrushObject* brush);
 void FillWithBrush(HDC__* dc, const QRect& rect, const BrushObject* brush, bool useRop2);
 QString ToQString(LPCTSTR text, int length);
-void PaintTextLine(QPainter& painter, HDC__* dc, const QFont& font, const QString& text,
+void PaintTextLine(QPainter& painter, HDC__* dc, const winui::TextFace& face, const QString& text,
                    QPoint topLeft, int underlineFrom);
 
 }  // namespace winui::detail::drawing

@@ -1,10 +1,15 @@
 #include "winui/DC.h"
 
+#include "winui/Font.h"
 #include "winui/TextLayout.h"
 #include "winui/User32.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QRect>
 #include <QRegion>
 
 #include <gtest/gtest.h>
@@ -515,4 +520,130 @@ TEST_F(DcTest, DrawStateCutsABitmapToTheSizeAndEmbossesItWhenDisabled) {
     EXPECT_EQ(disabled.At(3, 3), ::GetSysColor(COLOR_BTNSHADOW));
     EXPECT_EQ(disabled.At(4, 4), ::GetSysColor(COLOR_BTNHIGHLIGHT));
     EXPECT_EQ(disabled.At(5, 5), kWhite);
+}
+
+namespace {
+
+// The box of the pixels of a canvas that are not its fill colour.
+QRect InkOf(CDC& dc, int width, int height, COLORREF fill) {
+    QRect ink;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (dc.GetPixel(x, y) != fill) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return ink;
+}
+
+}  // namespace
+
+TEST_F(DcTest, MixedChineseTextIsDrawnWithinTheExtentItIsMeasuredWith) {
+    // The Hei faces draw ideographs apart from Latin: every text path measures and paints the
+    // runs alike, and the ideographs fill the cell as the original's do.
+    struct Case {
+        const char* face;
+        int cell;
+        int minIdeographInk;  // rows the ideographs' pixels span
+    };
+    const Case cases[] = {{"幼圆", 15, 14}, {"黑体", 18, 16}};
+    const char* const text = "码流大小(kbps)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.cell));
+        CFont font;
+        ASSERT_TRUE(font.CreateFont(c.cell, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0,
+                                    FF_SWISS, c.face));
+        for (int extra : {0, 2}) {
+            SCOPED_TRACE(extra);
+            Canvas canvas(300, 60, kWhite);
+            CFont* old = canvas.dc.SelectObject(&font);
+            canvas.dc.SetTextCharacterExtra(extra);
+            canvas.dc.SetTextColor(kBlack);
+            canvas.dc.SetBkMode(TRANSPARENT);
+            const CSize extent = canvas.dc.GetTextExtent(text);
+            EXPECT_LE(extent.cy, c.cell) << "a line stays within the cell";
+            if (extra == 0) {
+                CRect calc(0, 0, 0, 0);
+                canvas.dc.DrawText(text, -1, &calc, DT_SINGLELINE | DT_CALCRECT);
+                EXPECT_EQ(calc.Size(), extent) << "DrawText measures as GetTextExtent";
+            }
+
+            canvas.dc.TextOut(10, 20, text);
+            const QRect ink = InkOf(canvas.dc, 300, 60, kWhite);
+            EXPECT_GE(ink.left(), 10);
+            EXPECT_LT(ink.right(), 10 + extent.cx);
+            EXPECT_GE(ink.right(), 10 + extent.cx - 3 - extra) << "the measure is not too wide";
+            EXPECT_GE(ink.top(), 20);
+            EXPECT_LT(ink.bottom(), 20 + extent.cy);
+
+            Canvas ideographs(300, 60, kWhite);
+            CFont* oldIdeographs = ideographs.dc.SelectObject(&font);
+            ideographs.dc.SetTextColor(kBlack);
+            CRect box(10, 20, 290, 20 + extent.cy);
+            ideographs.dc.DrawText("码流大小", -1, &box, DT_SINGLELINE);
+            const QRect ideographInk = InkOf(ideographs.dc, 300, 60, kWhite);
+            EXPECT_GE(ideographInk.height(), c.minIdeographInk);
+            EXPECT_GE(ideographInk.top(), 20);
+            EXPECT_LT(ideographInk.bottom(), 20 + extent.cy);
+            ideographs.dc.SelectObject(oldIdeographs);
+            canvas.dc.SelectObject(old);
+        }
+    }
+}
+
+TEST_F(DcTest, LatinTextOfChineseFacesKeepsItsSizeAndPixels) {
+    // The Latin of a Hei face keeps the Qt font the pages' English labels were fitted with:
+    // the same extent and the same pixels as that font draws them.
+    struct Case {
+        const char* face;
+        int height;
+        const char* text;
+        int width;  // 0: not pinned
+        int lineHeight;
+    };
+    const Case cases[] = {
+        {"幼圆", 15, "PTZ Speed", 49, 15},         {"幼圆", 15, "Comfirm Password", 0, 15},
+        {"黑体", 15, "Encode Type (kbps)", 0, 15}, {"黑体", 18, "Save", 0, 17},
+        {"黑体", -12, "Sample Rate", 0, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height) + " " + c.text);
+        CFont font;
+        ASSERT_TRUE(font.CreateFont(c.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
+                                    FF_SWISS, c.face));
+        const QFont qt = winui::QtFontOf(font);
+        const QFontMetrics metrics(qt);
+        Canvas canvas(300, 40, kWhite);
+        CFont* old = canvas.dc.SelectObject(&font);
+        const CSize extent = canvas.dc.GetTextExtent(c.text);
+        EXPECT_EQ(extent.cx, metrics.horizontalAdvance(QString::fromUtf8(c.text)));
+        if (c.width != 0) {
+            EXPECT_EQ(extent.cx, c.width);
+        }
+        EXPECT_EQ(extent.cy, c.lineHeight);
+        canvas.dc.SetTextColor(kBlack);
+        canvas.dc.SetBkMode(TRANSPARENT);
+        CRect box(4, 5, 296, 35);
+        canvas.dc.DrawText(c.text, -1, &box, DT_SINGLELINE | DT_VCENTER);
+
+        QImage expected(300, 40, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            painter.setFont(qt);
+            painter.setPen(Qt::black);
+            painter.drawText(QPoint(4, 5 + (30 - c.lineHeight) / 2 + metrics.ascent()),
+                             QString::fromUtf8(c.text));
+        }
+        int differ = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                const QRgb want = expected.pixel(x, y);
+                differ += canvas.At(x, y) != RGB(qRed(want), qGreen(want), qBlue(want)) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        canvas.dc.SelectObject(old);
+    }
 }

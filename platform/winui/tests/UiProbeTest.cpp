@@ -1,6 +1,7 @@
 // What the probe reports a window's text needs: combo boxes, texts a window paints itself, and
 // labels given their font and text after creation.
 
+#include "winui/Button.h"
 #include "winui/ComboBox.h"
 #include "winui/DC.h"
 #include "winui/Font.h"
@@ -13,10 +14,12 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -277,4 +280,65 @@ TEST_F(UiProbeTest, LabelsAreMeasuredInTheFontAndTextTheyWereGivenLater) {
         << "measured in the font it paints with";
     EXPECT_TRUE(Cut(label.m_hWnd));
     label.DestroyWindow();
+}
+
+TEST_F(UiProbeTest, MixedChineseCaptionsAreMeasuredAsTheyArePainted) {
+    // A Hei face draws its ideographs apart from its Latin: labels, check boxes and radio
+    // buttons paint the caption as wide as the probe measures it.
+    CFont font;
+    ASSERT_TRUE(font.CreateFont(15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, GB2312_CHARSET, 0, 0, 0,
+                                FF_SWISS, "幼圆"));
+    struct Case {
+        const char* what;
+        std::function<bool(CWnd&, UINT)> create;
+    };
+    const char* const text = "码流大小(kbps)";
+    const CRect where(10, 10, 310, 40);
+    const Case cases[] = {
+        {"label",
+         [&](CWnd& w, UINT id) {
+             return static_cast<CStatic&>(w).Create(text, WS_CHILD | WS_VISIBLE | SS_LEFT, where,
+                                                    &parent, id);
+         }},
+        {"check box",
+         [&](CWnd& w, UINT id) {
+             return static_cast<CButton&>(w).Create(text, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
+                                                    where, &parent, id);
+         }},
+        {"radio button",
+         [&](CWnd& w, UINT id) {
+             return static_cast<CButton&>(w).Create(
+                 text, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, where, &parent, id);
+         }},
+    };
+    UINT id = 1100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CStatic label;
+        CButton button;
+        CWnd& window = std::strcmp(c.what, "label") == 0 ? static_cast<CWnd&>(label) : button;
+        ASSERT_TRUE(c.create(window, ++id));
+        window.SetFont(&font);
+        winui::test::Pump();
+        const SIZE need = winui::ProbeTextNeed(window.m_hWnd);
+        const QImage shot = winui::test::WidgetOf(window.m_hWnd)->grab().toImage();
+        const QRgb background = shot.pixel(shot.width() - 1, shot.height() - 1);
+        int right = -1;
+        int top = shot.height();
+        int bottom = -1;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (shot.pixel(x, y) != background) {
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        EXPECT_LT(right, need.cx) << "painted past the measure";
+        EXPECT_GE(right, need.cx - 4) << "measured wider than painted";
+        EXPECT_GE(bottom - top + 1, 14) << "ideographs of the original's size";
+        EXPECT_LE(need.cy, 15);
+        window.DestroyWindow();
+    }
 }

@@ -247,30 +247,27 @@ TEST_F(WindowTest, TextStylesAndDialogItemHelpers) {
 }
 
 TEST_F(WindowTest, ChineseCellFontsKeepTheOriginalsIdeographSizeWithinTheCell) {
-    // SimSun has no internal leading: a 12-pixel cell draws 12-pixel ideographs. Its
-    // substitute keeps them near that size, and the line the framework lays out still fits
-    // the cell the controls were sized for.
+    // SimSun and SimHei have no internal leading: a 12-pixel cell draws 12-pixel ideographs.
+    // Their substitutes keep them near that size, and the line the framework lays out still
+    // fits the cell the controls were sized for.
     struct Case {
         const char* face;
         int cell;
         int minIdeograph;
     };
     const Case cases[] = {
-        {"宋体", 12, 11},
-        {"宋体", 14, 13},
-        {"SimSun", 16, 15},
-        {"新宋体", 13, 12},
+        {"宋体", 12, 11}, {"宋体", 14, 13}, {"SimSun", 16, 15},  {"新宋体", 13, 12},
+        {"幼圆", 15, 13}, {"黑体", 15, 13}, {"YouYuan", 17, 17}, {"黑体", 18, 17},
     };
     const QString text = QStringLiteral("码流大小保存");
     for (const Case& c : cases) {
         CFont font;
         ASSERT_TRUE(font.CreateFont(c.cell, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, GB2312_CHARSET, 0,
                                     0, 0, FF_SWISS, c.face));
-        const QFont qt = winui::QtFontOf(font);
-        EXPECT_GE(QFontMetrics(qt).horizontalAdvance(text.left(1)), c.minIdeograph)
-            << c.face << " " << c.cell;
+        const winui::TextFace face = winui::TextFaceOf(font);
+        EXPECT_GE(face.Advance(text.left(1)), c.minIdeograph) << c.face << " " << c.cell;
         const winui::TextLayoutResult laid = winui::LayoutDrawText(
-            qt, text, winui::TextRect{0, 0, 400, c.cell}, DT_SINGLELINE | DT_CALCRECT);
+            face, text, winui::TextRect{0, 0, 400, c.cell}, DT_SINGLELINE | DT_CALCRECT);
         EXPECT_LE(laid.bounds.bottom - laid.bounds.top, c.cell) << c.face << " " << c.cell;
         EXPECT_GE(laid.bounds.right - laid.bounds.left, c.minIdeograph * text.size())
             << c.face << " " << c.cell;
