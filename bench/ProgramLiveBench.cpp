@@ -65,6 +65,7 @@ extern "C" {
 #include "corvane/Corvane.h"
 #include "decode/H264Decode.h"
 #include "mainwnd/services/MainWndServices.h"
+#include "winui/testkit/Paints.h"
 #include "winui/testkit/UiTest.h"
 
 namespace {
@@ -72,35 +73,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kMeasureSeconds = 5.0;
 int g_rounds = 5;
-
-// Counts the paint events of a widget while it lives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(HWND hwnd) : widget_(winui::test::WidgetOf(hwnd)) {
-        if (widget_ != nullptr) {
-            widget_->installEventFilter(this);
-        }
-    }
-    ~PaintCounter() override {
-        if (widget_ != nullptr) {
-            widget_->removeEventFilter(this);
-        }
-    }
-    PaintCounter(const PaintCounter&) = delete;
-    PaintCounter& operator=(const PaintCounter&) = delete;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> widget_;
-};
 
 using bench::ReceivedStreams;
 
@@ -628,8 +600,8 @@ protected:
             ASSERT_TRUE(DoubleClickChannels(dialog, windows, 120000));
             // Settled: every stream past its first key frame.
             SettleFor(2);
-            PaintCounter main(dialog.m_hWnd);
-            PaintCounter area(dialog.VideoArea().m_hWnd);
+            winui::test::WindowPaints main(dialog.m_hWnd);
+            winui::test::WindowPaints area(dialog.VideoArea().m_hWnd);
             const LiveFrameCounters before = App().m_liveWorker.GetFrameCounters();
             const auto threadsBefore = ThreadCounts();
             const double cpuStart = bench::ProcessCpuSeconds();

@@ -36,6 +36,7 @@
 #include "tessel/Layout.h"
 #include "winui/User32.h"
 #include "winui/testkit/Input.h"
+#include "winui/testkit/Paints.h"
 
 namespace program_test {
 namespace {
@@ -749,20 +750,6 @@ TEST_F(ProgramSearchTest, ThePlaybackBarMovesThroughTheFoundFilesAndEvents) {
     });
 }
 
-// Counts the paints of the widgets it is given.
-class PaintCounter : public QObject {
-public:
-    PaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
-    ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
-    std::map<QObject*, int> paints;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints[watched];
-        }
-        return false;
-    }
-};
-
 // The playback bar's tick follows the position every second; the half-hour labels change every
 // half hour and the thumb every two seconds, so a tick repaints neither when they stay.
 TEST_F(ProgramSearchTest, ThePlaybackTickRepaintsOnlyWhatMoved) {
@@ -783,7 +770,7 @@ TEST_F(ProgramSearchTest, ThePlaybackTickRepaintsOnlyWhatMoved) {
         QWidget* start = WidgetOf(bar.GetDlgItem(CSearchMainDlg::kStartLabelId)->m_hWnd);
         QWidget* end = WidgetOf(bar.GetDlgItem(CSearchMainDlg::kEndLabelId)->m_hWnd);
         QWidget* slider = WidgetOf(bar.Slider().m_hWnd);
-        PaintCounter counter;
+        PaintsByWidget counter;
         int moves = 0;
         for (int tick = 0; tick < 4; ++tick) {
             const int before = bar.Slider().GetPos();

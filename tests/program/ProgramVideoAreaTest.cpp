@@ -29,6 +29,7 @@
 #include "tessel/Layout.h"
 #include "winui/User32.h"
 #include "winui/testkit/Input.h"
+#include "winui/testkit/Paints.h"
 #include "winui/testkit/UiTest.h"
 
 namespace program_test {
@@ -37,35 +38,6 @@ namespace {
 using namespace winui::test;
 
 constexpr int kPortStrip = 16;  // the display library's title strip above each picture
-
-// Counts the paint events of a widget while it lives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(HWND hwnd) : widget_(WidgetOf(hwnd)) {
-        if (widget_ != nullptr) {
-            widget_->installEventFilter(this);
-        }
-    }
-    ~PaintCounter() override {
-        if (widget_ != nullptr) {
-            widget_->removeEventFilter(this);
-        }
-    }
-    PaintCounter(const PaintCounter&) = delete;
-    PaintCounter& operator=(const PaintCounter&) = delete;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> widget_;
-};
 
 std::array<_display_port, 132> Layout() {
     std::array<_display_port, 132> ports{};
@@ -251,15 +223,15 @@ TEST_F(ProgramVideoAreaTest, TheMainWindowIsNotRepaintedByAnIdleLivePageNorByNew
         {
             // No video: once the page is drawn, turns of the event loop paint nothing (the
             // clock may tick meanwhile).
-            PaintCounter main(dialog.m_hWnd);
+            WindowPaints main(dialog.m_hWnd);
             for (int turn = 0; turn < 200; ++turn) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             }
             EXPECT_LE(main.paints, 2);
         }
         ASSERT_TRUE(DoubleClickChannels(dialog, 4));
-        PaintCounter main(dialog.m_hWnd);
-        PaintCounter area(dialog.VideoArea().m_hWnd);
+        WindowPaints main(dialog.m_hWnd);
+        WindowPaints area(dialog.VideoArea().m_hWnd);
         ASSERT_TRUE(PumpUntil([&] { return area.paints >= 40; }, 60000));
         EXPECT_LE(main.paints, 2) << "the main window painted under " << area.paints
                                   << " paints of the pictures";

@@ -17,47 +17,13 @@
 #include "SearchFixture.h"
 #include "corvane/ByteOrder.h"
 #include "winui/testkit/Input.h"
+#include "winui/testkit/Paints.h"
 
 namespace {
 
 using namespace winui::test;
 
 using SearchDialogTest = SearchFixture;
-
-// The areas a window is asked to paint, in window coordinates, while it is recorded.
-class PaintRecorder : public QObject {
-public:
-    explicit PaintRecorder(HWND hwnd) : widget_(WidgetOf(hwnd)) {
-        if (widget_ != nullptr) {
-            widget_->installEventFilter(this);
-        }
-    }
-    ~PaintRecorder() override {
-        if (widget_ != nullptr) {
-            widget_->removeEventFilter(this);
-        }
-    }
-    PaintRecorder(const PaintRecorder&) = delete;
-    PaintRecorder& operator=(const PaintRecorder&) = delete;
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            painted += static_cast<QPaintEvent*>(event)->region();
-        }
-        return false;
-    }
-    void Clear() {
-        paints = 0;
-        painted = {};
-    }
-
-    int paints = 0;
-    QRegion painted;
-
-private:
-    QPointer<QWidget> widget_;
-};
 
 TEST_F(SearchDialogTest, FindsDecodersMovesChangedOnesUpAndDropsSilentOnes) {
     auto& first = AddDecoder("hall", 0x11);
@@ -211,8 +177,8 @@ TEST_F(SearchDialogTest, OnlyRowsThatLookDifferentAreRepainted) {
         for (const Case& test : cases) {
             SCOPED_TRACE(test.name);
             Pump();
-            PaintRecorder listPaints(list.m_hWnd);
-            PaintRecorder dialogPaints(dialog);
+            WindowPaints listPaints(list.m_hWnd);
+            WindowPaints dialogPaints(dialog);
             const auto names = Column(dialog, 1);
             test.change();
             ASSERT_TRUE(Round(dialog, 3));

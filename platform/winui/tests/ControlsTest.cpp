@@ -17,6 +17,7 @@
 #include "winui/Wnd.h"
 #include "winui/detail/ControlSupport.h"
 #include "winui/detail/WindowState.h"
+#include "winui/testkit/Paints.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -939,25 +940,6 @@ TEST_F(ControlsTest, AnIdleWindowOfControlsDoesNotRepaint) {
     }
 }
 
-namespace {
-
-// Counts the paints of each widget.
-class PaintsByWidget : public QObject {
-public:
-    PaintsByWidget() { QCoreApplication::instance()->installEventFilter(this); }
-    ~PaintsByWidget() override { QCoreApplication::instance()->removeEventFilter(this); }
-    std::map<QObject*, int> paints;
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints[watched];
-        }
-        return false;
-    }
-};
-
-}  // namespace
-
 // A repaint of part of an edit, as its caret's blink makes: an edit with a background of its
 // own repaints alone; one on a hollow brush shows its parent, which repaints beneath it.
 TEST_F(ControlsTest, AnEditRepaintsItsParentBeneathOnlyWhenItIsHollow) {
@@ -987,7 +969,7 @@ TEST_F(ControlsTest, AnEditRepaintsItsParentBeneathOnlyWhenItIsHollow) {
         edit.SetWindowText("text");
         IdleTurns(20);
         auto widgetOf = [](HWND hwnd) { return winui::detail::FindWindowState(hwnd)->widget; };
-        PaintsByWidget counter;
+        winui::test::PaintsByWidget counter;
         widgetOf(edit.m_hWnd)->update(QRect(30, 4, 2, 14));
         IdleTurns(5);
         EXPECT_GT(counter.paints[widgetOf(edit.m_hWnd)], 0);

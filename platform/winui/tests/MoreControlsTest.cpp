@@ -10,6 +10,7 @@
 #include "winui/TabCtrl.h"
 #include "winui/User32.h"
 #include "winui/detail/WindowState.h"
+#include "winui/testkit/Paints.h"
 #include "winui/testkit/UiTest.h"
 
 #include <QApplication>
@@ -67,24 +68,6 @@ public:
         }
         return CWnd::WindowProc(message, wParam, lParam);
     }
-};
-
-// Counts the paints of each widget while it lives.
-class PaintFilter : public QObject {
-public:
-    explicit PaintFilter(std::map<QObject*, int>& paints) : paints_(paints) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~PaintFilter() override { QCoreApplication::instance()->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints_[watched];
-        }
-        return false;
-    }
-
-private:
-    std::map<QObject*, int>& paints_;
 };
 
 class MoreControlsTest : public UiTest {
@@ -484,8 +467,8 @@ TEST_F(MoreControlsTest, APickersTextRepaintsAlone) {
         QWidget* frame = winui::test::WidgetOf(picker.m_hWnd);
         auto* text = frame->findChild<QLineEdit*>();
         ASSERT_NE(text, nullptr);
-        std::map<QObject*, int> paints;
-        PaintFilter filter(paints);
+        winui::test::PaintsByWidget counter;
+        std::map<QObject*, int>& paints = counter.paints;
         text->update(QRect(10, 2, 2, 14));
         winui::test::Pump();
         EXPECT_GT(paints[text], 0);
