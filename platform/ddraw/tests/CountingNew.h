@@ -23,18 +23,52 @@ int AllocationsOf(Run&& run) {
 
 }  // namespace counting_new
 
-void* operator new(std::size_t size) {
-    if (counting_new::counting) {
-        ++counting_new::allocations;
+namespace counting_new {
+
+inline void* Allocate(std::size_t size) noexcept {
+    if (counting) {
+        ++allocations;
     }
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+}  // namespace counting_new
+
+// Every form that frees with the replaced delete allocates here, so that a library's
+// nothrow or array allocation and its release match (the sanitizer checks it).
+void* operator new(std::size_t size) {
+    if (void* memory = counting_new::Allocate(size)) {
         return memory;
     }
     throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* memory = counting_new::Allocate(size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return counting_new::Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return counting_new::Allocate(size);
 }
 void operator delete(void* memory) noexcept {
     std::free(memory);
 }
 void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept {
     std::free(memory);
 }
