@@ -95,13 +95,15 @@ public:
             const std::optional<TextFace> face = box != nullptr && !box->editable
                                                      ? IdeographFaceFor(widget, box->currentText)
                                                      : std::nullopt;
-            if (face) {
+            // Where the style draws it: one pixel inside the edit field. A text the face would
+            // not fit there keeps the Qt font's smaller ideographs, as the probe measures it.
+            const QRect field =
+                face ? subControlRect(CC_ComboBox, box, SC_ComboBoxEditField, widget) : QRect();
+            const QRect area = field.adjusted(1, 0, -1, 0);
+            if (face && face->Advance(box->currentText) <= area.width()) {
                 QStyleOptionComboBox rest(*box);
                 rest.currentText.clear();
                 QProxyStyle::drawControl(element, &rest, painter, widget);
-                // Where the style draws it: one pixel inside the edit field.
-                const QRect field = subControlRect(CC_ComboBox, box, SC_ComboBoxEditField, widget);
-                const QRect area = field.adjusted(1, 0, -1, 0);
                 painter->save();
                 painter->setClipRect(field);
                 face->Draw(*painter, LineTopLeft(*face, area, area.left()), box->currentText);

@@ -135,8 +135,11 @@ QSize ComboNeed(const detail::WindowState& state) {
         // The label is drawn one pixel inside the edit field on each side.
         const QRect field = style->subControlRect(QStyle::CC_ComboBox, &option,
                                                   QStyle::SC_ComboBoxEditField, combo);
-        need = QSize(combo->width() - field.width() + 2 + face.Advance(combo->currentText()),
-                     combo->height() - field.height() + face.Height());
+        // The face draws the text only where it fits; else the Qt font does.
+        const int advance = face.Advance(combo->currentText());
+        const TextFace shown = advance <= field.width() - 2 ? face : TextFace(combo->font());
+        need = QSize(combo->width() - field.width() + 2 + shown.Advance(combo->currentText()),
+                     combo->height() - field.height() + shown.Height());
     }
     int widest = 0;
     int widestInQt = 0;  // what Qt widens a popup list to

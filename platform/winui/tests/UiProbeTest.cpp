@@ -462,3 +462,29 @@ TEST_F(UiProbeTest, ComboAndListItemsDrawIdeographsAtTheLabelsSize) {
         list.DestroyWindow();
     }
 }
+
+TEST_F(UiProbeTest, AComboTooNarrowForTheFaceShowsItsChoiceInTheQtFont) {
+    // Two ideographs at the face's 13 pixels need 26 of a 45-pixel box's 22: the choice keeps
+    // the Qt font's smaller ideographs, painted and measured alike, rather than being cut.
+    CFont font;
+    ASSERT_TRUE(font.CreateFont(15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, GB2312_CHARSET, 0, 0, 0,
+                                FF_SWISS, "幼圆"));
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST,
+                             CRect(10, 10, 55, 210), &parent, 1203));
+    combo.SetFont(&font);
+    combo.AddString("周日");
+    combo.SetCurSel(0);
+    winui::test::Pump();
+    QWidget* box = winui::test::WidgetOf(combo.m_hWnd);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(Cut(combo.m_hWnd));
+    const QImage shot = box->grab().toImage();
+    combo.SetCurSel(-1);
+    const QImage empty = box->grab().toImage();
+    const QRect ink = InkBetween(shot, empty);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_LE(ink.height(), 12) << "the Qt font's ideographs";
+    EXPECT_LT(ink.right(), box->width() - 17) << "left of the arrow";
+    combo.DestroyWindow();
+}
