@@ -2,20 +2,26 @@
 
 #include "winui/ComboBox.h"
 
+#include "winui/TextLayout.h"
 #include "winui/User32.h"
 #include "winui/detail/ControlSupport.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QItemDelegate>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOptionComplex>
+#include <QStyleOptionMenuItem>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace winui {
 
@@ -78,6 +84,114 @@ public:
         }
         return QProxyStyle::subControlRect(control, option, part, widget);
     }
+
+    // A font that draws its ideographs apart (TextFace) draws the closed box's text and the
+    // list's items with them; every other text is the style's. An editable box's text is its
+    // line edit's, in the Qt font: mostly digits and addresses.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_ComboBoxLabel) {
+            const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+            const std::optional<TextFace> face = box != nullptr && !box->editable
+                                                     ? IdeographFaceFor(widget, box->currentText)
+                                                     : std::nullopt;
+            // Where the style draws it: one pixel inside the edit field. A text the face would
+            // not fit there keeps the Qt font's smaller ideographs, as the probe measures it.
+            const QRect field =
+                face ? subControlRect(CC_ComboBox, box, SC_ComboBoxEditField, widget) : QRect();
+            const QRect area = field.adjusted(1, 0, -1, 0);
+            if (face && face->Advance(box->currentText) <= area.width()) {
+                QStyleOptionComboBox rest(*box);
+                rest.currentText.clear();
+                QProxyStyle::drawControl(element, &rest, painter, widget);
+                painter->save();
+                painter->setClipRect(field);
+                face->Draw(*painter, LineTopLeft(*face, area, area.left()), box->currentText);
+                painter->restore();
+                return;
+            }
+        }
+        if (element == CE_MenuItem) {
+            const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+            QString text = item != nullptr ? item->text : QString();
+            text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+            const std::optional<TextFace> face = IdeographFaceFor(widget, text);
+            if (face) {
+                QStyleOptionMenuItem rest(*item);
+                rest.text.clear();
+                QProxyStyle::drawControl(element, &rest, painter, widget);
+                const bool selected = (item->state & State_Selected) != 0;
+                painter->save();
+                painter->setClipRect(item->rect);
+                painter->setPen(
+                    item->palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+                face->Draw(*painter,
+                           LineTopLeft(*face, item->rect,
+                                       item->rect.left() + MenuTextInset(*item, widget)),
+                           text);
+                painter->restore();
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+private:
+    // How far right of its item the style starts a list item's text: found by drawing the item
+    // with and without a letter.
+    int MenuTextInset(const QStyleOptionMenuItem& item, const QWidget* widget) const {
+        const QSize size = item.rect.size();
+        const auto draw = [&](const QString& text) {
+            QImage image(size, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QStyleOptionMenuItem probe(item);
+            probe.rect = QRect(QPoint(0, 0), size);
+            probe.menuRect = probe.rect;
+            probe.text = text;
+            probe.state &= ~State_Selected;
+            QPainter painter(&image);
+            QProxyStyle::drawControl(CE_MenuItem, &probe, &painter, widget);
+            return image;
+        };
+        const QImage with = draw(QStringLiteral("H"));
+        const QImage without = draw(QString());
+        for (int x = 0; x < size.width(); ++x) {
+            for (int y = 0; y < size.height(); ++y) {
+                if (with.pixel(x, y) != without.pixel(x, y)) {
+                    return x - QFontMetrics(item.font).leftBearing(QLatin1Char('H'));
+                }
+            }
+        }
+        return 0;
+    }
+};
+
+// The list of a box with an edit draws its items as item views do, not through the style: its
+// items with ideographs are drawn here with the face, where the view draws a text.
+class EditListDelegate final : public QItemDelegate {
+public:
+    explicit EditListDelegate(QComboBox* combo) : QItemDelegate(combo), combo_(combo) {}
+
+protected:
+    void drawDisplay(QPainter* painter, const QStyleOptionViewItem& option, const QRect& rect,
+                     const QString& text) const override {
+        const std::optional<TextFace> face = IdeographFaceFor(combo_, text);
+        // Without a text the view fills the selection and sets the pen only.
+        QItemDelegate::drawDisplay(painter, option, rect, face ? QString() : text);
+        if (!face) {
+            return;
+        }
+        QStyle* style = combo_->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, combo_) + 1;
+        const QRect area = rect.adjusted(margin, 0, -margin, 0);
+        painter->save();
+        painter->setClipRect(area);
+        face->Draw(*painter, LineTopLeft(*face, area, area.left()), text);
+        painter->restore();
+    }
+
+private:
+    QComboBox* combo_;
 };
 
 QStyle* SharedComboStyle() {
@@ -407,6 +521,9 @@ QWidget* MakeComboWidget(WindowState& state, QWidget* parent) {
     combo->setStyle(SharedComboStyle());
     const DWORD kind = state.style & 0x3;
     combo->setEditable(kind == CBS_DROPDOWN || kind == CBS_SIMPLE);
+    if (combo->isEditable()) {
+        combo->setItemDelegate(new EditListDelegate(combo));
+    }
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setFocusPolicy(Qt::StrongFocus);
     combo->setMaxVisibleItems(12);

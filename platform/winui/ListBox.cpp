@@ -2,13 +2,18 @@
 
 #include "winui/ListBox.h"
 
+#include "winui/TextLayout.h"
 #include "winui/User32.h"
 #include "winui/detail/ControlSupport.h"
 
+#include <QApplication>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace winui::detail {
 
@@ -30,6 +35,43 @@ protected:
                                 QPalette::Text);
         }
         return QListWidget::viewportEvent(event);
+    }
+};
+
+// Items with ideographs in a font that draws them apart (TextFace) are drawn with it, where
+// the style draws an item's text; every other item is the style's own.
+class ItemDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const std::optional<TextFace> face = IdeographFaceFor(item.widget, item.text);
+        if (!face) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyle* style = item.widget != nullptr ? item.widget->style() : QApplication::style();
+        const int margin =
+            style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget)
+                               .adjusted(margin, 0, -margin, 0);
+        const QString text = item.text;
+        item.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+        const QPalette::ColorGroup group =
+            (item.state & QStyle::State_Enabled) == 0  ? QPalette::Disabled
+            : (item.state & QStyle::State_Active) == 0 ? QPalette::Inactive
+                                                       : QPalette::Normal;
+        painter->save();
+        painter->setClipRect(area);
+        painter->setPen(item.palette.color(group, (item.state & QStyle::State_Selected) != 0
+                                                      ? QPalette::HighlightedText
+                                                      : QPalette::Text));
+        face->Draw(*painter, LineTopLeft(*face, area, area.left()), text);
+        painter->restore();
     }
 };
 
@@ -205,6 +247,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 QWidget* MakeListWidget(WindowState& state, QWidget* parent) {
     const HWND hwnd = state.hwnd;
     auto* list = new ListWidget(parent);
+    list->setItemDelegate(new ItemDelegate(list));
     if ((state.style & LBS_EXTENDEDSEL) != 0) {
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     } else if ((state.style & LBS_MULTIPLESEL) != 0) {

@@ -128,19 +128,25 @@ QSize ComboNeed(const detail::WindowState& state) {
     option.initFrom(combo);
     option.editable = combo->isEditable();
     option.frame = combo->hasFrame();
-    const QFontMetrics metrics(combo->font());
+    // As the box paints its text and its list's items.
+    const TextFace face = state.font != nullptr ? TextFaceOf(state.font) : TextFace(combo->font());
     QSize need(-1, -1);
     if (!combo->isEditable() && !combo->currentText().isEmpty()) {
         // The label is drawn one pixel inside the edit field on each side.
         const QRect field = style->subControlRect(QStyle::CC_ComboBox, &option,
                                                   QStyle::SC_ComboBoxEditField, combo);
-        need = QSize(
-            combo->width() - field.width() + 2 + metrics.horizontalAdvance(combo->currentText()),
-            combo->height() - field.height() + metrics.height());
+        // The face draws the text only where it fits; else the Qt font does.
+        const int advance = face.Advance(combo->currentText());
+        const TextFace shown = advance <= field.width() - 2 ? face : TextFace(combo->font());
+        need = QSize(combo->width() - field.width() + 2 + shown.Advance(combo->currentText()),
+                     combo->height() - field.height() + shown.Height());
     }
     int widest = 0;
+    int widestInQt = 0;  // what Qt widens a popup list to
+    const QFontMetrics qt(combo->font());
     for (int i = 0; i < combo->count(); ++i) {
-        widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+        widest = std::max(widest, face.Advance(combo->itemText(i)));
+        widestInQt = std::max(widestInQt, qt.horizontalAdvance(combo->itemText(i)));
     }
     if (widest > 0) {
         // An item's text, its margins, the list's frame, and a scroll bar beside a long list.
@@ -154,8 +160,9 @@ QSize ComboNeed(const detail::WindowState& state) {
         int list = std::max(combo->width(), view->minimumWidth());
         if (style->styleHint(QStyle::SH_ComboBox_Popup, &option, combo) != 0) {
             list = std::max(
-                list, style->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, 0), combo)
-                          .width());
+                list,
+                style->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widestInQt, 0), combo)
+                    .width());
         }
         if (const QScreen* screen = combo->screen()) {
             list = std::min(list, screen->availableGeometry().width());

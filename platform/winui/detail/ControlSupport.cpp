@@ -1,11 +1,14 @@
 #include "winui/detail/ControlSupport.h"
 
+#include "winui/Font.h"
 #include "winui/User32.h"
 #include "winui/detail/DeviceContext.h"
 #include "winui/detail/Dispatch.h"
 
 #include <QPainter>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace winui::detail {
 
@@ -44,6 +47,25 @@ HFONT ControlFont(HWND control) {
         return state->font;
     }
     return ::GetStockObject(DEFAULT_GUI_FONT);
+}
+
+std::optional<TextFace> IdeographFaceFor(const QWidget* widget, const QString& text) {
+    const auto* host = dynamic_cast<const WidgetHost*>(widget);
+    WindowState* state = host != nullptr ? FindWindowState(host->hwnd) : nullptr;
+    if (state == nullptr || state->font == nullptr ||
+        std::none_of(text.begin(), text.end(),
+                     [](QChar ch) { return ch.isSurrogate() || IsIdeograph(ch.unicode()); })) {
+        return std::nullopt;
+    }
+    TextFace face = TextFaceOf(state->font);
+    if (face.Ideographs() == nullptr) {
+        return std::nullopt;
+    }
+    return face;
+}
+
+QPoint LineTopLeft(const TextFace& face, const QRect& area, int x) {
+    return QPoint(x, area.top() + (area.height() - face.Height()) / 2);
 }
 
 RECT ClientRectOf(HWND control) {

@@ -7,6 +7,7 @@
 
 #include "winui/CommCtrl.h"
 #include "winui/DC.h"
+#include "winui/TextLayout.h"
 #include "winui/detail/HostWidget.h"
 #include "winui/detail/WindowState.h"
 
@@ -17,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace winui::detail {
@@ -73,6 +75,12 @@ QString WindowQText(HWND control);
 
 // The window's font as a handle for DCs: the font set with WM_SETFONT, else the GUI font.
 HFONT ControlFont(HWND control);
+
+// The text face a hosted control's own painting draws a text with when its font draws
+// ideographs apart from its Latin and the text has some; none when Qt draws the text as it is.
+std::optional<TextFace> IdeographFaceFor(const QWidget* widget, const QString& text);
+// The pixel of a line's top-left corner, one line of face vertically centred in area at x.
+QPoint LineTopLeft(const TextFace& face, const QRect& area, int x);
 
 // The message's window as a plain rectangle of its client area.
 RECT ClientRectOf(HWND control);

@@ -6,15 +6,20 @@
 #include "winui/DC.h"
 #include "winui/Font.h"
 #include "winui/Gdi.h"
+#include "winui/ListBox.h"
 #include "winui/Static.h"
 #include "winui/TextLayout.h"
 #include "winui/UiProbe.h"
 #include "winui/User32.h"
 #include "winui/testkit/UiTest.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -341,4 +346,145 @@ TEST_F(UiProbeTest, MixedChineseCaptionsAreMeasuredAsTheyArePainted) {
         EXPECT_LE(need.cy, 15);
         window.DestroyWindow();
     }
+}
+
+namespace {
+
+// The box of the pixels that differ between two pictures of one place.
+QRect InkBetween(const QImage& shot, const QImage& empty) {
+    QRect ink;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (shot.pixel(x, y) != empty.pixel(x, y)) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return ink;
+}
+
+// The ink of a view's first item's text: its row as shown, against the row with no text.
+QRect RowTextInk(QAbstractItemView* view) {
+    const QModelIndex first = view->model()->index(0, 0);
+    const QRect row = view->visualRect(first);
+    const QImage shot = view->viewport()->grab(row).toImage();
+    const QVariant text = first.data();
+    view->model()->setData(first, QString());
+    const QImage empty = view->viewport()->grab(row).toImage();
+    view->model()->setData(first, text);
+    return InkBetween(shot, empty);
+}
+
+}  // namespace
+
+TEST_F(UiProbeTest, ComboAndListItemsDrawIdeographsAtTheLabelsSize) {
+    // A Hei face given by its cell draws ideographs as large as the labels beside them do, in a
+    // closed combo box, its dropped list and a list box; the Latin keeps the Qt font's pixels.
+    CFont font;
+    ASSERT_TRUE(font.CreateFont(15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, GB2312_CHARSET, 0, 0, 0,
+                                FF_SWISS, "幼圆"));
+    const QFontMetrics qt(winui::QtFontOf(font));
+    struct Case {
+        const char* text;
+        bool ideographs;
+    };
+    const Case cases[] = {{"主码流", true}, {"Sub Stream", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const QRect latin = qt.tightBoundingRect(text);
+        const auto check = [&](const QRect& ink) {
+            ASSERT_FALSE(ink.isEmpty());
+            if (c.ideographs) {
+                EXPECT_GE(ink.height(), 14)
+                    << "ideographs of the labels' size, not the Qt font's 12";
+            } else {
+                EXPECT_EQ(ink.width(), latin.width()) << "Latin as the Qt font draws it";
+                EXPECT_EQ(ink.height(), latin.height());
+            }
+        };
+
+        // An edit's text keeps the Qt font; the list of a box with an edit draws its items
+        // apart from the style.
+        for (const DWORD kind : {DWORD{CBS_DROPDOWNLIST}, DWORD{CBS_DROPDOWN}}) {
+            SCOPED_TRACE(kind == CBS_DROPDOWN ? "with an edit" : "a list only");
+            CComboBox combo;
+            ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | kind,
+                                     CRect(10, 10, 210, 210), &parent, 1201));
+            combo.SetFont(&font);
+            combo.AddString(c.text);
+            combo.SetCurSel(0);
+            winui::test::Pump();
+            auto* box = qobject_cast<QComboBox*>(winui::test::WidgetOf(combo.m_hWnd));
+            ASSERT_NE(box, nullptr);
+            if (kind == CBS_DROPDOWNLIST) {
+                SCOPED_TRACE("closed box");
+                QStyleOptionComboBox option;
+                option.initFrom(box);
+                const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                 QStyle::SC_ComboBoxEditField, box);
+                // The box's face is shaded: the text is what differs from the box showing nothing.
+                const QImage shot = box->grab(field).toImage();
+                combo.SetCurSel(-1);
+                const QImage empty = box->grab(field).toImage();
+                combo.SetCurSel(0);
+                const QRect ink = InkBetween(shot, empty);
+                check(ink);
+                const SIZE need = winui::ProbeTextNeed(combo.m_hWnd);
+                EXPECT_LE(field.left() + ink.right() + 1,
+                          need.cx - (box->width() - field.right() - 1))
+                    << "painted past the measure";
+            }
+            {
+                SCOPED_TRACE("dropped list");
+                combo.ShowDropDown(TRUE);
+                winui::test::Pump();
+                QAbstractItemView* view = box->view();
+                ASSERT_TRUE(view->isVisible());
+                check(RowTextInk(view));
+                combo.ShowDropDown(FALSE);
+            }
+            combo.DestroyWindow();
+        }
+
+        CListBox list;
+        ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY,
+                                CRect(10, 10, 210, 110), &parent, 1202));
+        list.SetFont(&font);
+        list.AddString(c.text);
+        winui::test::Pump();
+        {
+            SCOPED_TRACE("list box");
+            auto* view = qobject_cast<QAbstractItemView*>(winui::test::WidgetOf(list.m_hWnd));
+            ASSERT_NE(view, nullptr);
+            check(RowTextInk(view));
+        }
+        list.DestroyWindow();
+    }
+}
+
+TEST_F(UiProbeTest, AComboTooNarrowForTheFaceShowsItsChoiceInTheQtFont) {
+    // Two ideographs at the face's 13 pixels need 26 of a 45-pixel box's 22: the choice keeps
+    // the Qt font's smaller ideographs, painted and measured alike, rather than being cut.
+    CFont font;
+    ASSERT_TRUE(font.CreateFont(15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, GB2312_CHARSET, 0, 0, 0,
+                                FF_SWISS, "幼圆"));
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST,
+                             CRect(10, 10, 55, 210), &parent, 1203));
+    combo.SetFont(&font);
+    combo.AddString("周日");
+    combo.SetCurSel(0);
+    winui::test::Pump();
+    QWidget* box = winui::test::WidgetOf(combo.m_hWnd);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(Cut(combo.m_hWnd));
+    const QImage shot = box->grab().toImage();
+    combo.SetCurSel(-1);
+    const QImage empty = box->grab().toImage();
+    const QRect ink = InkBetween(shot, empty);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_LE(ink.height(), 12) << "the Qt font's ideographs";
+    EXPECT_LT(ink.right(), box->width() - 17) << "left of the arrow";
+    combo.DestroyWindow();
 }
