@@ -22,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <tuple>
 
 namespace winui {
 
@@ -137,9 +138,28 @@ public:
     }
 
 private:
-    // How far right of its item the style starts a list item's text: found by drawing the item
-    // with and without a letter.
+    // How far right of its item the style starts a list item's text. It depends on the item's
+    // shape, not its text, so it is found once for each shape.
     int MenuTextInset(const QStyleOptionMenuItem& item, const QWidget* widget) const {
+        const QSize size = item.rect.size();
+        const InsetKey key{size.width(),
+                           size.height(),
+                           item.maxIconWidth,
+                           static_cast<int>(item.checkType),
+                           item.menuHasCheckableItems,
+                           item.reservedShortcutWidth,
+                           item.font.key()};
+        const auto known = insets_.find(key);
+        if (known != insets_.end()) {
+            return known->second;
+        }
+        const int inset = FindMenuTextInset(item, widget);
+        insets_.emplace(key, inset);
+        return inset;
+    }
+
+    // Found by drawing the item with and without a letter.
+    int FindMenuTextInset(const QStyleOptionMenuItem& item, const QWidget* widget) const {
         const QSize size = item.rect.size();
         const auto draw = [&](const QString& text) {
             QImage image(size, QImage::Format_ARGB32);
@@ -164,6 +184,9 @@ private:
         }
         return 0;
     }
+
+    using InsetKey = std::tuple<int, int, int, int, bool, int, QString>;
+    mutable std::map<InsetKey, int> insets_;  // GUI thread
 };
 
 // The list of a box with an edit draws its items as item views do, not through the style: its
